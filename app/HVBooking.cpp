@@ -1,0 +1,203 @@
+#include "app/HVBooking.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "platform/Json.h"
+
+namespace json = halvery::json;
+
+namespace {
+
+QString text(const QJsonValue& v) {
+  QString s = v.toString();
+  if (s.isNull()) s = QStringLiteral("");
+  return s;
+}
+
+std::shared_ptr<HVUser> userOrNull(const QJsonValue& v) {
+  return json::isObject(v) ? HVUser::initWithDictionary(v.toObject()) : nullptr;
+}
+
+// A review date of the envelope: a number, or the leading number of a text. Null, an absent key
+// and any other kind leave it absent (an absent key must not turn into 1 January 1970).
+std::optional<QDateTime> reviewDate(const QJsonValue& v) {
+  if (json::isNumber(v)) return hvDateFromSeconds(json::number(v));
+  if (json::isText(v)) return hvDateFromSeconds(json::leadingDouble(v.toString()));
+  return std::nullopt;
+}
+
+// Helpers that set a field only when the key holds the expected kind.
+struct Reader {
+  const QJsonObject& d;
+  void flag(QLatin1StringView key, bool& field) const {
+    const QJsonValue v = d.value(key);
+    if (json::isNumber(v)) field = json::truthValue(v);
+  }
+  void int32(QLatin1StringView key, std::int32_t& field) const {
+    const QJsonValue v = d.value(key);
+    if (json::isNumber(v)) field = json::int32Value(v);
+  }
+  void real(QLatin1StringView key, double& field) const {
+    const QJsonValue v = d.value(key);
+    if (json::isNumber(v)) field = json::number(v);
+  }
+  void date(QLatin1StringView key, std::optional<QDateTime>& field) const {
+    const QJsonValue v = d.value(key);
+    if (json::isNumber(v)) field = hvDateFromSeconds(json::number(v));
+  }
+  void string(QLatin1StringView key, QString& field) const {
+    const QJsonValue v = d.value(key);
+    if (json::isText(v)) field = text(v);
+  }
+};
+
+bool containsUser(const std::optional<QList<std::shared_ptr<HVUser>>>& users, std::int32_t userID) {
+  if (!users) return false;
+  for (const auto& u : *users) {
+    if (u && u->userID == userID) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<HVUser> HVBooking::demander() const {
+  return ownedDemander_ ? ownedDemander_ : demanderRef_.lock();
+}
+
+void HVBooking::setDemander(std::shared_ptr<HVUser> user) {
+  ownedDemander_ = std::move(user);
+  demanderRef_.reset();
+}
+
+void HVBooking::setDemanderWithoutOwning(const std::weak_ptr<HVUser>& user) {
+  ownedDemander_.reset();
+  demanderRef_ = user;
+}
+
+std::shared_ptr<HVBooking> HVBooking::initWithDictionary(const QJsonObject& envelope) {
+  auto booking = std::make_shared<HVBooking>();
+  booking->readEnvelope(envelope, true);
+  return booking;
+}
+
+std::shared_ptr<HVBooking> HVBooking::initWithDictionary(const QJsonObject& envelope,
+                                                         std::shared_ptr<HVUser> demander) {
+  auto booking = std::make_shared<HVBooking>();
+  booking->setDemander(std::move(demander));
+  booking->readEnvelope(envelope, false);
+  return booking;
+}
+
+std::shared_ptr<HVBooking> HVBooking::initWithOpenBooking(const QJsonObject& data,
+                                                          const std::weak_ptr<HVUser>& demander) {
+  auto booking = std::make_shared<HVBooking>();
+  booking->setDemanderWithoutOwning(demander);
+  booking->readBookingData(data);
+  return booking;
+}
+
+void HVBooking::readEnvelope(const QJsonObject& envelope, bool readDemander) {
+  provider = userOrNull(envelope.value(QLatin1StringView("provider")));
+  if (readDemander) setDemander(userOrNull(envelope.value(QLatin1StringView("demander"))));
+
+  const QJsonValue list = envelope.value(QLatin1StringView("applicants"));
+  if (json::isList(list)) {
+    applicants.emplace();
+    applicantsAccepted.emplace();
+    applicantsRejected.emplace();
+    for (const QJsonValue& item : list.toArray()) {
+      const QJsonObject entry = item.toObject();
+      const QJsonValue applicant = entry.value(QLatin1StringView("applicant"));
+      // An entry without an applicant is skipped; the entries after it still count.
+      if (!json::isObject(applicant)) continue;
+      auto user = HVUser::initWithDictionary(applicant.toObject());
+      applicants->append(user);
+      if (entry.value(QLatin1StringView("demander_status")).toString() == QLatin1StringView("accepted")) {
+        applicantsAccepted->append({user, json::truthValue(entry.value(QLatin1StringView("ica")))});
+      }
+      if (entry.value(QLatin1StringView("provider_status")).toString() == QLatin1StringView("rejected")) {
+        applicantsRejected->append(user);
+      }
+    }
+  }
+
+  readBookingData(envelope.value(QLatin1StringView("booking")).toObject());
+}
+
+void HVBooking::readBookingData(const QJsonObject& d) {
+  const Reader r{d};
+  r.string(QLatin1StringView("title"), title);
+  r.date(QLatin1StringView("due_date"), dueDate);
+  r.flag(QLatin1StringView("ica_sent"), icaSent);
+  r.flag(QLatin1StringView("accepted"), accepted);
+  r.flag(QLatin1StringView("rejected"), rejected);
+  r.flag(QLatin1StringView("completed"), completed);
+  r.flag(QLatin1StringView("confirmed"), confirmed);
+  r.flag(QLatin1StringView("paid"), paid);
+  r.int32(QLatin1StringView("rate_demander"), rateDemander);
+  r.int32(QLatin1StringView("rate_provider"), rateProvider);
+  r.int32(QLatin1StringView("id"), bookingID);
+  r.int32(QLatin1StringView("budget"), budget);
+  r.real(QLatin1StringView("latitude"), latitude);
+  r.real(QLatin1StringView("longitude"), longitude);
+  r.date(QLatin1StringView("created_at"), dateCreated);
+  r.date(QLatin1StringView("date_paid"), datePaid);
+  dateDemanderReviewed = reviewDate(d.value(QLatin1StringView("date_reviewed_demander")));
+  dateProviderReviewed = reviewDate(d.value(QLatin1StringView("date_reviewed_provider")));
+  r.string(QLatin1StringView("description"), bookingDescription);
+  r.string(QLatin1StringView("review_demander"), reviewDemander);
+  r.string(QLatin1StringView("review_provider"), reviewProvider);
+  r.string(QLatin1StringView("status"), status);
+}
+
+void HVBooking::setBookingInfo(const QJsonObject& d) {
+  const Reader r{d};
+  r.flag(QLatin1StringView("ica_sent"), icaSent);
+  r.flag(QLatin1StringView("accepted"), accepted);
+  r.flag(QLatin1StringView("rejected"), rejected);
+  r.flag(QLatin1StringView("completed"), completed);
+  r.flag(QLatin1StringView("confirmed"), confirmed);
+  r.flag(QLatin1StringView("paid"), paid);
+  r.int32(QLatin1StringView("id"), bookingID);
+  r.int32(QLatin1StringView("budget"), budget);
+  r.real(QLatin1StringView("latitude"), latitude);
+  r.real(QLatin1StringView("longitude"), longitude);
+  r.date(QLatin1StringView("created_at"), dateCreated);
+  r.date(QLatin1StringView("date_paid"), datePaid);
+  r.date(QLatin1StringView("date_reviewed_demander"), dateDemanderReviewed);
+  r.date(QLatin1StringView("date_reviewed_provider"), dateProviderReviewed);
+  r.int32(QLatin1StringView("rate_demander"), rateDemander);
+  r.int32(QLatin1StringView("rate_provider"), rateProvider);
+  r.string(QLatin1StringView("description"), bookingDescription);
+  r.string(QLatin1StringView("review_demander"), reviewDemander);
+  r.string(QLatin1StringView("review_provider"), reviewProvider);
+  r.string(QLatin1StringView("status"), status);
+}
+
+bool HVBooking::userHasAppliedToBooking(const HVUser& user) const {
+  return containsUser(applicants, user.userID);
+}
+
+bool HVBooking::userWasAcceptedByDemander(const HVUser& user) const {
+  if (!applicantsAccepted) return false;
+  for (const auto& pair : *applicantsAccepted) {
+    if (pair.applicant && pair.applicant->userID == user.userID) return true;
+  }
+  return false;
+}
+
+bool HVBooking::userDidRejectBooking(const HVUser& user) const {
+  return containsUser(applicantsRejected, user.userID);
+}
+
+bool HVBooking::icaWasSentForAcceptedUser(const HVUser& user) const {
+  if (!applicantsAccepted) return false;
+  for (const auto& pair : *applicantsAccepted) {
+    if (pair.applicant && pair.applicant->userID == user.userID) return pair.ica;
+  }
+  return false;
+}

@@ -1,0 +1,72 @@
+#include "app/HVRecords.h"
+
+#include <QJsonValue>
+
+#include "platform/Json.h"
+
+#include <cmath>
+
+namespace json = halvery::json;
+
+namespace {
+
+// A value taken as it comes: a number (true/false as 1/0), or the leading number of a text.
+double anyDouble(const QJsonValue& v) {
+  if (json::isNumber(v)) return json::number(v);
+  if (json::isText(v)) return json::leadingDouble(v.toString());
+  return 0.0;
+}
+
+QString anyText(const QJsonValue& v) {
+  QString s = v.toString();
+  if (v.isString() && s.isNull()) s = QStringLiteral("");
+  return s;
+}
+
+}  // namespace
+
+QDateTime hvDateFromSeconds(double seconds) {
+  // About +-292,000 years: far inside what QDateTime and a 64-bit millisecond count hold.
+  constexpr double kLimit = 9.2e12;
+  if (std::isnan(seconds)) seconds = 0;
+  seconds = std::fmin(std::fmax(seconds, -kLimit), kLimit);
+  return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(seconds * 1000.0)), Qt::UTC);
+}
+
+std::shared_ptr<HVMessage> HVMessage::initWithDictionary(const QJsonObject& envelope) {
+  auto message = std::make_shared<HVMessage>();
+  message->senderInfo = envelope.value(QLatin1StringView("sender")).toObject();
+  message->receiverInfo = envelope.value(QLatin1StringView("receiver")).toObject();
+  const QJsonObject m = envelope.value(QLatin1StringView("message")).toObject();
+  message->creationDate = hvDateFromSeconds(anyDouble(m.value(QLatin1StringView("ts"))));
+  message->messageBody = anyText(m.value(QLatin1StringView("contents")));
+  const QJsonValue id = m.value(QLatin1StringView("id"));
+  message->messageID = json::isText(id) ? json::leadingInt32(id.toString()) : json::int64Value(id);
+  return message;
+}
+
+std::shared_ptr<HVNDA> HVNDA::initWithDictionary(const QJsonObject& d) {
+  auto nda = std::make_shared<HVNDA>();
+  nda->creationDate = hvDateFromSeconds(anyDouble(d.value(QLatin1StringView("created_at"))));
+  nda->ndaID = json::anyInt32(d.value(QLatin1StringView("id")));
+  nda->userOneAccepted =
+      d.value(QLatin1StringView("user_accepted_1")).toString() == QLatin1StringView("accepted");
+  nda->userOneID = json::anyInt32(d.value(QLatin1StringView("user_id_1")));
+  nda->userOneName = anyText(d.value(QLatin1StringView("user_name_1")));
+  nda->userTwoAccepted =
+      d.value(QLatin1StringView("user_accepted_2")).toString() == QLatin1StringView("accepted");
+  nda->userTwoID = json::anyInt32(d.value(QLatin1StringView("user_id_2")));
+  nda->userTwoName = anyText(d.value(QLatin1StringView("user_name_2")));
+  // Not yet accepted: null, and also a missing key (which must not read as 1 January 1970).
+  const QJsonValue accepted = d.value(QLatin1StringView("accepted_at"));
+  if (json::isNumber(accepted) || json::isText(accepted))
+    nda->acceptedDate = hvDateFromSeconds(anyDouble(accepted));
+  return nda;
+}
+
+std::shared_ptr<HVWorkCategory> HVWorkCategory::initWithDictionary(const QJsonObject& d) {
+  auto category = std::make_shared<HVWorkCategory>();
+  category->categoryID = json::anyInt32(d.value(QLatin1StringView("id")));
+  category->categoryName = anyText(d.value(QLatin1StringView("name")));
+  return category;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Small shared records: a message, the confidentiality agreement, a school and a work category.
+// Their dictionaries are taken as they come (no kind tests); see HVUser.h for the conventions.
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// Seconds since 1970 as a UTC date; out-of-range values saturate at the supported range.
+QDateTime hvDateFromSeconds(double seconds);
+
+class HVMessage {
+ public:
+  std::int64_t messageID = 0;
+  QDateTime creationDate;  // UTC
+  QString messageBody;
+  QJsonObject senderInfo;    // the sender's user dictionary as received
+  QJsonObject receiverInfo;  // the receiver's user dictionary as received
+
+  static std::shared_ptr<HVMessage> initWithDictionary(const QJsonObject& envelope);
+};
+
+class HVNDA {
+ public:
+  std::int32_t ndaID = 0;
+  QDateTime creationDate;  // UTC
+  std::optional<QDateTime> acceptedDate;
+  std::int32_t userOneID = 0;
+  std::int32_t userTwoID = 0;
+  QString userOneName;
+  QString userTwoName;
+  bool userOneAccepted = false;
+  bool userTwoAccepted = false;
+
+  static std::shared_ptr<HVNDA> initWithDictionary(const QJsonObject& dictionary);
+};
+
+class HVSchool {
+ public:
+  std::int64_t schoolID = 0;
+  QString schoolName;
+};
+
+class HVWorkCategory {
+ public:
+  QString categoryName;
+  std::int32_t categoryID = 0;
+
+  static std::shared_ptr<HVWorkCategory> initWithDictionary(const QJsonObject& dictionary);
+};

@@ -1,0 +1,83 @@
+#pragma once
+// One user of the marketplace (provider or demander) as the backend describes it.
+//
+// Conventions of the records (HVUser, HVBooking, HVMessage, HVNDA, HVSchool, HVWorkCategory):
+// - Texts are QString; an absent text is a null QString (isNull()), a text given empty is
+//   empty but not null. Callers that only care whether there is something to show use isEmpty().
+// - Dates are std::optional<QDateTime> in UTC (absent = std::nullopt); dates that are always
+//   set are plain QDateTime. The wire carries seconds since 1970.
+// - Records are shared: built by static initWithDictionary() returning std::shared_ptr.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QJsonObject;
+class HVBooking;
+
+class HVUser {
+ public:
+  bool isProvider = false;
+  double userLatitude = 0;
+  double userLongitude = 0;
+  QString stripeCustomerID;
+  QString stripeRecipientID;
+  std::int32_t hourlyRate = 0;
+  std::int32_t numberOfDollarSigns = 0;  // price tier 0..5
+  std::int32_t rating = 0;
+  std::int32_t userID = 0;
+  std::int32_t userBadge = 0;  // 0 none, 1 blue, 2 bronze, 3 silver, 4 gold
+  QString userEmail;
+  QString linkedInUserToken;
+  QString fullName;
+  QString firstName;
+  QString lastName;
+  QString userCompany;
+  QString userCompanyDescription;
+  QString linkedInID;
+  QString userToken;
+  QString deviceToken;
+  QString locationMode;  // "current_location" or "address"
+  QString photoURL;
+  QString videoURL;
+  QString userDescription;
+  QString userSummary;
+  std::int64_t userCategoryID = 0;
+  std::int64_t userSchoolID = 0;
+  QString userSchoolName;
+  QString userExperience;
+  double numberOfYearsInIndustry = 0;
+  QString userSkills;
+  QString portfolioLink;
+  QString userCity{QStringLiteral("")};
+  QString userState{QStringLiteral("")};
+  QString userZIP;
+  // The user's open projects; each refers back to this user as its demander without owning it.
+  std::optional<QList<std::shared_ptr<HVBooking>>> openBookings;
+  std::optional<int> distanceFrom;  // whole miles to the viewer
+  QString searchString;
+  std::optional<int> searchIncidences;
+
+  HVUser();
+  ~HVUser();
+  HVUser(const HVUser&) = delete;  // open projects point back at this very record
+  HVUser& operator=(const HVUser&) = delete;
+
+  static std::shared_ptr<HVUser> initWithDictionary(const QJsonObject& dictionary);
+
+  // Counts the keywords that occur in searchString (exact, case-sensitive substrings;
+  // a keyword listed twice counts twice, an empty one never).
+  void setSearchIncidencesWithTags(const QStringList& tags);
+  // Whole miles between the viewer's position and this user's; stays absent when
+  // either position is not a valid coordinate.
+  void setDistanceFromWithUser(const HVUser& viewer);
+
+  // Metres truncated to a whole number first, then divided into miles and truncated again.
+  static int milesFromMetres(double metres);
+  // Price tier of an hourly rate for a provider (a demander's tier is always 0).
+  static std::int32_t dollarSignsForRate(std::int32_t hourlyRate);
+};

@@ -1,0 +1,163 @@
+#include "discovery/HVSearchModel.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "discovery/SearchSettings.h"
+
+namespace HVSearch {
+
+namespace {
+
+QString sixPlaces(double value) {
+  return QString::asprintf("%f", value);
+}
+
+// The ordering keys of one user, smaller first, so one lexicographic compare
+// decides; computed once per user instead of once per comparison.
+struct SortKeys {
+  int categoryMiss = 0;       // 0 matches the search's category
+  std::int64_t openRank = 0;  // minus the number of open projects; no list after all
+  int schoolMiss = 0;         // 0 matches the search's school
+  std::int64_t hitsRank = 0;  // minus the keyword hits; no count after all
+  double chosen = 0;          // the picked key, turned so that smaller is first
+  bool operator<(const SortKeys& o) const {
+    if (categoryMiss != o.categoryMiss) return categoryMiss < o.categoryMiss;
+    if (openRank != o.openRank) return openRank < o.openRank;
+    if (schoolMiss != o.schoolMiss) return schoolMiss < o.schoolMiss;
+    if (hitsRank != o.hitsRank) return hitsRank < o.hitsRank;
+    return chosen < o.chosen;
+  }
+};
+
+constexpr std::int64_t kAfterAll = std::numeric_limits<std::int64_t>::max();
+
+SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t sortType) {
+  SortKeys k;
+  if (settings.settingsCategory) {
+    // Identifiers compare as 32-bit signed integers.
+    k.categoryMiss =
+        static_cast<std::int32_t>(user.userCategoryID) == settings.settingsCategory->categoryID ? 0 : 1;
+  }
+  if (settings.resultsType == SearchSettings::kDemanders) {
+    k.openRank = user.openBookings ? -static_cast<std::int64_t>(user.openBookings->size()) : kAfterAll;
+  }
+  if (settings.settingsSchool) {
+    k.schoolMiss = static_cast<std::int32_t>(user.userSchoolID) ==
+                           static_cast<std::int32_t>(settings.settingsSchool->schoolID)
+                       ? 0
+                       : 1;
+  }
+  k.hitsRank = user.searchIncidences ? -static_cast<std::int64_t>(*user.searchIncidences) : kAfterAll;
+  switch (sortType) {
+    case kSortExperience:  // fewest years first
+      k.chosen = user.numberOfYearsInIndustry;
+      break;
+    case kSortDistance:  // nearest first; an unmeasured distance last
+      k.chosen = user.distanceFrom ? static_cast<double>(*user.distanceFrom)
+                                   : std::numeric_limits<double>::infinity();
+      break;
+    case kSortCost:  // highest rate first
+      k.chosen = -static_cast<double>(user.hourlyRate);
+      break;
+    default:
+      break;
+  }
+  return k;
+}
+
+}  // namespace
+
+HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser) {
+  HVParameters parameters;
+  if (settings.locationType == SearchSettings::kCurrentLocation) {
+    parameters.append({QStringLiteral("lat"), sixPlaces(loggedInUser ? loggedInUser->userLatitude : 0.0)});
+    parameters.append({QStringLiteral("lon"), sixPlaces(loggedInUser ? loggedInUser->userLongitude : 0.0)});
+    parameters.append({QStringLiteral("radius"), QStringLiteral("80.5")});
+  }
+  if (settings.resultsType == SearchSettings::kProviders) {
+    parameters.append({QStringLiteral("type"), QStringLiteral("provider")});
+  } else if (settings.resultsType == SearchSettings::kDemanders) {
+    parameters.append({QStringLiteral("type"), QStringLiteral("demander")});
+  }
+  if (loggedInUser) parameters.append({QStringLiteral("user_id"), QString::number(loggedInUser->userID)});
+  return parameters;
+}
+
+QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
+                                           const HVUser* viewer) {
+  QList<std::shared_ptr<HVUser>> users;
+  if (!response.isArray()) return users;  // missing (or not a list) counts as no users
+  const QJsonArray list = response.toArray();
+  users.reserve(list.size());
+  const HVUser origin;  // nobody signed in: distances from 0, 0
+  const HVUser& from = viewer ? *viewer : origin;
+  for (const QJsonValue& entry : list) {
+    if (!entry.isObject()) continue;  // nulls are skipped, and so is anything else that is no user
+    std::shared_ptr<HVUser> user = HVUser::initWithDictionary(entry.toObject());
+    if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
+    if (user->isProvider) user->setSearchIncidencesWithTags(settings.tags);
+    user->setDistanceFromWithUser(from);
+    users.append(std::move(user));
+  }
+  return users;
+}
+
+void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,
+                std::int32_t sortType) {
+  std::vector<std::pair<SortKeys, std::shared_ptr<HVUser>>> keyed;
+  keyed.reserve(static_cast<std::size_t>(users.size()));
+  for (auto& user : users) keyed.emplace_back(keysOf(*user, settings, sortType), std::move(user));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (qsizetype i = 0; i < users.size(); ++i)
+    users[i] = std::move(keyed[static_cast<std::size_t>(i)].second);
+}
+
+}  // namespace HVSearch
+
+std::uint64_t HVSearchModel::beginSearch(std::shared_ptr<const SearchSettings> settings) {
+  lastSearch_ = std::move(settings);
+  return ++issued_;
+}
+
+bool HVSearchModel::applyReply(std::uint64_t ticket, const QJsonObject& reply, const SearchSettings& settings,
+                               const HVUser* viewer) {
+  if (!isLatest(ticket)) return false;
+  searchResults_ = filterSearchResults(reply.value(QStringLiteral("response")), settings, viewer);
+  return true;
+}
+
+QList<std::shared_ptr<HVUser>> HVSearchModel::filterSearchResults(const QJsonValue& response,
+                                                                  const SearchSettings& settings,
+                                                                  const HVUser* viewer) {
+  QList<std::shared_ptr<HVUser>> users = HVSearch::decodeUsers(response, settings, viewer);
+  sortArray(users, settings, sorting_);
+  return users;
+}
+
+void HVSearchModel::sortArray(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,
+                              std::int32_t sortType) {
+  sorting_ = sortType;
+  HVSearch::orderUsers(users, settings, sortType);
+}
+
+void HVSearchModel::sortResults(std::int32_t sortType) {
+  if (!lastSearch_) {
+    sorting_ = sortType;
+    return;
+  }
+  sortArray(searchResults_, *lastSearch_, sortType);
+}
+
+void HVSearchModel::measureDistancesFrom(const HVUser* viewer) {
+  const HVUser origin;
+  for (const auto& user : searchResults_) user->setDistanceFromWithUser(viewer ? *viewer : origin);
+}

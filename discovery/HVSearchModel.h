@@ -1,0 +1,75 @@
+#pragma once
+// The logic of a talent search: the request parameters, the filter and the
+// ordering of the returned users, and the state the search screen keeps
+// between searches (last search, ordered results, sort key).
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class HVUser;
+class QJsonObject;
+class QJsonValue;
+class SearchSettings;
+
+using HVParameters = QList<QPair<QString, QString>>;
+
+namespace HVSearch {
+
+enum SortType : std::int32_t { kSortNone = 0, kSortExperience = 1, kSortDistance = 2, kSortCost = 3 };
+
+inline constexpr const char* kSearchPath = "users/search_users";
+
+// "lat", "lon", "radius" for the current location, "type" for one kind of
+// users, "user_id" when signed in; in this order, each only under its condition.
+HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser);
+
+// Users of the reply's list in reply order, without nulls and without users
+// whose latitude plus longitude is 0; providers get their keyword hits, every
+// user the distance from `viewer` (from 0, 0 with nobody signed in). Not ordered.
+QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
+                                           const HVUser* viewer);
+
+// Orders in place by category match, open projects (demander searches), school
+// match, keyword hits, then the sort key; users equal under all keep their order.
+void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, std::int32_t sortType);
+
+}  // namespace HVSearch
+
+class HVSearchModel {
+ public:
+  // Makes `settings` the last search and returns the ticket its reply must
+  // bring back: only the reply of the latest search is applied.
+  std::uint64_t beginSearch(std::shared_ptr<const SearchSettings> settings);
+  bool isLatest(std::uint64_t ticket) const { return ticket == issued_; }
+
+  // Applies a good reply of the search `ticket` started with `settings`: the
+  // ordered users replace the results. False (nothing changes) for a reply of
+  // a search that a later one replaced.
+  bool applyReply(std::uint64_t ticket, const QJsonObject& reply, const SearchSettings& settings,
+                  const HVUser* viewer);
+
+  QList<std::shared_ptr<HVUser>> filterSearchResults(const QJsonValue& response,
+                                                     const SearchSettings& settings, const HVUser* viewer);
+  // Orders `users` and makes `sortType` the current sort key.
+  void sortArray(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,
+                 std::int32_t sortType);
+  // A sort menu entry: orders the shown results with the last search.
+  void sortResults(std::int32_t sortType);
+  // A new viewer: every result measured again, the order kept.
+  void measureDistancesFrom(const HVUser* viewer);
+
+  const std::shared_ptr<const SearchSettings>& lastSearch() const { return lastSearch_; }
+  const QList<std::shared_ptr<HVUser>>& searchResults() const { return searchResults_; }
+  bool hasResults() const { return !searchResults_.isEmpty(); }
+  std::int32_t sorting() const { return sorting_; }
+
+ private:
+  std::shared_ptr<const SearchSettings> lastSearch_;
+  QList<std::shared_ptr<HVUser>> searchResults_;
+  std::int32_t sorting_ = HVSearch::kSortNone;
+  std::uint64_t issued_ = 0;
+};

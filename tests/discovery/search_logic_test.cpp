@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "discovery/HVSearchModel.h"
+#include "discovery/SearchSettings.h"
+
+namespace {
+
+std::shared_ptr<HVUser> userFrom(const char* json) {
+  return HVUser::initWithDictionary(QJsonDocument::fromJson(json).object());
+}
+
+std::shared_ptr<HVWorkCategory> category(int id) {
+  auto c = std::make_shared<HVWorkCategory>();
+  c->categoryID = id;
+  return c;
+}
+
+std::shared_ptr<HVSchool> school(int id) {
+  auto s = std::make_shared<HVSchool>();
+  s->schoolID = id;
+  return s;
+}
+
+std::shared_ptr<const SearchSettings> makeSearch(std::int32_t locationType, std::int32_t resultsType,
+                                                 const QStringList& tags = {},
+                                                 std::shared_ptr<HVWorkCategory> cat = nullptr,
+                                                 std::shared_ptr<HVSchool> sch = nullptr) {
+  return SearchSettings::initWithCategory(std::move(cat), std::move(sch), tags, locationType, resultsType);
+}
+
+QString joined(const HVParameters& parameters) {
+  QStringList pieces;
+  for (const auto& [name, value] : parameters) pieces << name + QLatin1Char('=') + value;
+  return pieces.join(QLatin1Char('&'));
+}
+
+QStringList names(const QList<std::shared_ptr<HVUser>>& users) {
+  QStringList list;
+  for (const auto& u : users) list << u->fullName;
+  return list;
+}
+
+QJsonArray replyList(const char* json) {
+  return QJsonDocument::fromJson(json).array();
+}
+
+}  // namespace
+
+TEST(SearchSettings, SearchTermJoinsKeywordsWithSingleBlanks) {
+  EXPECT_EQ(makeSearch(2, 3, {"logo", "design"})->searchTerm, "logo design");
+  EXPECT_EQ(makeSearch(2, 3)->searchTerm, "");
+}
+
+TEST(SearchRequest, ParametersInOrderUnderTheirConditions) {
+  auto signedIn = userFrom(R"({"id": 7, "latitude": 40.714353, "longitude": -74.005973})");
+  auto user42 = userFrom(R"({"id": 42, "latitude": 1, "longitude": 2})");
+  struct Case {
+    const char* what;
+    std::shared_ptr<const SearchSettings> settings;
+    const HVUser* user;
+    QString expected;
+  } cases[] = {
+      {"visitor, start-up search", makeSearch(2, 3), nullptr, ""},
+      {"signed in, start-up search", makeSearch(2, 3), user42.get(), "user_id=42"},
+      {"current location, providers", makeSearch(1, 1), signedIn.get(),
+       "lat=40.714353&lon=-74.005973&radius=80.5&type=provider&user_id=7"},
+      {"current location, visitor", makeSearch(1, 3), nullptr, "lat=0.000000&lon=0.000000&radius=80.5"},
+      {"demanders, visitor", makeSearch(2, 2), nullptr, "type=demander"},
+      {"no location button chosen", makeSearch(0, 1), nullptr, "type=provider"},
+      {"keywords, school and category are not sent", makeSearch(2, 3, {"logo"}, category(3), school(9)),
+       nullptr, ""},
+      {"unknown kind asks for both", makeSearch(2, 0), nullptr, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(joined(HVSearch::searchParameters(*c.settings, c.user)), c.expected) << c.what;
+}
+
+TEST(SearchFilter, DropsNullsAndUsersWhoseCoordinatesSumToZero) {
+  const auto settings = makeSearch(2, 3);
+  EXPECT_TRUE(HVSearch::decodeUsers(replyList(R"([null, {"id":1,"name":"A","latitude":0,"longitude":0},
+      {"id":2,"name":"B","latitude":45.5,"longitude":-45.5}])"),
+                                    *settings, nullptr)
+                  .isEmpty());
+  const auto kept = HVSearch::decodeUsers(replyList(R"([{"id":3,"name":"C","latitude":0,"longitude":3}])"),
+                                          *settings, nullptr);
+  ASSERT_EQ(kept.size(), 1);
+  // Measured from 0, 0 with nobody signed in: 3 degrees of longitude on the equator.
+  ASSERT_TRUE(kept[0]->distanceFrom.has_value());
+  EXPECT_NEAR(*kept[0]->distanceFrom, 207, 1);
+  // A missing "response" is an empty list.
+  EXPECT_TRUE(HVSearch::decodeUsers(QJsonValue(), *settings, nullptr).isEmpty());
+}
+
+TEST(SearchFilter, KeywordHitsOnlyForProviders) {
+  const auto users = HVSearch::decodeUsers(
+      replyList(R"([{"id":1,"name":"Pat","is_provider":1,"description":"logo","latitude":1,"longitude":1},
+                    {"id":2,"name":"Dee","is_provider":0,"description":"logo","latitude":1,"longitude":1}])"),
+      *makeSearch(2, 3, {"logo"}), nullptr);
+  ASSERT_EQ(users.size(), 2);
+  EXPECT_EQ(users[0]->searchIncidences, 1);
+  EXPECT_FALSE(users[1]->searchIncidences.has_value());
+}
+
+// Users made of the fields the ordering reads; the reply order is the order of the list.
+struct Person {
+  const char* name;
+  bool provider = true;
+  int category = 0;
+  int schoolID = 0;
+  int openProjects = -1;  // -1: no open-project list
+  int years = 0;
+  int rate = 0;
+  double east = 0;  // degrees east of the viewer on the equator: distance order
+};
+
+QJsonArray reply(std::initializer_list<Person> people) {
+  QJsonArray list;
+  for (const auto& p : people) {
+    QJsonObject o{{"id", 1},
+                  {"name", p.name},
+                  {"is_provider", p.provider},
+                  {"category_id", p.category},
+                  {"school_id", p.schoolID},
+                  {"years_in_industry", p.years},
+                  {"hourly_rate", p.rate},
+                  {"latitude", 0.001},
+                  {"longitude", p.east},
+                  {"description", QString::fromUtf8(p.name).toLower()}};
+    if (p.openProjects >= 0) {
+      QJsonArray projects;
+      for (int i = 0; i < p.openProjects; ++i) projects.append(QJsonObject{{"id", i}});
+      o.insert("open_bookings", projects);
+    }
+    list.append(o);
+  }
+  return list;
+}
+
+TEST(SearchOrdering, KeysInPrecedence) {
+  struct Case {
+    const char* what;
+    std::shared_ptr<const SearchSettings> settings;
+    std::int32_t sortType;
+    QJsonArray reply;
+    QStringList expected;
+  } cases[] = {
+      {"category first, then distance",
+       makeSearch(2, 3, {}, category(5)),
+       HVSearch::kSortDistance,
+       reply({{"A", true, 5, 0, -1, 0, 0, 0.15},
+              {"B", true, 6, 0, -1, 0, 0, 0.01},
+              {"D", true, 5, 0, -1, 0, 0, 0.05}}),
+       {"D", "A", "B"}},
+      {"providers before demanders without category and school",
+       makeSearch(2, 3),
+       HVSearch::kSortNone,
+       reply({{"Dan", false}, {"Pia", true}, {"Dot", false}, {"Pol", true}}),
+       {"Pia", "Pol", "Dan", "Dot"}},
+      {"demander search: more open projects first, no list last",
+       makeSearch(2, 2),
+       HVSearch::kSortNone,
+       reply({{"None", false, 0, 0, -1},
+              {"One", false, 0, 0, 1},
+              {"Empty", false, 0, 0, 0},
+              {"Three", false, 0, 0, 3}}),
+       {"Three", "One", "Empty", "None"}},
+      {"open projects count only in demander searches",
+       makeSearch(2, 3),
+       HVSearch::kSortNone,
+       reply({{"One", false, 0, 0, 1}, {"Three", false, 0, 0, 3}}),
+       {"One", "Three"}},
+      {"keyword hits, then cost highest first",
+       makeSearch(2, 1, {"logo", "design"}),
+       HVSearch::kSortCost,
+       reply({{"logo cheap", true, 0, 0, -1, 0, 20},
+              {"nothing", true, 0, 0, -1, 0, 90},
+              {"logo design cheap", true, 0, 0, -1, 0, 20},
+              {"logo dear", true, 0, 0, -1, 0, 80},
+              {"logo design dear", true, 0, 0, -1, 0, 150}}),
+       {"logo design dear", "logo design cheap", "logo dear", "logo cheap", "nothing"}},
+      {"experience: fewest years first",
+       makeSearch(2, 1),
+       HVSearch::kSortExperience,
+       reply({{"Twelve", true, 0, 0, -1, 12}, {"Zero", true, 0, 0, -1, 0}, {"Three", true, 0, 0, -1, 3}}),
+       {"Zero", "Three", "Twelve"}},
+      {"category beats school beats keywords",
+       makeSearch(2, 1, {"logo"}, category(5), school(9)),
+       HVSearch::kSortNone,
+       reply({{"logo", true, 0, 9},
+              {"plain", true, 0, 9},
+              {"cat only", true, 5, 0},
+              {"logo cat", true, 5, 0},
+              {"cat school", true, 5, 9}}),
+       {"cat school", "logo cat", "cat only", "logo", "plain"}},
+      {"open projects beat school",
+       makeSearch(2, 2, {}, nullptr, school(9)),
+       HVSearch::kSortNone,
+       reply({{"School", false, 0, 9, 1}, {"Two", false, 0, 0, 2}}),
+       {"Two", "School"}},
+      {"ties keep the reply order",
+       makeSearch(2, 1),
+       HVSearch::kSortCost,
+       reply({{"First", true, 0, 0, -1, 0, 50}, {"Second", true, 0, 0, -1, 0, 50}}),
+       {"First", "Second"}},
+  };
+  for (const auto& c : cases) {
+    HVSearchModel model;
+    model.sortResults(c.sortType);
+    EXPECT_EQ(names(model.filterSearchResults(c.reply, *c.settings, nullptr)), c.expected) << c.what;
+  }
+}
+
+TEST(SearchModel, PickedSortKeyReordersShownResultsAndLaterSearches) {
+  HVSearchModel model;
+  const auto settings = makeSearch(2, 1);
+  const QJsonObject first{
+      {"response", reply({{"Low", true, 0, 0, -1, 9, 10}, {"High", true, 0, 0, -1, 1, 100}})}};
+  ASSERT_TRUE(model.applyReply(model.beginSearch(settings), first, *settings, nullptr));
+  model.sortResults(HVSearch::kSortExperience);
+  EXPECT_EQ(names(model.searchResults()), QStringList({"High", "Low"}));
+  model.sortResults(HVSearch::kSortCost);
+  EXPECT_EQ(names(model.searchResults()), QStringList({"High", "Low"}));
+  EXPECT_EQ(model.sorting(), HVSearch::kSortCost);
+
+  const QJsonObject second{
+      {"response", reply({{"Cheap", true, 0, 0, -1, 0, 5}, {"Dear", true, 0, 0, -1, 0, 500}})}};
+  ASSERT_TRUE(model.applyReply(model.beginSearch(settings), second, *settings, nullptr));
+  EXPECT_EQ(names(model.searchResults()), QStringList({"Dear", "Cheap"}));
+}
+
+TEST(SearchModel, OnlyTheLatestSearchesReplyIsApplied) {
+  HVSearchModel model;
+  const auto older = makeSearch(2, 1);
+  const auto newer = makeSearch(2, 2);
+  const std::uint64_t olderTicket = model.beginSearch(older);
+  const std::uint64_t newerTicket = model.beginSearch(newer);
+  EXPECT_EQ(model.lastSearch(), newer);
+
+  const QJsonObject newerReply{{"response", reply({{"New", false}})}};
+  const QJsonObject olderReply{{"response", reply({{"Old", true}})}};
+  EXPECT_TRUE(model.applyReply(newerTicket, newerReply, *newer, nullptr));
+  EXPECT_FALSE(model.applyReply(olderTicket, olderReply, *older, nullptr));  // arrives late: dropped
+  EXPECT_EQ(names(model.searchResults()), QStringList({"New"}));
+
+  // A reply without "response" empties the results.
+  EXPECT_TRUE(model.applyReply(model.beginSearch(newer), QJsonObject{}, *newer, nullptr));
+  EXPECT_FALSE(model.hasResults());
+}
+
+TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {
+  HVSearchModel model;
+  const auto settings = makeSearch(2, 1);
+  model.sortResults(HVSearch::kSortDistance);
+  ASSERT_TRUE(model.applyReply(model.beginSearch(settings),
+                               QJsonObject{{"response", reply({{"Near", true, 0, 0, -1, 0, 0, 0.01},
+                                                               {"Far", true, 0, 0, -1, 0, 0, 1.0}})}},
+                               *settings, nullptr));
+  auto viewer = userFrom(R"({"id": 1, "latitude": 0.001, "longitude": 1.0})");
+  model.measureDistancesFrom(viewer.get());
+  EXPECT_EQ(names(model.searchResults()), QStringList({"Near", "Far"}));
+  EXPECT_EQ(model.searchResults()[1]->distanceFrom, 0);
+  EXPECT_GT(*model.searchResults()[0]->distanceFrom, 60);
+}

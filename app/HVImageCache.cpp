@@ -1,0 +1,131 @@
+#include "app/HVImageCache.h"
+
+#include <QColor>
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkRequest>
+#include <QPainter>
+#include <QPointer>
+#include <QSize>
+#include <QSvgRenderer>
+#include <QUrl>
+
+#include "platform/HttpTransport.h"
+
+namespace {
+
+HVImageCache* g_current = nullptr;
+
+// The whole address: pictures that share a path on different hosts, or differ
+// only in their query, are different pictures.
+QString remoteKey(const QUrl& url) {
+  return QString::fromUtf8(url.toEncoded());
+}
+
+bool isDownloadable(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return url.isValid() && !url.host().isEmpty() &&
+         (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+QString colourDescription(const QColor& color) {
+  return QStringLiteral("%1,%2,%3,%4")
+      .arg(QString::number(color.redF(), 'f', 6), QString::number(color.greenF(), 'f', 6),
+           QString::number(color.blueF(), 'f', 6), QString::number(color.alphaF(), 'f', 6));
+}
+
+QImage composeImage(const QString& name, const QSize& size, const QColor& color) {
+  QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
+  if (canvas.isNull()) return canvas;
+  canvas.fill(color);
+  QPainter painter(&canvas);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QString svgPath = QStringLiteral(":/images/%1.svg").arg(name);
+  QSvgRenderer svg;
+  if (QFile::exists(svgPath) && svg.load(svgPath)) {
+    const QSizeF own = svg.defaultSize();
+    svg.render(
+        &painter,
+        QRectF(QPointF((size.width() - own.width()) / 2.0, (size.height() - own.height()) / 2.0), own));
+    return canvas;
+  }
+  const QImage bitmap(QStringLiteral(":/images/%1.png").arg(name));
+  if (!bitmap.isNull()) {
+    const QSizeF own = bitmap.deviceIndependentSize();
+    painter.drawImage(
+        QRectF(QPointF((size.width() - own.width()) / 2.0, (size.height() - own.height()) / 2.0), own),
+        bitmap);
+  }
+  return canvas;
+}
+
+}  // namespace
+
+HVImageCache::HVImageCache(std::shared_ptr<halvery::HttpTransport> transport, QObject* parent)
+    : QObject(parent),
+      m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {
+  g_current = this;
+}
+
+HVImageCache::~HVImageCache() {
+  if (g_current == this) g_current = nullptr;
+}
+
+HVImageCache* HVImageCache::getCache() {
+  return g_current;
+}
+
+void HVImageCache::getImageWithURL(const QUrl& url, ImageCompletion completion) {
+  if (!url.isEmpty()) {
+    const auto hit = m_remoteImages.constFind(remoteKey(url));
+    if (hit != m_remoteImages.constEnd()) {
+      completion(hit.value());
+      return;
+    }
+  }
+  if (!isDownloadable(url)) {
+    // Local files and other schemes are never fetched; a miss still answers later, like a failed download.
+    QMetaObject::invokeMethod(
+        this, [completion = std::move(completion)]() { completion(QImage()); }, Qt::QueuedConnection);
+    return;
+  }
+  QNetworkRequest request(url);
+  request.setTransferTimeout(int(m_downloadTimeout.count()));
+  m_transport->send(request, "GET", {},
+                    [self = QPointer<HVImageCache>(this), url,
+                     completion = std::move(completion)](const halvery::HttpResult& result) {
+                      QImage image;
+                      if (result.error.isEmpty() && result.statusCode >= 200 && result.statusCode < 300) {
+                        image = QImage::fromData(result.body);
+                      }
+                      if (!image.isNull() && self) self->cacheImage(image, url);
+                      completion(image);
+                    });
+}
+
+void HVImageCache::cacheImage(const QImage& image, const QUrl& url) {
+  if (image.isNull() || url.isEmpty()) return;
+  m_remoteImages.insert(remoteKey(url), image);
+}
+
+void HVImageCache::dumpCache() {
+  m_remoteImages.clear();
+}
+
+QString HVImageCache::composedKey(const QString& name, const QSize& size, const QColor& color) {
+  return QStringLiteral("%1-{%2, %3}-%4")
+      .arg(name)
+      .arg(size.width())
+      .arg(size.height())
+      .arg(colourDescription(color));
+}
+
+QImage HVImageCache::imageNamed(const QString& name, const QSize& size, const QColor& color) {
+  const QString key = composedKey(name, size, color);
+  const auto found = m_composedImages.constFind(key);
+  if (found != m_composedImages.constEnd()) return found.value();
+  const QImage image = composeImage(name, size, color);
+  m_composedImages.insert(key, image);
+  return image;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The shared in-memory image cache: remote pictures by their whole address,
+// and bundle images drawn centred on a coloured canvas.
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QColor;
+class QSize;
+class QUrl;
+
+namespace halvery {
+class HttpTransport;
+}
+
+class HVImageCache : public QObject {
+  Q_OBJECT
+
+ public:
+  // A null image means there is none (failed, refused or undecodable).
+  using ImageCompletion = std::function<void(const QImage& image)>;
+
+  static constexpr std::chrono::milliseconds kDefaultDownloadTimeout{40000};
+
+  // Without a transport the cache makes its own on QNetworkAccessManager.
+  explicit HVImageCache(std::shared_ptr<halvery::HttpTransport> transport = nullptr,
+                        QObject* parent = nullptr);
+  ~HVImageCache() override;
+
+  // The current instance, or null when there is none.
+  static HVImageCache* getCache();
+
+  // A cached picture is handed over before this returns; a missing one is
+  // downloaded (http and https only) and handed over later on the main thread.
+  void getImageWithURL(const QUrl& url, ImageCompletion completion);
+  // Ignored when the image or the address is absent.
+  void cacheImage(const QImage& image, const QUrl& url);
+  // Empties the remote pictures; composed images stay.
+  void dumpCache();
+  // The bundle image `name` drawn at its own size, centred on a canvas of
+  // `size` filled with `color`; kept by name, size and colour.
+  QImage imageNamed(const QString& name, const QSize& size, const QColor& color);
+
+  void setDownloadTimeout(std::chrono::milliseconds timeout) { m_downloadTimeout = timeout; }
+
+  // The key of a composed image: "name-{width, height}-r,g,b,a".
+  static QString composedKey(const QString& name, const QSize& size, const QColor& color);
+
+ private:
+  std::shared_ptr<halvery::HttpTransport> m_transport;
+  QHash<QString, QImage> m_remoteImages;  // by the whole address
+  QHash<QString, QImage> m_composedImages;
+  std::chrono::milliseconds m_downloadTimeout = kDefaultDownloadTimeout;
+};

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QThread>
+
+#include "app/HVNetworkHandler.h"
+#include "platform/HttpTransport.h"
+#include "tests/app/network_test_server.h"
+
+using halvery_test::LoopbackServer;
+using halvery_test::waitUntil;
+
+namespace {
+
+// Records every completion call of one request.
+struct Outcome {
+  int calls = 0;
+  bool onMainThread = true;
+  std::optional<QJsonObject> reply;
+  QStringList errors;
+
+  HVCompletion completion() {
+    return [this](const std::optional<QJsonObject>& r, const QStringList& e) {
+      ++calls;
+      onMainThread = onMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+      reply = r;
+      errors = e;
+    };
+  }
+  bool wait() {
+    return waitUntil([this] { return calls > 0; });
+  }
+};
+
+class NetworkHandlerTest : public ::testing::Test {
+ protected:
+  NetworkHandlerTest() : handler(QUrl(server.baseURL())) {
+    server.answer("/ok", {200, R"({"status":"ok","response":{"a":1}})"});
+  }
+  LoopbackServer server;
+  HVNetworkHandler handler;
+};
+
+TEST_F(NetworkHandlerTest, RegistersAsCurrentInstance) {
+  EXPECT_EQ(HVNetworkHandler::getHandler(), &handler);
+  {
+    HVNetworkHandler other(QUrl(server.baseURL()));
+    EXPECT_EQ(HVNetworkHandler::getHandler(), &other);
+  }
+  EXPECT_EQ(HVNetworkHandler::getHandler(), nullptr);
+}
+
+// What the backend receives: the query as sent, and the values after it decodes them.
+TEST_F(NetworkHandlerTest, EncodesParametersOnTheWire) {
+  struct Case {
+    const char* name;
+    HVParameters parameters;
+    std::string query;  // empty: no "?" at all
+  };
+  const std::vector<Case> cases = {
+      {"no parameters", {}, ""},
+      {"blank", {{"q", "a b"}}, "q=a%20b"},
+      {"brackets in the name", {{"attr[zip]", "10001"}}, "attr%5Bzip%5D=10001"},
+      {"ampersand and equals", {{"t", "a&b=c"}}, "t=a%26b%3Dc"},
+      {"plus and hash", {{"t", "1+1#x"}}, "t=1%2B1%23x"},
+      {"non-ASCII", {{"name", QString::fromUtf8("Zoë 東")}}, "name=Zo%C3%AB%20%E6%9D%B1"},
+      {"decimals", {{"lat", "40.714353"}, {"lon", "-74.005973"}}, "lat=40.714353&lon=-74.005973"},
+      {"unreserved and others", {{"k", "-._~/?%'"}}, "k=-._~%2F%3F%25%27"},
+      {"order kept, empty value", {{"b", "2"}, {"a", ""}, {"b", "1"}}, "b=2&a=&b=1"},
+  };
+  server.answer("/get_info", {200, R"({"response":[]})"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = server.received().size();
+    Outcome outcome;
+    handler.sendHVRequestWithTrailingURL("get_info", c.parameters, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join(";").toStdString();
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), before + 1);
+    const auto& request = received.back();
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.target, c.query.empty() ? "/get_info" : "/get_info?" + c.query);
+    EXPECT_EQ(HVNetworkHandler::encodeParameters(c.parameters).toStdString(), c.query);
+    // The backend decodes each value back to what the caller gave; nothing is split or added.
+    std::multimap<std::string, std::string> expected;
+    for (const auto& [name, value] : c.parameters) expected.emplace(name.toStdString(), value.toStdString());
+    EXPECT_EQ(request.params, expected);
+  }
+}
+
+TEST_F(NetworkHandlerTest, JudgesTheReplyByItsBody) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    bool good;
+    QStringList errors;  // for bad replies; empty = only "exactly one text" is checked
+  };
+  const std::vector<Case> cases = {
+      {"failed with errors",
+       200,
+       R"({"status":"failed","errors":["Bad e-mail","Too short"]})",
+       false,
+       {"Bad e-mail", "Too short"}},
+      {"failed without errors", 200, R"({"status":"failed"})", false, {"The request failed."}},
+      {"failed with an empty list",
+       200,
+       R"({"status":"failed","errors":[]})",
+       false,
+       {"The request failed."}},
+      {"failed with non-text errors",
+       200,
+       R"({"status":"failed","errors":[1,"Taken",null,{}]})",
+       false,
+       {"Taken"}},
+      {"failed with only non-text errors",
+       200,
+       R"({"status":"failed","errors":[1,{}]})",
+       false,
+       {"The request failed."}},
+      {"failed with one text as errors", 200, R"({"status":"failed","errors":"Taken"})", false, {"Taken"}},
+      {"other status", 200, R"({"status":"ok","response":{"id":3}})", true, {}},
+      {"no status", 200, R"({"response":[1,2]})", true, {}},
+      {"status not a text", 200, R"({"status":0,"response":1})", true, {}},
+      {"HTTP 500 with valid JSON", 500, R"({"response":"x"})", true, {}},
+      {"HTTP 500 with failed", 500, R"({"status":"failed","errors":["Oops"]})", false, {"Oops"}},
+      {"HTML error page", 502, "<html><body>Bad gateway</body></html>", false, {}},
+      {"empty body", 200, "", false, {}},
+      {"top-level list", 200, "[1,2]", false, {"Unexpected reply from the server."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.answer("/case", {c.status, c.body, c.status == 502 ? "text/html" : "application/json"});
+    Outcome outcome;
+    handler.sendHVRequestWithTrailingURL("case", {}, outcome.completion());
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_TRUE(outcome.onMainThread);
+    if (c.good) {
+      ASSERT_TRUE(outcome.reply.has_value());
+      EXPECT_EQ(*outcome.reply, QJsonDocument::fromJson(QByteArray::fromStdString(c.body)).object());
+      EXPECT_TRUE(outcome.errors.isEmpty());
+    } else {
+      EXPECT_FALSE(outcome.reply.has_value());
+      if (c.errors.isEmpty()) {
+        EXPECT_EQ(outcome.errors.size(), 1);
+        EXPECT_FALSE(outcome.errors.value(0).isEmpty());
+      } else {
+        EXPECT_EQ(outcome.errors, c.errors);
+      }
+    }
+  }
+}
+
+TEST_F(NetworkHandlerTest, TransportFailuresGiveOneErrorOnTheMainThread) {
+  LoopbackServer gone;
+  const QUrl closed(gone.baseURL());
+  gone.stop();  // nothing listens on that port any more
+  HVNetworkHandler refused(closed);
+  Outcome outcome;
+  refused.sendHVRequestWithTrailingURL("user/signin", {{"token", "secret"}}, outcome.completion());
+  EXPECT_EQ(outcome.calls, 0);  // never before the call returns
+  ASSERT_TRUE(outcome.wait());
+  EXPECT_TRUE(outcome.onMainThread);
+  EXPECT_FALSE(outcome.reply.has_value());
+  EXPECT_EQ(outcome.errors, QStringList{"Could not connect to the server."});
+
+  server.answer("/slow", {200, "{}", "application/json", /*hang=*/true});
+  handler.setTimeout(std::chrono::milliseconds(200));
+  Outcome timedOut;
+  handler.sendHVRequestWithTrailingURL("slow", {}, timedOut.completion());
+  ASSERT_TRUE(timedOut.wait());
+  EXPECT_FALSE(timedOut.reply.has_value());
+  EXPECT_EQ(timedOut.errors, QStringList{"The request timed out."});
+
+  // A later request's answer is the barrier: no second call arrived meanwhile.
+  Outcome later;
+  handler.sendHVRequestWithTrailingURL("ok", {}, later.completion());
+  ASSERT_TRUE(later.wait());
+  EXPECT_EQ(outcome.calls, 1);
+  EXPECT_EQ(timedOut.calls, 1);
+  EXPECT_EQ(later.calls, 1);
+}
+
+TEST_F(NetworkHandlerTest, PostCarriesTheParametersAsAFormBody) {
+  server.answer("/user/set_bank_account", {200, R"({"status":"ok"})"});
+  Outcome outcome;
+  handler.sendHVPostRequestWithTrailingURL(
+      "user/set_bank_account", {{"token", "t k+&"}, {"account_number", "000123456789"}, {"name", "Zoë"}},
+      outcome.completion());
+  ASSERT_TRUE(outcome.wait());
+  ASSERT_TRUE(outcome.reply.has_value());
+  const auto request = server.received().back();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/user/set_bank_account");  // nothing in the address
+  EXPECT_EQ(request.body, "token=t%20k%2B%26&account_number=000123456789&name=Zo%C3%AB");
+  EXPECT_EQ(request.contentType.rfind("application/x-www-form-urlencoded", 0), 0u) << request.contentType;
+  const std::multimap<std::string, std::string> expected = {
+      {"token", "t k+&"}, {"account_number", "000123456789"}, {"name", "Zoë"}};
+  EXPECT_EQ(request.params, expected);
+}
+
+TEST_F(NetworkHandlerTest, BuildsRequestsByMethod) {
+  const auto get = handler.getURLRequestWithMethod("GET", "http://h/p", "a=1");
+  ASSERT_TRUE(get.has_value());
+  EXPECT_EQ(get->method, "GET");
+  EXPECT_EQ(get->request.url().toString(), "http://h/p?a=1");
+  EXPECT_EQ(get->request.transferTimeout(), 40000);
+  EXPECT_TRUE(get->body.isEmpty());
+
+  const auto post = handler.getURLRequestWithMethod("POST", "http://h/p", "a=1");
+  ASSERT_TRUE(post.has_value());
+  EXPECT_EQ(post->request.url().toString(), "http://h/p");
+  EXPECT_EQ(post->body, "a=1");
+  EXPECT_EQ(post->request.transferTimeout(), 40000);
+
+  EXPECT_FALSE(handler.getURLRequestWithMethod("PUT", "http://h/p", "a=1").has_value());
+}
+
+TEST_F(NetworkHandlerTest, FullAddressesUseTheSameRoad) {
+  server.answer("/dev/directions/json",
+                {200, R"({"status":"OK","routes":[{"overview_polyline":{"points":"_p~iF~ps|U"}}]})"});
+  Outcome outcome;
+  handler.sendRequestWithURL(server.url("/dev/directions/json"),
+                             {{"origin", "40.714353,-74.005973"}, {"sensor", "true"}}, outcome.completion());
+  ASSERT_TRUE(outcome.wait());
+  ASSERT_TRUE(outcome.reply.has_value());
+  EXPECT_EQ(outcome.reply->value("status").toString(), "OK");
+  EXPECT_EQ(server.received().back().target,
+            "/dev/directions/json?origin=40.714353%2C-74.005973&sensor=true");
+
+  // The raw variant hands over the transport's result undecoded.
+  server.answer("/raw", {500, "not json", "text/plain"});
+  std::optional<halvery::HttpResult> raw;
+  int rawCalls = 0;
+  handler.sendRequestToURL(server.url("/raw"), {{"a", "b c"}}, [&](const halvery::HttpResult& result) {
+    ++rawCalls;
+    raw = result;
+  });
+  ASSERT_TRUE(waitUntil([&] { return rawCalls > 0; }));
+  EXPECT_TRUE(raw->error.isEmpty());
+  EXPECT_EQ(raw->statusCode, 500);
+  EXPECT_EQ(raw->body, "not json");
+  EXPECT_EQ(server.received().back().target, "/raw?a=b%20c");
+}
+
+}  // namespace

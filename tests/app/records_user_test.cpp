@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <limits>
+
+#include "app/HVBooking.h"
+#include "app/HVUser.h"
+
+namespace {
+
+QJsonObject object(const char* json) {
+  return QJsonDocument::fromJson(json).object();
+}
+
+std::shared_ptr<HVUser> user(const char* json) {
+  return HVUser::initWithDictionary(object(json));
+}
+
+constexpr double kMetresPerDegreeOnEquator = 6378137.0 * 3.14159265358979323846 / 180.0;
+
+}  // namespace
+
+TEST(RecordsUser, PriceTierFollowsTheProvidersRate) {
+  struct Case {
+    const char* json;
+    std::int32_t rate;
+    std::int32_t tier;
+  } cases[] = {
+      {R"({"is_provider":1,"hourly_rate":15})", 15, 1},
+      {R"({"is_provider":1,"hourly_rate":16})", 16, 2},
+      {R"({"is_provider":1,"hourly_rate":25})", 25, 2},
+      {R"({"is_provider":1,"hourly_rate":26})", 26, 3},
+      {R"({"is_provider":1,"hourly_rate":75})", 75, 3},
+      {R"({"is_provider":1,"hourly_rate":76})", 76, 4},
+      {R"({"is_provider":1,"hourly_rate":199})", 199, 4},
+      {R"({"is_provider":1,"hourly_rate":200})", 200, 5},
+      {R"({"is_provider":1,"hourly_rate":0})", 0, 1},
+      {R"({"is_provider":1,"hourly_rate":-5})", -5, 1},
+      {R"({"is_provider":1,"hourly_rate":25.9})", 25, 2},
+      {R"({"is_provider":0,"hourly_rate":500})", 500, 0},
+      {R"({"is_provider":1,"hourly_rate":"30"})", 0, 1},
+      {R"({"is_provider":1})", 0, 1},
+      {R"({"is_provider":1,"hourly_rate":1e300})", std::numeric_limits<std::int32_t>::max(), 5},
+      {R"({"is_provider":1,"hourly_rate":-1e300})", std::numeric_limits<std::int32_t>::min(), 1},
+  };
+  for (const auto& c : cases) {
+    const auto u = user(c.json);
+    EXPECT_EQ(u->hourlyRate, c.rate) << c.json;
+    EXPECT_EQ(u->numberOfDollarSigns, c.tier) << c.json;
+  }
+}
+
+TEST(RecordsUser, BadgeIsAnExactText) {
+  struct Case {
+    const char* json;
+    std::int32_t badge;
+  } cases[] = {
+      {R"({"badge":"blue"})", 1},   {R"({"badge":"bronze"})", 2},
+      {R"({"badge":"silver"})", 3}, {R"({"badge":"gold"})", 4},
+      {R"({"badge":"Gold"})", 0},   {R"({"badge":4})", 0},
+      {R"({"badge":null})", 0},     {R"({})", 0},
+      {R"({"badge":"gold "})", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(user(c.json)->userBadge, c.badge) << c.json;
+}
+
+TEST(RecordsUser, KeysAreTakenOnlyWithTheirKind) {
+  EXPECT_TRUE(user(R"({"is_provider":true})")->isProvider);
+  EXPECT_FALSE(user(R"({"is_provider":"1"})")->isProvider);
+  EXPECT_FALSE(user(R"({"is_provider":0})")->isProvider);
+  EXPECT_EQ(user(R"({"years_in_industry":"5"})")->numberOfYearsInIndustry, 0.0);
+  EXPECT_EQ(user(R"({"years_in_industry":3.5})")->numberOfYearsInIndustry, 3.5);
+  EXPECT_EQ(user(R"({"latitude":"40.7"})")->userLatitude, 0.0);
+  EXPECT_EQ(user(R"({"latitude":40.7,"longitude":-74})")->userLongitude, -74.0);
+  EXPECT_TRUE(user(R"({"email":5})")->userEmail.isNull());
+  EXPECT_EQ(user(R"({"school_id":9007199254740993,"category_id":7.9})")->userSchoolID, 9007199254740993LL);
+  EXPECT_EQ(user(R"({"category_id":7.9})")->userCategoryID, 7);
+  EXPECT_EQ(user(R"({"category_id":1e300})")->userCategoryID, std::numeric_limits<std::int64_t>::max());
+}
+
+TEST(RecordsUser, RatingIsTheOneOfTheUsersRole) {
+  EXPECT_EQ(user(R"({"is_provider":1,"rate_provider":4,"rate_demander":2})")->rating, 4);
+  EXPECT_EQ(user(R"({"is_provider":false,"rate_provider":4,"rate_demander":2})")->rating, 2);
+  EXPECT_EQ(user(R"({"is_provider":1,"rate_provider":"4"})")->rating, 0);
+}
+
+TEST(RecordsUser, NameIsSplitAtEverySingleBlank) {
+  struct Case {
+    const char* json;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {R"({"name":"Cher"})", "Cher", "Cher"},   {R"({"name":"Mary Ann Smith"})", "Mary", "Smith"},
+      {R"({"name":"Ann  Lee"})", "Ann", "Lee"}, {R"({"name":"Lee "})", "Lee", ""},
+      {R"({"name":" Lee"})", "", "Lee"},        {R"({"name":""})", "", ""},
+  };
+  for (const auto& c : cases) {
+    const auto u = user(c.json);
+    EXPECT_EQ(u->firstName, QString::fromUtf8(c.first)) << c.json;
+    EXPECT_EQ(u->lastName, QString::fromUtf8(c.last)) << c.json;
+    EXPECT_FALSE(u->firstName.isNull()) << c.json;
+    EXPECT_FALSE(u->lastName.isNull()) << c.json;
+  }
+  const auto nameless = user(R"({"name":42})");
+  EXPECT_TRUE(nameless->fullName.isNull());
+  EXPECT_TRUE(nameless->firstName.isNull());
+}
+
+TEST(RecordsUser, MinimalDictionaryGivesTheDefaults) {
+  const auto u = user(R"({"id":7,"name":"Ann Lee"})");
+  EXPECT_EQ(u->userID, 7);
+  EXPECT_FALSE(u->isProvider);
+  EXPECT_EQ(u->userCity, QString(""));
+  EXPECT_FALSE(u->userCity.isNull());
+  EXPECT_FALSE(u->userState.isNull());
+  EXPECT_EQ(u->numberOfDollarSigns, 0);
+  EXPECT_EQ(u->userBadge, 0);
+  EXPECT_EQ(u->numberOfYearsInIndustry, 0.0);
+  EXPECT_FALSE(u->openBookings.has_value());
+  EXPECT_FALSE(u->distanceFrom.has_value());
+  EXPECT_FALSE(u->searchIncidences.has_value());
+  EXPECT_EQ(u->searchString, QString("Ann Lee"));
+  EXPECT_TRUE(u->stripeCustomerID.isNull());
+  EXPECT_TRUE(u->userToken.isNull());
+}
+
+TEST(RecordsUser, EmptyTextIsPresentAndNotAbsent) {
+  const auto u = user(R"({"stripe_customer_id":"","user_city":""})");
+  EXPECT_FALSE(u->stripeCustomerID.isNull());
+  EXPECT_TRUE(u->stripeCustomerID.isEmpty());
+  EXPECT_TRUE(u->stripeRecipientID.isNull());
+}
+
+TEST(RecordsUser, IdentifierIsTakenWithoutKindTest) {
+  struct Case {
+    const char* json;
+    std::int32_t id;
+  } cases[] = {
+      {R"({"id":12})", 12},
+      {R"({"id":12.9})", 12},
+      {R"({"id":"34abc"})", 34},
+      {R"({"id":"abc"})", 0},
+      {R"({"id":null})", 0},
+      {R"({})", 0},
+      {R"({"id":true})", 1},
+      {R"({"id":[1]})", 0},
+      {R"({"id":1e20})", std::numeric_limits<std::int32_t>::max()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(user(c.json)->userID, c.id) << c.json;
+}
+
+TEST(RecordsUser, ValuesOfEveryWrongKindLeaveTheDefaults) {
+  const char* keys[] = {"token",
+                        "is_provider",
+                        "portfolio",
+                        "location_mode",
+                        "latitude",
+                        "longitude",
+                        "description",
+                        "rate_provider",
+                        "rate_demander",
+                        "avatar_url",
+                        "hourly_rate",
+                        "experience",
+                        "skills",
+                        "device_token",
+                        "user_city",
+                        "state",
+                        "zip",
+                        "linkedin_id",
+                        "linkedin_token",
+                        "email",
+                        "video_url",
+                        "stripe_customer_id",
+                        "stripe_recipient_id",
+                        "school_id",
+                        "school_name",
+                        "category_id",
+                        "summary",
+                        "company_name",
+                        "company_description",
+                        "years_in_industry",
+                        "open_bookings",
+                        "badge",
+                        "id",
+                        "name"};
+  const QJsonValue values[] = {QJsonValue(QJsonValue::Null),
+                               QJsonObject{{"a", 1}},
+                               QJsonArray{1, "x", QJsonValue()},
+                               QJsonValue(1e308),
+                               QJsonValue(-1e308),
+                               QJsonValue(true)};
+  for (const QJsonValue& value : values) {
+    QJsonObject d;
+    for (const char* key : keys) d.insert(QLatin1StringView(key), value);
+    const auto u = HVUser::initWithDictionary(d);
+    const bool numeric = value.isDouble() || value.isBool();
+    if (!numeric) {
+      EXPECT_EQ(u->hourlyRate, 0);
+      EXPECT_EQ(u->userLatitude, 0.0);
+      EXPECT_FALSE(u->isProvider);
+    }
+    EXPECT_TRUE(u->userToken.isNull());
+    EXPECT_EQ(u->userCity, QString(""));
+    EXPECT_EQ(u->searchString, QString(""));
+    EXPECT_EQ(u->userBadge, 0);
+    EXPECT_EQ(u->openBookings.has_value(), value.isArray());
+    if (value.isArray()) {
+      EXPECT_TRUE(u->openBookings->isEmpty());  // only non-objects in the list
+    }
+  }
+}
+
+TEST(RecordsUser, SearchTextJoinsTheListedTextsWithTheNameLast) {
+  const auto u = user(R"({"name":"Ann Lee","skills":"Logo","description":"Designer","zip":"10001",
+                          "user_city":"Austin","company_name":"Acme","token":"t"})");
+  EXPECT_EQ(u->searchString, QString("DesignerLogoAustinAcmeAnn Lee"));
+
+  const auto v = user(R"({"description":"Designer","skills":"Logo","name":"Ann Lee"})");
+  EXPECT_EQ(v->searchString, QString("DesignerLogoAnn Lee"));
+  struct Case {
+    QStringList tags;
+    int hits;
+  } cases[] = {
+      {{"Logo", "logo", "gnerLo", ""}, 2}, {{"Logo", "Logo"}, 2}, {{"e"}, 1}, {{}, 0}, {{"oLogoA"}, 0},
+  };
+  for (const auto& c : cases) {
+    v->setSearchIncidencesWithTags(c.tags);
+    ASSERT_TRUE(v->searchIncidences.has_value());
+    EXPECT_EQ(*v->searchIncidences, c.hits) << c.tags.join(',').toStdString();
+  }
+}
+
+TEST(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
+  auto u = user(R"({"id":3,"open_bookings":[{"id":10,"title":"Logo","budget":150.75},{"id":11},5,null]})");
+  ASSERT_TRUE(u->openBookings.has_value());
+  ASSERT_EQ(u->openBookings->size(), 2);
+  const auto first = u->openBookings->at(0);
+  EXPECT_EQ(first->bookingID, 10);
+  EXPECT_EQ(first->budget, 150);
+  EXPECT_EQ(first->demander(), u);
+  EXPECT_EQ(first->provider, nullptr);
+  EXPECT_FALSE(first->applicants.has_value());
+  EXPECT_EQ(u->openBookings->at(1)->title, QString(""));
+
+  EXPECT_EQ(u.use_count(), 1);  // no ownership cycle
+  std::weak_ptr<HVUser> gone = u;
+  u.reset();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(first->demander(), nullptr);
+
+  const auto empty = user(R"({"open_bookings":[]})");
+  ASSERT_TRUE(empty->openBookings.has_value());
+  EXPECT_TRUE(empty->openBookings->isEmpty());
+  EXPECT_FALSE(user(R"({"open_bookings":{"id":1}})")->openBookings.has_value());
+}
+
+TEST(RecordsUser, MilesTruncateTheMetresBeforeDividing) {
+  struct Case {
+    double metres;
+    int miles;
+  } cases[] = {
+      {0, 0},      {1609.5, 0}, {1609.344, 0},        {1610, 1},
+      {3218.7, 1}, {3219, 2},   {3983079.7485, 2474}, {1e12, 1334384},  // metres saturate at the 32-bit bound
+  };
+  for (const auto& c : cases) EXPECT_EQ(HVUser::milesFromMetres(c.metres), c.miles) << c.metres;
+}
+
+TEST(RecordsUser, DistanceFromTheViewer) {
+  struct Case {
+    double viewerLat, viewerLon, lat, lon;
+    std::optional<int> miles;
+  } cases[] = {
+      {0, 0, 0, 1609.5 / kMetresPerDegreeOnEquator, 0},
+      {0, 0, 0, 3218.7 / kMetresPerDegreeOnEquator, 1},
+      {0, 0, 0, 3219.5 / kMetresPerDegreeOnEquator, 2},
+      {40.6413, -73.7781, 33.9416, -118.4085, 2474},  // JFK to LAX, 3983.08 km
+      {33.9416, -118.4085, 40.6413, -73.7781, 2474},
+      {40.7, -74.0, 40.7, -74.0, 0},
+      {0, 0, 0, 180, 12429},  // half a meridian, 20003.9 km
+      {0, 0, 91, 0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    HVUser viewer;
+    viewer.userLatitude = c.viewerLat;
+    viewer.userLongitude = c.viewerLon;
+    HVUser other;
+    other.userLatitude = c.lat;
+    other.userLongitude = c.lon;
+    other.distanceFrom = 99;
+    other.setDistanceFromWithUser(viewer);
+    EXPECT_EQ(other.distanceFrom, c.miles)
+        << c.viewerLat << "," << c.viewerLon << " " << c.lat << "," << c.lon;
+  }
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Whether one host can be reached: a TCP connect probe at a fixed interval,
+// reporting each change of the answer (the first answer counts as a change).
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QTcpSocket;
+class QTimer;
+
+namespace halvery {
+
+class ReachabilityMonitor : public QObject {
+  Q_OBJECT
+ public:
+  // `host` is "host:port" or "host" (port 80).
+  explicit ReachabilityMonitor(const QString& host, QObject* parent = nullptr);
+  ~ReachabilityMonitor() override;
+
+  QString hostName() const { return host_; }
+  quint16 port() const { return port_; }
+
+  // Milliseconds between probes; a probe gives up after the interval (at most 5 s).
+  void setInterval(int milliseconds);
+  int interval() const;
+
+  // Probes at once, then every interval.
+  void startNotifier();
+  void stopNotifier();
+  bool isRunning() const;
+
+  // The last answer; absent before the first probe has ended.
+  std::optional<bool> isReachable() const { return reachable_; }
+
+ signals:
+  void reachabilityChanged(bool reachable);
+
+ private:
+  void probe();
+  void finishProbe(bool reachable);
+
+  QString host_;
+  quint16 port_ = 80;
+  QTimer* timer_;
+  QTcpSocket* socket_ = nullptr;
+  QTimer* probeTimeout_;
+  std::optional<bool> reachable_;
+};
+
+}  // namespace halvery

@@ -1,0 +1,273 @@
+#include "app/Extensions.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QScreen>
+
+#include "platform/AlertView.h"
+#include "platform/Log.h"
+
+// Error alert --------------------------------------------------------------
+
+QString joinedErrorMessage(const QStringList& errors) {
+  return errors.join(QLatin1Char('\r'));
+}
+
+halvery::AlertView* displayErrors(const QStringList& errors) {
+  // An alert that lists no error tells the person nothing.
+  if (errors.isEmpty()) return nullptr;
+  auto* alert = new halvery::AlertView(QStringLiteral("The Following Errors Occurred"),
+                                       joinedErrorMessage(errors), nullptr, QStringLiteral("OK"), {});
+  alert->show();
+  return alert;
+}
+
+halvery::AlertView* displayErrors(const QString& error) {
+  halvery::hvLog(QStringLiteral("displayErrors: recieved string instead of array in %1-->%2")
+                     .arg(QStringLiteral("Extensions"))
+                     .arg(20));
+  return displayErrors(QStringList{error});
+}
+
+// Button blocks -----------------------------------------------------------
+
+namespace {
+
+// Keeps a button's block; a child of the button, so it goes with it.
+class ActionBlockHolder : public QObject {
+ public:
+  explicit ActionBlockHolder(QAbstractButton* button) : QObject(button) {
+    setObjectName(QStringLiteral("HVActionBlock"));
+    QObject::connect(button, &QAbstractButton::clicked, this, [this] {
+      if (block) block();
+    });
+  }
+  std::function<void()> block;
+};
+
+ActionBlockHolder* holderOf(QAbstractButton* button) {
+  return button ? button->findChild<ActionBlockHolder*>(QStringLiteral("HVActionBlock"),
+                                                        Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+}  // namespace
+
+void setBlock(QAbstractButton* button, std::function<void()> block) {
+  if (!button) return;
+  ActionBlockHolder* holder = holderOf(button);
+  if (!holder) holder = new ActionBlockHolder(button);
+  holder->block = std::move(block);
+}
+
+void callActionBlock(QAbstractButton* button) {
+  if (ActionBlockHolder* holder = holderOf(button); holder && holder->block) holder->block();
+}
+
+// Fonts -------------------------------------------------------------------
+
+namespace {
+
+struct Face {
+  const char* file;
+  QFont::Weight weight;
+  bool italic;
+};
+
+const QHash<QString, Face>& faces() {
+  // Lato stands in for Proxima Nova and Nexa Light.
+  static const QHash<QString, Face> table{
+      {QStringLiteral("ProximaNova-Regular"), {"Lato-Regular.ttf", QFont::Normal, false}},
+      {QStringLiteral("ProximaNova-Light"), {"Lato-Light.ttf", QFont::Light, false}},
+      {QStringLiteral("ProximaNova-Black"), {"Lato-Black.ttf", QFont::Black, false}},
+      {QStringLiteral("ProximaNova-Bold"), {"Lato-Bold.ttf", QFont::Bold, false}},
+      {QStringLiteral("ProximaNova-Extrabold"), {"Lato-Heavy.ttf", QFont::ExtraBold, false}},
+      {QStringLiteral("ProximaNova-Semibold"), {"Lato-Semibold.ttf", QFont::DemiBold, false}},
+      {QStringLiteral("ProximaNova-SemiboldItalic"), {"Lato-SemiboldItalic.ttf", QFont::DemiBold, true}},
+      {QStringLiteral("ProximaNova-LightItalic"), {"Lato-LightItalic.ttf", QFont::Light, true}},
+      {QStringLiteral("ProximaNova-RegItalic"), {"Lato-Italic.ttf", QFont::Normal, true}},
+      {QStringLiteral("ProximaNova-BoldIt"), {"Lato-BoldItalic.ttf", QFont::Bold, true}},
+      {QStringLiteral("nexalight"), {"Lato-Light.ttf", QFont::Light, false}},
+  };
+  return table;
+}
+
+const QString& latoFamily() {
+  static const QString family = [] {
+    QString name = QStringLiteral("Lato");
+    const QString folder = QStringLiteral("/usr/share/fonts/truetype/lato/");
+    QStringList loaded;
+    for (const Face& face : faces()) {
+      const QString file = QString::fromLatin1(face.file);
+      if (loaded.contains(file)) continue;
+      loaded << file;
+      const int id = QFontDatabase::addApplicationFont(folder + file);
+      if (id < 0) halvery::hvLog(QStringLiteral("could not load font %1").arg(file));
+    }
+    return name;
+  }();
+  return family;
+}
+
+}  // namespace
+
+QString proximaNovaFontName(int type) {
+  static const char* const names[] = {"ProximaNova-Regular",        "ProximaNova-Light",
+                                      "ProximaNova-Black",          "ProximaNova-Bold",
+                                      "ProximaNova-Extrabold",      "ProximaNova-Semibold",
+                                      "ProximaNova-SemiboldItalic", "ProximaNova-LightItalic",
+                                      "ProximaNova-RegItalic",      "ProximaNova-BoldIt"};
+  if (type < 0 || type > 9) return {};
+  return QString::fromLatin1(names[type]);
+}
+
+std::optional<QFont> fontWithName(const QString& name, double size) {
+  const auto it = faces().constFind(name);
+  if (it == faces().constEnd()) return std::nullopt;
+  QFont font(latoFamily());
+  font.setWeight(it->weight);
+  font.setItalic(it->italic);
+  // The window is laid out in points, one logical pixel each.
+  font.setPixelSize(qMax(1, qRound(size)));
+  return font;
+}
+
+std::optional<QFont> proximaNovaWithFontType(int type, double size) {
+  const QString name = proximaNovaFontName(type);
+  if (name.isEmpty()) return std::nullopt;
+  return fontWithName(name, size);
+}
+
+// Colours -----------------------------------------------------------------
+
+QColor colorWithHex(quint32 hex, double alpha) {
+  return QColor::fromRgbF(static_cast<float>(((hex >> 16) & 0xFF) / 255.0),
+                          static_cast<float>(((hex >> 8) & 0xFF) / 255.0),
+                          static_cast<float>((hex & 0xFF) / 255.0), static_cast<float>(alpha));
+}
+
+QColor halveryGreenColourWithAlpha(double alpha) {
+  return colorWithHex(0x239060, alpha);
+}
+
+QColor colourWithRed(double red, double green, double blue, double alpha) {
+  return QColor::fromRgbF(static_cast<float>(red / 255.0), static_cast<float>(green / 255.0),
+                          static_cast<float>(blue / 255.0), static_cast<float>(alpha));
+}
+
+QString colourDescriptionString(const QColor& colour) {
+  const QColor rgb =
+      colour.spec() == QColor::Rgb || colour.spec() == QColor::ExtendedRgb ? colour : colour.toRgb();
+  return QStringLiteral("%1,%2,%3,%4")
+      .arg(rgb.redF(), 0, 'f', 6)
+      .arg(rgb.greenF(), 0, 'f', 6)
+      .arg(rgb.blueF(), 0, 'f', 6)
+      .arg(rgb.alphaF(), 0, 'f', 6);
+}
+
+// Agreement templates ------------------------------------------------------
+
+namespace {
+
+// The texts are kept with "\n" for editing; the app's texts separate lines with "\r".
+QString loadText(const QString& resource) {
+  QFile file(resource);
+  if (!file.open(QIODevice::ReadOnly)) {
+    halvery::hvLog(QStringLiteral("could not read %1").arg(resource));
+    return {};
+  }
+  QString text = QString::fromUtf8(file.readAll());
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+  return text;
+}
+
+}  // namespace
+
+QString fillPlaceholders(const QString& text, const QStringList& values) {
+  static const QString placeholder = QStringLiteral("%@");
+  QString result;
+  result.reserve(text.size() + 64);
+  qsizetype from = 0;
+  qsizetype next = 0;
+  while (true) {
+    const qsizetype at = text.indexOf(placeholder, from);
+    if (at < 0) break;
+    result += QStringView(text).mid(from, at - from);
+    if (next < values.size()) result += values.at(next);
+    ++next;
+    from = at + placeholder.size();
+  }
+  result += QStringView(text).mid(from);
+  return result;
+}
+
+QString ndaStringWithSender(const QString& sender, const QString& receiver) {
+  static const QString text = loadText(QStringLiteral(":/texts/nda.txt"));
+  return fillPlaceholders(text, {sender, receiver});
+}
+
+QString icaStringWithCreationDate(const QString& creationDate, const QString& company,
+                                  const QString& consultant, const QString& scope, const QString& amount,
+                                  const QString& dueDate, const QString& numberOfDaysToAccept) {
+  static const QString text = loadText(QStringLiteral(":/texts/ica.txt"));
+  return fillPlaceholders(text,
+                          {creationDate, company, consultant, scope, amount, dueDate, numberOfDaysToAccept});
+}
+
+// Images ------------------------------------------------------------------
+
+QRectF scaledAndCroppedRect(const QSizeF& imageSize, const QSizeF& targetSize) {
+  if (imageSize == targetSize) return QRectF(QPointF(0, 0), targetSize);
+  const double fw = targetSize.width() / imageSize.width();
+  const double fh = targetSize.height() / imageSize.height();
+  const double scale = qMax(fw, fh);
+  const QSizeF drawn(imageSize.width() * scale, imageSize.height() * scale);
+  QPointF origin(0, 0);
+  if (fw > fh) {
+    origin.setY((targetSize.height() - drawn.height()) * 0.5);
+  } else if (fw < fh) {
+    origin.setX((targetSize.width() - drawn.width()) * 0.5);
+  }
+  return QRectF(origin, drawn);
+}
+
+QImage imageByScalingAndCroppingForSize(const QImage& image, const QSize& targetSize) {
+  const QSizeF imageSize = image.deviceIndependentSize();
+  if (image.isNull() || targetSize.isEmpty() || imageSize.isEmpty()) {
+    halvery::hvLog(QStringLiteral("could not scale image"));
+    return {};
+  }
+  QImage result(targetSize, QImage::Format_ARGB32_Premultiplied);
+  if (result.isNull()) {
+    halvery::hvLog(QStringLiteral("could not scale image"));
+    return {};
+  }
+  result.fill(Qt::transparent);
+  QPainter painter(&result);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(scaledAndCroppedRect(imageSize, QSizeF(targetSize)), image);
+  painter.end();
+  return result;
+}
+
+QImage imageOfSize(const QSize& size, const QColor& backgroundColor, const QImage& centerImage) {
+  const qreal scale = qGuiApp && QGuiApplication::primaryScreen()
+                          ? QGuiApplication::primaryScreen()->devicePixelRatio()
+                          : 1.0;
+  QImage canvas((QSizeF(size) * scale).toSize(), QImage::Format_RGB32);
+  if (canvas.isNull()) return {};
+  canvas.setDevicePixelRatio(scale);
+  canvas.fill(backgroundColor);
+  if (!centerImage.isNull()) {
+    const QSizeF own = centerImage.deviceIndependentSize();
+    QPainter painter(&canvas);
+    painter.drawImage(QPointF((size.width() - own.width()) * 0.5, (size.height() - own.height()) * 0.5),
+                      centerImage);
+  }
+  return canvas;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Small functions every screen shares: the error alert, button blocks, the app's
+// fonts and colours, the two agreement templates and image scaling.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRectF>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+
+namespace halvery {
+class AlertView;
+}
+
+// Error alert --------------------------------------------------------------
+
+// The messages, each separated from the one before by "\r".
+QString joinedErrorMessage(const QStringList& errors);
+// Opens the alert "The Following Errors Occurred" with the joined messages and "OK";
+// returns at once. An empty list shows nothing and gives nullptr.
+halvery::AlertView* displayErrors(const QStringList& errors);
+// A single text is shown as a list of one (and logged as the caller's slip).
+halvery::AlertView* displayErrors(const QString& error);
+
+// Button blocks -----------------------------------------------------------
+
+// Runs `block` when the button is clicked; replaces a block set before.
+void setBlock(QAbstractButton* button, std::function<void()> block);
+// Runs the button's block, when it has one.
+void callActionBlock(QAbstractButton* button);
+
+// Fonts -------------------------------------------------------------------
+
+// "ProximaNova-Regular" for 0 ... "ProximaNova-BoldIt" for 9; empty for other types.
+QString proximaNovaFontName(int type);
+// The app's faces by name (the ProximaNova family and "nexalight"), drawn with Lato;
+// sizes are in points of the phone-sized window. No font for an unknown name.
+std::optional<QFont> fontWithName(const QString& name, double size);
+std::optional<QFont> proximaNovaWithFontType(int type, double size);
+
+// Colours -----------------------------------------------------------------
+
+// From 0xRRGGBB (higher bits ignored) and alpha 0 to 1.
+QColor colorWithHex(quint32 hex, double alpha);
+// The brand green 0x239060.
+QColor halveryGreenColourWithAlpha(double alpha);
+// From red, green and blue 0 to 255 and alpha 0 to 1.
+QColor colourWithRed(double red, double green, double blue, double alpha);
+// "r,g,b,a" with six decimals each, as image-cache keys use it.
+QString colourDescriptionString(const QColor& colour);
+
+// Agreement templates ------------------------------------------------------
+
+// Puts the values into the "%@" placeholders in text order, literally.
+QString fillPlaceholders(const QString& text, const QStringList& values);
+QString ndaStringWithSender(const QString& sender, const QString& receiver);
+QString icaStringWithCreationDate(const QString& creationDate, const QString& company,
+                                  const QString& consultant, const QString& scope, const QString& amount,
+                                  const QString& dueDate, const QString& numberOfDaysToAccept);
+
+// Images ------------------------------------------------------------------
+
+// Where an image of `imageSize` is drawn so that it fills `targetSize`, centred,
+// cropped on the long side.
+QRectF scaledAndCroppedRect(const QSizeF& imageSize, const QSizeF& targetSize);
+// A new image of exactly `targetSize` pixels; a null image (logged) when impossible.
+QImage imageByScalingAndCroppingForSize(const QImage& image, const QSize& targetSize);
+// An opaque canvas of `size` points at the screen's scale, filled with the colour,
+// with the image centred at its own size (cut at the edges, never scaled).
+QImage imageOfSize(const QSize& size, const QColor& backgroundColor, const QImage& centerImage);

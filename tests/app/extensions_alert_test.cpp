@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "app/Extensions.h"
+#include "platform/AlertView.h"
+
+using halvery::AlertView;
+
+namespace {
+class DisplayErrors : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    AlertView::dismissAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+}  // namespace
+
+TEST_F(DisplayErrors, OpensTheStandardAlertWithJoinedMessages) {
+  AlertView* alert = displayErrors(QStringList{"A", "B", "A"});
+  ASSERT_NE(alert, nullptr);
+  ASSERT_EQ(AlertView::openAlerts(), QList<AlertView*>{alert});
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->title(), "The Following Errors Occurred");
+  EXPECT_EQ(alert->message(), "A\rB\rA");
+  EXPECT_EQ(alert->buttonTitles(), QStringList{"OK"});
+  alert->clickButtonAtIndex(0);
+  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+}
+
+TEST_F(DisplayErrors, SingleTextIsAListOfOne) {
+  AlertView* alert = displayErrors(QStringLiteral("To proceed, you must log in. Thx"));
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->message(), "To proceed, you must log in. Thx");
+}
+
+TEST_F(DisplayErrors, EmptyListShowsNothing) {
+  EXPECT_EQ(displayErrors(QStringList{}), nullptr);
+  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+  EXPECT_EQ(joinedErrorMessage({}), "");
+  EXPECT_EQ(joinedErrorMessage({"only"}), "only");
+}

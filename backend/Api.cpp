@@ -1,0 +1,192 @@
+#include "Api.h"
+
+#include <httplib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace hvb {
+
+std::optional<std::int64_t> parseInteger(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::size_t i = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (i == text.size()) return std::nullopt;
+  for (std::size_t j = i; j < text.size(); ++j)
+    if (text[j] < '0' || text[j] > '9') return std::nullopt;
+  errno = 0;
+  long long value = std::strtoll(text.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  return value;
+}
+
+std::optional<double> parseNumber(const std::string& text) {
+  if (text.empty() || text.size() > 40) return std::nullopt;
+  bool digit = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (!(c == '.' || ((c == '-' || c == '+') && i == 0))) {
+      return std::nullopt;
+    }
+  }
+  if (!digit) return std::nullopt;
+  char* end = nullptr;
+  double value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool isCleanText(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = text[i];
+    int extra = 0;
+    if (c < 0x80) {
+      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
+    } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
+      extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2;
+    } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (extra && i + extra >= text.size()) return false;
+    for (int k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += 1 + extra;
+  }
+  return true;
+}
+
+Params::Params(const httplib::Request& request) : params_(request.params) {}
+
+bool Params::has(const std::string& name) const {
+  return params_.count(name) > 0;
+}
+
+std::optional<std::string> Params::raw(const std::string& name) const {
+  auto it = params_.find(name);
+  if (it == params_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> Params::optText(const std::string& name, std::size_t maxLength) {
+  auto value = raw(name);
+  if (!value) return std::nullopt;
+  if (value->size() > maxLength) {
+    addError("\"" + name + "\" is too long (at most " + std::to_string(maxLength) + " characters).");
+    return std::nullopt;
+  }
+  if (!isCleanText(*value)) {
+    addError("\"" + name + "\" contains characters that are not allowed.");
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::string Params::text(const std::string& name, std::size_t maxLength) {
+  if (!has(name)) {
+    addError("\"" + name + "\" is missing.");
+    return {};
+  }
+  auto value = optText(name, maxLength);
+  if (value && value->empty()) {
+    addError("\"" + name + "\" must not be empty.");
+    return {};
+  }
+  return value.value_or(std::string());
+}
+
+std::optional<std::int64_t> Params::optInteger(const std::string& name, std::int64_t min, std::int64_t max) {
+  auto value = raw(name);
+  if (!value) return std::nullopt;
+  auto parsed = parseInteger(*value);
+  if (!parsed) {
+    addError("\"" + name + "\" must be a whole number.");
+    return std::nullopt;
+  }
+  if (*parsed < min || *parsed > max) {
+    addError("\"" + name + "\" must be between " + std::to_string(min) + " and " + std::to_string(max) + ".");
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::int64_t Params::integer(const std::string& name, std::int64_t min, std::int64_t max) {
+  if (!has(name)) {
+    addError("\"" + name + "\" is missing.");
+    return 0;
+  }
+  return optInteger(name, min, max).value_or(0);
+}
+
+std::optional<std::int64_t> Params::optId(const std::string& name) {
+  auto value = raw(name);
+  if (!value) return std::nullopt;
+  auto parsed = parseInteger(*value);
+  if (!parsed || *parsed < 1 || *parsed > 2147483647) {
+    addError("\"" + name + "\" must be an identifier (a positive whole number).");
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::int64_t Params::id(const std::string& name) {
+  if (!has(name)) {
+    addError("\"" + name + "\" is missing.");
+    return 0;
+  }
+  return optId(name).value_or(0);
+}
+
+std::optional<double> Params::optNumber(const std::string& name, double min, double max) {
+  auto value = raw(name);
+  if (!value) return std::nullopt;
+  auto parsed = parseNumber(*value);
+  if (!parsed) {
+    addError("\"" + name + "\" must be a number.");
+    return std::nullopt;
+  }
+  if (*parsed < min || *parsed > max) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "\"%s\" must be between %g and %g.", name.c_str(), min, max);
+    addError(buffer);
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+double Params::number(const std::string& name, double min, double max) {
+  if (!has(name)) {
+    addError("\"" + name + "\" is missing.");
+    return 0;
+  }
+  return optNumber(name, min, max).value_or(0);
+}
+
+std::optional<bool> Params::optFlag(const std::string& name) {
+  auto value = raw(name);
+  if (!value) return std::nullopt;
+  if (*value == "1" || *value == "true") return true;
+  if (*value == "0" || *value == "false") return false;
+  addError("\"" + name + "\" must be 0 or 1.");
+  return std::nullopt;
+}
+
+bool Params::flag(const std::string& name) {
+  if (!has(name)) {
+    addError("\"" + name + "\" is missing.");
+    return false;
+  }
+  return optFlag(name).value_or(false);
+}
+
+void Params::check() const {
+  if (!errors_.empty()) throw ApiError(400, errors_);
+}
+
+}  // namespace hvb

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace hvb {
+
+class Connection;
+struct Context;
+
+// Argon2id hash in libsodium's string form.
+std::string hashPassword(const std::string& password);
+bool verifyPassword(const std::string& hash, const std::string& password);
+// Spends the time of a verification, so an unknown e-mail answers as slowly as a wrong password.
+void burnPasswordCheck(const std::string& password);
+
+// 256 random bits, as 64 lower-case hex digits.
+std::string randomHex(std::size_t bytes);
+// Keyed digest used to store tokens and codes; only the digest reaches the database.
+std::string tokenDigest(const std::string& token);
+
+// Issues a new session token for the user and stores its digest.
+std::string issueSession(Connection& db, std::int64_t userId);
+void revokeSession(Connection& db, const std::string& token);
+void revokeAllSessions(Connection& db, std::int64_t userId);
+
+// The user the "token" parameter belongs to; refuses without a valid token.
+std::int64_t sessionUser(Context& ctx);
+// Refuses unless the "token" parameter belongs to this user.
+void requireSessionFor(Context& ctx, std::int64_t userId);
+
+}  // namespace hvb

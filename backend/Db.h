@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace hvb {
+
+// One prepared statement in use. Cached statements are reset on destruction; a statement that was
+// already busy (nested use of the same SQL) is prepared afresh and finalized instead.
+class Query {
+ public:
+  Query(sqlite3_stmt* stmt, bool owned);
+  Query(Query&& other) noexcept;
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  ~Query();
+
+  Query& bind(int index, std::int64_t value);
+  Query& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
+  Query& bind(int index, bool value) { return bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
+  Query& bind(int index, double value);
+  Query& bind(int index, std::string_view value);
+  Query& bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Query& bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Query& bind(int index, std::nullptr_t);
+  template <class T>
+  Query& bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind(index, nullptr);
+  }
+
+  // Steps once; true while a row is available.
+  bool next();
+  // Runs a statement that returns no rows.
+  void run();
+
+  std::int64_t integer(int column) const;
+  double real(int column) const;
+  std::string text(int column) const;
+  bool isNull(int column) const;
+  std::optional<std::string> optText(int column) const;
+  std::optional<std::int64_t> optInteger(int column) const;
+  std::optional<double> optReal(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_;
+  bool owned_;
+};
+
+// One SQLite connection, used by a single thread only, with its prepared-statement cache.
+class Connection {
+ public:
+  explicit Connection(const std::string& path);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  template <class... Args>
+  Query query(std::string_view sql, const Args&... args) {
+    Query q = prepare(sql);
+    int index = 1;
+    (q.bind(index++, args), ...);
+    return q;
+  }
+  void exec(const char* sql);
+  std::int64_t lastInsertId() const;
+  int changes() const;
+  sqlite3* handle() const { return db_; }
+
+ private:
+  Query prepare(std::string_view sql);
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+};
+
+// A write transaction (BEGIN IMMEDIATE, so writers queue on the lock instead of failing on upgrade);
+// rolled back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Connection& db);
+  ~Transaction();
+  void commit();
+
+ private:
+  Connection& db_;
+  bool done_ = false;
+};
+
+// The database file: hands each thread its own connection, created on first use.
+class Database {
+ public:
+  explicit Database(std::string path);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  Connection& connection();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::uint64_t id_;
+};
+
+struct DbError : std::exception {
+  explicit DbError(std::string m) : message(std::move(m)) {}
+  const char* what() const noexcept override { return message.c_str(); }
+  std::string message;
+};
+
+double nowSeconds();
+
+}  // namespace hvb

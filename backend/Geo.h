@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hvb {
+
+struct City {
+  const char* locality;
+  const char* state;       // two-letter code
+  const char* postalCode;  // a central ZIP code
+  double latitude;
+  double longitude;
+};
+
+// The US cities the demo data and the geocoding stand-in know.
+const std::vector<City>& demoCities();
+const City* cityByPostalCode(const std::string& zip);
+// The nearest known city within maxMiles, or none.
+const City* nearestCity(double latitude, double longitude, double maxMiles);
+
+double distanceMiles(double lat1, double lon1, double lat2, double lon2);
+
+// The published encoded-polyline form (five decimals, zig-zag, 5-bit chunks).
+std::string encodePolyline(const std::vector<std::pair<double, double>>& points);
+
+}  // namespace hvb

@@ -1,0 +1,208 @@
+#include "Schema.h"
+
+#include "Db.h"
+
+namespace hvb {
+
+void createSchema(Connection& db) {
+  db.exec(R"SQL(
+CREATE TABLE IF NOT EXISTS categories (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS schools (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS schools_name ON schools(name COLLATE NOCASE);
+
+CREATE TABLE IF NOT EXISTS users (
+  id INTEGER PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  password_hash TEXT,
+  name TEXT NOT NULL,
+  is_provider INTEGER NOT NULL DEFAULT 0,
+  location_mode TEXT NOT NULL DEFAULT 'address',
+  latitude REAL NOT NULL DEFAULT 0,
+  longitude REAL NOT NULL DEFAULT 0,
+  user_city TEXT NOT NULL DEFAULT '',
+  state TEXT NOT NULL DEFAULT '',
+  zip TEXT NOT NULL DEFAULT '',
+  description TEXT,
+  summary TEXT,
+  experience TEXT,
+  skills TEXT,
+  portfolio TEXT,
+  hourly_rate INTEGER NOT NULL DEFAULT 0,
+  years_in_industry INTEGER NOT NULL DEFAULT 0,
+  school_id INTEGER REFERENCES schools(id) ON DELETE SET NULL,
+  category_id INTEGER REFERENCES categories(id) ON DELETE SET NULL,
+  company_name TEXT,
+  company_description TEXT,
+  avatar_path TEXT,
+  video_path TEXT,
+  device_token TEXT,
+  linkedin_id TEXT UNIQUE,
+  stripe_customer_id TEXT,
+  card_brand TEXT,
+  card_last4 TEXT,
+  stripe_recipient_id TEXT,
+  bank_holder_name TEXT,
+  bank_type TEXT,
+  bank_routing_number TEXT,
+  bank_account_last4 TEXT,
+  rate_provider INTEGER NOT NULL DEFAULT 0,
+  rate_demander INTEGER NOT NULL DEFAULT 0,
+  paid_cents INTEGER NOT NULL DEFAULT 0,
+  profile_views INTEGER NOT NULL DEFAULT 0,
+  video_views INTEGER NOT NULL DEFAULT 0,
+  created_at REAL NOT NULL
+);
+-- Serves the radius search: a bounding box on latitude, then longitude inside the index.
+CREATE INDEX IF NOT EXISTS users_position ON users(latitude, longitude, is_provider);
+CREATE INDEX IF NOT EXISTS users_kind ON users(is_provider);
+
+CREATE TABLE IF NOT EXISTS sessions (
+  token_hash BLOB PRIMARY KEY,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at REAL NOT NULL
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
+
+CREATE TABLE IF NOT EXISTS projects (
+  id INTEGER PRIMARY KEY,
+  demander_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  provider_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+  posted INTEGER NOT NULL DEFAULT 0,
+  category_id INTEGER REFERENCES categories(id) ON DELETE SET NULL,
+  title TEXT NOT NULL,
+  description TEXT NOT NULL DEFAULT '',
+  skills TEXT,
+  zip TEXT,
+  latitude REAL NOT NULL DEFAULT 0,
+  longitude REAL NOT NULL DEFAULT 0,
+  budget INTEGER NOT NULL,
+  due_date REAL,
+  created_at REAL NOT NULL,
+  ica_sent INTEGER NOT NULL DEFAULT 0,
+  accepted INTEGER NOT NULL DEFAULT 0,
+  rejected INTEGER NOT NULL DEFAULT 0,
+  completed INTEGER NOT NULL DEFAULT 0,
+  confirmed INTEGER NOT NULL DEFAULT 0,
+  paid INTEGER NOT NULL DEFAULT 0,
+  date_paid REAL,
+  rate_provider INTEGER NOT NULL DEFAULT 0,
+  rate_demander INTEGER NOT NULL DEFAULT 0,
+  review_provider TEXT,
+  review_demander TEXT,
+  date_reviewed_provider REAL,
+  date_reviewed_demander REAL
+);
+CREATE INDEX IF NOT EXISTS projects_demander ON projects(demander_id);
+CREATE INDEX IF NOT EXISTS projects_provider ON projects(provider_id);
+
+CREATE TABLE IF NOT EXISTS applicants (
+  project_id INTEGER NOT NULL REFERENCES projects(id) ON DELETE CASCADE,
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  demander_status TEXT NOT NULL DEFAULT 'pending',
+  provider_status TEXT NOT NULL DEFAULT 'pending',
+  ica INTEGER NOT NULL DEFAULT 0,
+  created_at REAL NOT NULL,
+  PRIMARY KEY (project_id, user_id)
+) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS applicants_user ON applicants(user_id);
+
+CREATE TABLE IF NOT EXISTS favourites (
+  demander_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  provider_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at REAL NOT NULL,
+  PRIMARY KEY (demander_id, provider_id)
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS messages (
+  id INTEGER PRIMARY KEY,
+  sender_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  receiver_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  contents TEXT NOT NULL,
+  ts REAL NOT NULL,
+  read INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS messages_pair ON messages(sender_id, receiver_id, ts);
+CREATE INDEX IF NOT EXISTS messages_unread ON messages(receiver_id, read);
+
+CREATE TABLE IF NOT EXISTS blocks (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  blocked_user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at REAL NOT NULL,
+  PRIMARY KEY (user_id, blocked_user_id)
+) WITHOUT ROWID;
+
+CREATE TABLE IF NOT EXISTS agreements (
+  id INTEGER PRIMARY KEY,
+  user_id_1 INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  user_id_2 INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  user_name_1 TEXT NOT NULL,
+  user_name_2 TEXT NOT NULL,
+  user_accepted_1 INTEGER NOT NULL DEFAULT 0,
+  user_accepted_2 INTEGER NOT NULL DEFAULT 0,
+  created_at REAL NOT NULL,
+  accepted_at REAL
+);
+CREATE INDEX IF NOT EXISTS agreements_pair ON agreements(user_id_1, user_id_2);
+
+-- Card tokens issued by the development stand-in; each is used once.
+CREATE TABLE IF NOT EXISTS card_tokens (
+  id TEXT PRIMARY KEY,
+  brand TEXT NOT NULL,
+  last4 TEXT NOT NULL,
+  created_at REAL NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+
+-- The ledger: a charge is held when the provider accepts and released when the demander completes.
+CREATE TABLE IF NOT EXISTS payments (
+  id INTEGER PRIMARY KEY,
+  project_id INTEGER NOT NULL,
+  demander_id INTEGER NOT NULL,
+  provider_id INTEGER NOT NULL,
+  customer_id TEXT NOT NULL,
+  amount_cents INTEGER NOT NULL,
+  status TEXT NOT NULL,
+  held_at REAL NOT NULL,
+  released_at REAL
+);
+CREATE INDEX IF NOT EXISTS payments_project ON payments(project_id);
+CREATE INDEX IF NOT EXISTS payments_provider ON payments(provider_id, status);
+CREATE INDEX IF NOT EXISTS payments_demander ON payments(demander_id, status);
+
+-- Daily figures for the statistics screen; day = whole days since 1970 (UTC).
+CREATE TABLE IF NOT EXISTS daily_stats (
+  user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  day INTEGER NOT NULL,
+  provided_bookings INTEGER NOT NULL DEFAULT 0,
+  demanded_bookings INTEGER NOT NULL DEFAULT 0,
+  favourited_by_demanders INTEGER NOT NULL DEFAULT 0,
+  earnings_cents INTEGER NOT NULL DEFAULT 0,
+  profile_views INTEGER NOT NULL DEFAULT 0,
+  video_views INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (user_id, day)
+) WITHOUT ROWID;
+
+-- Development stand-in of LinkedIn: authorization codes and access tokens (hashed).
+CREATE TABLE IF NOT EXISTS oauth_codes (
+  code_hash BLOB PRIMARY KEY,
+  account TEXT NOT NULL,
+  client_id TEXT NOT NULL,
+  redirect_uri TEXT NOT NULL,
+  created_at REAL NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS linkedin_tokens (
+  token_hash BLOB PRIMARY KEY,
+  account TEXT NOT NULL,
+  expires_at REAL NOT NULL
+) WITHOUT ROWID;
+)SQL");
+}
+
+}  // namespace hvb

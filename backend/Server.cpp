@@ -1,0 +1,157 @@
+#include "Server.h"
+
+#include <httplib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "Api.h"
+#include "Db.h"
+#include "Routes.h"
+
+using nlohmann::json;
+
+namespace hvb {
+
+namespace {
+
+constexpr std::size_t kMaxBody = 60 * 1024 * 1024;  // the video limit plus multipart framing
+
+void writeJson(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
+                  "application/json; charset=utf-8");
+}
+
+void writeFailure(httplib::Response& res, int status, const std::vector<std::string>& errors) {
+  writeJson(res, status, json{{"status", "failed"}, {"errors", errors}});
+}
+
+std::string baseUrlFor(const httplib::Request& req, const Config& config, int port) {
+  static const std::regex safeHost(R"(^([A-Za-z0-9.\-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?$)");
+  std::string host = req.get_header_value("Host");
+  if (!host.empty() && host.size() < 256 && std::regex_match(host, safeHost)) return "http://" + host;
+  return "http://" + config.host + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+Server::Server(Config config) : config_(std::move(config)) {
+  if (config_.dataDir.empty()) {
+    std::filesystem::path db(config_.dbPath);
+    config_.dataDir = (db.has_parent_path() ? db.parent_path() : std::filesystem::path(".")).string() + "/" +
+                      db.filename().string() + "-data";
+  }
+  std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "avatars");
+  std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "videos");
+  database_ = std::make_unique<Database>(config_.dbPath);
+  http_ = std::make_unique<httplib::Server>();
+  install();
+}
+
+Server::~Server() {
+  stop();
+}
+
+void Server::install() {
+  auto routes = std::make_shared<RouteTable>();
+  addAccountRoutes(*routes);
+  addSearchRoutes(*routes);
+  addProjectRoutes(*routes);
+  addMessageRoutes(*routes);
+  addSocialRoutes(*routes);
+  addUploadRoutes(*routes);
+  auto devRoutes = std::make_shared<RouteTable>();
+  if (config_.dev) addDevRoutes(*devRoutes);
+
+  int threads = config_.threads > 0
+                    ? config_.threads
+                    : static_cast<int>(std::max(16u, std::thread::hardware_concurrency() * 2));
+  http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  http_->set_payload_max_length(kMaxBody);
+  http_->set_keep_alive_max_count(1000);
+  http_->set_read_timeout(30, 0);
+  http_->set_mount_point("/media", config_.dataDir + "/media");
+
+  // Only the method, the path (never the query) and the status are logged.
+  http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+  });
+
+  http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    int status = res.status;
+    std::string text = status == 404   ? "Not found."
+                       : status == 413 ? "The request is too large."
+                       : status == 400 ? "The request could not be read."
+                                       : "The request could not be completed.";
+    writeFailure(res, status, {text});
+  });
+
+  http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+    try {
+      if (ep) std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "internal error: %s\n", e.what());
+    } catch (...) {
+    }
+    writeFailure(res, 500, {"Something went wrong on the server. Please try again."});
+  });
+
+  auto dispatch = [this, routes, devRoutes](const httplib::Request& req, httplib::Response& res) {
+    std::string path = req.path.size() > 1 ? req.path.substr(1) : std::string();
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    bool dev = path.rfind("dev/", 0) == 0;
+    const RouteTable& table = dev ? *devRoutes : *routes;
+    auto it = table.find(path);
+    if (it == table.end()) {
+      writeFailure(res, 404, {"Not found."});
+      return;
+    }
+    Context ctx{req, res, Params(req), database_->connection(), config_, baseUrlFor(req, config_, port_)};
+    try {
+      json payload = it->second(ctx);
+      if (dev) {
+        if (!payload.is_null()) writeJson(res, res.status == -1 ? 200 : res.status, payload);
+      } else {
+        writeJson(res, 200, json{{"response", std::move(payload)}});
+      }
+    } catch (const ApiError& e) {
+      writeFailure(res, e.status, e.errors);
+    } catch (const DbError& e) {
+      std::fprintf(stderr, "database error: %s\n", e.what());
+      writeFailure(res, 500, {"The server could not reach its storage. Please try again."});
+    }
+  };
+  http_->Get(".*", dispatch);
+  http_->Post(".*", dispatch);
+}
+
+int Server::bind() {
+  if (config_.port == 0) {
+    port_ = http_->bind_to_any_port(config_.host);
+  } else {
+    port_ = http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
+  }
+  return port_;
+}
+
+void Server::run() {
+  state_ = 1;
+  if (!stopRequested_) http_->listen_after_bind();
+  state_ = 2;
+}
+
+void Server::stop() {
+  stopRequested_ = true;
+  // listen may not have marked itself running yet; keep asking until the serving thread is out.
+  while (state_ == 1) {
+    if (http_->is_running()) http_->stop();
+    std::this_thread::yield();
+  }
+}
+
+}  // namespace hvb

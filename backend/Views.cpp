@@ -1,0 +1,296 @@
+#include "Views.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "Db.h"
+
+using nlohmann::json;
+
+namespace hvb {
+
+const char* const kUserColumns =
+    "u.id, u.name, u.email, u.is_provider, u.location_mode, u.latitude, u.longitude, u.user_city, u.state, "
+    "u.zip, "
+    "u.description, u.summary, u.experience, u.skills, u.portfolio, u.hourly_rate, u.years_in_industry, "
+    "u.school_id, s.name, u.category_id, u.company_name, u.company_description, u.avatar_path, u.video_path, "
+    "u.device_token, u.linkedin_id, u.stripe_customer_id, u.stripe_recipient_id, u.rate_provider, "
+    "u.rate_demander, u.paid_cents";
+const char* const kUserFrom = " FROM users u LEFT JOIN schools s ON s.id = u.school_id ";
+
+const char* const kProjectColumns =
+    "p.id, p.title, p.description, p.budget, p.due_date, p.created_at, p.latitude, p.longitude, p.ica_sent, "
+    "p.accepted, p.rejected, p.completed, p.confirmed, p.paid, p.date_paid, p.rate_provider, "
+    "p.rate_demander, "
+    "p.review_provider, p.review_demander, p.date_reviewed_provider, p.date_reviewed_demander, "
+    "p.provider_id, "
+    "p.posted, p.skills, p.zip, p.category_id";
+
+namespace {
+
+json orNull(const std::optional<std::string>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+json orNull(const std::optional<double>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+json orNull(const std::optional<std::int64_t>& value) {
+  return value ? json(*value) : json(nullptr);
+}
+
+}  // namespace
+
+std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path) {
+  if (!path || path->empty()) return {};
+  return baseUrl + *path;
+}
+
+json badgeFor(std::int64_t paidCents) {
+  std::int64_t dollars = paidCents / 100;
+  if (dollars >= 25000) return "gold";
+  if (dollars >= 10000) return "silver";
+  if (dollars >= 5000) return "bronze";
+  if (dollars >= 1000) return "blue";
+  return nullptr;
+}
+
+json userFromRow(const Query& q, int c, UserView view, const std::string& baseUrl) {
+  json u;
+  u["id"] = q.integer(c + 0);
+  u["name"] = q.text(c + 1);
+  u["email"] = q.text(c + 2);
+  u["is_provider"] = q.integer(c + 3) != 0;
+  u["location_mode"] = q.text(c + 4);
+  u["latitude"] = q.real(c + 5);
+  u["longitude"] = q.real(c + 6);
+  u["user_city"] = q.text(c + 7);
+  u["state"] = q.text(c + 8);
+  u["zip"] = q.text(c + 9);
+  u["description"] = orNull(q.optText(c + 10));
+  u["summary"] = orNull(q.optText(c + 11));
+  u["experience"] = orNull(q.optText(c + 12));
+  u["skills"] = orNull(q.optText(c + 13));
+  u["portfolio"] = orNull(q.optText(c + 14));
+  u["hourly_rate"] = q.integer(c + 15);
+  u["years_in_industry"] = q.integer(c + 16);
+  u["school_id"] = orNull(q.optInteger(c + 17));
+  u["school_name"] = orNull(q.optText(c + 18));
+  u["category_id"] = orNull(q.optInteger(c + 19));
+  u["company_name"] = orNull(q.optText(c + 20));
+  u["company_description"] = orNull(q.optText(c + 21));
+  auto avatar = q.optText(c + 22);
+  auto video = q.optText(c + 23);
+  u["avatar_url"] = avatar ? json(mediaUrl(baseUrl, avatar)) : json(nullptr);
+  u["video_url"] = video ? json(mediaUrl(baseUrl, video)) : json(nullptr);
+  u["linkedin_id"] = orNull(q.optText(c + 25));
+  if (view == UserView::Own) {
+    u["device_token"] = orNull(q.optText(c + 24));
+    u["stripe_customer_id"] = orNull(q.optText(c + 26));
+    u["stripe_recipient_id"] = orNull(q.optText(c + 27));
+  }
+  u["rate_provider"] = q.integer(c + 28);
+  u["rate_demander"] = q.integer(c + 29);
+  u["badge"] = badgeFor(q.integer(c + 30));
+  return u;
+}
+
+json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl) {
+  std::string sql = std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id = ?";
+  auto q = db.query(sql, userId);
+  if (!q.next()) return nullptr;
+  json u = userFromRow(q, 0, view, baseUrl);
+  if (!u["is_provider"].get<bool>()) u["open_bookings"] = openBookings(db, userId);
+  return u;
+}
+
+json openBookings(Connection& db, std::int64_t demanderId) {
+  std::string sql = std::string("SELECT ") + kProjectColumns +
+                    " FROM projects p WHERE p.demander_id = ? AND p.posted = 1 AND p.provider_id IS NULL "
+                    "AND p.completed = 0 AND p.rejected = 0 ORDER BY p.created_at DESC, p.id DESC";
+  json list = json::array();
+  auto q = db.query(sql, demanderId);
+  while (q.next()) list.push_back(bookingFromRow(q, 0));
+  return list;
+}
+
+json bookingFromRow(const Query& q, int c) {
+  json b;
+  bool accepted = q.integer(c + 9) != 0, rejected = q.integer(c + 10) != 0,
+       completed = q.integer(c + 11) != 0;
+  bool hasProvider = !q.isNull(c + 21);
+  b["id"] = q.integer(c + 0);
+  b["title"] = q.text(c + 1);
+  b["description"] = q.text(c + 2);
+  b["budget"] = q.integer(c + 3);
+  b["due_date"] = orNull(q.optReal(c + 4));
+  b["created_at"] = q.real(c + 5);
+  b["latitude"] = q.real(c + 6);
+  b["longitude"] = q.real(c + 7);
+  b["ica_sent"] = q.integer(c + 8) != 0;
+  b["accepted"] = accepted;
+  b["rejected"] = rejected;
+  b["completed"] = completed;
+  b["confirmed"] = q.integer(c + 12) != 0;
+  b["paid"] = q.integer(c + 13) != 0;
+  b["date_paid"] = orNull(q.optReal(c + 14));
+  b["rate_provider"] = q.integer(c + 15);
+  b["rate_demander"] = q.integer(c + 16);
+  b["review_provider"] = orNull(q.optText(c + 17));
+  b["review_demander"] = orNull(q.optText(c + 18));
+  b["date_reviewed_provider"] = orNull(q.optReal(c + 19));
+  b["date_reviewed_demander"] = orNull(q.optReal(c + 20));
+  b["skills"] = orNull(q.optText(c + 23));
+  b["zip"] = orNull(q.optText(c + 24));
+  b["category_id"] = orNull(q.optInteger(c + 25));
+  const char* status = rejected      ? "rejected"
+                       : completed   ? "completed"
+                       : accepted    ? "accepted"
+                       : hasProvider ? "pending"
+                                     : "open";
+  b["status"] = status;
+  return b;
+}
+
+json bookingDict(Connection& db, std::int64_t projectId) {
+  std::string sql = std::string("SELECT ") + kProjectColumns + " FROM projects p WHERE p.id = ?";
+  auto q = db.query(sql, projectId);
+  if (!q.next()) return nullptr;
+  return bookingFromRow(q, 0);
+}
+
+json bookingEnvelope(Connection& db, std::int64_t projectId, const std::string& baseUrl) {
+  std::int64_t demanderId = 0;
+  std::optional<std::int64_t> providerId;
+  json booking;
+  {
+    std::string sql =
+        std::string("SELECT ") + kProjectColumns + ", p.demander_id FROM projects p WHERE p.id = ?";
+    auto q = db.query(sql, projectId);
+    if (!q.next()) return nullptr;
+    booking = bookingFromRow(q, 0);
+    providerId = q.optInteger(21);
+    demanderId = q.integer(26);
+  }
+  json envelope;
+  envelope["booking"] = std::move(booking);
+  envelope["demander"] = userDict(db, demanderId, UserView::Public, baseUrl);
+  envelope["provider"] = providerId ? userDict(db, *providerId, UserView::Public, baseUrl) : json(nullptr);
+  json applicants = json::array();
+  std::vector<std::tuple<std::int64_t, std::string, std::string, bool>> rows;
+  {
+    auto q = db.query(
+        "SELECT user_id, demander_status, provider_status, ica FROM applicants WHERE project_id = ? "
+        "ORDER BY created_at, user_id",
+        projectId);
+    while (q.next()) rows.emplace_back(q.integer(0), q.text(1), q.text(2), q.integer(3) != 0);
+  }
+  for (auto& [userId, demanderStatus, providerStatus, ica] : rows) {
+    json entry;
+    entry["applicant"] = userDict(db, userId, UserView::Public, baseUrl);
+    entry["demander_status"] = demanderStatus;
+    entry["provider_status"] = providerStatus;
+    entry["ica"] = ica;
+    applicants.push_back(std::move(entry));
+  }
+  envelope["applicants"] = std::move(applicants);
+  return envelope;
+}
+
+json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
+  std::vector<std::int64_t> ids;
+  {
+    auto q = db.query(
+        "SELECT id FROM projects WHERE demander_id = ?1 OR provider_id = ?1 "
+        "UNION SELECT project_id FROM applicants WHERE user_id = ?1 ORDER BY 1 DESC",
+        userId);
+    while (q.next()) ids.push_back(q.integer(0));
+  }
+  json list = json::array();
+  for (std::int64_t id : ids) list.push_back(bookingEnvelope(db, id, baseUrl));
+  return list;
+}
+
+json conversationsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
+  struct Entry {
+    std::int64_t partner;
+    double ts;
+    std::string contents;
+    std::int64_t unread;
+  };
+  std::vector<Entry> entries;
+  {
+    // The latest message per partner, skipping partners either side has blocked.
+    auto q = db.query(
+        "WITH mine AS ("
+        "  SELECT CASE WHEN sender_id = ?1 THEN receiver_id ELSE sender_id END AS partner, id, ts, contents"
+        "  FROM messages WHERE sender_id = ?1 OR receiver_id = ?1),"
+        " latest AS (SELECT partner, MAX(ts) AS ts FROM mine GROUP BY partner) "
+        "SELECT l.partner, l.ts, (SELECT contents FROM mine m WHERE m.partner = l.partner AND m.ts = l.ts "
+        "  ORDER BY m.id DESC LIMIT 1),"
+        " (SELECT COUNT(*) FROM messages WHERE sender_id = l.partner AND receiver_id = ?1 AND read = 0) "
+        "FROM latest l WHERE NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.user_id = ?1 AND b.blocked_user_id "
+        "= "
+        "l.partner) OR (b.user_id = l.partner AND b.blocked_user_id = ?1)) ORDER BY l.ts DESC",
+        userId);
+    while (q.next()) entries.push_back({q.integer(0), q.real(1), q.text(2), q.integer(3)});
+  }
+  json list = json::array();
+  for (auto& e : entries) {
+    json sender = userDict(db, e.partner, UserView::Public, baseUrl);
+    if (sender.is_null()) continue;
+    list.push_back({{"sender", std::move(sender)},
+                    {"unread_messages", e.unread},
+                    {"last_message", {{"ts", e.ts}, {"contents", e.contents}}}});
+  }
+  return list;
+}
+
+json favouritesOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
+  std::vector<std::int64_t> ids;
+  {
+    auto q = db.query(
+        "SELECT provider_id FROM favourites WHERE demander_id = ? ORDER BY created_at, provider_id", userId);
+    while (q.next()) ids.push_back(q.integer(0));
+  }
+  json list = json::array();
+  for (auto id : ids) list.push_back({{"provider", userDict(db, id, UserView::Public, baseUrl)}});
+  return list;
+}
+
+json categoriesList(Connection& db) {
+  json list = json::array();
+  auto q = db.query("SELECT id, name FROM categories ORDER BY id");
+  while (q.next()) list.push_back({{"id", q.integer(0)}, {"name", q.text(1)}});
+  return list;
+}
+
+json signInPayload(Connection& db, std::int64_t userId, const std::string& token,
+                   const std::string& baseUrl) {
+  json user = userDict(db, userId, UserView::Own, baseUrl);
+  user["token"] = token;
+  return {{"user", std::move(user)},
+          {"bookings", bookingsOfUser(db, userId, baseUrl)},
+          {"messages", conversationsOfUser(db, userId, baseUrl)},
+          {"favourites", favouritesOfUser(db, userId, baseUrl)},
+          {"categories", categoriesList(db)}};
+}
+
+std::int64_t dayOf(double seconds) {
+  return static_cast<std::int64_t>(std::floor(seconds / 86400.0));
+}
+
+void addDailyFigure(Connection& db, std::int64_t userId, const char* column, std::int64_t amount,
+                    double when) {
+  static const char* const allowed[] = {"provided_bookings", "demanded_bookings", "favourited_by_demanders",
+                                        "earnings_cents",    "profile_views",     "video_views"};
+  bool ok = false;
+  for (const char* name : allowed) ok = ok || std::strcmp(name, column) == 0;
+  if (!ok) throw std::logic_error("unknown daily figure");
+  std::string sql = std::string("INSERT INTO daily_stats(user_id, day, ") + column + ") VALUES (?, ?, ?) " +
+                    "ON CONFLICT(user_id, day) DO UPDATE SET " + column + " = " + column + " + excluded." +
+                    column;
+  db.query(sql, userId, dayOf(when), amount).run();
+}
+
+}  // namespace hvb

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace hvb {
+
+class Connection;
+class Query;
+
+// Columns of a user row, in the order userFromRow reads them (alias u, schools as s).
+extern const char* const kUserColumns;
+extern const char* const kUserFrom;
+// Columns of a project row (alias p).
+extern const char* const kProjectColumns;
+
+enum class UserView {
+  Public,  // what any caller may see of another user
+  Own,     // the signed-in user's own record, with payment identifiers and device token
+};
+
+// Builds the user dictionary from a row selected with kUserColumns starting at column `first`.
+nlohmann::json userFromRow(const Query& q, int first, UserView view, const std::string& baseUrl);
+// The dictionary of one user, or null when there is none.
+nlohmann::json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl);
+// A demander's posted projects that nobody has been hired for yet.
+nlohmann::json openBookings(Connection& db, std::int64_t demanderId);
+
+nlohmann::json bookingFromRow(const Query& q, int first);
+nlohmann::json bookingDict(Connection& db, std::int64_t projectId);
+// {provider, demander, booking, applicants}
+nlohmann::json bookingEnvelope(Connection& db, std::int64_t projectId, const std::string& baseUrl);
+// Every project the user takes part in: as demander, provider or applicant.
+nlohmann::json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
+
+nlohmann::json conversationsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
+nlohmann::json favouritesOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
+nlohmann::json categoriesList(Connection& db);
+
+// {user (with token), bookings, messages, favourites, categories}
+nlohmann::json signInPayload(Connection& db, std::int64_t userId, const std::string& token,
+                             const std::string& baseUrl);
+
+// "blue", "bronze", "silver", "gold" by the money paid through the user's projects, or null.
+nlohmann::json badgeFor(std::int64_t paidCents);
+
+std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path);
+
+// Whole days since 1970 (UTC) for a time in seconds.
+std::int64_t dayOf(double seconds);
+// Adds to one of the daily figures of a user (column name from a fixed list).
+void addDailyFigure(Connection& db, std::int64_t userId, const char* column, std::int64_t amount,
+                    double when);
+
+}  // namespace hvb

@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "Api.h"
+#include "Config.h"
+#include "Db.h"
+#include "Geo.h"
+#include "Routes.h"
+#include "Search.h"
+#include "Views.h"
+
+using nlohmann::json;
+
+namespace hvb {
+
+json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl) {
+  std::vector<std::int64_t> ids;
+  const bool byPlace = query.latitude && query.longitude;
+  if (byPlace) {
+    double lat = *query.latitude, lon = *query.longitude;
+    struct Hit {
+      double miles;
+      std::int64_t id;
+    };
+    std::vector<Hit> hits;
+    if (query.radiusMiles) {
+      // Bounding box on the (latitude, longitude) index, then the exact distance.
+      double r = *query.radiusMiles;
+      double dLat = r / 68.7;
+      double minLat = std::max(-90.0, lat - dLat), maxLat = std::min(90.0, lat + dLat);
+      double cosLat = std::cos(std::max(std::fabs(minLat), std::fabs(maxLat)) * M_PI / 180.0);
+      double dLon = cosLat > 1e-6 ? r / (69.2 * cosLat) : 360.0;
+      double minLon = lon - dLon, maxLon = lon + dLon;
+      bool wraps = dLon >= 180.0 || minLon < -180.0 || maxLon > 180.0;
+      if (wraps) {
+        minLon = -180.0;
+        maxLon = 180.0;
+      }
+      // The index covers every column read here, so the scan never touches the table.
+      auto q = db.query(
+          "SELECT id, latitude, longitude, is_provider FROM users INDEXED BY users_position "
+          "WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?",
+          minLat, maxLat, minLon, maxLon);
+      while (q.next()) {
+        if (query.providers && (q.integer(3) != 0) != *query.providers) continue;
+        double miles = distanceMiles(lat, lon, q.real(1), q.real(2));
+        if (miles <= r) hits.push_back({miles, q.integer(0)});
+      }
+    } else {
+      auto q = db.query("SELECT id, latitude, longitude, is_provider FROM users");
+      while (q.next()) {
+        if (query.providers && (q.integer(3) != 0) != *query.providers) continue;
+        hits.push_back({distanceMiles(lat, lon, q.real(1), q.real(2)), q.integer(0)});
+      }
+    }
+    std::size_t keep = std::min<std::size_t>(hits.size(), static_cast<std::size_t>(query.limit));
+    auto closer = [](const Hit& a, const Hit& b) {
+      return a.miles < b.miles || (a.miles == b.miles && a.id < b.id);
+    };
+    std::partial_sort(hits.begin(), hits.begin() + keep, hits.end(), closer);
+    for (std::size_t i = 0; i < keep; ++i) ids.push_back(hits[i].id);
+  } else {
+    auto q = query.providers ? db.query("SELECT id FROM users WHERE is_provider = ? ORDER BY id DESC LIMIT ?",
+                                        *query.providers, query.limit)
+                             : db.query("SELECT id FROM users ORDER BY id DESC LIMIT ?", query.limit);
+    while (q.next()) ids.push_back(q.integer(0));
+  }
+
+  json list = json::array();
+  std::string sql = std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id = ?";
+  for (std::int64_t id : ids) {
+    json user;
+    {
+      auto q = db.query(sql, id);
+      if (!q.next()) continue;
+      user = userFromRow(q, 0, UserView::Public, baseUrl);
+    }
+    if (!user["is_provider"].get<bool>()) user["open_bookings"] = openBookings(db, id);
+    list.push_back(std::move(user));
+  }
+  return list;
+}
+
+namespace {
+
+json searchRoute(Context& ctx) {
+  Params& p = ctx.params;
+  SearchQuery query;
+  query.limit = ctx.config.maxSearchResults;
+  query.latitude = p.optNumber("lat", -90, 90);
+  query.longitude = p.optNumber("lon", -180, 180);
+  query.radiusMiles = p.optNumber("radius", 0, 25000);
+  if (p.has("lat") != p.has("lon")) p.addError("\"lat\" and \"lon\" must be given together.");
+  if (p.has("radius") && !(p.has("lat") && p.has("lon"))) p.addError("\"radius\" needs \"lat\" and \"lon\".");
+  if (auto type = p.raw("type")) {
+    if (*type == "provider") {
+      query.providers = true;
+    } else if (*type == "demander") {
+      query.providers = false;
+    } else {
+      p.addError("\"type\" must be provider or demander.");
+    }
+  }
+  p.optId("user_id");
+  p.check();
+  return searchUsers(ctx.db, query, ctx.baseUrl);
+}
+
+}  // namespace
+
+void addSearchRoutes(RouteTable& routes) {
+  routes["users/search_users"] = searchRoute;
+}
+
+}  // namespace hvb

@@ -1,0 +1,5 @@
+#include "Routes.h"
+
+namespace hvb {
+void addSocialRoutes(RouteTable&) {}
+}  // namespace hvb

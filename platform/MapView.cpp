@@ -1,0 +1,511 @@
+#include "platform/MapView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/Animations.h"
+
+namespace halvery {
+
+namespace {
+
+constexpr double kMaxLatitude = 85.0511287798066;
+constexpr double kTileSize = 256.0;
+constexpr double kTapSlop = 6.0;
+
+const QColor kBackground(0xee, 0xeb, 0xe3);
+const QColor kGraticule(0xd3, 0xcf, 0xc4);
+const QColor kMyLocation(0x1f, 0x6f, 0xe5);
+
+float clampZoom(float zoom) {
+  return std::clamp(zoom, MapView::kMinZoom, MapView::kMaxZoom);
+}
+
+CameraPosition clampCamera(CameraPosition camera) {
+  camera.latitude = std::clamp(camera.latitude, -kMaxLatitude, kMaxLatitude);
+  camera.zoom = clampZoom(camera.zoom);
+  return camera;
+}
+
+QPixmap pixmapOf(const QImage& image) {
+  if (image.isNull()) return {};
+  // Many markers share one icon: convert it once.
+  const QString key = QStringLiteral("halvery-marker-%1").arg(image.cacheKey());
+  QPixmap pixmap;
+  if (!QPixmapCache::find(key, &pixmap)) {
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
+  }
+  return pixmap;
+}
+
+QPixmap makeDefaultIcon(qreal ratio) {
+  QPixmap pixmap(QSize(22, 32) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath pin;
+  pin.moveTo(11, 31);
+  pin.cubicTo(7, 22, 1, 17, 1, 11);
+  pin.arcTo(QRectF(1, 1, 20, 20), 180, -180);
+  pin.cubicTo(21, 17, 15, 22, 11, 31);
+  p.setPen(QPen(QColor(0x9b, 0x1c, 0x1c), 1));
+  p.setBrush(QColor(0xe5, 0x3e, 0x3e));
+  p.drawPath(pin);
+  p.setBrush(Qt::white);
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(QPointF(11, 11), 3.5, 3.5);
+  return pixmap;
+}
+
+// A graticule step (degrees) that keeps lines at least `minPixels` apart.
+double graticuleStep(double pixelsPerDegree, double minPixels) {
+  static const double steps[] = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2,
+                                 0.5,    1,     2,     5,     10,   15,   30,   45,  90};
+  for (double step : steps) {
+    if (step * pixelsPerDegree >= minPixels) return step;
+  }
+  return 90;
+}
+
+}  // namespace
+
+// ----- MapMarker
+
+MapMarker::MapMarker(GeoCoordinate position) : m_position(position), m_world(MapView::worldPoint(position)) {}
+
+MapMarker::~MapMarker() = default;
+
+std::shared_ptr<MapMarker> MapMarker::markerWithPosition(GeoCoordinate position) {
+  return std::shared_ptr<MapMarker>(new MapMarker(position));
+}
+
+void MapMarker::setPosition(GeoCoordinate position) {
+  m_position = position;
+  m_world = MapView::worldPoint(position);
+  changed();
+}
+
+void MapMarker::setIcon(const QPixmap& icon) {
+  m_icon = icon;
+  changed();
+}
+
+void MapMarker::setIcon(const QImage& icon) {
+  setIcon(pixmapOf(icon));
+}
+
+void MapMarker::setGroundAnchor(QPointF anchor) {
+  m_groundAnchor = anchor;
+  changed();
+}
+
+void MapMarker::setMap(MapView* map) {
+  if (map == m_map) return;
+  if (m_map) m_map->removeMarker(this);
+  if (map) map->addMarker(this);
+}
+
+void MapMarker::changed() {
+  if (m_map) m_map->update();
+}
+
+// ----- MapPolyline
+
+MapPolyline::MapPolyline(std::vector<GeoCoordinate> path) : m_path(std::move(path)) {}
+
+MapPolyline::~MapPolyline() = default;
+
+std::shared_ptr<MapPolyline> MapPolyline::polylineWithPath(std::vector<GeoCoordinate> path) {
+  return std::shared_ptr<MapPolyline>(new MapPolyline(std::move(path)));
+}
+
+void MapPolyline::setPath(std::vector<GeoCoordinate> path) {
+  m_path = std::move(path);
+  changed();
+}
+
+void MapPolyline::setStrokeWidth(double width) {
+  m_strokeWidth = width;
+  changed();
+}
+
+void MapPolyline::setStrokeColor(const QColor& colour) {
+  m_strokeColor = colour;
+  changed();
+}
+
+void MapPolyline::setMap(MapView* map) {
+  if (map == m_map) return;
+  if (m_map) m_map->removePolyline(this);
+  if (map) map->addPolyline(this);
+}
+
+void MapPolyline::changed() {
+  if (m_map) m_map->update();
+}
+
+// ----- MapView
+
+MapView::MapView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(false);
+  m_camera = {0.0, 0.0, kMinZoom};
+}
+
+MapView::~MapView() {
+  stopCameraAnimation();
+  for (const auto& marker : m_markers) marker->m_map = nullptr;
+  for (const auto& polyline : m_polylines) polyline->m_map = nullptr;
+}
+
+QPointF MapView::worldPoint(GeoCoordinate coordinate) {
+  const double lat = std::clamp(coordinate.latitude, -kMaxLatitude, kMaxLatitude) * std::numbers::pi / 180.0;
+  const double x = (coordinate.longitude + 180.0) / 360.0;
+  const double y = (1.0 - std::log(std::tan(lat) + 1.0 / std::cos(lat)) / std::numbers::pi) / 2.0;
+  return {x, y};
+}
+
+GeoCoordinate MapView::coordinateForWorldPoint(QPointF world) {
+  const double longitude = world.x() * 360.0 - 180.0;
+  const double n = std::numbers::pi * (1.0 - 2.0 * world.y());
+  const double latitude = std::atan(std::sinh(n)) * 180.0 / std::numbers::pi;
+  return {latitude, longitude};
+}
+
+double MapView::worldSize() const {
+  return kTileSize * std::pow(2.0, double(m_camera.zoom));
+}
+
+QPointF MapView::screenPoint(QPointF world) const {
+  const QPointF centre = worldPoint({m_camera.latitude, m_camera.longitude});
+  const double size = worldSize();
+  return QPointF(width() / 2.0, height() / 2.0) + (world - centre) * size;
+}
+
+QPointF MapView::pointForCoordinate(GeoCoordinate coordinate) const {
+  return screenPoint(worldPoint(coordinate));
+}
+
+GeoCoordinate MapView::coordinateForPoint(QPointF point) const {
+  const QPointF centre = worldPoint({m_camera.latitude, m_camera.longitude});
+  const QPointF world = centre + (point - QPointF(width() / 2.0, height() / 2.0)) / worldSize();
+  return coordinateForWorldPoint(world);
+}
+
+void MapView::setCameraAtOnce(CameraPosition camera) {
+  camera = clampCamera(camera);
+  if (camera == m_camera) return;
+  m_camera = camera;
+  update();
+  emit cameraChanged();
+}
+
+void MapView::setCamera(const CameraPosition& camera) {
+  stopCameraAnimation();
+  setCameraAtOnce(camera);
+}
+
+void MapView::stopCameraAnimation() {
+  if (m_cameraAnimation) {
+    m_cameraAnimation->disconnect(this);
+    m_cameraAnimation->stop();
+    m_cameraAnimation->deleteLater();
+  }
+}
+
+void MapView::animateToCameraPosition(const CameraPosition& target) {
+  stopCameraAnimation();
+  const CameraPosition end = clampCamera(target);
+  const int duration = Animations::duration(kCameraAnimationMs);
+  if (duration <= 0) {
+    setCameraAtOnce(end);
+    return;
+  }
+  const CameraPosition start = m_camera;
+  const QPointF startWorld = worldPoint({start.latitude, start.longitude});
+  const QPointF endWorld = worldPoint({end.latitude, end.longitude});
+  auto* animation = new QVariantAnimation(this);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setDuration(duration);
+  animation->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(animation, &QVariantAnimation::valueChanged, this, [=, this](const QVariant& value) {
+    const double t = value.toDouble();
+    if (t >= 1.0) {
+      setCameraAtOnce(end);
+      return;
+    }
+    const GeoCoordinate c = coordinateForWorldPoint(startWorld + (endWorld - startWorld) * t);
+    // Longitude from the start so that values outside -180..180 stay as given.
+    const double longitude = start.longitude + (end.longitude - start.longitude) * t;
+    setCameraAtOnce({c.latitude, longitude, float(start.zoom + (end.zoom - start.zoom) * t)});
+  });
+  connect(animation, &QAbstractAnimation::finished, this, [this, animation, end] {
+    setCameraAtOnce(end);
+    animation->deleteLater();
+  });
+  m_cameraAnimation = animation;
+  animation->start();
+}
+
+void MapView::animateToLocation(GeoCoordinate location) {
+  animateToCameraPosition({location.latitude, location.longitude, m_camera.zoom});
+}
+
+void MapView::animateToZoom(float zoom) {
+  animateToCameraPosition({m_camera.latitude, m_camera.longitude, zoom});
+}
+
+std::vector<std::shared_ptr<MapMarker>> MapView::markers() const {
+  return m_markers;
+}
+
+void MapView::addMarker(MapMarker* marker) {
+  marker->m_map = this;
+  marker->m_index = m_markers.size();
+  m_markers.push_back(marker->shared_from_this());
+  update();
+}
+
+void MapView::removeMarker(MapMarker* marker) {
+  // Swap with the last one: taking thousands of markers off stays linear.
+  const std::size_t index = marker->m_index;
+  std::shared_ptr<MapMarker> keep = std::move(m_markers[index]);
+  if (index + 1 != m_markers.size()) {
+    m_markers[index] = std::move(m_markers.back());
+    m_markers[index]->m_index = index;
+  }
+  m_markers.pop_back();
+  marker->m_map = nullptr;
+  if (m_selectedMarker.get() == marker) m_selectedMarker.reset();
+  update();
+}
+
+void MapView::addPolyline(MapPolyline* polyline) {
+  polyline->m_map = this;
+  m_polylines.push_back(polyline->shared_from_this());
+  update();
+}
+
+void MapView::removePolyline(MapPolyline* polyline) {
+  std::shared_ptr<MapPolyline> keep = polyline->shared_from_this();
+  std::erase_if(m_polylines, [polyline](const auto& p) { return p.get() == polyline; });
+  polyline->m_map = nullptr;
+  update();
+}
+
+void MapView::clear() {
+  const auto markers = std::move(m_markers);
+  m_markers.clear();
+  for (const auto& marker : markers) marker->m_map = nullptr;
+  const auto polylines = std::move(m_polylines);
+  m_polylines.clear();
+  for (const auto& polyline : polylines) polyline->m_map = nullptr;
+  m_selectedMarker.reset();
+  update();
+}
+
+void MapView::setSelectedMarker(MapMarker* marker) {
+  if (marker && marker->m_map != this) marker = nullptr;
+  std::shared_ptr<MapMarker> selected = marker ? marker->shared_from_this() : nullptr;
+  if (selected == m_selectedMarker) return;
+  m_selectedMarker = std::move(selected);
+  update();
+}
+
+void MapView::setMarkerTapHandler(QObject* context, MarkerTapHandler handler) {
+  m_markerTapContext = context;
+  m_markerTapHandler = std::move(handler);
+}
+
+void MapView::setCoordinateTapHandler(QObject* context, CoordinateTapHandler handler) {
+  m_coordinateTapContext = context;
+  m_coordinateTapHandler = std::move(handler);
+}
+
+void MapView::setMyLocationEnabled(bool enabled) {
+  m_myLocationEnabled = enabled;
+  update();
+}
+
+void MapView::setMyLocation(std::optional<GeoCoordinate> location) {
+  m_myLocation = location;
+  if (m_myLocationEnabled) update();
+}
+
+QRectF MapView::markerRect(const MapMarker& marker, QPointF point) const {
+  const QPixmap& icon = marker.m_icon.isNull() ? m_defaultIcon : marker.m_icon;
+  const QSizeF size = icon.isNull() ? QSizeF(22, 32) : icon.deviceIndependentSize();
+  return QRectF(point.x() - marker.m_groundAnchor.x() * size.width(),
+                point.y() - marker.m_groundAnchor.y() * size.height(), size.width(), size.height());
+}
+
+MapMarker* MapView::markerAtPoint(QPointF point) const {
+  if (m_selectedMarker &&
+      markerRect(*m_selectedMarker, screenPoint(m_selectedMarker->m_world)).contains(point))
+    return m_selectedMarker.get();
+  for (auto it = m_markers.rbegin(); it != m_markers.rend(); ++it) {
+    if (markerRect(**it, screenPoint((*it)->m_world)).contains(point)) return it->get();
+  }
+  return nullptr;
+}
+
+void MapView::tapAtPoint(QPointF point) {
+  if (MapMarker* marker = markerAtPoint(point)) {
+    std::shared_ptr<MapMarker> keep = marker->shared_from_this();  // the handler may take it off
+    if (m_markerTapHandler && m_markerTapContext && m_markerTapHandler(this, marker)) return;
+    if (marker->m_map != this) return;
+    setSelectedMarker(marker);
+    animateToLocation(marker->position());
+    return;
+  }
+  setSelectedMarker(nullptr);
+  if (m_coordinateTapHandler && m_coordinateTapContext)
+    m_coordinateTapHandler(this, coordinateForPoint(point));
+}
+
+void MapView::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  p.fillRect(event->rect(), kBackground);
+  if (m_defaultIcon.isNull()) m_defaultIcon = makeDefaultIcon(devicePixelRatioF());
+
+  const double size = worldSize();
+  const QRectF bounds = rect();
+
+  // Graticule: meridians are straight, parallels at their Mercator height.
+  {
+    p.setPen(QPen(kGraticule, 1));
+    const GeoCoordinate topLeft = coordinateForPoint(bounds.topLeft());
+    const GeoCoordinate bottomRight = coordinateForPoint(bounds.bottomRight());
+    const double step = graticuleStep(size / 360.0, 48.0);
+    for (double lon = std::floor(topLeft.longitude / step) * step; lon <= bottomRight.longitude;
+         lon += step) {
+      const double x = pointForCoordinate({0.0, lon}).x();
+      p.drawLine(QPointF(x, 0), QPointF(x, height()));
+    }
+    const double latFrom = std::max(bottomRight.latitude, -kMaxLatitude);
+    const double latTo = std::min(topLeft.latitude, kMaxLatitude);
+    const double midLat = std::clamp(m_camera.latitude, -80.0, 80.0) * std::numbers::pi / 180.0;
+    const double latStep = graticuleStep(size / 360.0 / std::cos(midLat), 48.0);
+    for (double lat = std::floor(latFrom / latStep) * latStep; lat <= latTo; lat += latStep) {
+      const double y = pointForCoordinate({lat, 0.0}).y();
+      p.drawLine(QPointF(0, y), QPointF(width(), y));
+    }
+  }
+
+  // Routes.
+  if (!m_polylines.empty()) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& polyline : m_polylines) {
+      if (polyline->m_path.size() < 2) continue;
+      QPainterPath path;
+      path.moveTo(pointForCoordinate(polyline->m_path.front()));
+      for (std::size_t i = 1; i < polyline->m_path.size(); ++i)
+        path.lineTo(pointForCoordinate(polyline->m_path[i]));
+      QPen pen(polyline->m_strokeColor, polyline->m_strokeWidth);
+      pen.setCapStyle(Qt::RoundCap);
+      pen.setJoinStyle(Qt::RoundJoin);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      p.drawPath(path);
+    }
+    p.setRenderHint(QPainter::Antialiasing, false);
+  }
+
+  // Markers: whole-point positions and no smoothing keep thousands of them fast.
+  const QRectF visible = QRectF(event->rect()).adjusted(-64, -64, 64, 64);
+  const QPointF centreWorld = worldPoint({m_camera.latitude, m_camera.longitude});
+  const QPointF middle(width() / 2.0, height() / 2.0);
+  auto drawMarker = [&](const MapMarker& marker) {
+    const QPointF point = middle + (marker.m_world - centreWorld) * size;
+    if (!visible.contains(point)) return;
+    const QPixmap& icon = marker.m_icon.isNull() ? m_defaultIcon : marker.m_icon;
+    const QRectF r = markerRect(marker, point);
+    p.drawPixmap(r.topLeft().toPoint(), icon);
+  };
+  for (const auto& marker : m_markers) {
+    if (marker != m_selectedMarker) drawMarker(*marker);
+  }
+  if (m_selectedMarker) {
+    const QPointF point = screenPoint(m_selectedMarker->m_world);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 60));
+    p.drawEllipse(point, 9, 4);
+    drawMarker(*m_selectedMarker);
+  }
+
+  // The device's own position.
+  if (m_myLocationEnabled && m_myLocation) {
+    const QPointF point = pointForCoordinate(*m_myLocation);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(kMyLocation.red(), kMyLocation.green(), kMyLocation.blue(), 50));
+    p.drawEllipse(point, 14, 14);
+    p.setPen(QPen(Qt::white, 2.5));
+    p.setBrush(kMyLocation);
+    p.drawEllipse(point, 6.5, 6.5);
+  }
+}
+
+void MapView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  m_pressed = true;
+  m_dragging = false;
+  m_pressPoint = event->position();
+  m_lastDragPoint = event->position();
+}
+
+void MapView::mouseMoveEvent(QMouseEvent* event) {
+  if (!m_pressed) return;
+  if (!m_dragging && (event->position() - m_pressPoint).manhattanLength() > kTapSlop) {
+    m_dragging = true;
+    stopCameraAnimation();
+  }
+  if (!m_dragging) return;
+  const QPointF delta = event->position() - m_lastDragPoint;
+  m_lastDragPoint = event->position();
+  const GeoCoordinate target = coordinateForPoint(QPointF(width() / 2.0, height() / 2.0) - delta);
+  setCameraAtOnce({target.latitude, target.longitude, m_camera.zoom});
+}
+
+void MapView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!m_pressed || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  m_pressed = false;
+  if (!m_dragging) tapAtPoint(event->position());
+  m_dragging = false;
+}
+
+void MapView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+  const GeoCoordinate at = coordinateForPoint(event->position());
+  animateToCameraPosition({at.latitude, at.longitude, m_camera.zoom + 1.0f});
+}
+
+void MapView::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps == 0.0) return;
+  stopCameraAnimation();
+  // Zoom about the pointer: the coordinate under it stays under it.
+  const QPointF pointer = event->position();
+  const GeoCoordinate under = coordinateForPoint(pointer);
+  const float zoom = clampZoom(m_camera.zoom + float(steps * 0.5));
+  const QPointF world = worldPoint(under);
+  const double size = kTileSize * std::pow(2.0, double(zoom));
+  const QPointF centreWorld = world - (pointer - QPointF(width() / 2.0, height() / 2.0)) / size;
+  const GeoCoordinate centre = coordinateForWorldPoint(centreWorld);
+  setCameraAtOnce({centre.latitude, centre.longitude, zoom});
+  event->accept();
+}
+
+}  // namespace halvery

@@ -1,0 +1,56 @@
+#include "platform/Storyboard.h"
+
+#include <QWidget>
+
+#include "platform/Log.h"
+#include "platform/ViewController.h"
+
+namespace halvery {
+
+namespace {
+Storyboard* g_current = nullptr;
+}
+
+Storyboard::Storyboard() {
+  g_current = this;
+}
+
+Storyboard::~Storyboard() {
+  if (g_current == this) g_current = nullptr;
+}
+
+Storyboard* Storyboard::main() {
+  return g_current;
+}
+
+void Storyboard::registerScreen(const QString& identifier, Factory factory) {
+  m_factories.insert(identifier, std::move(factory));
+}
+
+bool Storyboard::registerScreenIfAbsent(const QString& identifier, Factory factory) {
+  if (m_factories.contains(identifier)) return false;
+  m_factories.insert(identifier, std::move(factory));
+  return true;
+}
+
+bool Storyboard::contains(const QString& identifier) const {
+  return m_factories.contains(identifier);
+}
+
+QWidget* Storyboard::instantiateWithIdentifier(const QString& identifier) const {
+  const auto it = m_factories.constFind(identifier);
+  if (it == m_factories.constEnd() || !*it) {
+    hvLog(QStringLiteral("Storyboard has no screen named %1").arg(identifier));
+    return nullptr;
+  }
+  return (*it)();
+}
+
+ViewController* Storyboard::instantiateViewControllerWithIdentifier(const QString& identifier) const {
+  QWidget* widget = instantiateWithIdentifier(identifier);
+  auto* screen = qobject_cast<ViewController*>(widget);
+  if (widget && !screen) hvLog(QStringLiteral("Storyboard entry %1 is no screen").arg(identifier));
+  return screen;
+}
+
+}  // namespace halvery

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "platform/MapView.h"
+
+using halvery::CameraPosition;
+using halvery::GeoCoordinate;
+using halvery::MapMarker;
+using halvery::MapView;
+
+namespace {
+
+struct MapFixture : ::testing::Test {
+  MapView map;
+  MapFixture() {
+    map.resize(310, 493);
+    map.setCamera({40.714353, -74.005973, 9.0f});
+  }
+  std::shared_ptr<MapMarker> place(GeoCoordinate at, int tag) {
+    auto marker = MapMarker::markerWithPosition(at);
+    QImage icon(20, 30, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::red);
+    marker->setIcon(icon);
+    marker->setUserData(tag);
+    marker->setMap(&map);
+    return marker;
+  }
+};
+
+}  // namespace
+
+TEST_F(MapFixture, PointsAndCoordinatesConvertBothWays) {
+  // The camera's target is the middle of the view.
+  const QPointF middle = map.pointForCoordinate({40.714353, -74.005973});
+  EXPECT_NEAR(middle.x(), 155.0, 1e-6);
+  EXPECT_NEAR(middle.y(), 246.5, 1e-6);
+  const GeoCoordinate places[] = {{40.7, -74.0}, {41.2, -73.1}, {39.9, -75.3}, {40.714353, -74.005973}};
+  for (const GeoCoordinate& place : places) {
+    const GeoCoordinate back = map.coordinateForPoint(map.pointForCoordinate(place));
+    EXPECT_NEAR(back.latitude, place.latitude, 1e-9);
+    EXPECT_NEAR(back.longitude, place.longitude, 1e-9);
+  }
+  // North is up, east is right; at zoom 9 a degree of longitude is 256 * 2^9 / 360 points.
+  EXPECT_LT(map.pointForCoordinate({41.0, -74.005973}).y(), middle.y());
+  EXPECT_NEAR(map.pointForCoordinate({40.714353, -73.005973}).x() - middle.x(), 256.0 * 512 / 360, 1e-6);
+  // Thirty points up and back, as the search screen centres a touched marker.
+  const GeoCoordinate up = map.coordinateForPoint(middle - QPointF(0, 30));
+  EXPECT_GT(up.latitude, 40.714353);
+  EXPECT_NEAR(map.pointForCoordinate(up).y(), middle.y() - 30, 1e-6);
+}
+
+TEST_F(MapFixture, CameraStaysInRange) {
+  map.setCamera({89.0, -95.7, 30.0f});
+  EXPECT_LT(map.camera().latitude, 85.06);
+  EXPECT_EQ(map.camera().zoom, MapView::kMaxZoom);
+  map.setCamera({37.090240478515625, -95.712890625, 2.8f});
+  EXPECT_EQ(map.camera(), (CameraPosition{37.090240478515625, -95.712890625, 2.8f}));
+  // Animated moves land exactly on their target (instant in tests).
+  map.animateToLocation({40.0, -74.0});
+  EXPECT_EQ(map.camera(), (CameraPosition{40.0, -74.0, 2.8f}));
+}
+
+TEST_F(MapFixture, MarkerTapAsksTheHandlerFirst) {
+  auto a = place({40.7, -74.0}, 1);
+  auto b = place({40.9, -73.8}, 2);
+  const QPointF onB = map.pointForCoordinate(b->position()) - QPointF(0, 10);
+  ASSERT_EQ(map.markerAtPoint(onB), b.get());
+
+  QObject context;
+  int asked = 0;
+  bool handled = true;
+  map.setMarkerTapHandler(&context, [&](MapView* m, MapMarker* marker) {
+    EXPECT_EQ(m, &map);
+    EXPECT_EQ(*marker->userDataAs<int>(), 2);
+    ++asked;
+    return handled;
+  });
+  const CameraPosition before = map.camera();
+  map.tapAtPoint(onB);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(map.selectedMarker(), nullptr);
+  EXPECT_EQ(map.camera(), before);
+
+  // Unhandled: the map selects the marker and moves to it.
+  handled = false;
+  map.tapAtPoint(onB);
+  EXPECT_EQ(map.selectedMarker(), b.get());
+  EXPECT_NEAR(map.camera().latitude, 40.9, 1e-9);
+  EXPECT_NEAR(map.camera().longitude, -73.8, 1e-9);
+  map.setSelectedMarker(nullptr);
+  EXPECT_EQ(map.selectedMarker(), nullptr);
+}
+
+TEST_F(MapFixture, MarkersComeAndGo) {
+  std::vector<std::shared_ptr<MapMarker>> markers;
+  for (int i = 0; i < 5; ++i) markers.push_back(place({40.0 + i * 0.1, -74.0}, i));
+  map.setSelectedMarker(markers[1].get());
+  markers[1]->setMap(nullptr);
+  markers[3]->setMap(nullptr);
+  EXPECT_EQ(map.markerCount(), 3u);
+  EXPECT_EQ(map.selectedMarker(), nullptr);
+  EXPECT_EQ(markers[3]->map(), nullptr);
+  for (const auto& m : map.markers()) EXPECT_NE(*m->userDataAs<int>() % 2, 1);
+  // Back on the map, and taking one off twice is harmless.
+  markers[3]->setMap(&map);
+  markers[0]->setMap(nullptr);
+  markers[0]->setMap(nullptr);
+  EXPECT_EQ(map.markerCount(), 3u);
+  EXPECT_EQ(markers[3]->map(), &map);
+  map.clear();
+  EXPECT_EQ(map.markerCount(), 0u);
+  EXPECT_EQ(markers[2]->map(), nullptr);
+}
+
+TEST_F(MapFixture, MarkersOutliveTheirMap) {
+  auto marker = MapMarker::markerWithPosition({1, 2});
+  auto line = halvery::MapPolyline::polylineWithPath({{1, 2}, {3, 4}});
+  {
+    MapView other;
+    marker->setMap(&other);
+    line->setMap(&other);
+    EXPECT_EQ(other.polylines().size(), 1u);
+  }
+  EXPECT_EQ(marker->map(), nullptr);
+  EXPECT_EQ(line->map(), nullptr);
+}
+
+TEST_F(MapFixture, DrawsRoutesMarkersAndOwnPosition) {
+  auto line = halvery::MapPolyline::polylineWithPath({{40.6, -74.2}, {40.8, -73.8}});
+  line->setStrokeWidth(3.0);
+  line->setStrokeColor(Qt::blue);
+  line->setMap(&map);
+  place({40.714353, -74.005973}, 1);
+  map.setMyLocationEnabled(true);
+  map.setMyLocation(GeoCoordinate{40.65, -74.1});
+  const QImage picture = map.grab().toImage();
+  // The marker sits above its point; the route runs through the middle of its span.
+  EXPECT_EQ(picture.pixelColor(155, 246 - 15), QColor(Qt::red));
+  const QPointF onLine =
+      (map.pointForCoordinate({40.6, -74.2}) * 3 + map.pointForCoordinate({40.8, -73.8})) / 4;
+  const QColor route = picture.pixelColor(onLine.toPoint());
+  EXPECT_GT(route.blue(), route.red() + 100);
+  const QPointF own = map.pointForCoordinate({40.65, -74.1});
+  EXPECT_EQ(picture.pixelColor(own.toPoint()), QColor(0x1f, 0x6f, 0xe5));
+}

@@ -1,0 +1,137 @@
+#pragma once
+// What the screens of the feature libraries offer one another without linking
+// one another: the hand-back listeners, and the set-up operations of the
+// screens and views that the storyboard makes by identifier. A screen made by
+// identifier is asked for the interface with dynamic_cast.
+
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+class HVUser;
+class SearchSettings;
+class QRect;
+class QUrl;
+
+// The search settings screen hands its result to the screen that opened it.
+class SearchSettingsViewControllerDelegate {
+ public:
+  // Null settings: the person cancelled.
+  virtual void searchSettingsViewControllerFinishedWithSettings(
+      std::shared_ptr<const SearchSettings> settings) = 0;
+
+ protected:
+  ~SearchSettingsViewControllerDelegate() = default;
+};
+
+// "SearchSettingsViewController": its factory hands out the one shared screen
+// (`sharedSearch`), which is kept when popped.
+class HVSearchSettingsScreen {
+ public:
+  virtual void setDelegate(SearchSettingsViewControllerDelegate* delegate) = 0;
+
+ protected:
+  ~HVSearchSettingsScreen() = default;
+};
+
+// The search screen at the root of the navigation stack.
+class HVSearchRootScreen {
+ public:
+  virtual void getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) = 0;
+  virtual void setShouldSwitchToMapOnAppear(bool shouldSwitch) = 0;
+
+ protected:
+  ~HVSearchRootScreen() = default;
+};
+
+// The sign-in screen tells the screen that opened it when a user signed in.
+class LoginViewControllerDelegate {
+ public:
+  virtual void loginViewControllerFinishedLogin() = 0;
+
+ protected:
+  ~LoginViewControllerDelegate() = default;
+};
+
+// "LoginViewController".
+class HVLoginScreen {
+ public:
+  virtual void setDelegate(LoginViewControllerDelegate* delegate) = 0;
+
+ protected:
+  ~HVLoginScreen() = default;
+};
+
+// "HVProfileViewController".
+class HVProfileScreen {
+ public:
+  virtual void setUserProfile(std::shared_ptr<HVUser> user) = 0;
+
+ protected:
+  ~HVProfileScreen() = default;
+};
+
+// "HVMessageViewController".
+class HVMessageScreen {
+ public:
+  virtual void setupWithUser(std::shared_ptr<HVUser> user) = 0;
+
+ protected:
+  ~HVMessageScreen() = default;
+};
+
+// The hire form hands the hire, or its cancelling, to its delegate.
+class HVCreateBookingViewControllerDelegate {
+ public:
+  virtual void createBookingViewControllerDidCancel() = 0;
+  // `token`: the card token's identifier, empty when the card on file pays.
+  virtual void createBookingViewControllerDidFinishWithUser(std::shared_ptr<HVUser> provider,
+                                                            const QString& title, double amount,
+                                                            const QDateTime& date, const QString& description,
+                                                            const QString& token, bool wantsICA) = 0;
+
+ protected:
+  ~HVCreateBookingViewControllerDelegate() = default;
+};
+
+// "HVCreateBookingViewController". When the backend refuses the hire, the
+// delegate stops the form's progress overlay (the form is a screen of the
+// screen base) and shows the errors, so the person can correct and send again.
+class HVCreateBookingScreen {
+ public:
+  virtual void setDelegate(HVCreateBookingViewControllerDelegate* delegate) = 0;
+  virtual void setupWithInfo(std::shared_ptr<HVUser> provider) = 0;
+
+ protected:
+  ~HVCreateBookingScreen() = default;
+};
+
+class HVVideoPitchPlayer;
+
+// The video pitch player's buttons.
+class HVVideoPitchViewDelegate {
+ public:
+  virtual void videoPitchViewCancelPressed(HVVideoPitchPlayer* player) = 0;
+  virtual void videoPitchViewMessagePressed(HVVideoPitchPlayer* player) = 0;
+  virtual void videoPitchViewHirePressed(HVVideoPitchPlayer* player) = 0;
+  virtual void videoPitchViewFavouritePressed(HVVideoPitchPlayer* player) = 0;
+
+ protected:
+  ~HVVideoPitchViewDelegate() = default;
+};
+
+// "HVVideoPitchView": a view (not a screen) that the screen base puts over
+// itself. The delegate is the screen, which outlives the player in it.
+class HVVideoPitchPlayer {
+ public:
+  // The phone's initWithFrame:delegate:showMessageHireFavourite:urlToPlay:favouriteButtonSelected:.
+  virtual void setupWithFrame(const QRect& frame, HVVideoPitchViewDelegate* delegate,
+                              bool showMessageHireFavourite, const QUrl& urlToPlay,
+                              bool favouriteButtonSelected) = 0;
+  virtual void showVideoPitchView() = 0;
+  virtual void dismissVideoPitchView() = 0;
+
+ protected:
+  ~HVVideoPitchPlayer() = default;
+};

@@ -242,7 +242,7 @@ class HVLoginModel : public QObject {
   enum class UploadKind { Photo, Video };
   void upload(UploadKind kind, const QByteArray& data);
   void finishUpload(UploadKind kind, const halvery::HttpResult& result, const std::shared_ptr<HVUser>& user,
-                    const QString& previousURL, const QByteArray& data);
+                    const QString& previousURL, const QString& temporaryURL, const QByteArray& data);
   void cacheImageData(const QByteArray& data, const QString& url);
 
   Services m_services;

@@ -1,0 +1,98 @@
+#include "app/AppDelegate.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+#include "app/HVLoginModel.h"
+#include "platform/AlertView.h"
+#include "platform/AudioSession.h"
+#include "platform/MapServices.h"
+#include "platform/PushRegistry.h"
+#include "platform/ReachabilityMonitor.h"
+
+namespace {
+AppDelegate* g_current = nullptr;
+}
+
+AppDelegate::AppDelegate(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)) {
+  g_current = this;
+}
+
+AppDelegate::~AppDelegate() {
+  if (g_current == this) g_current = nullptr;
+}
+
+AppDelegate* AppDelegate::sharedDelegate() {
+  return g_current;
+}
+
+bool AppDelegate::applicationDidFinishLaunchingWithOptions(QCoreApplication* application,
+                                                           const QVariantMap&) {
+  // 1. The map key, before any map view is made.
+  halvery::MapServices::provideAPIKey(m_services.mapKey);
+  // 2. Push registration for alerts and sounds.
+  if (halvery::PushRegistry* push = m_services.pushRegistry) {
+    connect(push, &halvery::PushRegistry::didRegisterForRemoteNotificationsWithDeviceToken, this,
+            [this, application](const QByteArray& token) {
+              applicationDidRegisterForRemoteNotificationsWithDeviceToken(application, token);
+            });
+    connect(push, &halvery::PushRegistry::didFailToRegisterForRemoteNotificationsWithError, this,
+            [this, application](const QString& error) {
+              applicationDidFailToRegisterForRemoteNotificationsWithError(application, error);
+            });
+    connect(push, &halvery::PushRegistry::didReceiveRemoteNotification, this,
+            [this, application](const QJsonObject& payload) {
+              applicationDidReceiveRemoteNotification(application, payload);
+            });
+    push->registerForRemoteNotificationTypes(halvery::PushRegistry::Sound | halvery::PushRegistry::Alert);
+    // 3. No badge on the icon.
+    push->setApplicationIconBadgeNumber(0);
+  }
+  // 4. Connected until the monitor says otherwise.
+  m_connected = true;
+  // 5, 6. Watch the web host and listen for its changes.
+  if (halvery::ReachabilityMonitor* monitor = m_services.reachability) {
+    connect(monitor, &halvery::ReachabilityMonitor::reachabilityChanged, this,
+            &AppDelegate::reachabilityDidChange);
+    monitor->startNotifier();
+  }
+  // 7. Video pitches play with sound; a failure is of no consequence.
+  if (m_services.audioSession) m_services.audioSession->setCategory(halvery::AudioSession::kCategoryPlayback);
+  return true;
+}
+
+void AppDelegate::reachabilityDidChange(bool reachable) {
+  if (!reachable && !m_connected) return;
+  if (!reachable) {
+    auto* alert = new halvery::AlertView(QStringLiteral("Error"), QStringLiteral("Lost internet connection"),
+                                         nullptr, QStringLiteral("OK"), {}, m_window);
+    alert->show();
+  }
+  m_connected = reachable;
+}
+
+void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(QCoreApplication*,
+                                                                              const QByteArray& deviceToken) {
+  m_generatedDeviceToken = deviceTokenText(halvery::PushRegistry::printedForm(deviceToken));
+}
+
+void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(QCoreApplication*,
+                                                                              const QString&) {
+  // No token then; nothing is sent to the backend.
+}
+
+void AppDelegate::applicationDidReceiveRemoteNotification(QCoreApplication*, const QJsonObject& payload) {
+  if (HVLoginModel* session = HVLoginModel::getLoginModel()) session->receivedNotification(payload);
+}
+
+QString AppDelegate::deviceTokenText(const QString& printedForm) {
+  QString text = printedForm;
+  text.remove(u' ');
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  auto bracket = [](QChar c) { return c == u'<' || c == u'>'; };
+  while (begin < end && bracket(text.at(begin))) ++begin;
+  while (end > begin && bracket(text.at(end - 1))) --end;
+  return text.mid(begin, end - begin);
+}

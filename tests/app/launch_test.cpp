@@ -1,0 +1,119 @@
+// App launch: the launch steps, the device token text and the connectivity alert.
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include "app/AppDelegate.h"
+#include "app/HVLoginModel.h"
+#include "platform/AlertView.h"
+#include "platform/AudioSession.h"
+#include "platform/MapServices.h"
+#include "platform/PushRegistry.h"
+#include "platform/ReachabilityMonitor.h"
+#include "session_fixture.h"
+
+namespace {
+
+int lostConnectionAlerts() {
+  int n = 0;
+  for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) {
+    if (alert->title() == u"Error" && alert->message() == u"Lost internet connection" &&
+        alert->buttonTitles() == QStringList{QStringLiteral("OK")}) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(LaunchDeviceToken, PrintedFormBecomesPlainHex) {
+  const QByteArray data = QByteArray::fromHex("1a2b3c4d5e6f7081");
+  EXPECT_EQ(AppDelegate::deviceTokenText(halvery::PushRegistry::printedForm(data)),
+            QStringLiteral("1a2b3c4d5e6f7081"));
+  const QByteArray token32(32, '\xab');
+  const QString text = AppDelegate::deviceTokenText(halvery::PushRegistry::printedForm(token32));
+  EXPECT_EQ(text.size(), 64);
+  EXPECT_EQ(text, QString::fromLatin1(token32.toHex()));
+}
+
+TEST(LaunchSteps, KeyBadgeTokenAndAudioSession) {
+  QTemporaryDir dir;
+  halvery::PushRegistry push(dir.filePath(QStringLiteral("token")));
+  push.setApplicationIconBadgeNumber(4);
+  halvery::AudioSession audio;
+  AppDelegate delegate({QStringLiteral("map-key-for-tests"), &push, nullptr, &audio});
+  EXPECT_EQ(AppDelegate::sharedDelegate(), &delegate);
+
+  EXPECT_TRUE(delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance()));
+  EXPECT_EQ(halvery::MapServices::apiKey(), QStringLiteral("map-key-for-tests"));
+  EXPECT_EQ(push.registeredTypes(), 6);  // alert and sound, no badge
+  EXPECT_EQ(push.applicationIconBadgeNumber(), 0);
+  EXPECT_EQ(audio.category(), halvery::AudioSession::kCategoryPlayback);
+  EXPECT_TRUE(delegate.connected());
+
+  // The token arrives later from the registry, as 64 hexadecimal digits.
+  EXPECT_TRUE(delegate.generatedDeviceToken().isEmpty());
+  QSignalSpy registered(&push, &halvery::PushRegistry::didRegisterForRemoteNotificationsWithDeviceToken);
+  ASSERT_TRUE(registered.wait(2000));
+  EXPECT_EQ(delegate.generatedDeviceToken(),
+            QString::fromLatin1(registered.at(0).at(0).toByteArray().toHex()));
+  EXPECT_EQ(delegate.generatedDeviceToken().size(), 64);
+}
+
+TEST(LaunchSteps, PushPayloadsReachTheSession) {
+  QTemporaryDir dir;
+  halvery::PushRegistry push(dir.filePath(QStringLiteral("token")));
+  SessionFixture f;
+  AppDelegate delegate({QString(), &push, nullptr, nullptr});
+  delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
+  halvery::AlertView::dismissAll();
+  push.deliverRemoteNotification(QJsonObject{{"aps", QJsonObject{{"alert", "Your project was completed"}}}});
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(),
+            QStringLiteral("Your project was completed"));
+  halvery::AlertView::dismissAll();
+}
+
+TEST(LaunchConnectivity, OneAlertPerLossOfAConnectionThatWasThere) {
+  struct Case {
+    const char* name;
+    QList<bool> changes;
+    int alerts;
+  } cases[] = {
+      {"lost twice without coming back", {false, false}, 1},
+      {"lost, regained, lost again", {false, true, false}, 2},
+      {"regained only", {true}, 0},
+      {"starting without a network", {false}, 1},
+  };
+  for (const Case& c : cases) {
+    halvery::AlertView::dismissAll();
+    AppDelegate delegate({});
+    for (bool reachable : c.changes) delegate.reachabilityDidChange(reachable);
+    EXPECT_EQ(lostConnectionAlerts(), c.alerts) << c.name;
+  }
+  halvery::AlertView::dismissAll();
+}
+
+// The monitor on the backend host: a host that stops answering shows the alert.
+TEST(LaunchConnectivity, AHostThatStopsAnsweringShowsTheAlert) {
+  halvery::AlertView::dismissAll();
+  QTcpServer host;
+  ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
+  halvery::ReachabilityMonitor monitor(QStringLiteral("127.0.0.1:%1").arg(host.serverPort()));
+  monitor.setInterval(20);
+  AppDelegate delegate({QString(), nullptr, &monitor, nullptr});
+  QSignalSpy changes(&monitor, &halvery::ReachabilityMonitor::reachabilityChanged);
+  delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
+  ASSERT_TRUE(changes.wait(3000));
+  EXPECT_EQ(lostConnectionAlerts(), 0);
+  host.close();
+  ASSERT_TRUE(changes.wait(3000));
+  EXPECT_EQ(lostConnectionAlerts(), 1);
+  EXPECT_FALSE(delegate.connected());
+  monitor.stopNotifier();
+  halvery::AlertView::dismissAll();
+}

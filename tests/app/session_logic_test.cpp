@@ -1,0 +1,202 @@
+// The session's rules that need no backend: upload bodies, the categories file,
+// conversation summaries, the projects badge, listeners and push alerts.
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QJsonDocument>
+
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "platform/AlertView.h"
+#include "session_fixture.h"
+
+namespace {
+
+QJsonArray array(const char* text) {
+  return QJsonDocument::fromJson(text).array();
+}
+
+const QByteArray kBoundary = "---------------------------14737809831466499882746641449";
+
+}  // namespace
+
+TEST(SessionUploads, PhotoBodyHasTheTwelvePiecesInOrder) {
+  const QByteArray body =
+      HVLoginModel::photoUploadBody(42, QStringLiteral("T"), QByteArray("\x01\x02\x03", 3));
+  const QByteArray expected =
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" +
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "T\r\n" + "--" +
+      kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"avatar\"; filename=\"image.jpg\"\r\n" +
+      "Content-Type: image/jpeg\r\n\r\n" + QByteArray("\x01\x02\x03", 3) + "\r\n" + "\r\n--" + kBoundary +
+      "--\r\n";
+  EXPECT_EQ(body, expected);
+  EXPECT_EQ(kBoundary.size(), 56);
+}
+
+TEST(SessionUploads, VideoBodyPutsTheTokenFirstAndNamesTheFilePartVideo) {
+  const QByteArray body = HVLoginModel::videoUploadBody(7, QStringLiteral("tok"), "MOV");
+  const QByteArray expected =
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "tok\r\n" +
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "7\r\n" +
+      "--" + kBoundary + "\r\n" +
+      "Content-Disposition: form-data; name=\"video\"; filename=\"video.mov\"\r\n" +
+      "Content-Type: image/jpeg\r\n\r\n" + "MOV" + "\r\n" + "\r\n--" + kBoundary + "--\r\n";
+  EXPECT_EQ(body, expected);
+}
+
+TEST(SessionUploads, WithoutDataOnlyTheTextPartsAndTheClosingLine) {
+  const QByteArray expected = "--" + kBoundary + "\r\n" +
+                              "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" + "--" +
+                              kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" +
+                              "T\r\n" + "\r\n--" + kBoundary + "--\r\n";
+  EXPECT_EQ(HVLoginModel::photoUploadBody(42, QStringLiteral("T"), {}), expected);
+}
+
+TEST(SessionCategories, SortedCaseSensitivelyAndKeptInTheFile) {
+  SessionFixture f;
+  HVLoginModel& s = *f.session;
+  const QJsonArray categories =
+      array(R"([{"id":1,"name":"Zoology"},{"id":2,"name":"accounting"},{"id":3,"name":"Design"}])");
+  const auto sorted = s.getWorkCategoriesWithInfo(categories);
+  QStringList names;
+  for (const auto& c : sorted) names << c->categoryName;
+  EXPECT_EQ(names, (QStringList{"Design", "Zoology", "accounting"}));
+
+  QFile file(s.categoriesFilePath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray plist = file.readAll();
+  EXPECT_TRUE(plist.contains("<plist version=\"1.0\">"));
+  EXPECT_TRUE(plist.contains("<integer>1</integer>"));
+  EXPECT_TRUE(plist.contains("<string>Zoology</string>"));
+
+  // A fresh process reads the same list back.
+  f.makeSession();
+  EXPECT_FALSE(f.session->workCategories().has_value());
+  f.session->setWorkCategoriesWithCachedInfo();
+  ASSERT_TRUE(f.session->workCategories().has_value());
+  ASSERT_EQ(f.session->workCategories()->size(), 3);
+  EXPECT_EQ(f.session->workCategories()->at(0)->categoryName, QStringLiteral("Design"));
+  EXPECT_EQ(f.session->getCategoryWithID(2)->categoryName, QStringLiteral("accounting"));
+  EXPECT_EQ(f.session->getCategoryWithID(99), nullptr);
+}
+
+TEST(SessionCategories, AbsentOrUnstorableListsLeaveTheOldFile) {
+  SessionFixture f;
+  HVLoginModel& s = *f.session;
+  s.getWorkCategoriesWithInfo(array(R"([{"id":5,"name":"Law"}])"));
+  EXPECT_TRUE(s.getWorkCategoriesWithInfo(std::nullopt).isEmpty());
+  // A null has no property-list form: the file is not touched.
+  EXPECT_EQ(s.getWorkCategoriesWithInfo(array(R"([{"id":6,"name":null}])")).size(), 1);
+  s.setWorkCategoriesWithCachedInfo();
+  ASSERT_EQ(s.workCategories()->size(), 1);
+  EXPECT_EQ(s.workCategories()->at(0)->categoryID, 5);
+}
+
+TEST(SessionCategories, NoFileGivesAnEmptyListAndTheLaterDuplicateWins) {
+  SessionFixture f;
+  f.session->setWorkCategoriesWithCachedInfo();
+  ASSERT_TRUE(f.session->workCategories().has_value());
+  EXPECT_TRUE(f.session->workCategories()->isEmpty());
+
+  f.session->setWorkCategories(
+      f.session->getWorkCategoriesWithInfo(array(R"([{"id":4,"name":"B"},{"id":4,"name":"A"}])")));
+  EXPECT_EQ(f.session->getCategoryWithID(4)->categoryName, QStringLiteral("B"));
+}
+
+namespace {
+struct InboxListener : InboxUpdateDelegate {
+  int calls = 0;
+  QList<HVConversationSummary> last;
+  void inboxUpdated(const QList<HVConversationSummary>& info) override {
+    ++calls;
+    last = info;
+  }
+};
+}  // namespace
+
+TEST(SessionConversations, SummariesAndTheUnreadCount) {
+  SessionFixture f;
+  InboxListener listener;
+  f.session->setInboxUpdateDelegate(&listener);
+  f.session->parseInboxInfo(array(R"([
+    {"sender":{"id":7,"name":"Ann"},"unread_messages":2,"last_message":{"ts":100,"contents":"Hi"}},
+    {"sender":{"id":8,"name":"Bo"},"unread_messages":3,"last_message":null}])"));
+  EXPECT_EQ(f.session->menuMessagesCount(), 5);
+  ASSERT_EQ(listener.calls, 1);
+  ASSERT_EQ(listener.last.size(), 2);
+  EXPECT_EQ(listener.last[0].userInfo.value("name").toString(), QStringLiteral("Ann"));
+  ASSERT_TRUE(listener.last[0].lastMessage.has_value());
+  EXPECT_EQ(listener.last[0].lastMessage->date.toSecsSinceEpoch(), 100);
+  EXPECT_EQ(listener.last[0].lastMessage->contents, QStringLiteral("Hi"));
+  EXPECT_FALSE(listener.last[1].lastMessage.has_value());
+
+  f.session->parseInboxInfo({});
+  EXPECT_EQ(f.session->menuMessagesCount(), 0);
+}
+
+TEST(SessionListeners, AListenerThatGoesAwayIsNeverCalled) {
+  SessionFixture f;
+  {
+    InboxListener gone;
+    f.session->setInboxUpdateDelegate(&gone);
+    EXPECT_EQ(f.session->inboxUpdateDelegate(), &gone);
+  }
+  EXPECT_EQ(f.session->inboxUpdateDelegate(), nullptr);
+  f.session->parseInboxInfo(array(R"([{"sender":{"id":1},"unread_messages":1}])"));  // nothing to call
+
+  // A listener that outlives its session is no trouble either.
+  InboxListener survivor;
+  f.session->setInboxUpdateDelegate(&survivor);
+  f.session.reset();
+}
+
+TEST(SessionProjectsBadge, CountsWhatStillNeedsTheUser) {
+  SessionFixture f;
+  HVLoginModel& s = *f.session;
+  // Sign the provider 10 in without a backend: only the record matters here.
+  s.loggedInSuccessfullyWithUserInfo(
+      QJsonDocument::fromJson(R"({"user":{"id":10,"name":"Pat","is_provider":1,"location_mode":"address"}})")
+          .object(),
+      {});
+  struct Case {
+    const char* name;
+    const char* envelope;
+    int count;
+  } cases[] = {
+      {"accepted, not completed",
+       R"({"provider":{"id":10},"demander":{"id":20},"booking":{"id":1,"accepted":1}})", 1},
+      {"completed, demander reviewed",
+       R"({"provider":{"id":10},"demander":{"id":20},"booking":{"id":2,"completed":1,"date_reviewed_demander":5}})",
+       0},
+      {"completed, not yet reviewed",
+       R"({"provider":{"id":10},"demander":{"id":20},"booking":{"id":3,"completed":1,"date_reviewed_demander":null}})",
+       1},
+      {"rejected", R"({"provider":{"id":10},"demander":{"id":20},"booking":{"id":4,"rejected":1}})", 0},
+      {"applied, not turned down",
+       R"({"provider":null,"demander":{"id":20},"booking":{"id":5},"applicants":[{"applicant":{"id":10}}]})",
+       1},
+      {"someone else's", R"({"provider":{"id":11},"demander":{"id":20},"booking":{"id":6}})", 0},
+      {"my own as demander", R"({"provider":{"id":11},"demander":{"id":10},"booking":{"id":7}})", 1},
+  };
+  for (const Case& c : cases) {
+    s.parseBookings(QJsonArray{QJsonDocument::fromJson(c.envelope).object()});
+    EXPECT_EQ(s.menuBookingsCount(), c.count) << c.name;
+  }
+}
+
+TEST(SessionPush, AlertsExceptForNewMessages) {
+  SessionFixture f;
+  halvery::AlertView::dismissAll();
+  f.session->receivedNotification(
+      QJsonDocument::fromJson(R"({"aps":{"alert":"Ann Lee sent you a message"}})").object());
+  f.session->receivedNotification(QJsonDocument::fromJson(R"({"aps":{}})").object());
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+
+  f.session->receivedNotification(QJsonDocument::fromJson(R"({"aps":{"alert":"You were hired"}})").object());
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  const halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+  EXPECT_TRUE(alert->title().isEmpty());
+  EXPECT_EQ(alert->message(), QStringLiteral("You were hired"));
+  EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
+  halvery::AlertView::dismissAll();
+}

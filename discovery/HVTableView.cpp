@@ -1,0 +1,109 @@
+#include "discovery/HVTableView.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+
+HVTableView::HVTableView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // rows keep the full width; the wheel still scrolls
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setAutoFillBackground(false);
+}
+
+HVTableView::~HVTableView() = default;
+
+void HVTableView::setRowHeight(int height) {
+  m_rowHeight = std::max(1, height);
+  reloadData();
+}
+
+QWidget* HVTableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
+  auto it = m_reuseQueues.find(identifier);
+  if (it == m_reuseQueues.end() || it->isEmpty()) return nullptr;
+  return it->takeLast();
+}
+
+void HVTableView::setReuseIdentifier(QWidget* cell, const QString& identifier) {
+  if (cell) m_identifiers.insert(cell, identifier);
+}
+
+void HVTableView::reloadData() {
+  layoutRows(true);
+}
+
+QList<QWidget*> HVTableView::visibleCells() const {
+  QList<int> rows = m_visible.keys();
+  std::sort(rows.begin(), rows.end());
+  QList<QWidget*> cells;
+  for (int row : rows) cells.append(m_visible.value(row));
+  return cells;
+}
+
+int HVTableView::rowForCell(QWidget* cell) const {
+  for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it) {
+    if (it.value() == cell) return it.key();
+  }
+  return -1;
+}
+
+QWidget* HVTableView::cellForRowIfVisible(int row) const {
+  return m_visible.value(row, nullptr);
+}
+
+int HVTableView::rowForWidget(QWidget* widget) const {
+  for (QWidget* w = widget; w && w != viewport(); w = w->parentWidget()) {
+    if (const int row = rowForCell(w); row >= 0) return row;
+  }
+  return -1;
+}
+
+void HVTableView::selectRow(int row) {
+  if (didSelectRow && row >= 0 && row < (numberOfRows ? numberOfRows() : 0)) didSelectRow(this, row);
+}
+
+void HVTableView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  layoutRows(false);
+}
+
+void HVTableView::scrollContentsBy(int, int) {
+  layoutRows(false);
+}
+
+void HVTableView::recycle(int row) {
+  QWidget* cell = m_visible.take(row);
+  if (!cell) return;
+  cell->hide();
+  m_reuseQueues[m_identifiers.value(cell)].append(cell);
+}
+
+void HVTableView::layoutRows(bool refill) {
+  const int count = numberOfRows ? std::max(0, numberOfRows()) : 0;
+  const int viewHeight = viewport()->height();
+  verticalScrollBar()->setPageStep(viewHeight);
+  verticalScrollBar()->setSingleStep(m_rowHeight / 4 + 1);
+  verticalScrollBar()->setRange(0, std::max(0, count * m_rowHeight - viewHeight));
+  const int offset = verticalScrollBar()->value();
+  const int first = count == 0 ? 0 : std::min(count - 1, offset / m_rowHeight);
+  const int last =
+      count == 0 ? -1 : std::min(count - 1, (offset + std::max(0, viewHeight - 1)) / m_rowHeight);
+
+  // Rows that left the screen (or every row, when refilling) go to the reuse queues.
+  for (int row : m_visible.keys()) {
+    if (refill || row < first || row > last) recycle(row);
+  }
+  for (int row = first; row <= last; ++row) {
+    QWidget* cell = m_visible.value(row, nullptr);
+    if (!cell) {
+      if (!cellForRow) break;
+      cell = cellForRow(this, row);
+      if (!cell) continue;
+      if (cell->parentWidget() != viewport()) cell->setParent(viewport());
+      for (auto& queue : m_reuseQueues) queue.removeAll(cell);
+      m_visible.insert(row, cell);
+    }
+    cell->setGeometry(0, row * m_rowHeight - offset, viewport()->width(), m_rowHeight);
+    cell->show();
+  }
+}

@@ -1,0 +1,60 @@
+#pragma once
+// A list of fixed-height rows that makes widgets only for the rows on screen
+// and reuses rows that scroll away, like a phone's table view: the data source
+// fills a row each time it comes into view.
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class HVTableView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit HVTableView(QWidget* parent = nullptr);
+  ~HVTableView() override;
+
+  // The number of rows, and the row widget for a row (taken from
+  // dequeueReusableCellWithIdentifier or made new, with this view's viewport as parent).
+  std::function<int()> numberOfRows;
+  std::function<QWidget*(HVTableView* table, int row)> cellForRow;
+  std::function<void(HVTableView* table, int row)> didSelectRow;
+
+  void setRowHeight(int height);
+  int rowHeight() const { return m_rowHeight; }
+
+  // A row widget that went out of view, or null.
+  QWidget* dequeueReusableCellWithIdentifier(const QString& identifier);
+  // Registers the identifier of a row widget made new, so it can be reused.
+  void setReuseIdentifier(QWidget* cell, const QString& identifier);
+
+  // Asks the data source again for every row on screen.
+  void reloadData();
+  // Fills the rows on screen again (the same as reloadData here: rows are cheap).
+  void reloadVisibleRows() { reloadData(); }
+
+  // The row widgets on screen, top to bottom, and their rows.
+  QList<QWidget*> visibleCells() const;
+  int rowForCell(QWidget* cell) const;
+  QWidget* cellForRowIfVisible(int row) const;
+
+  // The row that a widget (a row or anything in it) belongs to, or -1.
+  int rowForWidget(QWidget* widget) const;
+  void selectRow(int row);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void layoutRows(bool refill);
+  void recycle(int row);
+
+  int m_rowHeight = 44;
+  QHash<int, QWidget*> m_visible;                 // row -> widget
+  QHash<QWidget*, QString> m_identifiers;         // widget -> reuse identifier
+  QHash<QString, QList<QWidget*>> m_reuseQueues;  // identifier -> idle widgets
+};

@@ -1,0 +1,148 @@
+#include "discovery/HVUserCell.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <cmath>
+
+#include "app/Extensions.h"
+#include "app/HVUser.h"
+#include "discovery/HVViews.h"
+
+namespace {
+
+QFont appFont(int type, double size) {
+  return proximaNovaWithFontType(type, size).value_or(QFont());
+}
+
+QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& f) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(frame);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label->setWordWrap(true);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  label->setFont(f);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+}  // namespace
+
+HVUserCell::HVUserCell(const QString& reuseIdentifier, QWidget* parent, int w)
+    : QWidget(parent), m_reuseIdentifier(reuseIdentifier) {
+  resize(w, kRowHeight);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, colorWithHex(0xD9D9D9, 1.0));
+  setPalette(p);
+
+  auto* separator = new QWidget(this);
+  separator->setGeometry(0, 119, 320, 1);
+  separator->setStyleSheet(QStringLiteral("background: white;"));
+
+  m_pictureView = new HVImageView(this);
+  m_pictureView->setGeometry(0, 0, w - 50, 119);
+  m_pictureView->setContentMode(HVImageView::ContentMode::AspectFill);
+  m_pictureView->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  m_playVideoPitchButton = new HVImageButton(this);
+  m_playVideoPitchButton->setGeometry(w - 50, 0, 50, 60);
+  m_playVideoPitchButton->setImageName(QStringLiteral("List-Video-Off"));
+  connect(m_playVideoPitchButton, &QAbstractButton::clicked, this, &HVUserCell::watchPitchPressed);
+
+  m_favouritesButton = new HVImageButton(this);
+  m_favouritesButton->setGeometry(w - 50, 60, 50, 60);
+  m_favouritesButton->setImageName(QStringLiteral("List-Favourite-Off"));
+  connect(m_favouritesButton, &QAbstractButton::clicked, this, &HVUserCell::favouritesPressed);
+
+  m_label = whiteLabel(this, QRect(10, 10, w - 70, 40), appFont(5, 18));
+  m_descriptionLabel = whiteLabel(this, QRect(10, 90, w - 70, 20), appFont(0, 14));
+
+  m_dewDropView = new HVImageView(this);
+  m_dewDropView->setContentMode(HVImageView::ContentMode::AspectFit);
+  m_dewDropView->hide();
+  m_linkedInIcon = new HVImageView(this);
+  m_linkedInIcon->setContentMode(HVImageView::ContentMode::AspectFit);
+  m_linkedInIcon->setImageNamed(QStringLiteral("LinkedIn-Icon"));
+  m_linkedInIcon->hide();
+
+  m_hourlyRateLabel = whiteLabel(this, QRect(10, 60, 50, 20), appFont(5, 14));
+}
+
+HVUserCell::~HVUserCell() = default;
+
+void HVUserCell::setDelegate(HVUserCellDelegate* delegate) {
+  m_delegate = delegate;
+  m_delegateObject = dynamic_cast<QObject*>(delegate);
+  m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+HVUserCellDelegate* HVUserCell::delegate() const {
+  if (m_delegateIsObject && !m_delegateObject) return nullptr;
+  return m_delegate;
+}
+
+void HVUserCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {
+  m_titleText = name + QLatin1Char('\r') + address;
+  HVAttributedText text(m_titleText);
+  text.addFontAtFirstOccurrence(name, appFont(5, 20));
+  text.addFontAtFirstOccurrence(address, appFont(5, 10));
+  m_label->setTextFormat(Qt::RichText);
+  m_label->setText(text.toHtml(m_label->font()));
+}
+
+void HVUserCell::setFavouritesSelected(bool selected) {
+  m_favouritesButton->setImageName(selected ? QStringLiteral("List-Favourite")
+                                            : QStringLiteral("List-Favourite-Off"));
+}
+
+void HVUserCell::setNumberOfDollarSigns(std::int32_t count, std::int32_t badgeType, bool isLinkedConnected) {
+  m_hourlyRateLabel->setText(count > 0 ? QString(count, QLatin1Char('$')) : QString());
+  const QFontMetricsF metrics(m_hourlyRateLabel->font());
+  const int fitting = m_hourlyRateLabel->text().isEmpty()
+                          ? 0
+                          : static_cast<int>(std::ceil(metrics.horizontalAdvance(m_hourlyRateLabel->text())));
+  QRect rate = m_hourlyRateLabel->geometry();
+  rate.setWidth(fitting);
+  m_hourlyRateLabel->setGeometry(rate);
+  const int rateRight = rate.x() + rate.width();
+  const int side = rate.height();
+
+  if (badgeType == 0) {
+    m_dewDropView->hide();
+  } else {
+    m_dewDropView->setGeometry(rateRight + 3, rate.y() - 2, side, side);
+    m_dewDropView->setImageNamed(QStringLiteral("Dewdrop-%1").arg(badgeType));
+    m_dewDropView->show();
+  }
+
+  if (!isLinkedConnected) {
+    m_linkedInIcon->hide();
+  } else {
+    const int left = badgeType != 0 ? m_dewDropView->x() + m_dewDropView->width() : rateRight;
+    m_linkedInIcon->setGeometry(left + 5, rate.y() - 2, side, side);
+    m_linkedInIcon->show();
+  }
+}
+
+void HVUserCell::favouritesPressed() {
+  if (HVUserCellDelegate* d = delegate()) d->userCellFavouriteButtonPressed(this);
+}
+
+void HVUserCell::watchPitchPressed() {
+  if (HVUserCellDelegate* d = delegate()) d->userCellWatchPitchButtonPressed(this);
+}
+
+void HVUserCell::mousePressEvent(QMouseEvent* event) {
+  m_pressed = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void HVUserCell::mouseReleaseEvent(QMouseEvent* event) {
+  const bool inside = rect().contains(event->position().toPoint());
+  if (m_pressed && inside && event->button() == Qt::LeftButton) emit selected(this);
+  m_pressed = false;
+  event->accept();
+}

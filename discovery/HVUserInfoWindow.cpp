@@ -1,0 +1,140 @@
+#include "discovery/HVUserInfoWindow.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/Extensions.h"
+#include "discovery/HVAssets.h"
+#include "discovery/HVViews.h"
+
+namespace {
+
+QFont appFont(int type, double size) {
+  return proximaNovaWithFontType(type, size).value_or(QFont());
+}
+
+QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& f, Qt::Alignment alignment) {
+  auto* label = new QLabel(parent);
+  label->setGeometry(frame);
+  label->setAlignment(alignment | Qt::AlignVCenter);
+  label->setWordWrap(true);
+  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  label->setFont(f);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return label;
+}
+
+}  // namespace
+
+HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidget(parent) {
+  setGeometry(frame.adjusted(0, -kBadgeOverhang, 0, 0));
+  const int W = frame.width();
+  const int H = frame.height();
+  // Every child is placed in the card's coordinates, below the badge strip.
+  const int top = kBadgeOverhang;
+
+  m_pictureView = new HVImageView(this);
+  m_pictureView->setGeometry(0, top, W, H - 35);
+  m_pictureView->setContentMode(HVImageView::ContentMode::AspectFill);
+  m_pictureView->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  m_playVideoPitchButton = new HVImageButton(this);
+  m_playVideoPitchButton->setGeometry(0, top + H - 35, W / 2, 35);
+  m_playVideoPitchButton->setImageName(QStringLiteral("Map-Video-Off"));
+  connect(m_playVideoPitchButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::watchPitchPressed);
+
+  m_favouritesButton = new HVImageButton(this);
+  m_favouritesButton->setGeometry(W / 2, top + H - 35, W / 2, 35);
+  m_favouritesButton->setImageName(QStringLiteral("Map-Favourite"));
+  connect(m_favouritesButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::favouritesPressed);
+
+  m_fullFavouritesButton = new HVImageButton(this);
+  m_fullFavouritesButton->setGeometry(0, top + H - 35, W, 35);
+  m_fullFavouritesButton->setImageName(QStringLiteral("Map-Full-Favourite"));
+  m_fullFavouritesButton->hide();
+  connect(m_fullFavouritesButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::favouritesPressed);
+
+  m_label = whiteLabel(this, QRect(10, top, W - 20, 40), appFont(5, 16), Qt::AlignLeft);
+  m_descriptionLabel = whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), appFont(0, 14), Qt::AlignHCenter);
+
+  // The badge reaches 10 points above the window's top edge.
+  m_numberOfOpenBookingsLabel = new QLabel(this);
+  m_numberOfOpenBookingsLabel->setGeometry(W - 70, top - 10, 70, 20);
+  m_numberOfOpenBookingsLabel->setAlignment(Qt::AlignCenter);
+  m_numberOfOpenBookingsLabel->setFont(appFont(0, 12));
+  m_numberOfOpenBookingsLabel->setStyleSheet(
+      QStringLiteral("color: white; background: %1; border: 0.5px solid white; border-radius: 10px;")
+          .arg(halveryGreenColourWithAlpha(1.0).name()));
+  m_numberOfOpenBookingsLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setNumberOfOpenBookings(0);
+}
+
+HVUserInfoWindow::~HVUserInfoWindow() = default;
+
+void HVUserInfoWindow::setDelegate(HVUserWindowDelegate* delegate) {
+  m_delegate = delegate;
+  m_delegateObject = dynamic_cast<QObject*>(delegate);
+  m_delegateIsObject = m_delegateObject != nullptr;
+}
+
+HVUserWindowDelegate* HVUserInfoWindow::delegate() const {
+  if (m_delegateIsObject && !m_delegateObject) return nullptr;
+  return m_delegate;
+}
+
+void HVUserInfoWindow::setAttributedTitleWithNameString(const QString& name, const QString& address) {
+  m_titleText = name + QLatin1Char('\r') + address;
+  HVAttributedText text(m_titleText);
+  text.setCentred(true);
+  text.addFontAtFirstOccurrence(name, appFont(5, 20));
+  text.addFontAtFirstOccurrence(address, appFont(5, 10));
+  m_label->setTextFormat(Qt::RichText);
+  m_label->setText(text.toHtml(m_label->font()));
+}
+
+void HVUserInfoWindow::setFavouritesSelected(bool selected) {
+  m_favouritesButton->setImageName(selected ? QStringLiteral("Map-Favourite")
+                                            : QStringLiteral("Map-Favourite-Off"));
+  m_fullFavouritesButton->setImageName(selected ? QStringLiteral("Map-Full-Favourite")
+                                                : QStringLiteral("Map-Full-Favourite-Off"));
+}
+
+void HVUserInfoWindow::setNumberOfOpenBookings(std::int64_t count) {
+  m_numberOfOpenBookings = count;
+  m_numberOfOpenBookingsLabel->setText(QStringLiteral("Projects: %1").arg(count));
+  m_numberOfOpenBookingsLabel->setVisible(count != 0);
+  updateMask();
+}
+
+void HVUserInfoWindow::setCardCenter(const QPoint& center) {
+  QRect card = cardGeometry();
+  card.moveCenter(center);
+  move(card.x(), card.y() - kBadgeOverhang);
+}
+
+void HVUserInfoWindow::updateMask() {
+  // Touches on the empty strip beside the badge reach the views behind.
+  QRegion region(0, kBadgeOverhang, width(), height() - kBadgeOverhang);
+  if (m_numberOfOpenBookings != 0) region += m_numberOfOpenBookingsLabel->geometry();
+  setMask(region);
+}
+
+void HVUserInfoWindow::favouritesPressed() {
+  if (HVUserWindowDelegate* d = delegate()) d->userWindowFavouriteButtonPressed(this);
+}
+
+void HVUserInfoWindow::watchPitchPressed() {
+  if (HVUserWindowDelegate* d = delegate()) d->userWindowWatchPitchButtonPressed(this);
+}
+
+void HVUserInfoWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QSize card(width(), height() - kBadgeOverhang);
+  painter.drawPixmap(0, kBadgeOverhang, HVAssets::pixmap(QStringLiteral("Map-Info-Window-BKG"), card));
+}
+
+void HVUserInfoWindow::mousePressEvent(QMouseEvent* event) {
+  event->accept();  // not passed on to the views behind
+  if (HVUserWindowDelegate* d = delegate()) d->userWindowPressed(this);
+}

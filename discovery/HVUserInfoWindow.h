@@ -1,0 +1,82 @@
+#pragma once
+// The card the search map opens over a touched marker: picture, name and
+// distance, a description line, the open-projects badge and the button strip.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+
+class HVImageButton;
+class HVImageView;
+class HVUserInfoWindow;
+class QLabel;
+
+class HVUserWindowDelegate {
+ public:
+  virtual ~HVUserWindowDelegate() = default;
+  virtual void userWindowPressed(HVUserInfoWindow* window) = 0;
+  virtual void userWindowWatchPitchButtonPressed(HVUserInfoWindow* window) = 0;
+  virtual void userWindowFavouriteButtonPressed(HVUserInfoWindow* window) = 0;
+};
+
+class HVUserInfoWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The projects badge reaches this far above the card, so the widget is that
+  // much taller than `frame` and starts that much higher; the card itself
+  // keeps `frame` (see cardGeometry()).
+  static constexpr int kBadgeOverhang = 10;
+
+  explicit HVUserInfoWindow(const QRect& frame, QWidget* parent = nullptr);
+
+  // The card in the parent's coordinates: the frame it was made with.
+  QRect cardGeometry() const { return geometry().adjusted(0, kBadgeOverhang, 0, 0); }
+  void setCardCenter(const QPoint& center);
+  ~HVUserInfoWindow() override;
+
+  // Held weakly: a QObject delegate is dropped when it goes.
+  void setDelegate(HVUserWindowDelegate* delegate);
+  HVUserWindowDelegate* delegate() const;
+
+  // "name\raddress", both centred: the name in font type 5 size 20, the address in type 5 size 10.
+  void setAttributedTitleWithNameString(const QString& name, const QString& address);
+  // True: "Map-Favourite" and "Map-Full-Favourite"; false: their "-Off" forms.
+  void setFavouritesSelected(bool selected);
+  // The badge reads "Projects: n" and is hidden for 0.
+  void setNumberOfOpenBookings(std::int64_t count);
+  std::int64_t numberOfOpenBookings() const { return m_numberOfOpenBookings; }
+
+  void favouritesPressed();
+  void watchPitchPressed();
+
+  HVImageButton* favouritesButton() const { return m_favouritesButton; }
+  HVImageButton* playVideoPitchButton() const { return m_playVideoPitchButton; }
+  HVImageButton* fullFavouritesButton() const { return m_fullFavouritesButton; }
+  QLabel* label() const { return m_label; }
+  QLabel* descriptionLabel() const { return m_descriptionLabel; }
+  QLabel* numberOfOpenBookingsLabel() const { return m_numberOfOpenBookingsLabel; }
+  HVImageView* pictureView() const { return m_pictureView; }
+  QString titleText() const { return m_titleText; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void updateMask();
+
+  HVImageButton* m_favouritesButton = nullptr;
+  HVImageButton* m_playVideoPitchButton = nullptr;
+  HVUserWindowDelegate* m_delegate = nullptr;
+  QPointer<QObject> m_delegateObject;
+  bool m_delegateIsObject = false;
+  std::int64_t m_numberOfOpenBookings = 0;
+  QLabel* m_label = nullptr;
+  QLabel* m_descriptionLabel = nullptr;
+  HVImageView* m_pictureView = nullptr;
+  HVImageButton* m_fullFavouritesButton = nullptr;
+  QLabel* m_numberOfOpenBookingsLabel = nullptr;
+  QString m_titleText;
+};

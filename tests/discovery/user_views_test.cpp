@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "discovery/HVUserCell.h"
+#include "discovery/HVUserInfoWindow.h"
+#include "discovery/HVViews.h"
+
+namespace {
+
+struct CellTaps : HVUserCellDelegate {
+  int pitch = 0, favourite = 0;
+  void userCellWatchPitchButtonPressed(HVUserCell*) override { ++pitch; }
+  void userCellFavouriteButtonPressed(HVUserCell*) override { ++favourite; }
+};
+
+struct WindowTaps : HVUserWindowDelegate {
+  int window = 0, pitch = 0, favourite = 0;
+  void userWindowPressed(HVUserInfoWindow*) override { ++window; }
+  void userWindowWatchPitchButtonPressed(HVUserInfoWindow*) override { ++pitch; }
+  void userWindowFavouriteButtonPressed(HVUserInfoWindow*) override { ++favourite; }
+};
+
+}  // namespace
+
+TEST(HVUserCell, PriceTierBadgeAndLinkedInMark) {
+  HVUserCell cell(QStringLiteral("identifier"));
+  const int dollarWidth = [&] {
+    cell.setNumberOfDollarSigns(1, 0, false);
+    return cell.hourlyRateLabel()->width();
+  }();
+  ASSERT_GT(dollarWidth, 0);
+  struct Case {
+    int tier, badge;
+    bool linked;
+    QString text;
+    bool badgeShown, markShown;
+    int markLeftOf;  // 0: the rate label, 1: the badge
+  } cases[] = {
+      {3, 0, true, "$$$", false, true, 0}, {5, 4, false, "$$$$$", true, false, 0},
+      {2, 1, true, "$$", true, true, 1},   {0, 2, false, "", true, false, 0},
+      {-1, 0, false, "", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    cell.setNumberOfDollarSigns(c.tier, c.badge, c.linked);
+    const QRect rate = cell.hourlyRateLabel()->geometry();
+    EXPECT_EQ(cell.hourlyRateLabel()->text(), c.text) << c.tier;
+    EXPECT_EQ(rate, QRect(10, 60, rate.width(), 20));
+    EXPECT_GE(rate.width(), c.text.size() * dollarWidth - c.text.size()) << c.tier;
+    EXPECT_LE(rate.width(), c.text.size() * dollarWidth) << c.tier;
+    EXPECT_EQ(cell.dewDropView()->isVisibleTo(&cell), c.badgeShown) << c.tier;
+    if (c.badgeShown) {
+      EXPECT_EQ(cell.dewDropView()->geometry(), QRect(rate.right() + 1 + 3, 58, 20, 20)) << c.tier;
+      EXPECT_EQ(cell.dewDropView()->imageName(), QStringLiteral("Dewdrop-%1").arg(c.badge));
+    }
+    EXPECT_EQ(cell.linkedInIcon()->isVisibleTo(&cell), c.markShown) << c.tier;
+    if (c.markShown) {
+      const int left = c.markLeftOf == 1 ? cell.dewDropView()->geometry().right() + 1 : rate.right() + 1;
+      EXPECT_EQ(cell.linkedInIcon()->geometry(), QRect(left + 5, 58, 20, 20)) << c.tier;
+    }
+  }
+  // Tier 0 (a demander): an empty label 0 wide, so a badge starts at x 13.
+  cell.setNumberOfDollarSigns(0, 1, false);
+  EXPECT_EQ(cell.hourlyRateLabel()->width(), 0);
+  EXPECT_EQ(cell.dewDropView()->x(), 13);
+}
+
+TEST(HVUserCell, FavouriteStateTitleAndButtons) {
+  HVUserCell cell(QStringLiteral("identifier"));
+  EXPECT_EQ(cell.favouritesButton()->imageName(), "List-Favourite-Off");
+  EXPECT_EQ(cell.playVideoPitchButton()->imageName(), "List-Video-Off");
+  cell.setFavouritesSelected(true);
+  EXPECT_EQ(cell.favouritesButton()->imageName(), "List-Favourite");
+  cell.setFavouritesSelected(false);
+  EXPECT_EQ(cell.favouritesButton()->imageName(), "List-Favourite-Off");
+
+  cell.setAttributedTitleWithNameString("Ann Lee", "");
+  EXPECT_EQ(cell.titleText(), "Ann Lee\r");
+
+  CellTaps taps;
+  cell.setDelegate(&taps);
+  cell.show();
+  QTest::mouseClick(cell.playVideoPitchButton(), Qt::LeftButton);
+  QTest::mouseClick(cell.favouritesButton(), Qt::LeftButton);
+  EXPECT_EQ(taps.pitch, 1);
+  EXPECT_EQ(taps.favourite, 1);
+}
+
+TEST(HVAttributedText, StylesGoToTheFirstOccurrence) {
+  QFont big;
+  big.setPixelSize(20);
+  QFont small;
+  small.setPixelSize(10);
+  // The address occurs inside the name: its style lands there, not on the second line.
+  HVAttributedText text(QStringLiteral("Al Fields\rAl"));
+  text.addFontAtFirstOccurrence("Al Fields", big);
+  text.addFontAtFirstOccurrence("Al", small);
+  text.addFontAtFirstOccurrence("", small);
+  ASSERT_EQ(text.styledRanges().size(), 2u);
+  EXPECT_EQ(text.styledRanges()[1], (std::pair<qsizetype, qsizetype>{0, 2}));
+}
+
+TEST(HVUserInfoWindow, StatesAndTouches) {
+  HVUserInfoWindow window(QRect(0, 0, 205, 160));
+  EXPECT_EQ(window.cardGeometry(), QRect(0, 0, 205, 160));
+  EXPECT_EQ(window.favouritesButton()->imageName(), "Map-Favourite");
+  EXPECT_FALSE(window.fullFavouritesButton()->isVisibleTo(&window));
+  EXPECT_FALSE(window.numberOfOpenBookingsLabel()->isVisibleTo(&window));
+
+  window.setFavouritesSelected(false);
+  EXPECT_EQ(window.favouritesButton()->imageName(), "Map-Favourite-Off");
+  EXPECT_EQ(window.fullFavouritesButton()->imageName(), "Map-Full-Favourite-Off");
+  window.setFavouritesSelected(true);
+  EXPECT_EQ(window.fullFavouritesButton()->imageName(), "Map-Full-Favourite");
+
+  window.setNumberOfOpenBookings(2);
+  EXPECT_TRUE(window.numberOfOpenBookingsLabel()->isVisibleTo(&window));
+  EXPECT_EQ(window.numberOfOpenBookingsLabel()->text(), "Projects: 2");
+  // The badge reaches 10 points above the card.
+  EXPECT_EQ(
+      window.numberOfOpenBookingsLabel()->mapTo(&window, QPoint(0, 0)).y() - HVUserInfoWindow::kBadgeOverhang,
+      -10);
+  window.setNumberOfOpenBookings(0);
+  EXPECT_FALSE(window.numberOfOpenBookingsLabel()->isVisibleTo(&window));
+
+  WindowTaps taps;
+  window.setDelegate(&taps);
+  window.show();
+  QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(100, 50));  // the picture
+  EXPECT_EQ(taps.window, 1);
+  QTest::mouseClick(window.playVideoPitchButton(), Qt::LeftButton);
+  EXPECT_EQ(taps.pitch, 1);
+  EXPECT_EQ(taps.window, 1);
+  QTest::mouseClick(window.favouritesButton(), Qt::LeftButton);
+  EXPECT_EQ(taps.favourite, 1);
+  EXPECT_EQ(taps.window, 1);
+}

@@ -78,13 +78,16 @@ void revokeAllSessions(Connection& db, std::int64_t userId) {
   db.query("DELETE FROM sessions WHERE user_id = ?", userId).run();
 }
 
-std::int64_t sessionUser(Context& ctx) {
-  auto token = ctx.params.raw("token");
-  if (!token || token->empty()) refuse(401, "You must be signed in to do this.");
-  if (token->size() != 64) refuse(401, "Your session has ended. Please sign in again.");
-  auto q = ctx.db.query("SELECT user_id FROM sessions WHERE token_hash = ?", tokenDigest(*token));
+std::int64_t userForToken(Connection& db, const std::string& token) {
+  if (token.empty()) refuse(401, "You must be signed in to do this.");
+  if (token.size() != 64) refuse(401, "Your session has ended. Please sign in again.");
+  auto q = db.query("SELECT user_id FROM sessions WHERE token_hash = ?", tokenDigest(token));
   if (!q.next()) refuse(401, "Your session has ended. Please sign in again.");
   return q.integer(0);
+}
+
+std::int64_t sessionUser(Context& ctx) {
+  return userForToken(ctx.db, ctx.params.raw("token").value_or(std::string()));
 }
 
 void requireSessionFor(Context& ctx, std::int64_t userId) {

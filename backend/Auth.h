@@ -24,6 +24,8 @@ std::string issueSession(Connection& db, std::int64_t userId);
 void revokeSession(Connection& db, const std::string& token);
 void revokeAllSessions(Connection& db, std::int64_t userId);
 
+// The user a session token belongs to; refuses without a valid token.
+std::int64_t userForToken(Connection& db, const std::string& token);
 // The user the "token" parameter belongs to; refuses without a valid token.
 std::int64_t sessionUser(Context& ctx);
 // Refuses unless the "token" parameter belongs to this user.

@@ -1,5 +1,255 @@
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "Api.h"
+#include "Auth.h"
+#include "Db.h"
 #include "Routes.h"
+#include "Views.h"
+
+using nlohmann::json;
 
 namespace hvb {
-void addMessageRoutes(RouteTable&) {}
+
+namespace {
+
+constexpr std::size_t kMaxMessage = 10000;
+constexpr int kMaxConversation = 500;
+
+bool userExists(Connection& db, std::int64_t id) {
+  return db.query("SELECT 1 FROM users WHERE id = ?", id).next();
+}
+
+bool blockedEitherWay(Connection& db, std::int64_t a, std::int64_t b) {
+  return db
+      .query(
+          "SELECT 1 FROM blocks WHERE (user_id = ?1 AND blocked_user_id = ?2) OR (user_id = ?2 AND "
+          "blocked_user_id = ?1)",
+          a, b)
+      .next();
+}
+
+struct Row {
+  std::int64_t id, sender, receiver;
+  double ts;
+  std::string contents;
+};
+
+json envelopes(Context& ctx, const std::vector<Row>& rows) {
+  json list = json::array();
+  std::map<std::int64_t, json> users;
+  auto user = [&](std::int64_t id) -> const json& {
+    auto it = users.find(id);
+    if (it == users.end()) it = users.emplace(id, userDict(ctx.db, id, UserView::Public, ctx.baseUrl)).first;
+    return it->second;
+  };
+  for (const Row& r : rows)
+    list.push_back({{"sender", user(r.sender)},
+                    {"receiver", user(r.receiver)},
+                    {"message", {{"id", r.id}, {"ts", r.ts}, {"contents", r.contents}}}});
+  return list;
+}
+
+json listConversations(Context& ctx) {
+  std::int64_t userId = ctx.params.id("user_id");
+  ctx.params.check();
+  requireSessionFor(ctx, userId);
+  return conversationsOfUser(ctx.db, userId, ctx.baseUrl);
+}
+
+json conversation(Context& ctx) {
+  std::int64_t me = ctx.params.id("user_id_1");
+  std::int64_t other = ctx.params.id("user_id_2");
+  ctx.params.check();
+  requireSessionFor(ctx, me);
+  std::vector<Row> rows;
+  {
+    // Newest first; the app reverses the list.
+    auto q = ctx.db.query(
+        "SELECT id, sender_id, receiver_id, ts, contents FROM messages WHERE (sender_id = ?1 AND receiver_id "
+        "= ?2) "
+        "OR (sender_id = ?2 AND receiver_id = ?1) ORDER BY ts DESC, id DESC LIMIT ?3",
+        me, other, kMaxConversation);
+    while (q.next()) rows.push_back({q.integer(0), q.integer(1), q.integer(2), q.real(3), q.text(4)});
+  }
+  return envelopes(ctx, rows);
+}
+
+json viewed(Context& ctx) {
+  std::int64_t receiver = ctx.params.id("receiver_id");
+  std::int64_t sender = ctx.params.id("sender_id");
+  ctx.params.optNumber("ts", 0, 1e11);
+  ctx.params.check();
+  requireSessionFor(ctx, receiver);
+  // Everything received so far counts as read; the app's clock may differ from ours.
+  ctx.db
+      .query("UPDATE messages SET read = 1 WHERE receiver_id = ? AND sender_id = ? AND read = 0", receiver,
+             sender)
+      .run();
+  return json::object();
+}
+
+json createMessage(Context& ctx) {
+  std::int64_t sender = ctx.params.id("sender_id");
+  std::int64_t receiver = ctx.params.id("receiver_id");
+  std::string contents = ctx.params.text("contents", kMaxMessage);
+  ctx.params.optNumber("date", 0, 1e11);
+  ctx.params.check();
+  requireSessionFor(ctx, sender);
+  if (sender == receiver) refuse(400, "You cannot send a message to yourself.");
+  if (!userExists(ctx.db, receiver)) refuse(404, "This user does not exist.");
+  if (blockedEitherWay(ctx.db, sender, receiver)) refuse(403, "You cannot send messages to this user.");
+  // The server's clock orders the conversation, whatever date the sender's device has.
+  ctx.db
+      .query("INSERT INTO messages(sender_id, receiver_id, contents, ts) VALUES (?, ?, ?, ?)", sender,
+             receiver, contents, nowSeconds())
+      .run();
+  return {{"id", ctx.db.lastInsertId()}};
+}
+
+json unread(Context& ctx) {
+  std::int64_t receiver = ctx.params.id("receiver_id");
+  ctx.params.check();
+  requireSessionFor(ctx, receiver);
+  std::vector<Row> rows;
+  {
+    auto q = ctx.db.query(
+        "SELECT m.id, m.sender_id, m.receiver_id, m.ts, m.contents FROM messages m WHERE m.receiver_id = ?1 "
+        "AND "
+        "m.read = 0 AND NOT EXISTS (SELECT 1 FROM blocks b WHERE b.user_id = ?1 AND b.blocked_user_id = "
+        "m.sender_id) ORDER BY m.ts, m.id LIMIT 500",
+        receiver);
+    while (q.next()) rows.push_back({q.integer(0), q.integer(1), q.integer(2), q.real(3), q.text(4)});
+  }
+  return envelopes(ctx, rows);
+}
+
+json blockUser(Context& ctx) {
+  std::int64_t userId = ctx.params.id("user_id");
+  std::int64_t blocked = ctx.params.id("blocked_user_id");
+  ctx.params.check();
+  requireSessionFor(ctx, userId);
+  if (userId == blocked) refuse(400, "You cannot block yourself.");
+  if (!userExists(ctx.db, blocked)) refuse(404, "This user does not exist.");
+  ctx.db
+      .query("INSERT OR IGNORE INTO blocks(user_id, blocked_user_id, created_at) VALUES (?, ?, ?)", userId,
+             blocked, nowSeconds())
+      .run();
+  return json::object();
+}
+
+// Agreements ---------------------------------------------------------------------------------------
+
+json agreementFromRow(const Query& q) {
+  return {{"id", q.integer(0)},
+          {"user_id_1", q.integer(1)},
+          {"user_id_2", q.integer(2)},
+          {"user_name_1", q.text(3)},
+          {"user_name_2", q.text(4)},
+          {"user_accepted_1", q.integer(5) ? "accepted" : "pending"},
+          {"user_accepted_2", q.integer(6) ? "accepted" : "pending"},
+          {"created_at", q.real(7)},
+          {"accepted_at", q.isNull(8) ? json(nullptr) : json(q.real(8))}};
+}
+
+json showAgreements(Context& ctx) {
+  std::int64_t a = ctx.params.id("user_id_1");
+  std::int64_t b = ctx.params.id("user_id_2");
+  ctx.params.check();
+  std::int64_t me = sessionUser(ctx);
+  if (me != a && me != b) refuse(403, "Only the two parties can read their agreement.");
+  json list = json::array();
+  auto q = ctx.db.query(
+      "SELECT id, user_id_1, user_id_2, user_name_1, user_name_2, user_accepted_1, user_accepted_2, "
+      "created_at, "
+      "accepted_at FROM agreements WHERE (user_id_1 = ?1 AND user_id_2 = ?2) OR (user_id_1 = ?2 AND "
+      "user_id_2 = "
+      "?1) ORDER BY created_at DESC, id DESC",
+      a, b);
+  while (q.next()) list.push_back(agreementFromRow(q));
+  return list;
+}
+
+json createAgreement(Context& ctx) {
+  std::int64_t me = ctx.params.id("user_id_1");
+  std::int64_t other = ctx.params.id("user_id_2");
+  ctx.params.optText("user_name_1", 200);
+  ctx.params.optText("user_name_2", 200);
+  ctx.params.check();
+  requireSessionFor(ctx, me);
+  if (me == other) refuse(400, "An agreement needs two people.");
+  Transaction tx(ctx.db);
+  // The names on the agreement are the account names, not whatever the request says.
+  std::string myName, otherName;
+  {
+    auto q = ctx.db.query("SELECT name FROM users WHERE id = ?", me);
+    if (!q.next()) refuse(404, "This user does not exist.");
+    myName = q.text(0);
+  }
+  {
+    auto q = ctx.db.query("SELECT name FROM users WHERE id = ?", other);
+    if (!q.next()) refuse(404, "This user does not exist.");
+    otherName = q.text(0);
+  }
+  if (blockedEitherWay(ctx.db, me, other)) refuse(403, "You cannot send an agreement to this user.");
+  if (ctx.db
+          .query("SELECT 1 FROM agreements WHERE (user_id_1 = ?1 AND user_id_2 = ?2) OR (user_id_1 = ?2 AND "
+                 "user_id_2 = ?1)",
+                 me, other)
+          .next())
+    refuse(409, "There is already an agreement between you.");
+  ctx.db
+      .query(
+          "INSERT INTO agreements(user_id_1, user_id_2, user_name_1, user_name_2, user_accepted_1, "
+          "user_accepted_2, created_at) VALUES (?, ?, ?, ?, 1, 0, ?)",
+          me, other, myName, otherName, nowSeconds())
+      .run();
+  std::int64_t id = ctx.db.lastInsertId();
+  tx.commit();
+  return {{"id", id}};
+}
+
+json acceptAgreement(Context& ctx) {
+  std::int64_t ndaId = ctx.params.id("nda_id");
+  ctx.params.check();
+  std::int64_t me = sessionUser(ctx);
+  Transaction tx(ctx.db);
+  std::int64_t a = 0, b = 0;
+  bool acceptedA = false, acceptedB = false;
+  {
+    auto q = ctx.db.query(
+        "SELECT user_id_1, user_id_2, user_accepted_1, user_accepted_2 FROM agreements WHERE id = ?", ndaId);
+    if (!q.next()) refuse(404, "This agreement does not exist.");
+    a = q.integer(0);
+    b = q.integer(1);
+    acceptedA = q.integer(2) != 0;
+    acceptedB = q.integer(3) != 0;
+  }
+  if (me != a && me != b) refuse(403, "Only the two parties can accept their agreement.");
+  if (me == a) acceptedA = true;
+  if (me == b) acceptedB = true;
+  ctx.db
+      .query(
+          "UPDATE agreements SET user_accepted_1 = ?, user_accepted_2 = ?, accepted_at = CASE WHEN ? AND "
+          "accepted_at IS NULL THEN ? ELSE accepted_at END WHERE id = ?",
+          acceptedA, acceptedB, acceptedA && acceptedB, nowSeconds(), ndaId)
+      .run();
+  tx.commit();
+  return json::object();
+}
+
+}  // namespace
+
+void addMessageRoutes(RouteTable& routes) {
+  routes["messages/list"] = listConversations;
+  routes["messages/conversation"] = conversation;
+  routes["messages/viewed"] = viewed;
+  routes["message/create"] = createMessage;
+  routes["messages/get_unread"] = unread;
+  routes["messages/block_user"] = blockUser;
+  routes["nda/show"] = showAgreements;
+  routes["nda/create"] = createAgreement;
+  routes["nda/accept"] = acceptAgreement;
+}
+
 }  // namespace hvb

@@ -1,5 +1,201 @@
+#include <array>
+#include <ctime>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "Api.h"
+#include "Auth.h"
+#include "Db.h"
 #include "Routes.h"
+#include "Views.h"
+
+using nlohmann::json;
 
 namespace hvb {
-void addSocialRoutes(RouteTable&) {}
+
+namespace {
+
+json listFavourites(Context& ctx) {
+  std::int64_t userId = ctx.params.id("demander_id");
+  ctx.params.check();
+  requireSessionFor(ctx, userId);
+  return favouritesOfUser(ctx.db, userId, ctx.baseUrl);
+}
+
+json createFavourite(Context& ctx) {
+  std::int64_t userId = ctx.params.id("demander_id");
+  std::int64_t providerId = ctx.params.id("provider_id");
+  ctx.params.check();
+  requireSessionFor(ctx, userId);
+  if (userId == providerId) refuse(400, "You cannot add yourself to your favourites.");
+  {
+    auto q = ctx.db.query("SELECT is_provider FROM users WHERE id = ?", providerId);
+    if (!q.next()) refuse(404, "This user does not exist.");
+    if (!q.integer(0)) refuse(400, "Only talent can be added to favourites.");
+  }
+  Transaction tx(ctx.db);
+  double now = nowSeconds();
+  ctx.db
+      .query("INSERT OR IGNORE INTO favourites(demander_id, provider_id, created_at) VALUES (?, ?, ?)",
+             userId, providerId, now)
+      .run();
+  if (ctx.db.changes() > 0) addDailyFigure(ctx.db, providerId, "favourited_by_demanders", 1, now);
+  tx.commit();
+  return json::object();
+}
+
+json destroyFavourite(Context& ctx) {
+  std::int64_t userId = ctx.params.id("demander_id");
+  std::int64_t providerId = ctx.params.id("provider_id");
+  ctx.params.check();
+  requireSessionFor(ctx, userId);
+  ctx.db.query("DELETE FROM favourites WHERE demander_id = ? AND provider_id = ?", userId, providerId).run();
+  return json::object();
+}
+
+std::string likePattern(const std::string& text) {
+  std::string out = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out + "%";
+}
+
+json searchSchools(Context& ctx) {
+  std::string term = ctx.params.optText("search", 200).value_or(std::string());
+  ctx.params.check();
+  json list = json::array();
+  auto q = ctx.db.query(
+      "SELECT id, name FROM schools WHERE name LIKE ? ESCAPE '\\' ORDER BY name COLLATE NOCASE LIMIT 50",
+      likePattern(term));
+  while (q.next()) list.push_back({{"_source", {{"id", q.integer(0)}, {"name", q.text(1)}}}});
+  return list;
+}
+
+std::string dateText(double seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[16];
+  std::strftime(buffer, sizeof buffer, "%m/%d/%Y", &tm);
+  return buffer;
+}
+
+json reviews(Context& ctx) {
+  std::int64_t userId = ctx.params.id("user_id");
+  ctx.params.check();
+  bool provider = false;
+  {
+    auto q = ctx.db.query("SELECT is_provider FROM users WHERE id = ?", userId);
+    if (!q.next()) refuse(404, "This user does not exist.");
+    provider = q.integer(0) != 0;
+  }
+  json list = json::array();
+  // Reviews the user received in their own role, newest first, with the reviewer's name.
+  const char* sql =
+      provider
+          ? "SELECT u.name, p.review_provider, p.rate_provider, p.date_reviewed_provider FROM projects p "
+            "JOIN users u ON u.id = p.demander_id WHERE p.provider_id = ? AND p.date_reviewed_provider "
+            "IS NOT NULL ORDER BY p.date_reviewed_provider DESC LIMIT 200"
+          : "SELECT u.name, p.review_demander, p.rate_demander, p.date_reviewed_demander FROM projects p "
+            "JOIN users u ON u.id = p.provider_id WHERE p.demander_id = ? AND p.date_reviewed_demander "
+            "IS NOT NULL ORDER BY p.date_reviewed_demander DESC LIMIT 200";
+  auto q = ctx.db.query(sql, userId);
+  while (q.next()) {
+    if (provider) {
+      list.push_back({{"demander", q.text(0)},
+                      {"review_provider", q.text(1)},
+                      {"rate_provider", q.integer(2)},
+                      {"date_reviewed_provider", dateText(q.real(3))}});
+    } else {
+      list.push_back({{"provider", q.text(0)},
+                      {"review_demander", q.text(1)},
+                      {"rate_demander", q.integer(2)},
+                      {"date_reviewed_demander", dateText(q.real(3))}});
+    }
+  }
+  return list;
+}
+
+json stats(Context& ctx) {
+  std::int64_t userId = ctx.params.id("user_id");
+  std::int64_t timeframe = ctx.params.integer("timeframe", 1, 366);
+  ctx.params.check();
+  requireSessionFor(ctx, userId);
+  bool provider = false;
+  {
+    auto q = ctx.db.query("SELECT is_provider FROM users WHERE id = ?", userId);
+    if (!q.next()) refuse(404, "This user does not exist.");
+    provider = q.integer(0) != 0;
+  }
+  json out;
+  const char* role = provider ? "provider_id" : "demander_id";
+  {
+    std::string sql = std::string(
+                          "SELECT COALESCE(SUM(completed = 0), 0), COALESCE(SUM(completed = 1), 0) FROM "
+                          "projects WHERE rejected = 0 AND ") +
+                      role + " = ?" + (provider ? " AND accepted = 1" : "");
+    auto q = ctx.db.query(sql, userId);
+    q.next();
+    out[provider ? "provided_bookings_current" : "demanded_bookings_current"] = q.integer(0);
+    out[provider ? "provided_bookings_completed" : "demanded_bookings_completed"] = q.integer(1);
+  }
+  {
+    std::string sql = std::string(
+                          "SELECT COALESCE(SUM(CASE WHEN status = 'held' THEN amount_cents END), 0), "
+                          "COALESCE(SUM(CASE WHEN status = 'released' THEN amount_cents END), 0) FROM "
+                          "payments WHERE ") +
+                      role + " = ?";
+    auto q = ctx.db.query(sql, userId);
+    q.next();
+    out["unpaid"] = q.integer(0) / 100.0;
+    out["paid"] = q.integer(1) / 100.0;
+  }
+  // One entry per day of the timeframe, oldest first, days without activity as zeros.
+  std::int64_t today = dayOf(nowSeconds());
+  std::int64_t first = today - timeframe + 1;
+  std::map<std::int64_t, std::array<std::int64_t, 6>> days;
+  {
+    auto q = ctx.db.query(
+        "SELECT day, provided_bookings, demanded_bookings, favourited_by_demanders, earnings_cents, "
+        "profile_views, "
+        "video_views FROM daily_stats WHERE user_id = ? AND day BETWEEN ? AND ?",
+        userId, first, today);
+    while (q.next())
+      days[q.integer(0)] = {q.integer(1), q.integer(2), q.integer(3),
+                            q.integer(4), q.integer(5), q.integer(6)};
+  }
+  json series = json::array();
+  for (std::int64_t day = first; day <= today; ++day) {
+    std::array<std::int64_t, 6> v{};
+    if (auto it = days.find(day); it != days.end()) v = it->second;
+    json entry{{"date", day * 86400}};
+    if (provider) {
+      entry["provided_bookings"] = v[0];
+      entry["favourited_by_demanders"] = v[2];
+      entry["earnings"] = v[3] / 100.0;
+      entry["profile_views"] = v[4];
+      entry["video_views"] = v[5];
+    } else {
+      entry["demanded_bookings"] = v[1];
+      entry["profile_views"] = v[4];
+    }
+    series.push_back(std::move(entry));
+  }
+  out["stats"] = std::move(series);
+  return out;
+}
+
+}  // namespace
+
+void addSocialRoutes(RouteTable& routes) {
+  routes["favourites/list"] = listFavourites;
+  routes["favourite/create"] = createFavourite;
+  routes["favourite/destroy"] = destroyFavourite;
+  routes["schools/search"] = searchSchools;
+  routes["user/get_reviews"] = reviews;
+  routes["stats/show"] = stats;
+}
+
 }  // namespace hvb

@@ -1,5 +1,129 @@
+#include <httplib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "Api.h"
+#include "Auth.h"
+#include "Config.h"
+#include "Db.h"
 #include "Routes.h"
+#include "Views.h"
+
+using nlohmann::json;
 
 namespace hvb {
-void addUploadRoutes(RouteTable&) {}
+
+namespace {
+
+constexpr std::size_t kMaxPhoto = 5 * 1024 * 1024;
+constexpr std::size_t kMaxVideo = 50 * 1024 * 1024;
+
+std::uint32_t readBigEndian32(const std::string& data, std::size_t at) {
+  auto b = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + i]));
+  };
+  return (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+}
+
+// "jpg" or "png" by the file's magic bytes, or empty.
+std::string imageKind(const std::string& data) {
+  if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xFF &&
+      static_cast<unsigned char>(data[1]) == 0xD8 && static_cast<unsigned char>(data[2]) == 0xFF)
+    return "jpg";
+  if (data.size() >= 8 && std::memcmp(data.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return "png";
+  return {};
+}
+
+// True for a QuickTime / MP4 file: its top-level boxes are well formed and one of them is "ftyp" or "moov".
+bool isMovie(const std::string& data) {
+  std::size_t at = 0;
+  for (int boxes = 0; boxes < 64 && at + 8 <= data.size(); ++boxes) {
+    std::uint64_t size = readBigEndian32(data, at);
+    std::string type = data.substr(at + 4, 4);
+    for (char c : type)
+      if (c < 0x20 || c > 0x7e) return false;
+    if (type == "ftyp" || type == "moov") return true;
+    if (size == 1) {
+      if (at + 16 > data.size()) return false;
+      size =
+          (static_cast<std::uint64_t>(readBigEndian32(data, at + 8)) << 32) | readBigEndian32(data, at + 12);
+      if (size < 16) return false;
+    } else if (size == 0) {
+      return false;  // a box running to the end, and still no ftyp or moov
+    } else if (size < 8) {
+      return false;
+    }
+    at += size;
+  }
+  return false;
+}
+
+std::string field(const httplib::Request& req, const char* name) {
+  if (req.has_file(name)) return req.get_file_value(name).content;
+  if (req.has_param(name)) return req.get_param_value(name);
+  return {};
+}
+
+json upload(Context& ctx, bool video) {
+  const httplib::Request& req = ctx.request;
+  if (!req.is_multipart_form_data()) refuse(400, "The upload must be sent as multipart form data.");
+  const char* fileName = video ? "video" : "avatar";
+  std::string userText = field(req, "user_id");
+  auto userId = parseInteger(userText);
+  if (userText.empty()) refuse(400, "\"user_id\" is missing.");
+  if (!userId || *userId < 1 || *userId > 2147483647)
+    refuse(400, "\"user_id\" must be an identifier (a positive whole number).");
+  if (userForToken(ctx.db, field(req, "token")) != *userId)
+    refuse(403, "You may only do this for your own account.");
+  if (!req.has_file(fileName)) refuse(400, std::string("\"") + fileName + "\" is missing.");
+  const std::string& data = req.get_file_value(fileName).content;
+  if (data.empty()) refuse(400, "The uploaded file is empty.");
+  std::string extension;
+  if (video) {
+    if (data.size() > kMaxVideo) refuse(413, "The video is too large (at most 50 MB).");
+    if (!isMovie(data)) refuse(415, "The video must be a QuickTime or MP4 movie.");
+    extension = "mp4";
+  } else {
+    if (data.size() > kMaxPhoto) refuse(413, "The photo is too large (at most 5 MB).");
+    extension = imageKind(data);
+    if (extension.empty()) refuse(415, "The photo must be a JPEG or PNG image.");
+  }
+  std::string relative = std::string("/media/") + (video ? "videos/" : "avatars/") + std::to_string(*userId) +
+                         "-" + randomHex(16) + "." + extension;
+  std::filesystem::path target = std::filesystem::path(ctx.config.dataDir) / relative.substr(1);
+  std::filesystem::path partial = target;
+  partial += ".part";
+  {
+    std::ofstream out(partial, std::ios::binary);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!out) refuse(500, "The file could not be stored. Please try again.");
+  }
+  std::filesystem::rename(partial, target);
+  std::optional<std::string> previous;
+  {
+    const char* sql =
+        video ? "SELECT video_path FROM users WHERE id = ?" : "SELECT avatar_path FROM users WHERE id = ?";
+    auto q = ctx.db.query(sql, *userId);
+    if (q.next()) previous = q.optText(0);
+  }
+  const char* sql = video ? "UPDATE users SET video_path = ? WHERE id = ?"
+                          : "UPDATE users SET avatar_path = ? WHERE id = ?";
+  ctx.db.query(sql, relative, *userId).run();
+  if (previous && previous->rfind("/media/", 0) == 0) {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(ctx.config.dataDir) / previous->substr(1), ec);
+  }
+  return {{"url", mediaUrl(ctx.baseUrl, relative)}};
+}
+
+}  // namespace
+
+void addUploadRoutes(RouteTable& routes) {
+  routes["user/set_avatar"] = [](Context& ctx) { return upload(ctx, false); };
+  routes["user/set_video"] = [](Context& ctx) { return upload(ctx, true); };
+}
+
 }  // namespace hvb

@@ -27,6 +27,14 @@ AppDelegate* AppDelegate::sharedDelegate() {
   return g_current;
 }
 
+QWidget* AppDelegate::window() const {
+  return m_window;
+}
+
+void AppDelegate::setWindow(QWidget* window) {
+  m_window = window;
+}
+
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(QCoreApplication* application,
                                                            const QVariantMap&) {
   // 1. The map key, before any map view is made.

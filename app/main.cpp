@@ -9,7 +9,21 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "app/HVImageCache.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNetworkHandler.h"
+#include "platform/AudioSession.h"
+#include "platform/Geocoder.h"
+#include "platform/HttpTransport.h"
+#include "platform/KeychainStore.h"
+#include "platform/LocationManager.h"
+#include "platform/PushRegistry.h"
+#include "platform/ReachabilityMonitor.h"
 #include "platform/Settings.h"
+#include "platform/UserDefaults.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,6 +35,32 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, QStringLiteral("Halvery"), problem);
     return 1;
   }
+
+  // Platform services and the request sender.
+  auto transport = std::make_shared<halvery::NetworkTransport>();
+  HVNetworkHandler handler(settings.backendBaseURL, transport);
+  HVImageCache imageCache(transport);
+  halvery::KeychainStore keychain;
+  halvery::UserDefaults defaults;
+  halvery::LocationManager locationManager(settings);
+  halvery::Geocoder geocoder(settings.geocodingURL);
+  halvery::PushRegistry pushRegistry;
+  halvery::ReachabilityMonitor reachability(settings.reachabilityHost);
+  halvery::AudioSession audioSession;
+
+  // The app delegate keeps the push device token that the session sends.
+  AppDelegate appDelegate({settings.mapKey, &pushRegistry, &reachability, &audioSession});
+  HVLoginModel::Services sessionServices;
+  sessionServices.handler = &handler;
+  sessionServices.uploadTransport = transport;
+  sessionServices.backendBaseURL = settings.backendBaseURL;
+  sessionServices.keychain = &keychain;
+  sessionServices.defaults = &defaults;
+  sessionServices.locationManager = &locationManager;
+  sessionServices.geocoder = &geocoder;
+  sessionServices.deviceToken = [&appDelegate] { return appDelegate.generatedDeviceToken(); };
+  HVLoginModel session(sessionServices);
+  appDelegate.applicationDidFinishLaunchingWithOptions(&app);
 
   QWidget window;
   window.setWindowTitle(QStringLiteral("Halvery"));
@@ -34,6 +74,7 @@ int main(int argc, char** argv) {
   logo->setPixmap(QIcon(QStringLiteral(":/images/Logo.svg")).pixmap(200, 80));
   logo->setAlignment(Qt::AlignCenter);
   layout->addWidget(logo);
+  appDelegate.setWindow(&window);
   window.show();
   return app.exec();
 }

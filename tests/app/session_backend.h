@@ -1,0 +1,92 @@
+#pragma once
+// A real halvery-backend (demo data, development stand-ins) and a session
+// pointed at it, for the session's tests against the backend.
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "common/BackendProcess.h"
+#include "session_fixture.h"
+
+inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
+inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
+inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
+inline const QString kClientPassword = QStringLiteral("demo-client-1");
+
+// Runs the event loop until `done` holds or `ms` have passed.
+inline bool waitFor(const std::function<bool()>& done, int ms = 15000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+struct Reply {
+  bool arrived = false;
+  std::optional<QJsonObject> reply;
+  QStringList errors;
+  QJsonValue response() const { return reply ? reply->value(QStringLiteral("response")) : QJsonValue(); }
+};
+
+// One request straight to the backend, waited for.
+inline Reply call(HVNetworkHandler& handler, const QString& path, const HVParameters& parameters,
+                  bool post = false) {
+  auto result = std::make_shared<Reply>();
+  auto done = [result](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+    result->arrived = true;
+    result->reply = reply;
+    result->errors = errors;
+  };
+  if (post) {
+    handler.sendHVPostRequestWithTrailingURL(path, parameters, done);
+  } else {
+    handler.sendHVRequestWithTrailingURL(path, parameters, done);
+  }
+  EXPECT_TRUE(waitFor([&] { return result->arrived; })) << path.toStdString();
+  return *result;
+}
+
+class SessionBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    f = std::make_unique<SessionFixture>(QUrl(backend.baseUrl()), position);
+    f->defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+  }
+
+  HVLoginModel& session() { return *f->session; }
+
+  // The start-up sign-in with stored e-mail credentials; answers its completion's flag.
+  bool signInAtStartUp(const HVLoginInfo& loginInfo) {
+    session().cacheLoginInfo(loginInfo);
+    std::optional<bool> result;
+    session().attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
+    EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+    return result.value_or(false);
+  }
+
+  bool signIn(const QString& email, const QString& password) {
+    return signInAtStartUp({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
+  }
+
+  // A second user's session token and identifier, for acting as the other party.
+  std::pair<std::int32_t, QString> otherUser(const QString& email, const QString& password) {
+    const Reply r =
+        call(f->handler, QStringLiteral("user/signin"), {{"email", email}, {"password", password}}, true);
+    const QJsonObject user = r.response().toObject().value("user").toObject();
+    return {user.value("id").toInt(), user.value("token").toString()};
+  }
+
+  BackendProcess backend{BackendProcess::Options{true, true}};
+  std::optional<halvery::GeoCoordinate> position;
+  std::unique_ptr<SessionFixture> f;
+};

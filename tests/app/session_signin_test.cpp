@@ -1,0 +1,207 @@
+// Start-up sign-in, installing a user, the device token and sign-out, against
+// a real backend.
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "platform/AlertView.h"
+#include "session_backend.h"
+
+namespace {
+
+struct LoginListener : LoginUpdateDelegate {
+  QList<std::shared_ptr<HVUser>> signedIn;
+  int signedOut = 0;
+  void userLoggedIn(const std::shared_ptr<HVUser>& user) override { signedIn << user; }
+  void userLoggedOut() override { ++signedOut; }
+};
+
+// A LinkedIn access token from the backend's OAuth stand-in, for a demo account.
+QString linkedInToken(const QString& base, const QString& account) {
+  QNetworkAccessManager network;
+  network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  const QString redirect = QStringLiteral("http://127.0.0.1:8766/linkedin");
+  QUrl authorize(base + QStringLiteral("/dev/linkedin/oauth/v2/authorization"));
+  QUrlQuery q;
+  q.addQueryItem("response_type", "code");
+  q.addQueryItem("client_id", "halvery-test");
+  q.addQueryItem("redirect_uri", redirect);
+  q.addQueryItem("state", "s1");
+  q.addQueryItem("account", account);
+  authorize.setQuery(q);
+  QNetworkReply* first = network.get(QNetworkRequest(authorize));
+  EXPECT_TRUE(waitFor([&] { return first->isFinished(); }));
+  const QUrl location(QString::fromUtf8(first->rawHeader("Location")));
+  first->deleteLater();
+  const QString code = QUrlQuery(location).queryItemValue("code", QUrl::FullyDecoded);
+  EXPECT_FALSE(code.isEmpty());
+
+  QNetworkRequest tokenRequest(QUrl(base + QStringLiteral("/dev/linkedin/oauth/v2/accessToken")));
+  tokenRequest.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+  QUrlQuery form;
+  form.addQueryItem("grant_type", "authorization_code");
+  form.addQueryItem("code", QString::fromLatin1(QUrl::toPercentEncoding(code)));
+  form.addQueryItem("redirect_uri", QString::fromLatin1(QUrl::toPercentEncoding(redirect)));
+  form.addQueryItem("client_id", "halvery-test");
+  form.addQueryItem("client_secret", "secret");
+  QNetworkReply* second = network.post(tokenRequest, form.query(QUrl::FullyEncoded).toUtf8());
+  EXPECT_TRUE(waitFor([&] { return second->isFinished(); }));
+  const QString token = QJsonDocument::fromJson(second->readAll()).object().value("access_token").toString();
+  second->deleteLater();
+  return token;
+}
+
+}  // namespace
+
+TEST_F(SessionBackendTest, StartUpWithStoredEmailCredentials) {
+  LoginListener listener;
+  session().setLoginDelegate(&listener);
+  std::optional<bool> result;
+  bool categoriesDuringCompletion = true;
+  session().cacheLoginInfo({{"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", kClientPassword}});
+  session().attemptLoginWithCompletionHandler([&](bool loggedIn) {
+    result = loggedIn;
+    categoriesDuringCompletion = session().workCategories().has_value();
+  });
+  EXPECT_TRUE(session().loggingIn());
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+  EXPECT_TRUE(*result);
+  EXPECT_FALSE(session().loggingIn());
+  // The completion runs before the reply's categories are stored.
+  EXPECT_FALSE(categoriesDuringCompletion);
+  ASSERT_TRUE(session().workCategories().has_value());
+  EXPECT_FALSE(session().workCategories()->isEmpty());
+
+  ASSERT_TRUE(session().loggedIn());
+  ASSERT_TRUE(session().loggedInUser());
+  EXPECT_EQ(session().loggedInUser()->userEmail, kClientEmail);
+  ASSERT_EQ(listener.signedIn.size(), 1);
+  EXPECT_EQ(listener.signedIn.first(), session().loggedInUser());
+  EXPECT_FALSE(session().favourites().isEmpty());  // the demo client keeps favourites
+  EXPECT_FALSE(session().inboxInfo().isEmpty());
+  ASSERT_NE(session().unreadPollTimer(), nullptr);
+  EXPECT_TRUE(session().unreadPollTimer()->isActive());
+  EXPECT_EQ(session().unreadPollTimer()->interval(), 5000);
+  // The stored credentials are written again after the sign-in.
+  EXPECT_EQ(session().getCachedLoginInfo().value("Password"), kClientPassword);
+}
+
+TEST_F(SessionBackendTest, StartUpWithAStoredLinkedInTokenAndItsContacts) {
+  const QString token = linkedInToken(backend.baseUrl(), "talent");
+  ASSERT_FALSE(token.isEmpty());
+  ASSERT_TRUE(signInAtStartUp({{"AccountType", "LI"}, {"LinkedInUserToken", token}}));
+  EXPECT_EQ(session().loggedInUser()->userEmail, kTalentEmail);
+  EXPECT_EQ(session().getCachedLoginInfo(),
+            (HVLoginInfo{{"AccountType", "LI"}, {"LinkedInUserToken", token}}));
+
+  // The contacts arrive after the sign-in; the demo client is one of them.
+  ASSERT_TRUE(waitFor([&] { return !session().linkedInConnections().isEmpty(); }));
+  const auto [clientID, clientToken] = otherUser(kClientEmail, kClientPassword);
+  HVUser client;
+  client.userID = clientID;
+  EXPECT_TRUE(session().isUserConnectedOnLinkedIn(client));
+  HVUser stranger;
+  stranger.userID = 999999;
+  EXPECT_FALSE(session().isUserConnectedOnLinkedIn(stranger));
+}
+
+TEST_F(SessionBackendTest, EmailAccountsAskForNoLinkedInContacts) {
+  ASSERT_TRUE(signIn(kTalentEmail, kTalentPassword));
+  // Let every request of the sign-in end: nothing fills the contacts.
+  session().updateBankAndCCInfo();
+  ASSERT_TRUE(waitFor([&] { return !session().loggedInUser()->stripeRecipientID.isEmpty(); }));
+  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+}
+
+TEST_F(SessionBackendTest, FirstStartAfterInstallationForgetsOldCredentials) {
+  f->defaults.remove(HVLoginModel::kHasLaunchedKey);
+  session().cacheLoginInfo({{"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", kClientPassword}});
+  std::optional<bool> result;
+  session().attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
+  // Emptied and flagged before anything is sent.
+  EXPECT_TRUE(session().getCachedLoginInfo().isEmpty());
+  EXPECT_TRUE(f->defaults.boolForKey(HVLoginModel::kHasLaunchedKey));
+  EXPECT_FALSE(session().loggingIn());
+  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+  EXPECT_FALSE(*result);
+  EXPECT_FALSE(session().loggedIn());
+  // "get_info" brought the categories, and wrote the file.
+  ASSERT_TRUE(session().workCategories().has_value());
+  EXPECT_FALSE(session().workCategories()->isEmpty());
+  EXPECT_TRUE(QFile::exists(session().categoriesFilePath()));
+}
+
+TEST_F(SessionBackendTest, AFailedStoredPasswordKeepsTheCredentialsAndTheCategories) {
+  const HVLoginInfo stored{{"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", "changed-elsewhere"}};
+  LoginListener listener;
+  session().setLoginDelegate(&listener);
+  EXPECT_FALSE(signInAtStartUp(stored));
+  EXPECT_FALSE(session().loggedIn());
+  EXPECT_TRUE(listener.signedIn.isEmpty());
+  EXPECT_EQ(session().getCachedLoginInfo(), stored);
+  EXPECT_FALSE(session().workCategories().has_value());
+}
+
+TEST_F(SessionBackendTest, TheDeviceTokenIsSentOnceTheBackendLacksIt) {
+  f->deviceToken = QStringLiteral("1a2b3c4d5e6f7081");
+  ASSERT_TRUE(signIn(kTalentEmail, kTalentPassword));
+  const std::int32_t id = session().loggedInUser()->userID;
+  const QString token = session().loggedInUser()->userToken;
+  ASSERT_TRUE(waitFor([&] {
+    const Reply r = call(f->handler, "user/show", {{"user_id", QString::number(id)}, {"token", token}});
+    return r.response().toObject().value("user").toObject().value("device_token").toString() ==
+           f->deviceToken;
+  }));
+}
+
+TEST_F(SessionBackendTest, SignOutResetsOnlyWhenTheBackendAgrees) {
+  LoginListener listener;
+  session().setLoginDelegate(&listener);
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  const qsizetype favourites = session().favourites().size();
+
+  // With errors: still signed in, the caller gets the errors, nobody else is told.
+  const QString goodToken = session().loggedInUser()->userToken;
+  session().loggedInUser()->userToken = QStringLiteral("not-a-session");
+  std::optional<QStringList> errors;
+  session().logoutWithCompletionHandler(
+      [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
+  ASSERT_TRUE(waitFor([&] { return errors.has_value(); }));
+  EXPECT_FALSE(errors->isEmpty());
+  EXPECT_TRUE(session().loggedIn());
+  EXPECT_EQ(listener.signedOut, 0);
+  EXPECT_FALSE(session().getCachedLoginInfo().isEmpty());
+
+  // Without errors: reset and told, the lists stay in memory.
+  session().loggedInUser()->userToken = goodToken;
+  errors.reset();
+  session().logoutWithCompletionHandler(
+      [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
+  ASSERT_TRUE(waitFor([&] { return errors.has_value(); }));
+  EXPECT_TRUE(errors->isEmpty());
+  EXPECT_FALSE(session().loggedIn());
+  EXPECT_FALSE(session().loggedInUser());
+  EXPECT_EQ(listener.signedOut, 1);
+  EXPECT_EQ(session().menuMessagesCount(), 0);
+  EXPECT_EQ(session().menuBookingsCount(), 0);
+  EXPECT_TRUE(session().getCachedLoginInfo().isEmpty());
+  EXPECT_EQ(session().favourites().size(), favourites);
+  // The poll keeps ticking and does nothing.
+  session().getUnreadMessages();
+}
+
+TEST_F(SessionBackendTest, TheLoginInfoLivesOnlyInTheKeychain) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  f->defaults.sync();
+  QFile defaults(f->defaults.filePath());
+  ASSERT_TRUE(defaults.open(QIODevice::ReadOnly));
+  const QByteArray text = defaults.readAll();
+  EXPECT_FALSE(text.contains(kClientPassword.toUtf8()));
+  EXPECT_FALSE(text.contains(session().loggedInUser()->userToken.toUtf8()));
+  ASSERT_TRUE(f->keychain.data(HVLoginModel::kLoginInfoKey).has_value());
+}

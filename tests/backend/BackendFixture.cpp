@@ -1,0 +1,146 @@
+#include "BackendFixture.h"
+
+#include <random>
+
+#include "Db.h"
+
+void BackendTest::SetUp() {
+  std::random_device rd;
+  dir_ = std::filesystem::temp_directory_path() /
+         ("halvery-backend-test-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(dir_);
+  startServer(true);
+}
+
+void BackendTest::TearDown() {
+  stopServer();
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void BackendTest::startServer(bool dev) {
+  config_.dbPath = (dir_ / "test.db").string();
+  config_.dataDir = (dir_ / "data").string();
+  config_.host = "127.0.0.1";
+  config_.port = 0;
+  config_.dev = dev;
+  config_.threads = 4;
+  server_ = std::make_unique<hvb::Server>(config_);
+  int port = server_->bind();
+  ASSERT_GT(port, 0);
+  thread_ = std::thread([this] { server_->run(); });
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+  client_->set_read_timeout(30, 0);
+}
+
+void BackendTest::stopServer() {
+  client_.reset();
+  if (server_) server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+}
+
+std::string BackendTest::encode(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string BackendTest::query(const Fields& fields) {
+  std::string out;
+  for (const auto& [name, value] : fields) {
+    if (!out.empty()) out += '&';
+    out += encode(name) + "=" + encode(value);
+  }
+  return out;
+}
+
+static Json parse(const httplib::Result& result) {
+  if (!result) return Json{{"transport_error", static_cast<int>(result.error())}};
+  return Json::parse(result->body, nullptr, false);
+}
+
+Json BackendTest::get(const std::string& path, const Fields& fields) {
+  std::string target = "/" + path;
+  if (!fields.empty()) target += "?" + query(fields);
+  return parse(client_->Get(target));
+}
+
+Json BackendTest::post(const std::string& path, const Fields& fields) {
+  return parse(client_->Post("/" + path, query(fields), "application/x-www-form-urlencoded"));
+}
+
+httplib::Result BackendTest::rawGet(const std::string& target) {
+  return client_->Get(target);
+}
+
+httplib::Result BackendTest::multipart(const std::string& path,
+                                       const httplib::MultipartFormDataItems& items) {
+  return client_->Post("/" + path, items);
+}
+
+Account BackendTest::signUp(const std::string& email, bool provider, const std::string& password) {
+  Fields fields{{"email", email},
+                {"password", password},
+                {"password_confirmation", password},
+                {"is_provider", provider ? "1" : "0"},
+                {"location_mode", "address"},
+                {"name", provider ? "Tara Talent" : "Carl Client"},
+                {"zip", "10001"}};
+  if (provider) {
+    // A category must exist for talent.
+    Json info = get("get_info");
+    if (info["response"]["categories"].empty()) {
+      hvb::Connection& db = server_->database().connection();
+      db.exec("INSERT OR IGNORE INTO categories(id, name) VALUES (1, 'Design'), (2, 'Software')");
+    }
+    fields.insert(fields.end(), {{"category_id", "1"},
+                                 {"skills", "Logo design"},
+                                 {"hourly_rate", "40"},
+                                 {"years_in_industry", "5"},
+                                 {"description", "Designer"}});
+  }
+  Json reply = post("user/signup", fields);
+  EXPECT_TRUE(isSuccess(reply)) << reply.dump();
+  Account account;
+  if (reply.contains("response")) {
+    account.id = reply["response"]["user"]["id"].get<std::int64_t>();
+    account.token = reply["response"]["user"]["token"].get<std::string>();
+  }
+  return account;
+}
+
+std::string BackendTest::cardToken(const std::string& number) {
+  httplib::Headers headers{{"Authorization", "Bearer pk_test_local"}};
+  auto result = client_->Post("/dev/stripe/v1/tokens", headers,
+                              query({{"card[number]", number},
+                                     {"card[cvc]", "123"},
+                                     {"card[exp_month]", "12"},
+                                     {"card[exp_year]", "2099"}}),
+                              "application/x-www-form-urlencoded");
+  Json reply = parse(result);
+  return reply.value("id", std::string());
+}
+
+::testing::AssertionResult isFailure(const Json& reply) {
+  if (reply.is_object() && reply.value("status", "") == "failed" && reply["errors"].is_array() &&
+      !reply["errors"].empty() && reply["errors"][0].is_string() &&
+      !reply["errors"][0].get<std::string>().empty())
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not a failed envelope: " << reply.dump();
+}
+
+::testing::AssertionResult isSuccess(const Json& reply) {
+  if (reply.is_object() && reply.contains("response") && !reply.contains("status"))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not a good envelope: " << reply.dump();
+}

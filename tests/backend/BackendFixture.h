@@ -1,0 +1,60 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Config.h"
+#include "Server.h"
+
+using Json = nlohmann::json;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct Account {
+  std::int64_t id = 0;
+  std::string token;
+};
+
+// A server in this process on a free port with its own database file; restart() keeps the file.
+class BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void startServer(bool dev);
+  void stopServer();
+  void restart() {
+    bool dev = config_.dev;
+    stopServer();
+    startServer(dev);
+  }
+
+  Json get(const std::string& path, const Fields& fields = {});
+  Json post(const std::string& path, const Fields& fields = {});
+  httplib::Result rawGet(const std::string& target);
+  httplib::Result multipart(const std::string& path, const httplib::MultipartFormDataItems& items);
+
+  // Signs up a talent or a client in New York (ZIP 10001) and returns its id and token.
+  Account signUp(const std::string& email, bool provider, const std::string& password = "secret-1");
+  // A card token from the development stand-in (the server must run with --dev).
+  std::string cardToken(const std::string& number = "4242424242424242");
+
+  static std::string encode(const std::string& text);
+  static std::string query(const Fields& fields);
+
+  std::filesystem::path dir_;
+  hvb::Config config_;
+  std::unique_ptr<hvb::Server> server_;
+  std::thread thread_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+::testing::AssertionResult isFailure(const Json& reply);
+::testing::AssertionResult isSuccess(const Json& reply);

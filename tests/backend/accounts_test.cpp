@@ -1,0 +1,252 @@
+#include "BackendFixture.h"
+#include "Db.h"
+
+TEST_F(BackendTest, UnknownPathsAndBadRequestsAnswerTheFailedEnvelope) {
+  EXPECT_TRUE(isFailure(get("no/such/path")));
+  EXPECT_TRUE(isFailure(post("user/nothing")));
+  auto raw = rawGet("/media/avatars/missing.jpg");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->status, 404);
+  EXPECT_TRUE(isFailure(Json::parse(raw->body)));
+  EXPECT_TRUE(isSuccess(get("get_info")));
+}
+
+TEST_F(BackendTest, SignUpSignInAndSignOut) {
+  Account client = signUp("carl@example.com", false);
+  ASSERT_GT(client.id, 0);
+  EXPECT_EQ(client.token.size(), 64u);
+
+  // Form body and query string are read alike; a password with reserved characters survives decoding.
+  Account other = signUp("pat@example.com", false, "p&ss=w rd+#ü");
+  Json byForm = post("user/signin", {{"email", "pat@example.com"}, {"password", "p&ss=w rd+#ü"}});
+  Json byQuery = get("user/signin", {{"email", "PAT@example.com"}, {"password", "p&ss=w rd+#ü"}});
+  ASSERT_TRUE(isSuccess(byForm));
+  ASSERT_TRUE(isSuccess(byQuery));
+  EXPECT_EQ(byForm["response"]["user"]["id"], other.id);
+  for (const char* key : {"bookings", "messages", "favourites", "categories"})
+    EXPECT_TRUE(byForm["response"][key].is_array()) << key;
+  EXPECT_NE(byForm["response"]["user"]["token"], byQuery["response"]["user"]["token"]);
+
+  EXPECT_TRUE(isFailure(post("user/signin", {{"email", "pat@example.com"}, {"password", "wrong"}})));
+  EXPECT_TRUE(isFailure(post("user/signin", {{"email", "nobody@example.com"}, {"password", "whatever"}})));
+  EXPECT_TRUE(isFailure(post("user/signup", {{"email", "CARL@example.com"},
+                                             {"password", "secret-1"},
+                                             {"password_confirmation", "secret-1"},
+                                             {"is_provider", "0"},
+                                             {"location_mode", "address"},
+                                             {"name", "Again"},
+                                             {"zip", "10001"}})));
+
+  // Only an Argon2id hash is stored.
+  auto q = server_->database().connection().query("SELECT password_hash FROM users WHERE id = ?", other.id);
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.text(0).rfind("$argon2id$", 0), 0u);
+  EXPECT_EQ(q.text(0).find("p&ss"), std::string::npos);
+
+  Fields logout{{"user_id", std::to_string(client.id)}, {"token", client.token}};
+  EXPECT_TRUE(isSuccess(post("user/logout", logout)));
+  EXPECT_TRUE(isFailure(get("user/show", logout)));  // the token is revoked
+}
+
+TEST_F(BackendTest, SignUpValidation) {
+  struct Case {
+    const char* what;
+    Fields fields;
+  };
+  Fields base{{"email", "x@example.com"},
+              {"password", "secret-1"},
+              {"password_confirmation", "secret-1"},
+              {"is_provider", "0"},
+              {"location_mode", "address"},
+              {"name", "X Y"},
+              {"zip", "10001"}};
+  auto with = [&](const std::string& name, const std::string& value) {
+    Fields f = base;
+    for (auto& [n, v] : f)
+      if (n == name) v = value;
+    return f;
+  };
+  auto without = [&](const std::string& name) {
+    Fields f;
+    for (auto& p : base)
+      if (p.first != name) f.push_back(p);
+    return f;
+  };
+  std::vector<Case> cases = {
+      {"bad e-mail", with("email", "not-an-address")},
+      {"short password", with("password", "1234")},
+      {"confirmation differs", with("password_confirmation", "secret-2")},
+      {"role not a flag", with("is_provider", "maybe")},
+      {"unknown location mode", with("location_mode", "moon")},
+      {"no name", without("name")},
+      {"bad zip", with("zip", "1000'; DROP TABLE users; --")},
+      {"huge name", with("name", std::string(100000, 'a'))},
+      {"talent without category", with("is_provider", "1")},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(isFailure(post("user/signup", c.fields))) << c.what;
+}
+
+TEST_F(BackendTest, EveryUserPathChecksTheToken) {
+  Account a = signUp("a@example.com", false);
+  Account b = signUp("b@example.com", true);
+  std::string ida = std::to_string(a.id), idb = std::to_string(b.id);
+  struct Case {
+    const char* path;
+    Fields fields;  // for user a, without "token"
+  };
+  std::vector<Case> cases = {
+      {"user/logout", {{"user_id", ida}}},
+      {"user/show", {{"user_id", ida}}},
+      {"user/set_device_token", {{"user_id", ida}, {"device_token", "abc123"}}},
+      {"user/set_details", {{"user_id", ida}, {"attr[name]", "New Name"}}},
+      {"user/set_bank_account",
+       {{"user_id", ida},
+        {"name", "A"},
+        {"type", "individual"},
+        {"routing_number", "110000000"},
+        {"account_number", "000123456789"}}},
+      {"user/set_credit_card", {{"user_id", ida}, {"stripe_token", "tok_abcdefgh1234"}}},
+      {"user/destroy", {{"user_id", ida}}},
+      {"user/find_linkedin_connections", {{"user_id", ida}, {"access_token", "x"}}},
+      {"favourites/list", {{"demander_id", ida}}},
+      {"favourite/create", {{"demander_id", ida}, {"provider_id", idb}}},
+      {"favourite/destroy", {{"demander_id", ida}, {"provider_id", idb}}},
+      {"messages/list", {{"user_id", ida}}},
+      {"messages/conversation", {{"user_id_1", ida}, {"user_id_2", idb}}},
+      {"messages/viewed", {{"receiver_id", ida}, {"sender_id", idb}, {"ts", "1700000000.000000"}}},
+      {"message/create", {{"sender_id", ida}, {"receiver_id", idb}, {"contents", "hi"}, {"date", "1.0"}}},
+      {"messages/get_unread", {{"receiver_id", ida}}},
+      {"messages/block_user", {{"user_id", ida}, {"blocked_user_id", idb}}},
+      {"nda/show", {{"user_id_1", ida}, {"user_id_2", idb}}},
+      {"nda/create", {{"user_id_1", ida}, {"user_id_2", idb}, {"user_name_1", "A"}, {"user_name_2", "B"}}},
+      {"bookings/list_all_bookings", {{"user_id", ida}}},
+      {"stats/show", {{"user_id", ida}, {"timeframe", "7"}}},
+      {"booking/create",
+       {{"demander_id", ida},
+        {"provider_id", idb},
+        {"title", "T"},
+        {"stripe_token", "(null)"},
+        {"budget", "100"},
+        {"due_date", "1900000000.000000"},
+        {"description", "D"},
+        {"ica_sent", "0"}}},
+  };
+  Account c = signUp("c@example.com", false);
+  for (const auto& test : cases) {
+    EXPECT_TRUE(isFailure(post(test.path, test.fields))) << test.path << " without token";
+    Fields foreign = test.fields;
+    foreign.emplace_back("token", c.token);
+    EXPECT_TRUE(isFailure(post(test.path, foreign))) << test.path << " with another user's token";
+    Fields forged = test.fields;
+    forged.emplace_back("token", std::string(64, '0'));
+    EXPECT_TRUE(isFailure(post(test.path, forged))) << test.path << " with a made-up token";
+  }
+  // Nothing above changed user a.
+  Json shown = get("user/show", {{"user_id", ida}, {"token", a.token}});
+  ASSERT_TRUE(isSuccess(shown));
+  EXPECT_EQ(shown["response"]["user"]["name"], "Carl Client");
+}
+
+TEST_F(BackendTest, SetDetailsChangesOnlyKnownFieldsAndPasswordRevokesOtherSessions) {
+  Account a = signUp("a@example.com", true);
+  Json second = post("user/signin", {{"email", "a@example.com"}, {"password", "secret-1"}});
+  std::string otherToken = second["response"]["user"]["token"];
+  std::string id = std::to_string(a.id);
+  Json reply = post("user/set_details", {{"user_id", id},
+                                         {"token", a.token},
+                                         {"attr[latitude]", "40.714353"},
+                                         {"attr[longitude]", "-74.005973"},
+                                         {"attr[location_mode]", "current_location"},
+                                         {"attr[user_city]", "New York"},
+                                         {"attr[state]", "NY"},
+                                         {"attr[hourly_rate]", "55"},
+                                         {"attr[school_id]", ""}});
+  ASSERT_TRUE(isSuccess(reply));
+  EXPECT_DOUBLE_EQ(reply["response"]["latitude"].get<double>(), 40.714353);
+  EXPECT_EQ(reply["response"]["hourly_rate"], 55);
+  EXPECT_FALSE(reply["response"].contains("token"));
+
+  EXPECT_TRUE(
+      isFailure(post("user/set_details", {{"user_id", id}, {"token", a.token}, {"attr[is_provider]", "0"}})));
+  EXPECT_TRUE(isFailure(
+      post("user/set_details", {{"user_id", id}, {"token", a.token}, {"attr[latitude]", "north"}})));
+  EXPECT_TRUE(
+      isFailure(post("user/set_details", {{"user_id", id}, {"token", a.token}, {"attr[latitude]", "91"}})));
+  EXPECT_TRUE(isFailure(
+      post("user/set_details", {{"user_id", id}, {"token", a.token}, {"attr[category_id]", "999"}})));
+
+  ASSERT_TRUE(isSuccess(
+      post("user/set_details", {{"user_id", id}, {"token", a.token}, {"attr[password]", "brand-new"}})));
+  EXPECT_TRUE(isSuccess(get("user/show", {{"user_id", id}, {"token", a.token}})));
+  EXPECT_TRUE(isFailure(get("user/show", {{"user_id", id}, {"token", otherToken}})));
+  EXPECT_TRUE(isSuccess(post("user/signin", {{"email", "a@example.com"}, {"password", "brand-new"}})));
+}
+
+TEST_F(BackendTest, BankAccountAndCardGivePaymentIdentifiersWithoutKeepingNumbers) {
+  Account a = signUp("a@example.com", false);
+  std::string id = std::to_string(a.id);
+  EXPECT_TRUE(isFailure(post("user/set_bank_account", {{"user_id", id},
+                                                       {"token", a.token},
+                                                       {"name", "A"},
+                                                       {"type", "savings"},
+                                                       {"routing_number", "12"},
+                                                       {"account_number", "x"}})));
+  ASSERT_TRUE(isSuccess(post("user/set_bank_account", {{"user_id", id},
+                                                       {"token", a.token},
+                                                       {"name", "A"},
+                                                       {"type", "individual"},
+                                                       {"routing_number", "110000000"},
+                                                       {"account_number", "000123456789"}})));
+  std::string token = cardToken();
+  ASSERT_FALSE(token.empty());
+  ASSERT_TRUE(isSuccess(
+      post("user/set_credit_card", {{"user_id", id}, {"token", a.token}, {"stripe_token", token}})));
+  // A card token is good once.
+  EXPECT_TRUE(isFailure(
+      post("user/set_credit_card", {{"user_id", id}, {"token", a.token}, {"stripe_token", token}})));
+  Json shown = get("user/show", {{"user_id", id}, {"token", a.token}});
+  EXPECT_TRUE(shown["response"]["user"]["stripe_customer_id"].is_string());
+  EXPECT_TRUE(shown["response"]["user"]["stripe_recipient_id"].is_string());
+  auto q =
+      server_->database().connection().query("SELECT COUNT(*) FROM users WHERE bank_account_last4 = '6789'");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.integer(0), 1);
+}
+
+TEST_F(BackendTest, DeletingTheAccountRevokesItsSessions) {
+  Account a = signUp("a@example.com", false);
+  Fields fields{{"user_id", std::to_string(a.id)}, {"token", a.token}};
+  ASSERT_TRUE(isSuccess(post("user/destroy", fields)));
+  EXPECT_TRUE(isFailure(get("user/show", fields)));
+  EXPECT_TRUE(isFailure(post("user/signin", {{"email", "a@example.com"}, {"password", "secret-1"}})));
+}
+
+TEST_F(BackendTest, RestartKeepsEveryAcknowledgedWrite) {
+  Account a = signUp("a@example.com", false);
+  Account b = signUp("b@example.com", true);
+  std::string ida = std::to_string(a.id), idb = std::to_string(b.id);
+  ASSERT_TRUE(
+      isSuccess(post("favourite/create", {{"token", a.token}, {"demander_id", ida}, {"provider_id", idb}})));
+  ASSERT_TRUE(isSuccess(post("message/create", {{"token", a.token},
+                                                {"sender_id", ida},
+                                                {"receiver_id", idb},
+                                                {"contents", "Hello after restart"},
+                                                {"date", "1"}})));
+  ASSERT_TRUE(
+      isSuccess(post("user/set_details", {{"user_id", ida}, {"token", a.token}, {"attr[name]", "Renamed"}})));
+  ASSERT_TRUE(isSuccess(post("user/increment_profile_views", {{"user_id", idb}})));
+
+  restart();
+
+  Json favourites = get("favourites/list", {{"token", a.token}, {"demander_id", ida}});
+  ASSERT_TRUE(isSuccess(favourites));
+  ASSERT_EQ(favourites["response"].size(), 1u);
+  Json unread = get("messages/get_unread", {{"receiver_id", idb}, {"token", b.token}});
+  ASSERT_EQ(unread["response"].size(), 1u);
+  EXPECT_EQ(unread["response"][0]["message"]["contents"], "Hello after restart");
+  EXPECT_EQ(get("user/show", {{"user_id", ida}, {"token", a.token}})["response"]["user"]["name"], "Renamed");
+  Json stats = get("stats/show", {{"user_id", idb}, {"token", b.token}, {"timeframe", "7"}});
+  ASSERT_TRUE(isSuccess(stats));
+  EXPECT_EQ(stats["response"]["stats"].size(), 7u);
+  EXPECT_EQ(stats["response"]["stats"].back()["profile_views"], 1);
+}

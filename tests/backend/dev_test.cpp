@@ -1,0 +1,119 @@
+#include "BackendFixture.h"
+
+TEST_F(BackendTest, StandInsAreAbsentWithoutDev) {
+  restart();  // with dev
+  stopServer();
+  startServer(false);
+  for (const char* path :
+       {"/dev/geocode?address=10001", "/dev/directions/json?origin=1,1&destination=2,2&sensor=true",
+        "/dev/linkedin/oauth/v2/authorization?response_type=code"}) {
+    auto result = rawGet(path);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 404) << path;
+    EXPECT_TRUE(isFailure(Json::parse(result->body))) << path;
+  }
+}
+
+TEST_F(BackendTest, GeocodingDirectionsAndCardTokenStandIns) {
+  Json zip = Json::parse(rawGet("/dev/geocode?address=10001")->body);
+  ASSERT_EQ(zip["results"].size(), 1u);
+  EXPECT_EQ(zip["results"][0]["locality"], "New York");
+  EXPECT_EQ(zip["results"][0]["administrative_area"], "NY");
+  EXPECT_EQ(zip["results"][0]["iso_country_code"], "US");
+  Json reverse = Json::parse(rawGet("/dev/geocode?latlng=41.88,-87.63")->body);
+  EXPECT_EQ(reverse["results"][0]["postal_code"], "60601");
+  EXPECT_TRUE(Json::parse(rawGet("/dev/geocode?address=99999")->body)["results"].empty());
+
+  Json route =
+      Json::parse(rawGet("/dev/directions/json?origin=40.7,-74.0&destination=40.8,-73.9&sensor=true")->body);
+  EXPECT_EQ(route["status"], "OK");
+  EXPECT_FALSE(route["routes"][0]["overview_polyline"]["points"].get<std::string>().empty());
+
+  EXPECT_EQ(cardToken().rfind("tok_", 0), 0u);
+  EXPECT_TRUE(cardToken("4000000000000002").empty());  // declined
+  EXPECT_TRUE(cardToken("4242424242424241").empty());  // fails the check digit
+  auto declined =
+      client_->Post("/dev/stripe/v1/tokens", httplib::Headers{{"Authorization", "Bearer pk_test"}},
+                    query({{"card[number]", "4000000000000002"},
+                           {"card[cvc]", "123"},
+                           {"card[exp_month]", "1"},
+                           {"card[exp_year]", "2099"}}),
+                    "application/x-www-form-urlencoded");
+  ASSERT_TRUE(declined);
+  EXPECT_EQ(declined->status, 402);
+  EXPECT_EQ(Json::parse(declined->body)["error"]["message"], "Your card was declined.");
+}
+
+namespace {
+
+std::string codeFrom(const std::string& location) {
+  auto at = location.find("code=");
+  auto end = location.find('&', at);
+  return location.substr(at + 5, end - at - 5);
+}
+
+}  // namespace
+
+TEST_F(BackendTest, LinkedInSignUpThenSignInThroughTheStandIn) {
+  const std::string redirect = "http://127.0.0.1:53682/callback";
+  auto authorize = [&](const std::string& account) {
+    auto result =
+        rawGet("/dev/linkedin/oauth/v2/authorization?response_type=code&client_id=client1&redirect_uri=" +
+               encode(redirect) + "&state=s7&scope=r_basicprofile&account=" + account);
+    EXPECT_EQ(result->status, 302);
+    std::string location = result->get_header_value("Location");
+    EXPECT_EQ(location.rfind(redirect + "?code=", 0), 0u);
+    EXPECT_NE(location.find("&state=s7"), std::string::npos);
+    return codeFrom(location);
+  };
+  auto exchange = [&](const std::string& code) {
+    return post("dev/linkedin/oauth/v2/accessToken", {{"grant_type", "authorization_code"},
+                                                      {"code", code},
+                                                      {"redirect_uri", redirect},
+                                                      {"client_id", "client1"},
+                                                      {"client_secret", "secret"}});
+  };
+  auto page = rawGet("/dev/linkedin/oauth/v2/authorization?response_type=code&client_id=c&redirect_uri=" +
+                     encode(redirect) + "&state=s&scope=x");
+  EXPECT_NE(page->body.find("account=talent"), std::string::npos);
+  EXPECT_EQ(rawGet("/dev/linkedin/oauth/v2/authorization?response_type=code&client_id=c&redirect_uri=" +
+                   encode("http://evil.example/cb") + "&state=s&account=talent")
+                ->status,
+            400);
+
+  std::string code = authorize("new");
+  Json token = exchange(code);
+  ASSERT_TRUE(token.contains("access_token")) << token.dump();
+  EXPECT_EQ(token["expires_in"], 5184000);
+  EXPECT_FALSE(exchange(code).contains("access_token"));  // a code is good once
+  std::string access = token["access_token"];
+
+  Json check = get("user/check_linkedin_user", {{"access_token", access}});
+  ASSERT_TRUE(isSuccess(check));
+  EXPECT_EQ(check["response"]["registered"], false);
+  EXPECT_EQ(check["response"]["data"]["linkedin_id"], "li-demo-new");
+  EXPECT_TRUE(isFailure(get("user/linkedin_signin", {{"access_token", access}})));
+
+  Json signup = post("user/linkedin_signup", {{"access_token", access},
+                                              {"id", "li-demo-new"},
+                                              {"email", "jordan@example.com"},
+                                              {"is_provider", "0"},
+                                              {"location_mode", "address"},
+                                              {"name", "Jordan Reyes"},
+                                              {"zip", "10001"}});
+  ASSERT_TRUE(isSuccess(signup)) << signup.dump();
+  EXPECT_EQ(signup["response"]["user"]["linkedin_id"], "li-demo-new");
+  Json signin = get("user/linkedin_signin", {{"access_token", access}});
+  ASSERT_TRUE(isSuccess(signin));
+  EXPECT_EQ(signin["response"]["user"]["email"], "jordan@example.com");
+  Json again = get("user/check_linkedin_user", {{"access_token", access}});
+  EXPECT_EQ(again["response"]["registered"], true);
+  EXPECT_TRUE(again["response"]["data"]["user"]["token"].is_string());
+
+  Account me{signin["response"]["user"]["id"], signin["response"]["user"]["token"]};
+  Json connections = get("user/find_linkedin_connections",
+                         {{"user_id", std::to_string(me.id)}, {"access_token", access}, {"token", me.token}});
+  ASSERT_TRUE(isSuccess(connections));
+  EXPECT_TRUE(connections["response"].is_array());
+  EXPECT_TRUE(isFailure(get("user/check_linkedin_user", {{"access_token", "li_forged"}})));
+}

@@ -1,0 +1,92 @@
+#include "BackendFixture.h"
+#include "Db.h"
+
+class SearchTest : public BackendTest {
+ protected:
+  void addUser(const std::string& email, bool provider, double lat, double lon) {
+    server_->database()
+        .connection()
+        .query(
+            "INSERT INTO users(email, name, is_provider, latitude, longitude, created_at) VALUES (?, ?, ?, "
+            "?, ?, 0)",
+            email, email, provider, lat, lon)
+        .run();
+  }
+  std::vector<std::string> emails(const Json& reply) {
+    std::vector<std::string> out;
+    for (const auto& u : reply["response"]) out.push_back(u["email"]);
+    return out;
+  }
+};
+
+TEST_F(SearchTest, FiltersByRadiusAndKindNearestFirst) {
+  addUser("manhattan@x", true, 40.7580, -73.9855);
+  addUser("newark@x", false, 40.7357, -74.1724);   // about 10 miles away
+  addUser("philadelphia@x", true, 39.95, -75.02);  // about 75 miles: inside 80.5
+  addUser("boston@x", true, 42.3601, -71.0589);    // about 190 miles
+  addUser("nowhere@x", true, 0, 0);
+  Fields nyc{{"lat", "40.714353"}, {"lon", "-74.005973"}, {"radius", "80.5"}};
+  EXPECT_EQ(emails(get("users/search_users", nyc)),
+            (std::vector<std::string>{"manhattan@x", "newark@x", "philadelphia@x"}));
+  Fields providers = nyc;
+  providers.emplace_back("type", "provider");
+  EXPECT_EQ(emails(get("users/search_users", providers)),
+            (std::vector<std::string>{"manhattan@x", "philadelphia@x"}));
+  Fields demanders = nyc;
+  demanders.emplace_back("type", "demander");
+  Json reply = get("users/search_users", demanders);
+  ASSERT_EQ(emails(reply), std::vector<std::string>{"newark@x"});
+  EXPECT_TRUE(reply["response"][0]["open_bookings"].is_array());
+  EXPECT_FALSE(reply["response"][0].contains("token"));
+  EXPECT_FALSE(reply["response"][0].contains("stripe_customer_id"));
+  // No place: every user; no parameters at all is a valid search.
+  EXPECT_EQ(get("users/search_users")["response"].size(), 5u);
+  EXPECT_EQ(get("users/search_users", {{"type", "demander"}, {"user_id", "42"}})["response"].size(), 1u);
+}
+
+TEST_F(SearchTest, RefusesBadAndHostileParametersWithoutTouchingTheData) {
+  addUser("one@x", true, 40.7, -74.0);
+  const std::vector<std::string> hostile = {"' OR '1'='1",
+                                            "1; DROP TABLE users; --",
+                                            "1) OR (1=1",
+                                            "0 UNION SELECT password_hash FROM users",
+                                            "provider' --",
+                                            std::string(100000, '9'),
+                                            "nan",
+                                            "inf",
+                                            "1e999",
+                                            "0x10",
+                                            ""};
+  for (const char* name : {"lat", "lon", "radius", "type", "user_id"}) {
+    for (const auto& value : hostile) {
+      Fields f{{"lat", "40.7"}, {"lon", "-74.0"}, {"radius", "80.5"}, {"type", "provider"}, {"user_id", "1"}};
+      for (auto& [n, v] : f)
+        if (n == name) v = value;
+      Json reply = get("users/search_users", f);
+      EXPECT_TRUE(isFailure(reply)) << name << " = " << value.substr(0, 40);
+    }
+  }
+  EXPECT_TRUE(isFailure(get("users/search_users", {{"lat", "91"}, {"lon", "0"}})));
+  EXPECT_TRUE(isFailure(get("users/search_users", {{"lat", "40"}})));
+  EXPECT_TRUE(isFailure(get("users/search_users", {{"radius", "10"}})));
+  auto q = server_->database().connection().query("SELECT COUNT(*) FROM users");
+  ASSERT_TRUE(q.next());
+  EXPECT_EQ(q.integer(0), 1);
+  EXPECT_EQ(
+      get("users/search_users", {{"lat", "40.7"}, {"lon", "-74.0"}, {"radius", "80.5"}})["response"].size(),
+      1u);
+}
+
+TEST_F(SearchTest, SchoolSearchTreatsWildcardsAsText) {
+  hvb::Connection& db = server_->database().connection();
+  db.exec(
+      "INSERT INTO schools(id, name) VALUES (1, 'Rice University'), (2, 'Pratt Institute'), (3, '100% "
+      "College')");
+  Json rice = get("schools/search", {{"search", "rice"}});
+  ASSERT_EQ(rice["response"].size(), 1u);
+  EXPECT_EQ(rice["response"][0]["_source"]["name"], "Rice University");
+  EXPECT_EQ(rice["response"][0]["_source"]["id"], 1);
+  EXPECT_EQ(get("schools/search", {{"search", "%"}})["response"].size(), 1u);
+  EXPECT_EQ(get("schools/search", {{"search", "_"}})["response"].size(), 0u);
+  EXPECT_TRUE(get("schools/search", {{"search", "' OR 1=1 --"}})["response"].empty());
+}

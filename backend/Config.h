@@ -12,6 +12,7 @@ struct Config {
   bool dev = false;  // serve the development stand-ins under /dev/
   int threads = 0;   // worker threads; 0 picks from the core count (at least 8)
   int maxSearchResults = 500;
+  bool logRequests = true;  // method, path and status only
 };
 
 }  // namespace hvb

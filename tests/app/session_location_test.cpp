@@ -55,7 +55,8 @@ TEST_F(SessionWithPositionTest, WithPermissionThePositionIsFollowedUntilSignOut)
   EXPECT_FALSE(user->userCity.isEmpty());
   EXPECT_FALSE(user->userState.isEmpty());
 
-  // Switching to the ZIP stops the updates.
+  // Switching to the ZIP stops the updates (no ZIP here, so nothing is looked up).
+  user->userZIP.clear();
   session().updateUserLocation(user, QStringLiteral("address"));
   EXPECT_FALSE(f->locationManager.isUpdatingLocation());
 

@@ -1,0 +1,345 @@
+// Favourites, conversations and the unread poll, uploads, counters and payment
+// identifiers of a signed-in session, against a real backend.
+
+#include <QBuffer>
+#include <QImage>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+#include "app/HVImageCache.h"
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "platform/AlertView.h"
+#include "session_backend.h"
+
+namespace {
+
+struct FavouritesListener : FavouritesUpdateDelegate {
+  int calls = 0;
+  void favouritesUpdated() override { ++calls; }
+};
+
+struct InboxListener : InboxUpdateDelegate {
+  int calls = 0;
+  void inboxUpdated(const QList<HVConversationSummary>&) override { ++calls; }
+};
+
+struct ConversationListener : HVMessageUpdateDelegate {
+  QList<QList<std::shared_ptr<HVMessage>>> histories;
+  int updates = 0;
+  QStringList failedMessages;
+  void processMessages(const QList<std::shared_ptr<HVMessage>>& messages) override { histories << messages; }
+  void updateMessages() override { ++updates; }
+  void messageSendingFailed(const QString& message, std::int32_t, const QStringList&) override {
+    failedMessages << message;
+  }
+};
+
+int errorAlerts() {
+  int n = 0;
+  for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) {
+    if (alert->title() == u"The Following Errors Occurred") ++n;
+  }
+  return n;
+}
+
+QByteArray jpeg() {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG");
+  return data;
+}
+
+// The smallest QuickTime file: one "ftyp" box.
+QByteArray movie() {
+  return QByteArray::fromHex("00000010667479707174202000000200");
+}
+
+}  // namespace
+
+class SessionActivityTest : public SessionBackendTest {
+ protected:
+  void SetUp() override {
+    SessionBackendTest::SetUp();
+    halvery::AlertView::dismissAll();
+    ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+    talent = otherUser(kTalentEmail, kTalentPassword);
+  }
+  void TearDown() override { halvery::AlertView::dismissAll(); }
+
+  QList<std::int32_t> backendFavourites() {
+    const auto& me = *session().loggedInUser();
+    const Reply r = call(f->handler, "favourites/list",
+                         {{"token", me.userToken}, {"demander_id", QString::number(me.userID)}});
+    QList<std::int32_t> ids;
+    for (const QJsonValue& e : r.response().toArray())
+      ids << e.toObject().value("provider").toObject().value("id").toInt();
+    return ids;
+  }
+
+  // A provider of the demo data who is not yet a favourite.
+  std::shared_ptr<HVUser> newFavourite() {
+    const Reply r = call(f->handler, "users/search_users", {{"type", "provider"}});
+    for (const QJsonValue& v : r.response().toArray()) {
+      auto user = HVUser::initWithDictionary(v.toObject());
+      if (!session().isUserInFavourites(*user)) return user;
+    }
+    return nullptr;
+  }
+
+  void talentSays(const QString& text) {
+    const Reply r = call(f->handler, "message/create",
+                         {{"token", talent.second},
+                          {"sender_id", QString::number(talent.first)},
+                          {"receiver_id", QString::number(session().loggedInUser()->userID)},
+                          {"contents", text},
+                          {"date", "1700000000.000000"}});
+    ASSERT_TRUE(r.errors.isEmpty()) << r.errors.join(", ").toStdString();
+  }
+
+  std::pair<std::int32_t, QString> talent;
+};
+
+TEST_F(SessionActivityTest, FavouritesAddedAndRemoved) {
+  FavouritesListener listener;
+  session().setFavouritesDelegate(&listener);
+  const std::shared_ptr<HVUser> user = newFavourite();
+  ASSERT_TRUE(user);
+  const qsizetype before = session().favourites().size();
+
+  session().createFavouriteWithUser(user);
+  EXPECT_EQ(session().favourites().size(), before + 1);
+  EXPECT_EQ(listener.calls, 1);
+  session().createFavouriteWithUser(user);  // already there: nothing happens
+  EXPECT_EQ(session().favourites().size(), before + 1);
+  EXPECT_EQ(listener.calls, 1);
+  ASSERT_TRUE(waitFor([&] { return listener.calls == 2; }));  // the reload after the backend's answer
+  EXPECT_TRUE(session().isUserInFavourites(*user));
+  EXPECT_TRUE(backendFavourites().contains(user->userID));
+
+  session().removeUserFromFavourites(user);
+  EXPECT_FALSE(session().isUserInFavourites(*user));
+  EXPECT_EQ(listener.calls, 3);
+  ASSERT_TRUE(waitFor([&] { return !backendFavourites().contains(user->userID); }));
+  EXPECT_EQ(errorAlerts(), 0);
+
+  // Not in the list: nothing sent, nobody told.
+  session().removeUserFromFavourites(user);
+  EXPECT_EQ(listener.calls, 3);
+}
+
+TEST_F(SessionActivityTest, FailedFavouriteChangesAreTakenBackAndShown) {
+  FavouritesListener listener;
+  session().setFavouritesDelegate(&listener);
+  const std::shared_ptr<HVUser> user = newFavourite();
+  ASSERT_TRUE(user);
+  const QList<std::shared_ptr<HVUser>> before = session().favourites();
+  const QString goodToken = session().loggedInUser()->userToken;
+  session().loggedInUser()->userToken = QStringLiteral("not-a-session");
+
+  session().createFavouriteWithUser(user);
+  EXPECT_TRUE(session().isUserInFavourites(*user));
+  ASSERT_TRUE(waitFor([&] { return errorAlerts() == 1; }));
+  EXPECT_FALSE(session().isUserInFavourites(*user));
+  EXPECT_EQ(listener.calls, 2);  // added, then taken back
+
+  ASSERT_FALSE(before.isEmpty());
+  const std::shared_ptr<HVUser> kept = before.first();
+  session().removeUserFromFavourites(kept);
+  EXPECT_FALSE(session().isUserInFavourites(*kept));
+  ASSERT_TRUE(waitFor([&] { return errorAlerts() == 2; }));
+  // Back where it was.
+  EXPECT_EQ(session().favourites(), before);
+  EXPECT_EQ(listener.calls, 4);
+  session().loggedInUser()->userToken = goodToken;
+  EXPECT_TRUE(backendFavourites().contains(kept->userID));
+}
+
+TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
+  talentSays(QStringLiteral("First"));
+  talentSays(QStringLiteral("Second"));
+  InboxListener inbox;
+  session().setInboxUpdateDelegate(&inbox);
+  session().retrieveInboxInfo();
+  ASSERT_TRUE(waitFor([&] { return inbox.calls == 1; }));
+  const std::int64_t total = session().menuMessagesCount();
+  std::int64_t fromTalent = 0;
+  for (const auto& s : session().inboxInfo()) {
+    if (s.userInfo.value("id").toInt() == talent.first) fromTalent = s.unreadMessages;
+  }
+  ASSERT_GE(fromTalent, 2);
+
+  ConversationListener conversation;
+  session().setMessageUpdateDelegate(&conversation);
+  session().retrieveMessageHistoryByUserID(talent.first);
+  ASSERT_TRUE(waitFor([&] { return conversation.histories.size() == 1; }));
+  const auto& history = conversation.histories.first();
+  ASSERT_GE(history.size(), 2);
+  // Newest first: the reply's order reversed.
+  const Reply raw = call(f->handler, "messages/conversation",
+                         {{"user_id_1", QString::number(session().loggedInUser()->userID)},
+                          {"user_id_2", QString::number(talent.first)},
+                          {"token", session().loggedInUser()->userToken}});
+  const QJsonArray replyOrder = raw.response().toArray();
+  ASSERT_EQ(replyOrder.size(), history.size());
+  EXPECT_EQ(history.first()->messageBody,
+            replyOrder.last().toObject().value("message").toObject().value("contents").toString());
+
+  session().markMessagesAsViewedForUser(talent.first);
+  ASSERT_TRUE(waitFor([&] { return session().menuMessagesCount() == total - fromTalent; }));
+  EXPECT_EQ(inbox.calls, 1);  // not told
+  for (const auto& s : session().inboxInfo()) {
+    if (s.userInfo.value("id").toInt() == talent.first) EXPECT_EQ(s.unreadMessages, 0);
+  }
+  // The backend saw it too: nothing of the talent's is unread any more.
+  const Reply unread = call(f->handler, "messages/get_unread",
+                            {{"receiver_id", QString::number(session().loggedInUser()->userID)},
+                             {"token", session().loggedInUser()->userToken}});
+  for (const QJsonValue& e : unread.response().toArray()) {
+    EXPECT_NE(e.toObject().value("sender").toObject().value("id").toInt(), talent.first);
+  }
+
+  session().sendMessage(QStringLiteral("Thanks!"), talent.first, QDateTime::currentDateTimeUtc());
+  ASSERT_TRUE(waitFor([&] { return inbox.calls == 2; }));  // the summaries reloaded
+  EXPECT_TRUE(conversation.failedMessages.isEmpty());
+}
+
+TEST_F(SessionActivityTest, AHistoryReachesOnlyTheConversationItWasAskedFor) {
+  talentSays(QStringLiteral("Hello"));
+  ConversationListener conversation;
+  session().setMessageUpdateDelegate(&conversation);
+  const std::int32_t other = session().inboxInfo().first().userInfo.value("id").toInt() == talent.first
+                                 ? session().inboxInfo().last().userInfo.value("id").toInt()
+                                 : session().inboxInfo().first().userInfo.value("id").toInt();
+  ASSERT_NE(other, talent.first);
+  session().retrieveMessageHistoryByUserID(talent.first);
+  session().retrieveMessageHistoryByUserID(other);  // the screen now shows another partner
+  ASSERT_TRUE(waitFor([&] { return !conversation.histories.isEmpty(); }));
+  // Let the talent's answer arrive too, then look.
+  session().retrieveInboxInfo();
+  InboxListener inbox;
+  session().setInboxUpdateDelegate(&inbox);
+  ASSERT_TRUE(waitFor([&] { return inbox.calls == 1; }));
+  ASSERT_EQ(conversation.histories.size(), 1);
+  for (const auto& m : conversation.histories.first()) {
+    const int sender = m->senderInfo.value("id").toInt();
+    const int receiver = m->receiverInfo.value("id").toInt();
+    EXPECT_TRUE(sender == other || receiver == other);
+  }
+
+  // Closed conversations get nothing.
+  session().retrieveMessageHistoryByUserID(talent.first);
+  session().setMessageUpdateDelegate(nullptr);
+  session().retrieveInboxInfo();
+  ASSERT_TRUE(waitFor([&] { return inbox.calls == 2; }));
+  EXPECT_EQ(conversation.histories.size(), 1);
+}
+
+TEST_F(SessionActivityTest, AMessageTheBackendRefusesIsReportedToItsConversation) {
+  ConversationListener conversation;
+  session().setMessageUpdateDelegate(&conversation);
+  session().loggedInUser()->userToken = QStringLiteral("not-a-session");
+  session().sendMessage(QStringLiteral("Lost?"), talent.first, QDateTime::currentDateTimeUtc());
+  ASSERT_TRUE(waitFor([&] { return !conversation.failedMessages.isEmpty(); }));
+  EXPECT_EQ(conversation.failedMessages, QStringList{QStringLiteral("Lost?")});
+}
+
+TEST_F(SessionActivityTest, ThePollSeesANewMessage) {
+  ConversationListener conversation;
+  InboxListener inbox;
+  session().setMessageUpdateDelegate(&conversation);
+  session().setInboxUpdateDelegate(&inbox);
+  // Read everything first, so the poll finds nothing.
+  for (const auto& s : session().inboxInfo())
+    session().markMessagesAsViewedForUser(s.userInfo.value("id").toInt());
+  ASSERT_TRUE(waitFor([&] { return session().menuMessagesCount() == 0; }));
+  session().getUnreadMessages();
+  session().retrieveInboxInfo();  // a marker: its answer comes after the poll's
+  ASSERT_TRUE(waitFor([&] { return inbox.calls == 1; }));
+  EXPECT_EQ(conversation.updates, 0);
+
+  talentSays(QStringLiteral("Are you there?"));
+  session().setUpdateInterval(0.02);  // the timer's own tick, made short
+  ASSERT_TRUE(waitFor([&] { return conversation.updates >= 1 && inbox.calls >= 2; }));
+  EXPECT_GE(session().menuMessagesCount(), 1);
+}
+
+TEST_F(SessionActivityTest, BothUploads) {
+  HVImageCache cache;
+  const std::shared_ptr<HVUser> me = session().loggedInUser();
+  QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
+  QSignalSpy videoDone(f->session.get(), &HVLoginModel::videoUploadFinished);
+
+  session().uploadPhotoWithDataToPost(jpeg());
+  session().uploadPhotoWithDataToPost(jpeg());  // a second one at the same time
+  EXPECT_TRUE(session().isUploadingPhoto());
+  EXPECT_EQ(me->photoURL.size(), 36);
+  std::optional<QImage> shown;
+  cache.getImageWithURL(QUrl(me->photoURL), [&](const QImage& image) { shown = image; });
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_FALSE(shown->isNull());
+
+  session().uploadVideoWithDataToPost(movie());
+  EXPECT_TRUE(session().isUploadingVideo());
+  ASSERT_TRUE(waitFor([&] { return photoDone.count() >= 1; }));
+  if (photoDone.count() == 1) EXPECT_TRUE(session().isUploadingPhoto());  // the other one still runs
+  ASSERT_TRUE(waitFor([&] { return photoDone.count() == 2 && videoDone.count() == 1; }));
+  EXPECT_FALSE(session().isUploadingPhoto());
+  EXPECT_FALSE(session().isUploadingVideo());
+  EXPECT_TRUE(photoDone.at(0).at(0).toBool() && photoDone.at(1).at(0).toBool());
+  EXPECT_TRUE(videoDone.at(0).at(0).toBool());
+  EXPECT_TRUE(me->photoURL.startsWith("http")) << me->photoURL.toStdString();
+  EXPECT_TRUE(me->videoURL.startsWith("http")) << me->videoURL.toStdString();
+  shown.reset();
+  cache.getImageWithURL(QUrl(me->photoURL), [&](const QImage& image) { shown = image; });
+  ASSERT_TRUE(shown.has_value());  // in the cache, not downloaded
+  EXPECT_EQ(errorAlerts(), 0);
+}
+
+TEST_F(SessionActivityTest, AFailedUploadIsShownAndThePhotoGoesBack) {
+  const std::shared_ptr<HVUser> me = session().loggedInUser();
+  const QString photo = me->photoURL;
+  const QString video = me->videoURL;
+  QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
+  QSignalSpy videoDone(f->session.get(), &HVLoginModel::videoUploadFinished);
+  session().uploadPhotoWithDataToPost(QByteArray("not an image"));
+  session().uploadVideoWithDataToPost(QByteArray("not a movie"));
+  ASSERT_TRUE(waitFor([&] { return photoDone.count() == 1 && videoDone.count() == 1; }));
+  EXPECT_FALSE(photoDone.at(0).at(0).toBool());
+  EXPECT_FALSE(videoDone.at(0).at(0).toBool());
+  EXPECT_FALSE(session().isUploadingPhoto());
+  EXPECT_EQ(me->photoURL, photo);
+  EXPECT_EQ(me->videoURL, video);
+  EXPECT_EQ(errorAlerts(), 2);
+}
+
+TEST_F(SessionActivityTest, CountersAndPaymentIdentifiers) {
+  auto views = [&](const char* key) {
+    const Reply r =
+        call(f->handler, "stats/show",
+             {{"user_id", QString::number(talent.first)}, {"token", talent.second}, {"timeframe", "7"}});
+    int sum = 0;
+    for (const QJsonValue& day : r.response().toObject().value("stats").toArray()) {
+      sum += day.toObject().value(key).toInt();
+    }
+    return sum;
+  };
+  HVUser viewed;
+  viewed.userID = talent.first;
+  const int profileViews = views("profile_views");
+  const int videoViews = views("video_views");
+  session().incrementUserProfileViews(viewed);
+  session().incrementUserVideoViews(viewed);
+  ASSERT_TRUE(waitFor([&] { return views("profile_views") == profileViews + 1; }));
+  ASSERT_TRUE(waitFor([&] { return views("video_views") == videoViews + 1; }));
+
+  const std::shared_ptr<HVUser> me = session().loggedInUser();
+  const QString customer = me->stripeCustomerID;
+  ASSERT_FALSE(customer.isEmpty());  // the demo client has a card on file
+  me->stripeCustomerID.clear();
+  session().updateBankAndCCInfo();
+  ASSERT_TRUE(waitFor([&] { return me->stripeCustomerID == customer; }));
+}

@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <memory>
+
+#include "common/BackendProcess.h"
 
 #include "platform/Geocoder.h"
 
@@ -31,4 +38,55 @@ TEST(Geocoder, UnreadableRepliesGiveAnErrorAndNoPlacemarks) {
   QString error;
   EXPECT_TRUE(Geocoder::parseReply(R"({"results":[]})", &error).isEmpty());
   EXPECT_TRUE(error.isEmpty());
+}
+
+// Against the backend's geocoding stand-in.
+
+namespace {
+bool waitUntil(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 15000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return done();
+}
+}  // namespace
+
+TEST(Geocoder, LooksUpZIPCodesAndPositionsAtTheBackend) {
+  BackendProcess backend(BackendProcess::Options{true, false});
+  ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+  Geocoder geocoder(QUrl(backend.baseUrl() + QStringLiteral("/dev/geocode")));
+
+  std::optional<QList<halvery::Placemark>> forward;
+  geocoder.geocodeAddressString(QStringLiteral("10001"), nullptr,
+                                [&](const QList<halvery::Placemark>& p, const QString&) { forward = p; });
+  ASSERT_TRUE(waitUntil([&] { return forward.has_value(); }));
+  ASSERT_FALSE(forward->isEmpty());
+  EXPECT_EQ(forward->first().locality, QStringLiteral("New York"));
+  EXPECT_EQ(forward->first().isoCountryCode, QStringLiteral("US"));
+
+  std::optional<QList<halvery::Placemark>> reverse;
+  geocoder.reverseGeocodeLocation(forward->first().location, nullptr,
+                                  [&](const QList<halvery::Placemark>& p, const QString&) { reverse = p; });
+  ASSERT_TRUE(waitUntil([&] { return reverse.has_value(); }));
+  ASSERT_FALSE(reverse->isEmpty());
+  EXPECT_EQ(reverse->first().administrativeArea, QStringLiteral("NY"));
+
+  std::optional<QList<halvery::Placemark>> unknown;
+  geocoder.geocodeAddressString(QStringLiteral("00000"), nullptr,
+                                [&](const QList<halvery::Placemark>& p, const QString&) { unknown = p; });
+  ASSERT_TRUE(waitUntil([&] { return unknown.has_value(); }));
+  EXPECT_TRUE(unknown->isEmpty());
+
+  // An answer for a context that has gone is not delivered.
+  bool called = false;
+  auto context = std::make_unique<QObject>();
+  geocoder.geocodeAddressString(QStringLiteral("10001"), context.get(),
+                                [&](const QList<halvery::Placemark>&, const QString&) { called = true; });
+  context.reset();
+  std::optional<QList<halvery::Placemark>> after;
+  geocoder.geocodeAddressString(QStringLiteral("10001"), nullptr,
+                                [&](const QList<halvery::Placemark>& p, const QString&) { after = p; });
+  ASSERT_TRUE(waitUntil([&] { return after.has_value(); }));
+  EXPECT_FALSE(called);
 }

@@ -1,0 +1,537 @@
+#include "app/HVViewController.h"
+
+#include <QPushButton>
+
+#include "app/Extensions.h"
+#include "app/HVBundleImage.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVUser.h"
+#include "platform/ActivityIndicatorView.h"
+#include "platform/AlertView.h"
+#include "platform/Log.h"
+#include "platform/MapView.h"
+#include "platform/NavigationController.h"
+#include "platform/Polyline.h"
+#include "platform/ScrollView.h"
+#include "platform/Settings.h"
+#include "platform/Storyboard.h"
+#include "platform/ViewAlpha.h"
+
+namespace {
+
+const QString kSignInRequiredMessage = QStringLiteral("To proceed, you must log in. Thx.");
+
+QString sixPlaces(double value) {
+  return QString::number(value, 'f', 6);
+}
+
+}  // namespace
+
+HVViewController::HVViewController(QWidget* parent) : halvery::ViewController(parent) {}
+
+HVViewController::~HVViewController() = default;
+
+halvery::Storyboard* HVViewController::storyboard() const {
+  if (HVNavigation* navigation = HVNavigation::getNavigation(); navigation && navigation->storyboard())
+    return navigation->storyboard();
+  return halvery::Storyboard::main();
+}
+
+// ----- loading and appearing
+
+void HVViewController::viewDidLoad() {
+  halvery::ViewController::viewDidLoad();
+  layoutHomeMenu();
+
+  // Progress overlay: black, invisible until asked for.
+  m_progressAnimationView = new QWidget(this);
+  m_progressAnimationView->setGeometry(rect());
+  m_progressAnimationView->setStyleSheet(QStringLiteral("background:black;"));
+  m_progressAnimationView->setAttribute(Qt::WA_StyledBackground);
+  m_progressAnimationIndicator = new halvery::ActivityIndicatorView(
+      halvery::ActivityIndicatorView::Style::WhiteLarge, m_progressAnimationView);
+  m_progressAnimationIndicator->move(m_progressAnimationView->rect().center() -
+                                     m_progressAnimationIndicator->rect().center());
+  halvery::setViewAlpha(m_progressAnimationView, 0.0);
+
+  // Map overlay: clear container, a band on top that closes it, the map below.
+  m_mapContainer = new QWidget(this);
+  m_mapContainer->setGeometry(0, 0, 320, height());
+  m_mapView = new halvery::MapView(m_mapContainer);
+  m_mapView->setGeometry(5, 70, 310, m_mapContainer->height() - 75);
+  m_mapView->setCamera({40.714353, -74.005973, 9.0f});
+  m_mapView->setMyLocationEnabled(true);
+  m_mapCloseButton = new QPushButton(m_mapContainer);
+  m_mapCloseButton->setGeometry(0, 0, 320, 70);
+  m_mapCloseButton->setFlat(true);
+  m_mapCloseButton->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
+  m_mapCloseButton->setAccessibleName(QStringLiteral("Close Map"));
+  connect(m_mapCloseButton, &QPushButton::clicked, this, [this] { dismissMapPressed(); });
+  halvery::setViewAlpha(m_mapContainer, 0.0);
+
+  m_mapViewMarkers.clear();
+  m_loginModel = HVLoginModel::getLoginModel();
+}
+
+void HVViewController::viewWillAppear(bool animated) {
+  halvery::ViewController::viewWillAppear(animated);
+  if (!m_homeMenu) return;
+  if (m_loginModel && m_loginModel->loggedIn()) {
+    m_homeMenu->showProfile(m_loginModel->loggedInUser());
+  } else {
+    m_homeMenu->showLogin();
+  }
+}
+
+void HVViewController::viewDidDisappear(bool animated) {
+  halvery::ViewController::viewDidDisappear(animated);
+  if (m_homeMenu && m_homeMenu->menuVisible()) hideMenuAnimated(false);
+}
+
+// ----- home menu
+
+void HVViewController::layoutHomeMenu() {
+  m_menuScrollView = new halvery::ScrollView(this);
+  m_menuScrollView->setGeometry(0, 0, 320, kMenuBandHeight);
+  m_menuScrollView->setContentSize(QSize(kMenuContentWidth, kMenuBandHeight));
+  m_menuScrollView->setPagingEnabled(true);
+  m_menuScrollView->setBounces(false);
+  connect(m_menuScrollView, &halvery::ScrollView::didScroll, this, [this] { scrollViewDidScroll(); });
+  connect(m_menuScrollView, &halvery::ScrollView::didEndDecelerating, this,
+          [this] { scrollViewDidEndDecelerating(); });
+  connect(m_menuScrollView, &halvery::ScrollView::didEndScrollingAnimation, this,
+          [this] { scrollViewDidEndScrollingAnimation(); });
+
+  m_homeMenu = new HVMenu(QRect(0, 0, 320, height()), m_menuScrollView->contentView());
+  m_homeMenu->setDelegate(this);
+  if (m_loginModel && m_loginModel->loggedIn()) {
+    m_homeMenu->showProfile(m_loginModel->loggedInUser());
+  } else {
+    m_homeMenu->showLogin();
+  }
+
+  m_menuIcon = new QPushButton(m_menuScrollView->contentView());
+  m_menuIcon->setGeometry(5, 25, 40, 40);
+  m_menuIcon->setIcon(QIcon(bundlePixmap(QStringLiteral("Menu-Icon"), QSize(40, 40))));
+  m_menuIcon->setIconSize(QSize(40, 40));
+  m_menuIcon->setFlat(true);
+  m_menuIcon->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
+  m_menuIcon->setAccessibleName(QStringLiteral("Menu"));
+  connect(m_menuIcon, &QPushButton::clicked, this, [this] { menuIconPressed(); });
+  m_menuScrollView->trackDragsOn(m_menuIcon);
+  m_menuScrollView->show();
+  m_menuScrollView->raise();
+
+  m_menuScrollView->setContentOffset(QPointF(kMenuClosedOffset, 0), false);
+}
+
+void HVViewController::setViewsToFadeOutForMenuButton(const QList<QWidget*>& views) {
+  m_viewsToFadeOutForMenuButton.clear();
+  for (QWidget* view : views) m_viewsToFadeOutForMenuButton.append(view);
+}
+
+void HVViewController::setFadeViewsAlpha(double alpha, bool animated, std::function<void()> done) {
+  QList<QWidget*> views;
+  for (const auto& view : std::as_const(m_viewsToFadeOutForMenuButton)) {
+    if (view) views.append(view);
+  }
+  if (!animated || views.isEmpty()) {
+    for (QWidget* view : views) halvery::setViewAlpha(view, alpha);
+    if (done) done();
+    return;
+  }
+  // One completion for the whole animation: it goes with the first view.
+  for (int i = 0; i < views.size(); ++i)
+    halvery::animateViewAlpha(views[i], alpha, kFadeDurationMs, i == 0 ? done : std::function<void()>());
+}
+
+void HVViewController::showMenuAnimated(bool animated) {
+  if (!m_homeMenu || !m_menuScrollView) return;
+  if (m_loginModel)
+    m_homeMenu->setMenuMessages(m_loginModel->menuMessagesCount(), m_loginModel->menuBookingsCount());
+  m_menuScrollView->setContentOffset(QPointF(kMenuOpenOffset, m_menuScrollView->contentOffset().y()),
+                                     animated);
+  updateMenuScrollViewFrame();
+  QPointer<HVViewController> self(this);
+  setFadeViewsAlpha(0.0, animated, [self] {
+    if (!self || !self->m_homeMenu) return;
+    self->m_homeMenu->setMenuVisible(true);
+    if (self->m_loginModel) self->m_loginModel->setLocationUpdateDelegate(self->m_homeMenu);
+  });
+}
+
+void HVViewController::hideMenuAnimated(bool animated) {
+  if (!m_homeMenu || !m_menuScrollView) return;
+  m_menuScrollView->setContentOffset(QPointF(kMenuClosedOffset, m_menuScrollView->contentOffset().y()),
+                                     animated);
+  updateMenuScrollViewFrame();
+  QPointer<HVViewController> self(this);
+  setFadeViewsAlpha(1.0, animated, [self] {
+    if (self && self->m_homeMenu) self->m_homeMenu->setMenuVisible(false);
+  });
+}
+
+void HVViewController::menuIconPressed() {
+  if (!m_homeMenu) return;
+  if (m_homeMenu->menuVisible()) {
+    hideMenuAnimated(true);
+  } else {
+    showMenuAnimated(true);
+  }
+}
+
+void HVViewController::updateMenuScrollViewFrame() {
+  if (!m_menuScrollView) return;
+  QRect frame = m_menuScrollView->geometry();
+  frame.setHeight(m_menuScrollView->contentOffset().x() == 0 ? height() : kMenuBandHeight);
+  m_menuScrollView->setGeometry(frame);
+}
+
+void HVViewController::scrollViewDidScroll() {
+  if (!m_menuScrollView) return;
+  const double offset = m_menuScrollView->contentOffset().x();
+  for (const auto& view : std::as_const(m_viewsToFadeOutForMenuButton)) {
+    if (view) halvery::setViewAlpha(view, offset / 320.0);
+  }
+  if (m_menuIcon && m_homeMenu) {
+    const int right = m_homeMenu->geometry().x() + m_homeMenu->width();
+    m_menuIcon->move(std::clamp(right - 50, 5, 270), m_menuIcon->y());
+  }
+  // While the panel shows at all it needs the whole height to be drawn.
+  if (offset < kMenuClosedOffset && m_menuScrollView->height() != height()) {
+    QRect frame = m_menuScrollView->geometry();
+    frame.setHeight(height());
+    m_menuScrollView->setGeometry(frame);
+  }
+}
+
+void HVViewController::scrollViewDidEndDecelerating() {
+  if (!m_homeMenu) return;
+  if (m_loginModel)
+    m_homeMenu->setMenuMessages(m_loginModel->menuMessagesCount(), m_loginModel->menuBookingsCount());
+  m_homeMenu->setMenuVisible(true);
+  if (m_loginModel) m_loginModel->setLocationUpdateDelegate(m_homeMenu);
+  updateMenuScrollViewFrame();
+}
+
+void HVViewController::scrollViewDidEndScrollingAnimation() {
+  updateMenuScrollViewFrame();
+}
+
+void HVViewController::searchIconButtonPressed() {
+  halvery::Storyboard* board = storyboard();
+  halvery::ViewController* screen =
+      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("SearchSettingsViewController"))
+            : nullptr;
+  if (!screen || !navigationController()) return;
+  if (auto* settings = dynamic_cast<HVSearchSettingsScreen*>(screen)) settings->setDelegate(this);
+  navigationController()->pushViewController(screen, true);
+}
+
+// ----- menu delegate
+
+void HVViewController::menuLoginPressed(HVMenu*) {}
+
+void HVViewController::menuViewProfilePressed(HVMenu*) {
+  halvery::Storyboard* board = storyboard();
+  halvery::ViewController* screen =
+      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVProfileViewController"))
+            : nullptr;
+  if (!screen || !navigationController()) return;
+  if (auto* profile = dynamic_cast<HVProfileScreen*>(screen))
+    profile->setUserProfile(m_loginModel ? m_loginModel->loggedInUser() : nullptr);
+  navigationController()->pushViewController(screen, true);
+}
+
+void HVViewController::menuTilePressedAtIndex(HVMenu*, int index) {
+  halvery::NavigationController* navigation = navigationController();
+  if (index == 0) {
+    searchIconButtonPressed();
+    return;
+  }
+  if (!navigation) return;
+  if (index == 1) {
+    if (auto* root = dynamic_cast<HVSearchRootScreen*>(navigation->rootViewController()))
+      root->setShouldSwitchToMapOnAppear(true);
+    navigation->addTransition(halvery::NavigationController::Transition::PushFromRight, kMapTransitionMs);
+    navigation->popToRootViewControllerAnimated(false);
+    return;
+  }
+  if (index >= 2 && index <= 6) {
+    navigation->popToRootViewControllerAnimated(false);
+    if (HVNavigation* registry = HVNavigation::getNavigation())
+      registry->quickJumpToViewControllerWithIndex(index - 2);
+  }
+}
+
+void HVViewController::menuUpdatedLocation(HVMenu* menu, const QString& locationMode) {
+  if (!m_loginModel || !m_loginModel->loggedInUser()) return;
+  m_loginModel->updateUserLocation(m_loginModel->loggedInUser(), locationMode);
+  menu->showProfile(m_loginModel->loggedInUser());
+}
+
+void HVViewController::menuLocationPressed(HVMenu*) {
+  if (m_loginModel && m_loginModel->loggedIn()) showMapWithUser(m_loginModel->loggedInUser());
+}
+
+// ----- search settings hand-off
+
+void HVViewController::searchSettingsViewControllerFinishedWithSettings(
+    std::shared_ptr<const SearchSettings> settings) {
+  halvery::NavigationController* navigation = navigationController();
+  if (!navigation) return;
+  if (settings) {
+    if (auto* root = dynamic_cast<HVSearchRootScreen*>(navigation->rootViewController()))
+      root->getSearchResultsWithSettings(settings);
+    navigation->popToRootViewControllerAnimated(true);
+  } else {
+    navigation->popViewControllerAnimated(true);
+  }
+}
+
+// ----- video pitch
+
+bool HVViewController::isSignedInUserOtherThanPitchUser() const {
+  if (!m_videoPitchUser) return false;
+  const HVUser* me = m_loginModel ? m_loginModel->loggedInUser().get() : nullptr;
+  return m_videoPitchUser->userID != (me ? me->userID : 0);
+}
+
+void HVViewController::playVideo(const QUrl& url, const std::shared_ptr<HVUser>& user) {
+  m_videoPitchUser = user;
+  halvery::Storyboard* board = storyboard();
+  QWidget* view = board ? board->instantiateWithIdentifier(QStringLiteral("HVVideoPitchView")) : nullptr;
+  auto* player = dynamic_cast<HVVideoPitchPlayer*>(view);
+  if (!player) {
+    delete view;
+    return;
+  }
+  const bool favourite = m_loginModel && user && m_loginModel->isUserInFavourites(*user);
+  view->setParent(this);
+  player->setupWithFrame(rect(), this, isSignedInUserOtherThanPitchUser(), url, favourite);
+  view->show();
+  view->raise();
+  player->showVideoPitchView();
+}
+
+void HVViewController::videoPitchViewCancelPressed(HVVideoPitchPlayer* player) {
+  if (player) player->dismissVideoPitchView();
+}
+
+void HVViewController::showSignInRequiredAlert() {
+  auto* alert = new halvery::AlertView(QString(), kSignInRequiredMessage, nullptr, QStringLiteral("Cancel"),
+                                       {QStringLiteral("Sign Up")}, window());
+  alert->setClickHandler(this, [alert](qint64 index) {
+    if (alert->buttonTitleAtIndex(index) != QLatin1String("Sign Up")) return;
+    if (HVNavigation* navigation = HVNavigation::getNavigation()) navigation->showLogin();
+  });
+  alert->show();
+}
+
+void HVViewController::videoPitchViewMessagePressed(HVVideoPitchPlayer*) {
+  if (!isSignedInUserOtherThanPitchUser()) return;
+  if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
+  halvery::Storyboard* board = storyboard();
+  halvery::ViewController* screen =
+      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVMessageViewController"))
+            : nullptr;
+  if (!screen || !navigationController()) return;
+  if (auto* messages = dynamic_cast<HVMessageScreen*>(screen)) messages->setupWithUser(m_videoPitchUser);
+  navigationController()->pushViewController(screen, true);
+}
+
+void HVViewController::videoPitchViewHirePressed(HVVideoPitchPlayer*) {
+  if (!isSignedInUserOtherThanPitchUser()) return;
+  if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
+  halvery::Storyboard* board = storyboard();
+  halvery::ViewController* screen =
+      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVCreateBookingViewController"))
+            : nullptr;
+  if (!screen || !navigationController()) return;
+  if (auto* form = dynamic_cast<HVCreateBookingScreen*>(screen)) {
+    form->setDelegate(this);
+    form->setupWithInfo(m_videoPitchUser);
+  }
+  navigationController()->pushViewController(screen, true);
+}
+
+void HVViewController::videoPitchViewFavouritePressed(HVVideoPitchPlayer*) {
+  if (!isSignedInUserOtherThanPitchUser()) return;
+  if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
+  if (m_loginModel->isUserInFavourites(*m_videoPitchUser)) {
+    m_loginModel->removeUserFromFavourites(m_videoPitchUser);
+  } else {
+    m_loginModel->createFavouriteWithUser(m_videoPitchUser);
+  }
+}
+
+// ----- direct hire
+
+void HVViewController::createBookingViewControllerDidCancel() {
+  if (navigationController()) navigationController()->popToViewController(this, true);
+}
+
+void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_ptr<HVUser> provider,
+                                                                    const QString& title, double amount,
+                                                                    const QDateTime& date,
+                                                                    const QString& description,
+                                                                    const QString& token, bool wantsICA) {
+  const HVUser* me = m_loginModel ? m_loginModel->loggedInUser().get() : nullptr;
+  const HVParameters parameters{
+      {QStringLiteral("demander_id"), QString::number(me ? me->userID : 0)},
+      {QStringLiteral("provider_id"), QString::number(provider ? provider->userID : 0)},
+      {QStringLiteral("title"), title},
+      {QStringLiteral("stripe_token"), token},
+      {QStringLiteral("token"), me ? me->userToken : QString()},
+      {QStringLiteral("budget"), QString::number(static_cast<qint64>(amount))},
+      {QStringLiteral("due_date"), sixPlaces(date.toMSecsSinceEpoch() / 1000.0)},
+      {QStringLiteral("description"), description},
+      {QStringLiteral("ica_sent"), wantsICA ? QStringLiteral("1") : QStringLiteral("0")},
+  };
+  if (!token.isEmpty() && m_loginModel) m_loginModel->updateBankAndCCInfo();
+
+  HVNetworkHandler* handler = HVNetworkHandler::getHandler();
+  if (!handler) return;
+  // The form that handed over the hire is the screen above this one; a refusal
+  // goes back to it so the person can correct the hire and send it again.
+  QPointer<HVViewController> form;
+  if (navigationController()) {
+    auto* top = dynamic_cast<HVViewController*>(navigationController()->topViewController());
+    if (top != this) form = top;
+  }
+  QPointer<HVViewController> self(this);
+  // The card and session tokens travel in the body, not in the address.
+  handler->sendHVPostRequestWithTrailingURL(
+      QStringLiteral("booking/create"), parameters,
+      [self, form](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          if (form) form->stopAnimatingProgress();
+          return;
+        }
+        if (self && self->navigationController())
+          self->navigationController()->popToViewController(self, true);
+      });
+}
+
+// ----- progress overlay
+
+void HVViewController::beginAnimatingProgress() {
+  if (!m_progressAnimationView) return;
+  m_progressAnimationView->setGeometry(rect());
+  m_progressAnimationView->raise();
+  halvery::animateViewAlpha(m_progressAnimationView, 0.7, kFadeDurationMs);
+  m_progressAnimationIndicator->startAnimating();
+}
+
+void HVViewController::stopAnimatingProgress() {
+  if (!m_progressAnimationView) return;
+  QPointer<HVViewController> self(this);
+  halvery::animateViewAlpha(m_progressAnimationView, 0.0, kFadeDurationMs, [self] {
+    // The spinner rests once nobody sees it (a new begin may have come first).
+    if (self && halvery::viewAlpha(self->m_progressAnimationView) == 0.0)
+      self->m_progressAnimationIndicator->stopAnimating();
+  });
+}
+
+// ----- map overlay
+
+void HVViewController::showMapWithUser(const std::shared_ptr<HVUser>& user) {
+  if (!user) return;
+  const QString image =
+      user->isProvider ? QStringLiteral("Provider-Marker") : QStringLiteral("Demander-Marker");
+  showMapWithUserData(user, {user->userLatitude, user->userLongitude}, bundleImage(image, QSize(30, 42)));
+}
+
+void HVViewController::showMapWithUserData(std::any object, halvery::GeoCoordinate location,
+                                           const QImage& image) {
+  if (!m_mapView) return;
+  auto marker = halvery::MapMarker::markerWithPosition(location);
+  marker->setUserData(std::move(object));
+  m_mapView->setCamera({location.latitude, location.longitude, 9.0f});
+  removeRoutes();
+  ++m_mapShowing;
+  m_mapShown = true;
+  marker->setIcon(image);
+  marker->setMap(m_mapView);
+  m_mapViewMarkers.append(marker);
+  m_mapContainer->raise();
+  halvery::animateViewAlpha(m_mapContainer, 1.0, kFadeDurationMs);
+  if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 0.0, kFadeDurationMs);
+}
+
+void HVViewController::hideMap() {
+  if (!m_mapContainer) return;
+  // The route lines go with the overlay, and a route still on its way is dropped.
+  removeRoutes();
+  ++m_mapShowing;
+  m_mapShown = false;
+  QPointer<HVViewController> self(this);
+  halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self] {
+    if (!self) return;
+    for (const auto& marker : std::as_const(self->m_mapViewMarkers)) marker->setMap(nullptr);
+  });
+  if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 1.0, kFadeDurationMs);
+}
+
+void HVViewController::dismissMapPressed() {
+  hideMap();
+}
+
+void HVViewController::removeRoutes() {
+  for (const auto& route : std::as_const(m_routePolylines)) route->setMap(nullptr);
+  m_routePolylines.clear();
+  if (m_previousPolyline) m_previousPolyline->setMap(nullptr);
+  m_previousPolyline.reset();
+}
+
+void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location) {
+  HVNetworkHandler* handler = HVNetworkHandler::getHandler();
+  if (!handler || !m_mapContainer) return;
+  const HVUser* me = m_loginModel ? m_loginModel->loggedInUser().get() : nullptr;
+  const HVParameters parameters{
+      {QStringLiteral("origin"), QStringLiteral("%1,%2").arg(sixPlaces(me ? me->userLatitude : 0.0),
+                                                             sixPlaces(me ? me->userLongitude : 0.0))},
+      {QStringLiteral("destination"),
+       QStringLiteral("%1,%2").arg(sixPlaces(location.latitude), sixPlaces(location.longitude))},
+      {QStringLiteral("sensor"), QStringLiteral("true")},
+  };
+  QUrl address;
+  if (HVNavigation* navigation = HVNavigation::getNavigation()) address = navigation->directionsURL();
+  if (address.isEmpty()) address = halvery::Settings::defaults(handler->baseURL()).directionsURL;
+
+  QPointer<HVViewController> self(this);
+  const quint64 showing = m_mapShowing;
+  handler->sendRequestWithURL(
+      address.toString(), parameters,
+      [self, showing](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        if (!self || !reply) return;
+        const QJsonArray routes = reply->value(QStringLiteral("routes")).toArray();
+        if (routes.isEmpty()) return;
+        // Only while the showing that asked is still on: not hidden (nor fading
+        // out) and not shown again for another place since.
+        if (!self->m_mapShown || self->m_mapShowing != showing) return;
+        const QString points = routes.first()
+                                   .toObject()
+                                   .value(QStringLiteral("overview_polyline"))
+                                   .toObject()
+                                   .value(QStringLiteral("points"))
+                                   .toString();
+        const auto path = halvery::decodePolyline(points);
+        if (!path) {
+          halvery::hvLog(QStringLiteral("The directions reply held no readable route"));
+          return;
+        }
+        auto polyline = halvery::MapPolyline::polylineWithPath(*path);
+        polyline->setStrokeWidth(kRouteStrokeWidth);
+        polyline->setMap(self->m_mapView);
+        self->m_routePolylines.append(polyline);
+        self->m_previousPolyline = polyline;
+      });
+}

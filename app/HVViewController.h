@@ -1,0 +1,158 @@
+#pragma once
+// The base of the app's screens: the sliding home menu and its tile routing,
+// the progress overlay, the map overlay with directions, and the hand-offs of
+// search settings, the video pitch and a direct hire.
+
+#include <QImage>
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+#include <any>
+#include <memory>
+
+#include "app/HVMenu.h"
+#include "app/HVScreenInterfaces.h"
+#include "platform/GeoCoordinate.h"
+#include "platform/ViewController.h"
+
+class HVLoginModel;
+class HVUser;
+class QPushButton;
+
+namespace halvery {
+class ActivityIndicatorView;
+class AlertView;
+class MapMarker;
+class MapPolyline;
+class MapView;
+class ScrollView;
+class Storyboard;
+}  // namespace halvery
+
+class HVViewController : public halvery::ViewController,
+                         public HVMenuDelegate,
+                         public SearchSettingsViewControllerDelegate,
+                         public HVVideoPitchViewDelegate,
+                         public HVCreateBookingViewControllerDelegate {
+  Q_OBJECT
+
+ public:
+  // Menu geometry: the scroll view's band, its content, and the two offsets.
+  static constexpr int kMenuBandHeight = 70;
+  static constexpr int kMenuContentWidth = 590;
+  static constexpr int kMenuClosedOffset = 270;
+  static constexpr int kMenuOpenOffset = 0;
+  static constexpr int kFadeDurationMs = 500;
+  static constexpr int kMapTransitionMs = 450;
+  // The route line's width in points.
+  static constexpr double kRouteStrokeWidth = 3.0;
+
+  explicit HVViewController(QWidget* parent = nullptr);
+  ~HVViewController() override;
+
+  // --- loading and appearing ---
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+
+  // --- home menu; screens without a menu override layoutHomeMenu to do nothing ---
+  virtual void layoutHomeMenu();
+  virtual void showMenuAnimated(bool animated);
+  virtual void hideMenuAnimated(bool animated);
+  virtual void menuIconPressed();
+  virtual void updateMenuScrollViewFrame();
+  virtual void searchIconButtonPressed();
+  virtual void scrollViewDidScroll();
+  virtual void scrollViewDidEndDecelerating();
+  virtual void scrollViewDidEndScrollingAnimation();
+
+  // HVMenuDelegate
+  void menuLoginPressed(HVMenu* menu) override;
+  void menuViewProfilePressed(HVMenu* menu) override;
+  void menuTilePressedAtIndex(HVMenu* menu, int index) override;
+  void menuUpdatedLocation(HVMenu* menu, const QString& locationMode) override;
+  void menuLocationPressed(HVMenu* menu) override;
+
+  // SearchSettingsViewControllerDelegate
+  void searchSettingsViewControllerFinishedWithSettings(
+      std::shared_ptr<const SearchSettings> settings) override;
+
+  // --- video pitch ---
+  void playVideo(const QUrl& url, const std::shared_ptr<HVUser>& user);
+  void videoPitchViewCancelPressed(HVVideoPitchPlayer* player) override;
+  void videoPitchViewMessagePressed(HVVideoPitchPlayer* player) override;
+  void videoPitchViewHirePressed(HVVideoPitchPlayer* player) override;
+  void videoPitchViewFavouritePressed(HVVideoPitchPlayer* player) override;
+
+  // --- direct hire ---
+  void createBookingViewControllerDidCancel() override;
+  void createBookingViewControllerDidFinishWithUser(std::shared_ptr<HVUser> provider, const QString& title,
+                                                    double amount, const QDateTime& date,
+                                                    const QString& description, const QString& token,
+                                                    bool wantsICA) override;
+
+  // --- progress overlay ---
+  void beginAnimatingProgress();
+  void stopAnimatingProgress();
+
+  // --- map overlay with directions ---
+  void showMapWithUser(const std::shared_ptr<HVUser>& user);
+  // `object` goes with the marker (the user it stands for, or a project).
+  void showMapWithUserData(std::any object, halvery::GeoCoordinate location, const QImage& image);
+  void hideMap();
+  // Callers show the overlay first.
+  void getDirectionsWithLocation(halvery::GeoCoordinate location);
+  void dismissMapPressed();
+
+  // --- parts ---
+  halvery::ScrollView* menuScrollView() const { return m_menuScrollView; }
+  HVMenu* homeMenu() const { return m_homeMenu; }
+  QPushButton* menuIcon() const { return m_menuIcon; }
+  const QList<QPointer<QWidget>>& viewsToFadeOutForMenuButton() const {
+    return m_viewsToFadeOutForMenuButton;
+  }
+  void setViewsToFadeOutForMenuButton(const QList<QWidget*>& views);
+  QWidget* progressAnimationView() const { return m_progressAnimationView; }
+  halvery::ActivityIndicatorView* progressAnimationIndicator() const { return m_progressAnimationIndicator; }
+  QWidget* mapContainer() const { return m_mapContainer; }
+  halvery::MapView* mapView() const { return m_mapView; }
+  QPushButton* mapCloseButton() const { return m_mapCloseButton; }
+  const std::shared_ptr<halvery::MapPolyline>& previousPolyline() const { return m_previousPolyline; }
+  const QList<std::shared_ptr<halvery::MapMarker>>& mapViewMarkers() const { return m_mapViewMarkers; }
+  const std::shared_ptr<HVUser>& videoPitchUser() const { return m_videoPitchUser; }
+  HVLoginModel* loginModel() const { return m_loginModel; }
+
+ protected:
+  // The storyboard screens are made from (the current one).
+  halvery::Storyboard* storyboard() const;
+  // Shows the sign-in alert whose "Sign Up" opens the sign-in screen.
+  void showSignInRequiredAlert();
+  void setHomeMenu(HVMenu* menu) { m_homeMenu = menu; }
+  void setMenuIcon(QPushButton* icon) { m_menuIcon = icon; }
+  void setMenuScrollView(halvery::ScrollView* scrollView) { m_menuScrollView = scrollView; }
+
+ private:
+  bool isSignedInUserOtherThanPitchUser() const;
+  void removeRoutes();
+  void setFadeViewsAlpha(double alpha, bool animated, std::function<void()> done);
+
+  std::shared_ptr<HVUser> m_videoPitchUser;
+  QWidget* m_mapContainer = nullptr;
+  halvery::MapView* m_mapView = nullptr;
+  QPushButton* m_mapCloseButton = nullptr;
+  std::shared_ptr<halvery::MapPolyline> m_previousPolyline;
+  QList<std::shared_ptr<halvery::MapMarker>> m_mapViewMarkers;
+  // Every route line of the current showing (previousPolyline is the last).
+  QList<std::shared_ptr<halvery::MapPolyline>> m_routePolylines;
+  // Bumped by each show and hide: a route is drawn only in the showing that asked for it.
+  quint64 m_mapShowing = 0;
+  bool m_mapShown = false;
+  QPointer<HVLoginModel> m_loginModel;
+  halvery::ScrollView* m_menuScrollView = nullptr;
+  HVMenu* m_homeMenu = nullptr;
+  QPushButton* m_menuIcon = nullptr;
+  QList<QPointer<QWidget>> m_viewsToFadeOutForMenuButton;
+  QWidget* m_progressAnimationView = nullptr;
+  halvery::ActivityIndicatorView* m_progressAnimationIndicator = nullptr;
+};

@@ -1,0 +1,207 @@
+#include "platform/ScrollView.h"
+
+#include <QAbstractButton>
+#include <QMouseEvent>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Animations.h"
+
+namespace halvery {
+
+namespace {
+constexpr double kDragSlop = 6.0;
+}
+
+ScrollView::ScrollView(QWidget* parent) : QWidget(parent) {
+  m_content = new QWidget(this);
+  m_content->setAttribute(Qt::WA_TranslucentBackground);
+}
+
+ScrollView::~ScrollView() {
+  stopAnimation();
+}
+
+QSize ScrollView::contentSize() const {
+  return m_contentSize;
+}
+
+void ScrollView::setContentSize(const QSize& size) {
+  m_contentSize = size;
+  sizeContent();
+  applyOffset(m_offset);
+}
+
+void ScrollView::sizeContent() {
+  m_content->resize(std::max(m_contentSize.width(), width()), std::max(m_contentSize.height(), height()));
+}
+
+void ScrollView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  sizeContent();
+}
+
+QPointF ScrollView::clampOffset(QPointF offset) const {
+  const double maxX = std::max(0, contentSize().width() - width());
+  const double maxY = std::max(0, contentSize().height() - height());
+  return {std::clamp(offset.x(), 0.0, maxX), std::clamp(offset.y(), 0.0, maxY)};
+}
+
+void ScrollView::applyOffset(QPointF offset) {
+  m_offset = offset;
+  m_content->move(-offset.toPoint());
+  emit didScroll();
+}
+
+void ScrollView::stopAnimation() {
+  if (m_animation) {
+    m_animation->disconnect(this);
+    m_animation->stop();
+    m_animation->deleteLater();
+  }
+}
+
+void ScrollView::setContentOffset(QPointF offset, bool animated) {
+  stopAnimation();
+  if (!animated) {
+    applyOffset(offset);
+    return;
+  }
+  animateTo(offset, false);
+}
+
+void ScrollView::animateTo(QPointF offset, bool deceleration) {
+  stopAnimation();
+  auto finish = [this, deceleration] {
+    if (deceleration) {
+      emit didEndDecelerating();
+    } else {
+      emit didEndScrollingAnimation();
+    }
+  };
+  const int duration = Animations::duration(kScrollAnimationMs);
+  if (duration <= 0 || offset == m_offset) {
+    applyOffset(offset);
+    finish();
+    return;
+  }
+  auto* animation = new QVariantAnimation(this);
+  animation->setStartValue(m_offset);
+  animation->setEndValue(offset);
+  animation->setDuration(duration);
+  animation->setEasingCurve(deceleration ? QEasingCurve::OutCubic : QEasingCurve::InOutQuad);
+  connect(animation, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& value) { applyOffset(value.toPointF()); });
+  connect(animation, &QAbstractAnimation::finished, this, [this, animation, offset, finish] {
+    animation->deleteLater();
+    if (m_offset != offset) applyOffset(offset);
+    finish();
+  });
+  m_animation = animation;
+  animation->start();
+}
+
+void ScrollView::trackDragsOn(QWidget* widget) {
+  widget->installEventFilter(this);
+}
+
+void ScrollView::beginDrag(QPointF globalPoint) {
+  m_pressed = true;
+  m_dragging = false;
+  m_pressGlobal = globalPoint;
+  m_lastGlobal = globalPoint;
+  m_pressOffset = m_offset;
+  m_velocity = {};
+}
+
+void ScrollView::moveDrag(QPointF globalPoint) {
+  if (!m_pressed) return;
+  if (!m_dragging) {
+    if ((globalPoint - m_pressGlobal).manhattanLength() <= kDragSlop) return;
+    m_dragging = true;
+    stopAnimation();
+  }
+  m_velocity = globalPoint - m_lastGlobal;
+  m_lastGlobal = globalPoint;
+  QPointF offset = m_pressOffset - (globalPoint - m_pressGlobal);
+  if (!m_bounces) offset = clampOffset(offset);
+  applyOffset(offset);
+}
+
+void ScrollView::endDrag() {
+  const bool dragged = m_dragging;
+  m_pressed = false;
+  m_dragging = false;
+  if (!dragged) return;
+  QPointF target = clampOffset(m_offset);
+  if (m_paging && width() > 0) {
+    // The page the flick points to, or the nearest one.
+    const double page = width();
+    double x = m_offset.x() / page;
+    if (m_velocity.x() < -2) {
+      x = std::ceil(x);
+    } else if (m_velocity.x() > 2) {
+      x = std::floor(x);
+    } else {
+      x = std::round(x);
+    }
+    target.setX(x * page);
+    const double pageY = height();
+    if (pageY > 0 && contentSize().height() > height()) target.setY(std::round(m_offset.y() / pageY) * pageY);
+    target = clampOffset(target);
+  }
+  animateTo(target, true);
+}
+
+void ScrollView::dragBy(QPointF distance) {
+  beginDrag({0, 0});
+  moveDrag(distance / 2);
+  moveDrag(distance);
+  endDrag();
+}
+
+void ScrollView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  beginDrag(event->globalPosition());
+}
+
+void ScrollView::mouseMoveEvent(QMouseEvent* event) {
+  moveDrag(event->globalPosition());
+}
+
+void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  endDrag();
+}
+
+bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
+  auto* mouse = dynamic_cast<QMouseEvent*>(event);
+  if (!mouse) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (mouse->button() == Qt::LeftButton) beginDrag(mouse->globalPosition());
+      return false;
+    case QEvent::MouseMove: {
+      const bool was = m_dragging;
+      moveDrag(mouse->globalPosition());
+      if (m_dragging && !was) {
+        // The drag takes over: the button under it does not click.
+        if (auto* button = qobject_cast<QAbstractButton*>(watched)) button->setDown(false);
+      }
+      return m_dragging;
+    }
+    case QEvent::MouseButtonRelease:
+      if (mouse->button() == Qt::LeftButton && m_dragging) {
+        endDrag();
+        return true;
+      }
+      m_pressed = false;
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace halvery

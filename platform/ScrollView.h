@@ -1,0 +1,87 @@
+#pragma once
+// A scroll view in the phone's manner: a content widget moved by a content
+// offset, set at once or animated, dragged by the pointer, with paging, and
+// the delegate moments as signals.
+
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace halvery {
+
+class ScrollView : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kScrollAnimationMs = 300;
+
+  explicit ScrollView(QWidget* parent = nullptr);
+  ~ScrollView() override;
+
+  // Holds what scrolls. Like the phone's scroll view without clipping, it is
+  // at least as large as the view, so content beyond the content size shows.
+  QWidget* contentView() const { return m_content; }
+  QSize contentSize() const;
+  void setContentSize(const QSize& size);
+
+  QPointF contentOffset() const { return m_offset; }
+  // Animated: didScroll on each step, didEndScrollingAnimation at the end
+  // (also when animations are instant). At once: didScroll only.
+  void setContentOffset(QPointF offset, bool animated);
+
+  // Paging: a drag comes to rest on a whole page (the view's size), within
+  // the content.
+  bool isPagingEnabled() const { return m_paging; }
+  void setPagingEnabled(bool paging) { m_paging = paging; }
+  bool bounces() const { return m_bounces; }
+  void setBounces(bool bounces) { m_bounces = bounces; }
+  bool isDragging() const { return m_dragging; }
+
+  // Drags that start on `widget` (a button inside, say) move the view too; the
+  // widget then gets no click.
+  void trackDragsOn(QWidget* widget);
+
+  // Acts as a drag by `distance` (content moves with the pointer) that is let go.
+  void dragBy(QPointF distance);
+
+ signals:
+  void didScroll();
+  void didEndDecelerating();
+  void didEndScrollingAnimation();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QPointF clampOffset(QPointF offset) const;
+  void applyOffset(QPointF offset);
+  void stopAnimation();
+  void beginDrag(QPointF globalPoint);
+  void moveDrag(QPointF globalPoint);
+  void endDrag();
+  void animateTo(QPointF offset, bool deceleration);
+
+  void sizeContent();
+
+  QWidget* m_content = nullptr;
+  QSize m_contentSize;
+  QPointF m_offset;
+  bool m_paging = false;
+  bool m_bounces = true;
+  bool m_pressed = false;
+  bool m_dragging = false;
+  QPointF m_pressGlobal;
+  QPointF m_pressOffset;
+  QPointF m_lastGlobal;
+  QPointF m_velocity;
+  QPointer<QVariantAnimation> m_animation;
+};
+
+}  // namespace halvery

@@ -1,0 +1,201 @@
+#pragma once
+// A phone window with the navigation stack, the storyboard with stand-in
+// screens for the other libraries, the screen registry and a session of its
+// own; the request sender can point at a real backend and records what it sends.
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <memory>
+
+#include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVScreenInterfaces.h"
+#include "app/HVUser.h"
+#include "app/HVViewController.h"
+#include "platform/Geocoder.h"
+#include "platform/HttpTransport.h"
+#include "platform/KeychainStore.h"
+#include "platform/LocationManager.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+#include "platform/UserDefaults.h"
+
+// Runs the event loop until `done` holds or `ms` have passed.
+inline bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+// Carries requests over the network and keeps what went out and how many answers came back.
+class RecordingTransport : public halvery::HttpTransport {
+ public:
+  struct Sent {
+    QUrl url;
+    QByteArray method;
+    QByteArray body;
+  };
+  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+            Completion done) override {
+    sent.push_back({request.url(), method, body});
+    inner.send(request, method, body, [this, done](const halvery::HttpResult& result) {
+      done(result);
+      ++answered;
+    });
+  }
+  halvery::NetworkTransport inner;
+  std::vector<Sent> sent;
+  int answered = 0;
+};
+
+// The search screen at the root.
+class RootScreen : public HVViewController, public HVSearchRootScreen, public LoginViewControllerDelegate {
+ public:
+  void getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) override {
+    searched.push_back(settings);
+  }
+  void setShouldSwitchToMapOnAppear(bool shouldSwitch) override { switchToMap = shouldSwitch; }
+  void loginViewControllerFinishedLogin() override {}
+  std::vector<std::shared_ptr<const SearchSettings>> searched;
+  bool switchToMap = false;
+};
+
+// The shared search settings screen: one, kept.
+class SettingsScreen : public HVViewController, public HVSearchSettingsScreen {
+ public:
+  SettingsScreen() { setDeletedWhenPopped(false); }
+  void setDelegate(SearchSettingsViewControllerDelegate* d) override { delegate = d; }
+  SearchSettingsViewControllerDelegate* delegate = nullptr;
+};
+
+class LoginScreen : public halvery::ViewController, public HVLoginScreen {
+ public:
+  void setDelegate(LoginViewControllerDelegate* d) override { delegate = d; }
+  LoginViewControllerDelegate* delegate = nullptr;
+};
+
+class ProfileScreen : public halvery::ViewController, public HVProfileScreen {
+ public:
+  void setUserProfile(std::shared_ptr<HVUser> u) override { user = u; }
+  std::shared_ptr<HVUser> user;
+};
+
+class MessageScreen : public halvery::ViewController, public HVMessageScreen {
+ public:
+  void setupWithUser(std::shared_ptr<HVUser> u) override { user = u; }
+  std::shared_ptr<HVUser> user;
+};
+
+// The hire form: no menu, its own progress overlay.
+class HireFormScreen : public HVViewController, public HVCreateBookingScreen {
+ public:
+  void layoutHomeMenu() override {}
+  void setDelegate(HVCreateBookingViewControllerDelegate* d) override { delegate = d; }
+  void setupWithInfo(std::shared_ptr<HVUser> u) override { provider = u; }
+  HVCreateBookingViewControllerDelegate* delegate = nullptr;
+  std::shared_ptr<HVUser> provider;
+};
+
+class PitchView : public QWidget, public HVVideoPitchPlayer {
+ public:
+  void setupWithFrame(const QRect& frame, HVVideoPitchViewDelegate* d, bool buttons, const QUrl& url,
+                      bool favourite) override {
+    setGeometry(frame);
+    delegate = d;
+    showButtons = buttons;
+    address = url;
+    favouriteSelected = favourite;
+  }
+  void showVideoPitchView() override { shown = true; }
+  void dismissVideoPitchView() override { dismissed = true; }
+  HVVideoPitchViewDelegate* delegate = nullptr;
+  bool showButtons = false;
+  QUrl address;
+  bool favouriteSelected = false;
+  bool shown = false;
+  bool dismissed = false;
+};
+
+struct ScreensFixture {
+  explicit ScreensFixture(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:9")),
+                          std::optional<halvery::GeoCoordinate> position = std::nullopt)
+      : keychain(QStringLiteral("halvery-test"), dir.filePath(QStringLiteral("keychain")),
+                 halvery::KeychainStore::Backend::File),
+        defaults(dir.filePath(QStringLiteral("defaults.ini"))),
+        transport(std::make_shared<RecordingTransport>()),
+        handler(backend, transport),
+        locationManager(position),
+        geocoder(backend.resolved(QUrl(QStringLiteral("/dev/geocode")))) {
+    defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+    HVLoginModel::Services services;
+    services.handler = &handler;
+    services.backendBaseURL = handler.baseURL();
+    services.keychain = &keychain;
+    services.defaults = &defaults;
+    services.locationManager = &locationManager;
+    services.geocoder = &geocoder;
+    services.documentsFolder = dir.filePath(QStringLiteral("Documents"));
+    session = std::make_unique<HVLoginModel>(services);
+
+    settingsScreen = new SettingsScreen;
+    storyboard.registerScreen("SearchSettingsViewController", [this] { return settingsScreen.data(); });
+    storyboard.registerScreen("LoginViewController", [] { return new LoginScreen; });
+    storyboard.registerScreen("HVProfileViewController", [] { return new ProfileScreen; });
+    storyboard.registerScreen("HVMessageViewController", [] { return new MessageScreen; });
+    storyboard.registerScreen("HVCreateBookingViewController", [] { return new HireFormScreen; });
+    storyboard.registerScreen("HVVideoPitchView", [] { return new PitchView; });
+    HVNavigation::registerPlaceholderScreens(storyboard);
+
+    window.resize(320, 568);
+    root = new RootScreen;
+    nav = new halvery::NavigationController(root, &window);
+    nav->setGeometry(0, 0, 320, 568);
+    HVNavigation::Services navigationServices;
+    navigationServices.locationManager = &locationManager;
+    navigation = std::make_unique<HVNavigation>(nav, &storyboard, navigationServices);
+    window.show();
+  }
+
+  ~ScreensFixture() {
+    navigation.reset();
+    delete window.findChild<halvery::NavigationController*>();
+    if (settingsScreen && !settingsScreen->parentWidget()) delete settingsScreen.data();
+  }
+
+  // Signs a user in from a user dictionary, without the backend.
+  void signIn(const char* userJson) {
+    session->loggedInSuccessfullyWithUserInfo(
+        QJsonDocument::fromJson(QByteArray(R"({"user":)") + userJson + "}").object(), {});
+  }
+
+  QList<halvery::ViewController*> stack() const { return nav->viewControllers(); }
+  halvery::ViewController* top() const { return nav->topViewController(); }
+  // Pushes a screen and waits out nothing: animations are instant in tests.
+  void push(halvery::ViewController* screen) { nav->pushViewController(screen, false); }
+
+  QTemporaryDir dir;
+  halvery::KeychainStore keychain;
+  halvery::UserDefaults defaults;
+  std::shared_ptr<RecordingTransport> transport;
+  HVNetworkHandler handler;
+  halvery::LocationManager locationManager;
+  halvery::Geocoder geocoder;
+  std::unique_ptr<HVLoginModel> session;
+  halvery::Storyboard storyboard;
+  QPointer<SettingsScreen> settingsScreen;
+  QWidget window;
+  RootScreen* root = nullptr;
+  halvery::NavigationController* nav = nullptr;
+  std::unique_ptr<HVNavigation> navigation;
+};

@@ -3,6 +3,7 @@
 // screens for the other libraries, the screen registry and a session of its
 // own; the request sender can point at a real backend and records what it sends.
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>

@@ -1,0 +1,203 @@
+// The screen base against a real backend: the route of the map overlay from
+// the directions stand-in, and sending a direct hire.
+
+#include <gtest/gtest.h>
+
+#include <QUrlQuery>
+
+#include "app/HVMenu.h"
+#include "common/BackendProcess.h"
+#include "platform/AlertView.h"
+#include "platform/MapView.h"
+#include "platform/Polyline.h"
+#include "platform/ViewAlpha.h"
+#include "screens_fixture.h"
+
+namespace {
+
+const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
+const QString kClientPassword = QStringLiteral("demo-client-1");
+const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
+const QString kTalentPassword = QStringLiteral("demo-talent-1");
+
+class PlainScreen : public HVViewController {
+ public:
+  void layoutHomeMenu() override {}
+};
+
+class ScreensBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    halvery::AlertView::dismissAll();
+    ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+    f = std::make_unique<ScreensFixture>(QUrl(backend.baseUrl()));
+  }
+  void TearDown() override { halvery::AlertView::dismissAll(); }
+
+  bool signIn(const QString& email, const QString& password) {
+    f->session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
+    std::optional<bool> result;
+    f->session->attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
+    return waitUntil([&] { return result.has_value(); }) && *result;
+  }
+
+  // The user record of a demo account, as the backend gives it at sign-in.
+  std::shared_ptr<HVUser> demoUser(const QString& email, const QString& password) {
+    std::shared_ptr<HVUser> user;
+    bool done = false;
+    f->handler.sendHVPostRequestWithTrailingURL(
+        "user/signin", {{"email", email}, {"password", password}},
+        [&](const std::optional<QJsonObject>& reply, const QStringList&) {
+          if (reply)
+            user = HVUser::initWithDictionary(reply->value("response").toObject().value("user").toObject());
+          done = true;
+        });
+    EXPECT_TRUE(waitUntil([&] { return done; }));
+    return user;
+  }
+
+  BackendProcess backend{BackendProcess::Options{true, true}};
+  std::unique_ptr<ScreensFixture> f;
+};
+
+}  // namespace
+
+TEST_F(ScreensBackendTest, RouteFromTheSignedInUserIsDrawnWhileShown) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  auto* screen = new PlainScreen;
+  f->push(screen);
+  auto provider = demoUser(kTalentEmail, kTalentPassword);
+  ASSERT_TRUE(provider);
+  const auto me = f->session->loggedInUser();
+
+  screen->showMapWithUser(provider);
+  EXPECT_EQ(halvery::viewAlpha(screen->mapContainer()), 1.0);
+  EXPECT_EQ(screen->mapView()->camera(),
+            (halvery::CameraPosition{provider->userLatitude, provider->userLongitude, 9.0f}));
+  ASSERT_EQ(screen->mapViewMarkers().size(), 1);
+  EXPECT_EQ(*screen->mapViewMarkers().first()->userDataAs<std::shared_ptr<HVUser>>(), provider);
+
+  const int before = f->transport->answered;
+  screen->getDirectionsWithLocation({provider->userLatitude, provider->userLongitude});
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
+  const RecordingTransport::Sent& sent = f->transport->sent.back();
+  EXPECT_EQ(sent.url.path(), QStringLiteral("/dev/directions/json"));
+  auto six = [](double v) { return QString::number(v, 'f', 6); };
+  EXPECT_EQ(sent.url.query(QUrl::FullyDecoded),
+            "origin=" + six(me->userLatitude) + "," + six(me->userLongitude) + "&destination=" +
+                six(provider->userLatitude) + "," + six(provider->userLongitude) + "&sensor=true");
+
+  // The stand-in's line runs from the user to the place.
+  ASSERT_TRUE(screen->previousPolyline());
+  EXPECT_EQ(screen->previousPolyline()->map(), screen->mapView());
+  EXPECT_EQ(screen->previousPolyline()->strokeWidth(), 3.0);
+  const auto& path = screen->previousPolyline()->path();
+  ASSERT_GE(path.size(), 2u);
+  EXPECT_NEAR(path.front().latitude, me->userLatitude, 1e-5);
+  EXPECT_NEAR(path.back().longitude, provider->userLongitude, 1e-5);
+
+  // Hiding takes the markers and the route off the map.
+  screen->hideMap();
+  EXPECT_EQ(halvery::viewAlpha(screen->mapContainer()), 0.0);
+  EXPECT_EQ(screen->mapView()->markerCount(), 0u);
+  EXPECT_TRUE(screen->mapView()->polylines().empty());
+}
+
+TEST_F(ScreensBackendTest, RouteArrivingAfterTheOverlayHidIsDropped) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  auto* screen = new PlainScreen;
+  f->push(screen);
+  const halvery::GeoCoordinate brooklyn{40.6782, -73.9442};
+  const halvery::GeoCoordinate queens{40.7282, -73.7949};
+
+  struct Case {
+    const char* what;
+    std::function<void()> afterAsking;
+  } cases[] = {
+      {"hidden", [&] { screen->hideMap(); }},
+      {"hidden and shown again for another place",
+       [&] {
+         screen->hideMap();
+         screen->showMapWithUserData(std::any(), queens, QImage());
+       }},
+      {"shown for another place", [&] { screen->showMapWithUserData(std::any(), queens, QImage()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    screen->showMapWithUserData(std::any(), brooklyn, QImage());
+    const int before = f->transport->answered;
+    screen->getDirectionsWithLocation(brooklyn);
+    c.afterAsking();
+    ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
+    EXPECT_TRUE(screen->mapView()->polylines().empty());
+    EXPECT_FALSE(screen->previousPolyline());
+    screen->hideMap();
+  }
+}
+
+TEST_F(ScreensBackendTest, NobodySignedInAsksFromZero) {
+  auto* screen = new PlainScreen;
+  f->push(screen);
+  screen->showMapWithUserData(std::any(), {40.6782, -73.9442}, QImage());
+  const int before = f->transport->answered;
+  screen->getDirectionsWithLocation({40.6782, -73.9442});
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
+  EXPECT_EQ(f->transport->sent.back().url.query(QUrl::FullyDecoded),
+            QStringLiteral("origin=0.000000,0.000000&destination=40.678200,-73.944200&sensor=true"));
+}
+
+TEST_F(ScreensBackendTest, DirectHireIsSentInOrderAndComesBackToTheOpener) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  const auto me = f->session->loggedInUser();
+  auto provider = demoUser(kTalentEmail, kTalentPassword);
+  ASSERT_TRUE(provider);
+
+  auto* opener = new PlainScreen;
+  f->push(opener);
+  auto* form = new HireFormScreen;
+  form->setDelegate(opener);
+  f->push(form);
+  f->push(new PlainScreen);  // a screen between is removed too
+  auto* top = new HireFormScreen;
+  f->push(top);
+
+  const QDateTime due = QDateTime::fromSecsSinceEpoch(1900000000);
+  const int before = f->transport->answered;
+  opener->createBookingViewControllerDidFinishWithUser(provider, "Shop logo", 250.9, due, "A logo & a card",
+                                                       "", true);
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
+  const RecordingTransport::Sent& sent = f->transport->sent.back();
+  EXPECT_EQ(sent.method, QByteArray("POST"));
+  EXPECT_EQ(sent.url.path(), QStringLiteral("/booking/create"));
+  EXPECT_EQ(QString::fromUtf8(sent.body),
+            QStringLiteral("demander_id=%1&provider_id=%2&title=Shop%20logo&stripe_token=&token=%3&budget=250"
+                           "&due_date=1900000000.000000&description=A%20logo%20%26%20a%20card&ica_sent=1")
+                .arg(me->userID)
+                .arg(provider->userID)
+                .arg(me->userToken));
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_EQ(f->top(), opener);
+}
+
+TEST_F(ScreensBackendTest, RefusedHireGoesBackToTheFormToTryAgain) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  auto* opener = new PlainScreen;
+  f->push(opener);
+  auto* form = new HireFormScreen;
+  form->setDelegate(opener);
+  f->push(form);
+  form->beginAnimatingProgress();
+
+  // Hiring a client is refused.
+  auto notTalent = f->session->loggedInUser();
+  const int before = f->transport->answered;
+  opener->createBookingViewControllerDidFinishWithUser(notTalent, "Shop logo", 100,
+                                                       QDateTime::currentDateTime(), "A logo", "", false);
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
+  EXPECT_EQ(f->top(), form);
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(),
+            QStringLiteral("The Following Errors Occurred"));
+  // The form's overlay is gone, so the person can correct and send again.
+  EXPECT_EQ(halvery::viewAlpha(form->progressAnimationView()), 0.0);
+}

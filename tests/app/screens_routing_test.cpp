@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/HVMenu.h"
+#include "platform/ActivityIndicatorView.h"
+#include "platform/AlertView.h"
+#include "platform/ViewAlpha.h"
+#include "screens_fixture.h"
+
+using halvery::ViewController;
+
+namespace {
+
+class PlainScreen : public HVViewController {
+ public:
+  void layoutHomeMenu() override {}
+};
+
+constexpr char kClient[] =
+    R"({"id":20,"name":"Casey Client","is_provider":0,"location_mode":"address","zip":"10001","token":"t20"})";
+
+std::shared_ptr<HVUser> userWithID(int id, bool provider = true) {
+  auto user = std::make_shared<HVUser>();
+  user->userID = id;
+  user->isProvider = provider;
+  user->fullName = QStringLiteral("User %1").arg(id);
+  return user;
+}
+
+}  // namespace
+
+TEST(ScreenRouting, TilesFromTheRootAndFromOtherScreens) {
+  ScreensFixture f;
+  auto menuScreen = [&](int index) { return f.navigation->getControllerWithIndex(index); };
+  // Where each tile leads, pressed on the root and on a menu screen: the stack afterwards.
+  for (bool fromRoot : {true, false}) {
+    for (int tile = 0; tile <= 6; ++tile) {
+      SCOPED_TRACE(testing::Message()
+                   << "tile " << tile << (fromRoot ? " on the root" : " on a menu screen"));
+      f.nav->popToRootViewControllerAnimated(false);
+      f.root->switchToMap = false;
+      if (!fromRoot) f.navigation->quickJumpToViewControllerWithIndex(tile == 3 ? 4 : 1);
+      auto* screen = dynamic_cast<HVViewController*>(f.top());
+      ASSERT_NE(screen, nullptr);
+      // Pressed as a person would, with the menu open.
+      screen->showMenuAnimated(false);
+      QTest::mouseClick(screen->homeMenu()->tileWithTag(tile), Qt::LeftButton);
+
+      const QList<ViewController*> stack = f.stack();
+      ASSERT_FALSE(stack.isEmpty());
+      EXPECT_EQ(stack.first(), f.root);
+      if (tile == 0) {
+        EXPECT_EQ(f.top(), f.settingsScreen.data());
+        EXPECT_EQ(f.settingsScreen->delegate, static_cast<SearchSettingsViewControllerDelegate*>(screen));
+        EXPECT_EQ(stack.size(), fromRoot ? 2 : 3);
+      } else if (tile == 1) {
+        EXPECT_EQ(stack, QList<ViewController*>({f.root}));
+        EXPECT_TRUE(f.root->switchToMap);
+      } else {
+        EXPECT_EQ(stack, QList<ViewController*>({f.root, menuScreen(tile - 2)}));
+      }
+      // The screen left behind closed its menu.
+      if (f.top() != screen) EXPECT_FALSE(screen->homeMenu()->menuVisible());
+    }
+  }
+}
+
+TEST(ScreenRouting, MenuScreensAreMadeOnceAndKept) {
+  ScreensFixture f;
+  int made = 0;
+  f.storyboard.registerScreen("Work", [&made] {
+    ++made;
+    return new HVViewController;
+  });
+  f.navigation->quickJumpToViewControllerWithIndex(0);
+  QPointer<ViewController> projects = f.top();
+  f.navigation->quickJumpToViewControllerWithIndex(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(projects.isNull());
+  EXPECT_EQ(projects->parentWidget(), nullptr);
+  f.navigation->quickJumpToViewControllerWithIndex(0);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(f.stack(), QList<ViewController*>({f.root, projects.data()}));
+
+  EXPECT_EQ(f.navigation->getControllerWithIndex(5), nullptr);
+  EXPECT_EQ(f.navigation->getControllerWithIndex(-1), nullptr);
+  f.navigation->quickJumpToViewControllerWithIndex(7);
+  EXPECT_EQ(f.stack(), QList<ViewController*>({f.root}));
+
+  // A placeholder stands in for a menu screen not built yet, titled and with a menu.
+  auto* stats = dynamic_cast<HVViewController*>(f.navigation->getControllerWithIndex(3));
+  ASSERT_NE(stats, nullptr);
+  f.push(stats);
+  EXPECT_NE(stats->homeMenu(), nullptr);
+  EXPECT_EQ(stats->findChild<QLabel*>("titleLabel")->text(), QStringLiteral("Stats"));
+  // Its own tile only closes the menu.
+  stats->showMenuAnimated(false);
+  stats->menuTilePressedAtIndex(stats->homeMenu(), 5);
+  EXPECT_FALSE(stats->homeMenu()->menuVisible());
+  EXPECT_EQ(f.top(), stats);
+}
+
+TEST(ScreenRouting, ShowLoginOpensAFreshSignInOverTheRoot) {
+  ScreensFixture f;
+  f.navigation->quickJumpToViewControllerWithIndex(2);
+  f.navigation->showLogin();
+  ASSERT_EQ(f.stack().size(), 2);
+  auto* login = dynamic_cast<LoginScreen*>(f.top());
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->delegate, static_cast<LoginViewControllerDelegate*>(f.root));
+}
+
+TEST(ScreenRouting, SearchSettingsComeBackToTheRoot) {
+  ScreensFixture f;
+  auto* screen = new HVViewController;
+  f.push(screen);
+  screen->searchIconButtonPressed();
+  ASSERT_EQ(f.top(), f.settingsScreen.data());
+  screen->searchSettingsViewControllerFinishedWithSettings(nullptr);
+  EXPECT_EQ(f.top(), screen);
+  EXPECT_TRUE(f.root->searched.empty());
+
+  screen->searchIconButtonPressed();
+  // The record's contents are the search screen's business; only its identity travels here.
+  auto owner = std::make_shared<int>(1);
+  std::shared_ptr<const SearchSettings> settings(owner, reinterpret_cast<const SearchSettings*>(owner.get()));
+  screen->searchSettingsViewControllerFinishedWithSettings(settings);
+  EXPECT_EQ(f.stack(), QList<ViewController*>({f.root}));
+  ASSERT_EQ(f.root->searched.size(), 1u);
+  EXPECT_EQ(f.root->searched.front(), settings);
+}
+
+TEST(ScreenRouting, ProfileAndMapFromTheMenuHeader) {
+  ScreensFixture f;
+  auto* screen = new HVViewController;
+  f.push(screen);
+  // Signed out, the location button does nothing.
+  screen->menuLocationPressed(screen->homeMenu());
+  EXPECT_EQ(halvery::viewAlpha(screen->mapContainer()), 0.0);
+
+  f.signIn(kClient);
+  screen->menuLocationPressed(screen->homeMenu());
+  EXPECT_EQ(halvery::viewAlpha(screen->mapContainer()), 1.0);
+  EXPECT_EQ(halvery::viewAlpha(screen->menuIcon()), 0.0);
+  screen->menuViewProfilePressed(screen->homeMenu());
+  auto* profile = dynamic_cast<ProfileScreen*>(f.top());
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(profile->user, f.session->loggedInUser());
+}
+
+TEST(ScreenProgress, OverlayCoversTheScreenWhileShown) {
+  ScreensFixture f;
+  auto* screen = new PlainScreen;
+  auto* button = new QPushButton(QStringLiteral("Under"), screen);
+  button->setGeometry(100, 200, 120, 40);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  f.push(screen);
+  QWidget* overlay = screen->progressAnimationView();
+  EXPECT_EQ(halvery::viewAlpha(overlay), 0.0);
+
+  screen->beginAnimatingProgress();
+  EXPECT_DOUBLE_EQ(halvery::viewAlpha(overlay), 0.7);
+  EXPECT_EQ(overlay->geometry(), screen->rect());
+  EXPECT_TRUE(screen->progressAnimationIndicator()->isAnimating());
+  EXPECT_EQ(screen->childAt(QPoint(150, 220)), overlay);
+  QTest::mouseClick(screen, Qt::LeftButton, {}, QPoint(150, 220));
+  EXPECT_EQ(clicks, 0);
+
+  // No count of nested requests: the first stop hides it.
+  screen->beginAnimatingProgress();
+  screen->stopAnimatingProgress();
+  EXPECT_EQ(halvery::viewAlpha(overlay), 0.0);
+  EXPECT_FALSE(screen->progressAnimationIndicator()->isAnimating());
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(ScreenVideoPitch, ButtonsOnlyForSomeoneElsesPitch) {
+  ScreensFixture f;
+  auto* screen = new PlainScreen;
+  f.push(screen);
+  struct Case {
+    bool signedIn;
+    int pitchUser;
+    bool buttons;
+  } cases[] = {{false, 7, true}, {false, 0, false}, {true, 20, false}, {true, 7, true}};
+  for (const Case& c : cases) {
+    if (c.signedIn && !f.session->loggedIn()) f.signIn(kClient);
+    screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), userWithID(c.pitchUser));
+    auto* pitch = screen->findChildren<PitchView*>().last();
+    EXPECT_EQ(pitch->showButtons, c.buttons) << c.pitchUser;
+    EXPECT_TRUE(pitch->shown);
+    EXPECT_EQ(pitch->geometry(), screen->rect());
+    EXPECT_EQ(pitch->delegate, static_cast<HVVideoPitchViewDelegate*>(screen));
+    screen->videoPitchViewCancelPressed(pitch);
+    EXPECT_TRUE(pitch->dismissed);
+  }
+}
+
+TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
+  halvery::AlertView::dismissAll();
+  ScreensFixture f;
+  auto* screen = new PlainScreen;
+  f.push(screen);
+  screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), userWithID(7));
+  auto* pitch = screen->findChild<PitchView*>();
+  using Press = void (HVViewController::*)(HVVideoPitchPlayer*);
+  for (Press press :
+       {&HVViewController::videoPitchViewMessagePressed, &HVViewController::videoPitchViewHirePressed,
+        &HVViewController::videoPitchViewFavouritePressed}) {
+    (screen->*press)(pitch);
+    ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    EXPECT_EQ(alert->title(), QString());
+    EXPECT_EQ(alert->message(), QStringLiteral("To proceed, you must log in. Thx."));
+    EXPECT_EQ(alert->buttonTitles(), QStringList({QStringLiteral("Cancel"), QStringLiteral("Sign Up")}));
+    EXPECT_EQ(f.top(), screen);
+    EXPECT_TRUE(f.session->favourites().isEmpty());
+    alert->clickButtonAtIndex(0);
+    EXPECT_EQ(f.top(), screen);
+  }
+  // "Sign Up" opens the sign-in screen over the root.
+  screen->videoPitchViewHirePressed(pitch);
+  halvery::AlertView::openAlerts().first()->clickButtonAtIndex(1);
+  auto* login = dynamic_cast<LoginScreen*>(f.top());
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->delegate, static_cast<LoginViewControllerDelegate*>(f.root));
+}
+
+TEST(ScreenVideoPitch, SignedInActionsOpenTheirScreens) {
+  ScreensFixture f;
+  f.signIn(kClient);
+  auto* screen = new PlainScreen;
+  f.push(screen);
+  auto provider = userWithID(7);
+  screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), provider);
+  auto* pitch = screen->findChild<PitchView*>();
+
+  screen->videoPitchViewMessagePressed(pitch);
+  auto* messages = dynamic_cast<MessageScreen*>(f.top());
+  ASSERT_NE(messages, nullptr);
+  EXPECT_EQ(messages->user, provider);
+  f.nav->popViewControllerAnimated(false);
+
+  screen->videoPitchViewHirePressed(pitch);
+  auto* form = dynamic_cast<HireFormScreen*>(f.top());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->provider, provider);
+  EXPECT_EQ(form->delegate, static_cast<HVCreateBookingViewControllerDelegate*>(screen));
+  screen->createBookingViewControllerDidCancel();
+  EXPECT_EQ(f.top(), screen);
+
+  screen->videoPitchViewFavouritePressed(pitch);
+  EXPECT_TRUE(f.session->isUserInFavourites(*provider));
+  screen->videoPitchViewFavouritePressed(pitch);
+  EXPECT_FALSE(f.session->isUserInFavourites(*provider));
+}

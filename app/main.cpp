@@ -2,11 +2,7 @@
 // first screen, and hands each the others it needs.
 
 #include <QApplication>
-#include <QIcon>
-#include <QLabel>
 #include <QMessageBox>
-#include <QPalette>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -14,15 +10,19 @@
 #include "app/AppDelegate.h"
 #include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
+#include "app/HVViewController.h"
 #include "platform/AudioSession.h"
 #include "platform/Geocoder.h"
 #include "platform/HttpTransport.h"
 #include "platform/KeychainStore.h"
 #include "platform/LocationManager.h"
+#include "platform/NavigationController.h"
 #include "platform/PushRegistry.h"
 #include "platform/ReachabilityMonitor.h"
 #include "platform/Settings.h"
+#include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
 
 int main(int argc, char** argv) {
@@ -62,18 +62,24 @@ int main(int argc, char** argv) {
   HVLoginModel session(sessionServices);
   appDelegate.applicationDidFinishLaunchingWithOptions(&app);
 
+  // Screens by identifier: each feature library registers its own; stand-ins
+  // fill in the menu screens that are not built yet.
+  halvery::Storyboard storyboard;
+  HVNavigation::registerPlaceholderScreens(storyboard);
+
+  // The phone-sized window holds the one navigation stack.
   QWidget window;
   window.setWindowTitle(QStringLiteral("Halvery"));
   window.setFixedSize(320, 568);
-  QPalette palette = window.palette();
-  palette.setColor(QPalette::Window, QColor(0x23, 0x90, 0x60));
-  window.setPalette(palette);
-  window.setAutoFillBackground(true);
-  auto* layout = new QVBoxLayout(&window);
-  auto* logo = new QLabel(&window);
-  logo->setPixmap(QIcon(QStringLiteral(":/images/Logo.svg")).pixmap(200, 80));
-  logo->setAlignment(Qt::AlignCenter);
-  layout->addWidget(logo);
+  auto* navigationController = new halvery::NavigationController(nullptr, &window);
+  navigationController->setGeometry(0, 0, 320, 568);
+  HVNavigation navigation(navigationController, &storyboard, {&locationManager, settings.directionsURL});
+  halvery::ViewController* root =
+      storyboard.contains(QStringLiteral("MainViewController"))
+          ? storyboard.instantiateViewControllerWithIdentifier(QStringLiteral("MainViewController"))
+          : nullptr;
+  if (!root) root = new HVViewController;
+  navigationController->setViewControllers({root}, false);
   appDelegate.setWindow(&window);
   window.show();
   return app.exec();

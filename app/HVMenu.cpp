@@ -1,7 +1,9 @@
 #include "app/HVMenu.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QUrl>
 
@@ -47,6 +49,23 @@ QIcon tileIcon(const QString& title) {
     painter.drawImage(QPointF(0, 0), picture);
   }
   return QIcon(QPixmap::fromImage(canvas));
+}
+
+// The picture in its 66-point frame with corners of radius 10.
+QPixmap roundedPicture(const QPixmap& picture) {
+  const QSize size(66, 66);
+  const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+  QPixmap rounded(size * ratio);
+  rounded.setDevicePixelRatio(ratio);
+  rounded.fill(Qt::transparent);
+  QPainter painter(&rounded);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  QPainterPath clip;
+  clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 10, 10);
+  painter.setClipPath(clip);
+  painter.drawPixmap(QRect(QPoint(0, 0), size), picture);
+  return rounded;
 }
 
 const QString kModeButtonStyle =
@@ -260,7 +279,7 @@ void HVMenu::showProfile(const std::shared_ptr<HVUser>& user) {
   m_loginButton->hide();
   if (!user) return;
 
-  m_profileImageView->setPixmap(bundlePixmap(QStringLiteral("Profile-Blank"), QSize(66, 66)));
+  m_profileImageView->setPixmap(roundedPicture(bundlePixmap(QStringLiteral("Profile-Blank"), QSize(66, 66))));
   m_pictureURL = user->photoURL;
   if (!user->photoURL.isEmpty()) {
     if (HVImageCache* cache = HVImageCache::getCache()) {
@@ -269,7 +288,7 @@ void HVMenu::showProfile(const std::shared_ptr<HVUser>& user) {
       cache->getImageWithURL(QUrl(user->photoURL), [self, wanted](const QImage& image) {
         // A picture that failed, or that belongs to a user shown before, changes nothing.
         if (!self || image.isNull() || self->m_pictureURL != wanted) return;
-        self->m_profileImageView->setPixmap(QPixmap::fromImage(image));
+        self->m_profileImageView->setPixmap(roundedPicture(QPixmap::fromImage(image)));
       });
     }
   }

@@ -13,6 +13,7 @@
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVViewController.h"
+#include "discovery/MainViewController.h"
 #include "platform/AudioSession.h"
 #include "platform/Geocoder.h"
 #include "platform/HttpTransport.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   // fill in the menu screens that are not built yet.
   halvery::Storyboard storyboard;
   HVNavigation::registerPlaceholderScreens(storyboard);
+  MainViewController::registerInStoryboard(storyboard);
 
   // The phone-sized window holds the one navigation stack.
   QWidget window;

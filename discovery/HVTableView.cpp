@@ -64,7 +64,10 @@ void HVTableView::selectRow(int row) {
 
 void HVTableView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  layoutRows(false);
+  // Resize events of a hidden view arrive late, even in the middle of painting
+  // (a grab): rows are made afterwards, never from inside it.
+  QMetaObject::invokeMethod(
+      this, [this] { layoutRows(false); }, Qt::QueuedConnection);
 }
 
 void HVTableView::scrollContentsBy(int, int) {
@@ -74,13 +77,15 @@ void HVTableView::scrollContentsBy(int, int) {
 void HVTableView::recycle(int row) {
   QWidget* cell = m_visible.take(row);
   if (!cell) return;
-  cell->hide();
   m_reuseQueues[m_identifiers.value(cell)].append(cell);
 }
 
 void HVTableView::layoutRows(bool refill) {
   const int count = numberOfRows ? std::max(0, numberOfRows()) : 0;
-  const int viewHeight = viewport()->height();
+  // The area of the rows: the view less its frame (no scroll bars are shown).
+  // The viewport itself gets its size only when the view is first shown.
+  const int viewHeight = contentsRect().height();
+  const int viewWidth = contentsRect().width();
   verticalScrollBar()->setPageStep(viewHeight);
   verticalScrollBar()->setSingleStep(m_rowHeight / 4 + 1);
   verticalScrollBar()->setRange(0, std::max(0, count * m_rowHeight - viewHeight));
@@ -103,7 +108,12 @@ void HVTableView::layoutRows(bool refill) {
       for (auto& queue : m_reuseQueues) queue.removeAll(cell);
       m_visible.insert(row, cell);
     }
-    cell->setGeometry(0, row * m_rowHeight - offset, viewport()->width(), m_rowHeight);
-    cell->show();
+    cell->setGeometry(0, row * m_rowHeight - offset, viewWidth, m_rowHeight);
+    if (cell->isHidden()) cell->show();
+  }
+  // Rows left in the queues are off screen. Hidden only now, so a row that is
+  // filled again in place never blinks.
+  for (auto& queue : m_reuseQueues) {
+    for (QWidget* idle : queue) idle->hide();
   }
 }

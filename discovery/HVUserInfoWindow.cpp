@@ -56,7 +56,8 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
   connect(m_fullFavouritesButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::favouritesPressed);
 
   m_label = whiteLabel(this, QRect(10, top, W - 20, 40), appFont(5, 16), Qt::AlignLeft);
-  m_descriptionLabel = whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), appFont(0, 14), Qt::AlignHCenter);
+  m_descriptionLabel =
+      whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), appFont(0, 14), Qt::AlignHCenter);
 
   // The badge reaches 10 points above the window's top edge.
   m_numberOfOpenBookingsLabel = new QLabel(this);
@@ -108,9 +109,8 @@ void HVUserInfoWindow::setNumberOfOpenBookings(std::int64_t count) {
 }
 
 void HVUserInfoWindow::setCardCenter(const QPoint& center) {
-  QRect card = cardGeometry();
-  card.moveCenter(center);
-  move(card.x(), card.y() - kBadgeOverhang);
+  const QRect card = cardGeometry();
+  move(qRound(center.x() - card.width() / 2.0), qRound(center.y() - card.height() / 2.0) - kBadgeOverhang);
 }
 
 void HVUserInfoWindow::updateMask() {

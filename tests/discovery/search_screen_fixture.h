@@ -1,0 +1,134 @@
+#pragma once
+// The search screen at the root of a navigation stack of its own, with a
+// session, request sender and image cache pointed at a real halvery-backend
+// (demo data). Search requests can be held back and answered in any order.
+
+#include <QCoreApplication>
+#include <QNetworkRequest>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <memory>
+#include <vector>
+
+#include "app/HVImageCache.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
+#include "app/HVNetworkHandler.h"
+#include "common/BackendProcess.h"
+#include "discovery/MainViewController.h"
+#include "platform/Geocoder.h"
+#include "platform/HttpTransport.h"
+#include "platform/KeychainStore.h"
+#include "platform/LocationManager.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+#include "platform/UserDefaults.h"
+
+// Carries requests to the backend; while holding, answers of "users/search_users"
+// wait until the test releases them.
+class HoldingTransport : public halvery::HttpTransport {
+ public:
+  struct Held {
+    QString query;
+    halvery::HttpResult result;
+    Completion done;
+    bool arrived = false;
+  };
+
+  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+            Completion done) override {
+    const QUrl url = request.url();
+    if (url.path().endsWith(QLatin1String("users/search_users"))) searchQueries.push_back(url.query());
+    if (!holdSearches || !url.path().endsWith(QLatin1String("users/search_users"))) {
+      real.send(request, method, body, std::move(done));
+      return;
+    }
+    auto held = std::make_shared<Held>();
+    held->query = url.query();
+    held->done = std::move(done);
+    heldSearches.push_back(held);
+    real.send(request, method, body, [held](const halvery::HttpResult& result) {
+      held->result = result;
+      held->arrived = true;
+    });
+  }
+
+  // Hands the held answer on; false while it has not arrived yet.
+  bool release(std::size_t index) {
+    auto& held = heldSearches.at(index);
+    if (!held->arrived || !held->done) return false;
+    auto done = std::move(held->done);
+    held->done = nullptr;
+    done(held->result);
+    return true;
+  }
+
+  halvery::NetworkTransport real;
+  bool holdSearches = false;
+  std::vector<std::shared_ptr<Held>> heldSearches;
+  QStringList searchQueries;
+};
+
+struct SearchScreenFixture {
+  explicit SearchScreenFixture(BackendProcess& backend)
+      : keychain(QStringLiteral("halvery-test"), dir.filePath(QStringLiteral("keychain")),
+                 halvery::KeychainStore::Backend::File),
+        defaults(dir.filePath(QStringLiteral("defaults.ini"))),
+        transport(std::make_shared<HoldingTransport>()),
+        handler(QUrl(backend.baseUrl()), transport),
+        imageCache(transport),
+        locationManager(std::nullopt),
+        geocoder(QUrl(backend.baseUrl() + QStringLiteral("/dev/geocode"))) {
+    HVLoginModel::Services services;
+    services.handler = &handler;
+    services.uploadTransport = transport;
+    services.backendBaseURL = handler.baseURL();
+    services.keychain = &keychain;
+    services.defaults = &defaults;
+    services.locationManager = &locationManager;
+    services.geocoder = &geocoder;
+    services.documentsFolder = dir.filePath(QStringLiteral("Documents"));
+    services.deviceToken = [] { return QString(); };
+    session = std::make_unique<HVLoginModel>(services);
+    MainViewController::registerInStoryboard(storyboard);
+  }
+
+  ~SearchScreenFixture() {
+    delete navigationController;
+    navigation.reset();
+  }
+
+  // The stored account the start-up sign-in will use (not the first launch).
+  void storeAccount(const QString& email, const QString& password) {
+    defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+    defaults.sync();
+    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
+  }
+
+  // Makes the window: the search screen as the root of the stack, shown.
+  MainViewController* show() {
+    auto* root = new MainViewController;
+    navigationController = new halvery::NavigationController(root);
+    navigationController->resize(320, 568);
+    navigation = std::make_unique<HVNavigation>(navigationController, &storyboard);
+    navigationController->show();
+    root->loadViewIfNeeded();
+    screen = root;
+    return root;
+  }
+
+  QTemporaryDir dir;
+  halvery::KeychainStore keychain;
+  halvery::UserDefaults defaults;
+  std::shared_ptr<HoldingTransport> transport;
+  HVNetworkHandler handler;
+  HVImageCache imageCache;
+  halvery::LocationManager locationManager;
+  halvery::Geocoder geocoder;
+  std::unique_ptr<HVLoginModel> session;
+  halvery::Storyboard storyboard;
+  halvery::NavigationController* navigationController = nullptr;
+  std::unique_ptr<HVNavigation> navigation;
+  MainViewController* screen = nullptr;
+};

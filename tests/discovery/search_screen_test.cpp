@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/HVBooking.h"
+#include "app/HVMenu.h"
+#include "app/HVUser.h"
+#include "discovery/HVTableView.h"
+#include "discovery/HVViews.h"
+#include "discovery/SearchSettings.h"
+#include "platform/AlertView.h"
+#include "platform/MapView.h"
+#include "platform/ViewAlpha.h"
+#include "search_screen_fixture.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+// The sign-in screen as the search screen opens it.
+class LoginStandIn : public halvery::ViewController, public HVLoginScreen {
+ public:
+  void setDelegate(LoginViewControllerDelegate* d) override { delegate = d; }
+  LoginViewControllerDelegate* delegate = nullptr;
+};
+
+class SearchScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend = new BackendProcess(BackendProcess::Options{true, true});
+    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    halvery::AlertView::dismissAll();
+    fixture = std::make_unique<SearchScreenFixture>(*backend);
+    fixture->storyboard.registerScreen(QStringLiteral("LoginViewController"),
+                                       [] { return new LoginStandIn; });
+  }
+  void TearDown() override {
+    halvery::AlertView::dismissAll();
+    fixture.reset();
+  }
+
+  // Shows the screen and waits for the start-up sequence and its search.
+  MainViewController* startUp() {
+    MainViewController* screen = fixture->show();
+    QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+    EXPECT_TRUE(screen->splashView() && screen->splashView()->isVisible());
+    EXPECT_TRUE(applied.wait(kTimeoutMs));
+    EXPECT_TRUE(screen->isStartupFinished());
+    return screen;
+  }
+
+  void saveScreenshot(const QString& name) {
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    EXPECT_TRUE(fixture->navigationController->grab().save(path)) << path.toStdString();
+  }
+
+  static inline BackendProcess* backend = nullptr;
+  std::unique_ptr<SearchScreenFixture> fixture;
+};
+
+int markersOnMap(const MainViewController& screen, bool providers) {
+  int count = 0;
+  for (const auto& marker : screen.mapViewMarkers()) {
+    const auto* user = marker->userDataAs<std::shared_ptr<HVUser>>();
+    if ((*user)->isProvider == providers && marker->map() == screen.searchMapView()) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
+  MainViewController* screen = startUp();
+
+  // The menu offers sign-in and stays closed; the default search sent no parameter.
+  EXPECT_TRUE(screen->homeMenu()->loginButton()->isVisibleTo(screen->homeMenu()));
+  EXPECT_FALSE(screen->homeMenu()->menuVisible());
+  ASSERT_FALSE(fixture->transport->searchQueries.isEmpty());
+  EXPECT_EQ(fixture->transport->searchQueries.first(), QString());
+  EXPECT_EQ(screen->searchMapView()->camera(),
+            (halvery::CameraPosition{37.090240478515625, -95.712890625, 2.8f}));
+
+  const auto& results = screen->searchResults();
+  ASSERT_FALSE(results.isEmpty());
+  EXPECT_EQ(screen->titleText(), QStringLiteral("All Locations\r%1 Results").arg(results.size()));
+  std::size_t expectedMarkers = 0;
+  for (const auto& user : results) {
+    ++expectedMarkers;
+    if (user->openBookings) {
+      for (const auto& project : *user->openBookings)
+        expectedMarkers += project->latitude + project->longitude != 0.0;
+    }
+  }
+  EXPECT_EQ(screen->mapViewMarkers().size(), expectedMarkers);
+  // Providers first when nothing else orders them.
+  bool seenDemander = false;
+  for (const auto& user : results) {
+    if (!user->isProvider) seenDemander = true;
+    EXPECT_FALSE(seenDemander && user->isProvider) << user->fullName.toStdString();
+  }
+
+  // First run: the welcome picture stays after the splash until touched.
+  QTRY_VERIFY_WITH_TIMEOUT(!screen->splashView(), kTimeoutMs);
+  ASSERT_TRUE(screen->welcomeView());
+  EXPECT_TRUE(fixture->defaults.boolForKey(MainViewController::kDidOpenedAppKey));
+  saveScreenshot(QStringLiteral("search_screen_welcome.png"));
+  auto* welcomeButton = screen->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+  for (auto* button : screen->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (button->accessibleName() == QLatin1String("Welcome")) welcomeButton = button;
+  }
+  QTest::mouseClick(welcomeButton, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!screen->welcomeView(), kTimeoutMs);
+  saveScreenshot(QStringLiteral("search_screen_map.png"));
+
+  // Visitors meet the gate on tiles 2 to 6; "Sign Up" opens the sign-in screen.
+  screen->menuTilePressedAtIndex(screen->homeMenu(), 3);
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  halvery::AlertView* gate = halvery::AlertView::openAlerts().first();
+  EXPECT_EQ(gate->title(), QString());
+  EXPECT_EQ(gate->message(), QStringLiteral("To proceed, you must log in. Thx."));
+  EXPECT_EQ(gate->buttonTitles(), QStringList({"Cancel", "Sign Up"}));
+  gate->clickButtonAtIndex(0);
+  EXPECT_EQ(fixture->navigationController->topViewController(), screen);
+
+  // The list: rows for every result; a visitor's favourite button also meets the gate.
+  screen->mapToggleButtonPressed();
+  EXPECT_TRUE(screen->isListShown());
+  EXPECT_EQ(screen->mapToggleButton()->text(), QStringLiteral("Map"));
+  QTRY_COMPARE_WITH_TIMEOUT(halvery::viewAlpha(screen->resultsTableView()), 1.0, kTimeoutMs);
+  const QList<QWidget*> rows = screen->resultsTableView()->visibleCells();
+  ASSERT_GE(rows.size(), 3);
+  auto* firstRow = static_cast<HVUserCell*>(rows.first());
+  EXPECT_EQ(firstRow->shownUser(), results.first());
+  EXPECT_EQ(firstRow->titleText(),
+            results.first()->fullName + QLatin1Char('\r'));  // no distance for visitors
+  saveScreenshot(QStringLiteral("search_screen_list.png"));
+  QTest::mouseClick(firstRow->favouritesButton(), Qt::LeftButton);
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  halvery::AlertView::openAlerts().first()->clickButtonAtIndex(1);  // "Sign Up"
+  auto* login = dynamic_cast<LoginStandIn*>(fixture->navigationController->topViewController());
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->delegate, static_cast<LoginViewControllerDelegate*>(screen));
+}
+
+TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
+  fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
+  MainViewController* screen = startUp();
+
+  ASSERT_TRUE(fixture->session->loggedIn());
+  const auto& me = fixture->session->loggedInUser();
+  EXPECT_TRUE(screen->homeMenu()->menuVisible());
+  EXPECT_TRUE(screen->homeMenu()->profileView()->isVisibleTo(screen->homeMenu()));
+  EXPECT_EQ(fixture->transport->searchQueries.first(), QStringLiteral("user_id=%1").arg(me->userID));
+  // The default search leaves the map on the whole country.
+  EXPECT_EQ(screen->searchMapView()->camera().zoom, 2.8f);
+
+  // Picking Distance reorders the shown results without a request.
+  screen->menuTilePressedAtIndex(screen->homeMenu(), 1);  // "Map" only closes the menu
+  const qsizetype sent = fixture->transport->searchQueries.size();
+  screen->sortByDistance();
+  EXPECT_EQ(fixture->transport->searchQueries.size(), sent);
+  EXPECT_EQ(screen->sortByButton()->text(), QStringLiteral("Distance"));
+  const auto& results = screen->searchResults();
+  ASSERT_GE(results.size(), 2);
+  // Ordered by keyword hits (all 0 here), providers before demanders, then distance.
+  for (qsizetype i = 1; i < results.size(); ++i) {
+    if (results[i]->isProvider == results[i - 1]->isProvider) {
+      EXPECT_LE(*results[i - 1]->distanceFrom, *results[i]->distanceFrom);
+    }
+  }
+
+  screen->mapToggleButtonPressed();
+  auto* firstRow = static_cast<HVUserCell*>(screen->resultsTableView()->visibleCells().first());
+  EXPECT_EQ(firstRow->titleText(), results.first()->fullName +
+                                       QStringLiteral("\r%1 MILES AWAY").arg(*results.first()->distanceFrom));
+
+  // A marker's info window: distance line, and the camera puts the marker below the middle.
+  screen->mapToggleButtonPressed();
+  const auto& marker = screen->mapViewMarkers().front();
+  ASSERT_TRUE(screen->didTapMarker(marker.get()));
+  HVUserInfoWindow* window = screen->visibleMapInfoWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->cardGeometry(), QRect(58, 139, 205, 160));
+  const auto user = *marker->userDataAs<std::shared_ptr<HVUser>>();
+  EXPECT_EQ(screen->selectedUser(), user);
+  EXPECT_TRUE(window->titleText().endsWith(QStringLiteral("%1 MILES AWAY").arg(*user->distanceFrom)));
+  QTest::mouseClick(screen->mapTouchView(), Qt::LeftButton, {}, QPoint(10, 500));  // misses the window
+  QTRY_VERIFY_WITH_TIMEOUT(!screen->mapTouchView(), kTimeoutMs);
+}
+
+TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
+  MainViewController* screen = startUp();
+  const int providers = markersOnMap(*screen, true);
+  const int demanders = markersOnMap(*screen, false);
+  ASSERT_GT(providers, 0);
+  ASSERT_GT(demanders, 0);
+
+  QTest::mouseClick(screen->demanderButton(), Qt::LeftButton);
+  EXPECT_EQ(markersOnMap(*screen, false), 0);
+  EXPECT_EQ(screen->demanderButton()->imageName(), QStringLiteral("Demander-Marker-Off"));
+  // A new search makes its demander markers hidden too.
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  screen->getSearchResultsWithSettings(
+      SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kAllLocations, 3));
+  ASSERT_TRUE(applied.wait(kTimeoutMs));
+  EXPECT_EQ(markersOnMap(*screen, false), 0);
+  EXPECT_EQ(markersOnMap(*screen, true), providers);
+
+  // Hiding providers brings demanders back.
+  QTest::mouseClick(screen->providerButton(), Qt::LeftButton);
+  EXPECT_EQ(markersOnMap(*screen, true), 0);
+  EXPECT_EQ(markersOnMap(*screen, false), demanders);
+  EXPECT_EQ(screen->providerButton()->imageName(), QStringLiteral("Provider-Marker-Off"));
+  EXPECT_EQ(screen->demanderButton()->imageName(), QStringLiteral("Demander-Marker"));
+}
+
+TEST_F(SearchScreenTest, OnlyTheLatestSearchesReplyIsShown) {
+  fixture->transport->holdSearches = true;
+  MainViewController* screen = fixture->show();
+  QTRY_VERIFY_WITH_TIMEOUT(screen->isStartupFinished(), kTimeoutMs);
+  // The start-up search (both kinds) is held; a demanders-only search follows.
+  screen->getSearchResultsWithSettings(
+      SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kAllLocations, 2));
+  auto& held = fixture->transport->heldSearches;
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[1]->query, QStringLiteral("type=demander"));
+  QTRY_VERIFY_WITH_TIMEOUT(held[0]->arrived && held[1]->arrived, kTimeoutMs);
+
+  ASSERT_TRUE(fixture->transport->release(1));
+  const auto demanders = screen->searchResults();
+  ASSERT_FALSE(demanders.isEmpty());
+  for (const auto& user : demanders) EXPECT_FALSE(user->isProvider);
+  const QString title = screen->titleText();
+
+  ASSERT_TRUE(fixture->transport->release(0));  // the older reply arrives late
+  EXPECT_EQ(screen->searchResults(), demanders);
+  EXPECT_EQ(screen->titleText(), title);
+  EXPECT_EQ(screen->lastSearch()->resultsType, 2);
+}
+
+TEST_F(SearchScreenTest, EmptyReplyWhileTheListShowsBringsTheMapBack) {
+  MainViewController* screen = startUp();
+  screen->mapToggleButtonPressed();
+  ASSERT_TRUE(screen->isListShown());
+  // Nobody signed in: the current location is 0, 0, where no one works.
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  screen->getSearchResultsWithSettings(
+      SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kCurrentLocation, 3));
+  ASSERT_TRUE(applied.wait(kTimeoutMs));
+  EXPECT_EQ(fixture->transport->searchQueries.last(),
+            QStringLiteral("lat=0.000000&lon=0.000000&radius=80.5"));
+  EXPECT_TRUE(screen->searchResults().isEmpty());
+  EXPECT_TRUE(screen->mapViewMarkers().empty());
+  EXPECT_FALSE(screen->isListShown());
+  EXPECT_EQ(screen->titleText(), QStringLiteral("Current Location\r0 Results"));
+  // With no results the switch does nothing at all.
+  screen->mapToggleButtonPressed();
+  EXPECT_FALSE(screen->isListShown());
+  QTest::mouseClick(screen->demanderButton(), Qt::LeftButton);
+  EXPECT_TRUE(screen->demandersVisible());
+}

@@ -25,8 +25,8 @@
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
 
-// Carries requests to the backend; while holding, answers of "users/search_users"
-// wait until the test releases them.
+// Carries requests to the backend; answers of requests whose path holds one of
+// `holdPaths` wait until the test releases them.
 class HoldingTransport : public halvery::HttpTransport {
  public:
   struct Held {
@@ -40,14 +40,16 @@ class HoldingTransport : public halvery::HttpTransport {
             Completion done) override {
     const QUrl url = request.url();
     if (url.path().endsWith(QLatin1String("users/search_users"))) searchQueries.push_back(url.query());
-    if (!holdSearches || !url.path().endsWith(QLatin1String("users/search_users"))) {
+    bool hold = false;
+    for (const QString& path : holdPaths) hold = hold || url.path().contains(path);
+    if (!hold) {
       real.send(request, method, body, std::move(done));
       return;
     }
     auto held = std::make_shared<Held>();
     held->query = url.query();
     held->done = std::move(done);
-    heldSearches.push_back(held);
+    held_.push_back(held);
     real.send(request, method, body, [held](const halvery::HttpResult& result) {
       held->result = result;
       held->arrived = true;
@@ -56,7 +58,7 @@ class HoldingTransport : public halvery::HttpTransport {
 
   // Hands the held answer on; false while it has not arrived yet.
   bool release(std::size_t index) {
-    auto& held = heldSearches.at(index);
+    auto& held = held_.at(index);
     if (!held->arrived || !held->done) return false;
     auto done = std::move(held->done);
     held->done = nullptr;
@@ -64,10 +66,14 @@ class HoldingTransport : public halvery::HttpTransport {
     return true;
   }
 
+  const std::vector<std::shared_ptr<Held>>& held() const { return held_; }
+
   halvery::NetworkTransport real;
-  bool holdSearches = false;
-  std::vector<std::shared_ptr<Held>> heldSearches;
+  QStringList holdPaths;
   QStringList searchQueries;
+
+ private:
+  std::vector<std::shared_ptr<Held>> held_;
 };
 
 struct SearchScreenFixture {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -226,13 +229,13 @@ TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
 }
 
 TEST_F(SearchScreenTest, OnlyTheLatestSearchesReplyIsShown) {
-  fixture->transport->holdSearches = true;
+  fixture->transport->holdPaths = {QStringLiteral("users/search_users")};
   MainViewController* screen = fixture->show();
   QTRY_VERIFY_WITH_TIMEOUT(screen->isStartupFinished(), kTimeoutMs);
   // The start-up search (both kinds) is held; a demanders-only search follows.
   screen->getSearchResultsWithSettings(
       SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kAllLocations, 2));
-  auto& held = fixture->transport->heldSearches;
+  const auto& held = fixture->transport->held();
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[1]->query, QStringLiteral("type=demander"));
   QTRY_VERIFY_WITH_TIMEOUT(held[0]->arrived && held[1]->arrived, kTimeoutMs);
@@ -269,4 +272,123 @@ TEST_F(SearchScreenTest, EmptyReplyWhileTheListShowsBringsTheMapBack) {
   EXPECT_FALSE(screen->isListShown());
   QTest::mouseClick(screen->demanderButton(), Qt::LeftButton);
   EXPECT_TRUE(screen->demandersVisible());
+}
+
+TEST_F(SearchScreenTest, ALatePhotoGoesOnlyIntoTheRowOfItsUser) {
+  fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
+  MainViewController* screen = startUp();
+  ASSERT_TRUE(fixture->session->loggedIn());
+  const std::int32_t talentID = fixture->session->loggedInUser()->userID;
+
+  // The demo talent gets a photo.
+  QImage photo(40, 40, QImage::Format_RGB32);
+  photo.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(photo.save(&buffer, "PNG"));
+  QSignalSpy uploaded(fixture->session.get(), &HVLoginModel::photoUploadFinished);
+  fixture->session->uploadPhotoWithDataToPost(png);
+  ASSERT_TRUE(uploaded.wait(kTimeoutMs));
+  ASSERT_TRUE(uploaded.first().first().toBool());
+
+  // The session kept the uploaded photo; this start is one with an empty cache.
+  fixture->imageCache.dumpCache();
+
+  // Her keywords put her first; her photo is held back.
+  fixture->transport->holdPaths = {QStringLiteral("/media/")};
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  screen->getSearchResultsWithSettings(SearchSettings::initWithCategory(
+      nullptr, nullptr, {QStringLiteral("Brand designer for growing")}, SearchSettings::kAllLocations, 1));
+  ASSERT_TRUE(applied.wait(kTimeoutMs));
+  ASSERT_GE(screen->searchResults().size(), 10);
+  ASSERT_EQ(screen->searchResults().first()->userID, talentID);
+  screen->mapToggleButtonPressed();
+  HVTableView* table = screen->resultsTableView();
+  QTRY_VERIFY_WITH_TIMEOUT(!table->visibleCells().isEmpty(), kTimeoutMs);
+  auto* row = static_cast<HVUserCell*>(table->cellForRowIfVisible(0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->pictureView()->imageName(), QStringLiteral("Profile-Blank"));
+  ASSERT_EQ(fixture->transport->held().size(), 1u);
+  QTRY_VERIFY_WITH_TIMEOUT(fixture->transport->held()[0]->arrived, kTimeoutMs);
+
+  // The row is reused for someone else further down before the photo arrives.
+  table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+  QTRY_VERIFY_WITH_TIMEOUT(table->cellForRowIfVisible(0) == nullptr, kTimeoutMs);
+  ASSERT_TRUE(fixture->transport->release(0));
+  for (QWidget* widget : table->visibleCells()) {
+    auto* cell = static_cast<HVUserCell*>(widget);
+    EXPECT_NE(cell->shownUser()->userID, talentID);
+    EXPECT_TRUE(cell->pictureView()->image().isNull()) << cell->shownUser()->fullName.toStdString();
+  }
+
+  // Back at the top her row shows the photo, now from the cache.
+  table->verticalScrollBar()->setValue(0);
+  QTRY_VERIFY_WITH_TIMEOUT(table->cellForRowIfVisible(0) != nullptr, kTimeoutMs);
+  auto* again = static_cast<HVUserCell*>(table->cellForRowIfVisible(0));
+  EXPECT_EQ(again->shownUser()->userID, talentID);
+  EXPECT_EQ(again->pictureView()->image().pixelColor(20, 20), QColor(Qt::red));
+}
+
+TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) {
+  MainViewController* screen = startUp();
+  screen->mapToggleButtonPressed();
+  auto* first = static_cast<HVUserCell*>(screen->resultsTableView()->visibleCells().first());
+  ASSERT_TRUE(first->titleText().endsWith(QLatin1Char('\r')));
+  const qsizetype sent = fixture->transport->searchQueries.size();
+
+  // The sign-in screen's road: "user/signin", then the session installs the user.
+  std::optional<QJsonObject> payload;
+  bool done = false;
+  fixture->handler.sendHVPostRequestWithTrailingURL(
+      QStringLiteral("user/signin"),
+      {{"email", "client@demo.halvery.example"}, {"password", "demo-client-1"}},
+      [&](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(' ').toStdString();
+        payload = reply;
+        done = true;
+      });
+  QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
+  ASSERT_TRUE(payload);
+  fixture->session->loggedInSuccessfullyWithUserInfo(
+      payload->value("response").toObject(),
+      {{"AccountType", "HV"}, {"Email", "client@demo.halvery.example"}, {"Password", "demo-client-1"}});
+
+  first = static_cast<HVUserCell*>(screen->resultsTableView()->visibleCells().first());
+  const auto& user = first->shownUser();
+  ASSERT_TRUE(user->distanceFrom);
+  EXPECT_EQ(first->titleText(), user->fullName + QStringLiteral("\r%1 MILES AWAY").arg(*user->distanceFrom));
+  EXPECT_EQ(fixture->transport->searchQueries.size(), sent);
+
+  // The first sign-in is followed by the tutorial; finishing it returns to the search screen.
+  fixture->storyboard.registerScreen(QStringLiteral("HVTutorialViewController"), [] {
+    struct Tutorial : halvery::ViewController, HVTutorialScreen {
+      void setDelegate(HVTutorialViewControllerDelegate* d) override { delegate = d; }
+      HVTutorialViewControllerDelegate* delegate = nullptr;
+    };
+    return new Tutorial;
+  });
+  screen->menuLoginPressed(screen->homeMenu());
+  ASSERT_NE(dynamic_cast<LoginStandIn*>(fixture->navigationController->topViewController()), nullptr);
+  screen->loginViewControllerFinishedLogin();
+  QTRY_VERIFY_WITH_TIMEOUT(!fixture->navigationController->isTransitioning(), kTimeoutMs);
+  auto* tutorial = dynamic_cast<HVTutorialScreen*>(fixture->navigationController->topViewController());
+  ASSERT_NE(tutorial, nullptr);
+  EXPECT_EQ(fixture->navigationController->viewControllers().size(), 3);
+  screen->tutorialViewControllerFinished(fixture->navigationController->topViewController());
+  QTRY_COMPARE_WITH_TIMEOUT(fixture->navigationController->topViewController(),
+                            static_cast<halvery::ViewController*>(screen), kTimeoutMs);
+  EXPECT_TRUE(fixture->defaults.boolForKey(MainViewController::kHasViewedTutorialKey));
+  // A later sign-in just closes the sign-in screen.
+  screen->menuLoginPressed(screen->homeMenu());
+  screen->loginViewControllerFinishedLogin();
+  QTRY_COMPARE_WITH_TIMEOUT(fixture->navigationController->topViewController(),
+                            static_cast<halvery::ViewController*>(screen), kTimeoutMs);
+
+  // The "Map" tile of another screen brings the map back on appearing.
+  ASSERT_TRUE(screen->isListShown());
+  screen->setShouldSwitchToMapOnAppear(true);
+  screen->viewWillAppear(false);
+  EXPECT_FALSE(screen->isListShown());
+  EXPECT_EQ(screen->mapToggleButton()->text(), QStringLiteral("List"));
+  EXPECT_FALSE(screen->shouldSwitchToMapOnAppear());
 }

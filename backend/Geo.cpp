@@ -54,7 +54,6 @@ const City* nearestCity(double latitude, double longitude, double maxMiles) {
 }
 
 double distanceMiles(double lat1, double lon1, double lat2, double lon2) {
-  constexpr double kEarthRadiusMiles = 3958.7613;
   constexpr double kRad = M_PI / 180.0;
   double dLat = (lat2 - lat1) * kRad;
   double dLon = (lon2 - lon1) * kRad;

@@ -19,6 +19,8 @@ const City* cityByPostalCode(const std::string& zip);
 // The nearest known city within maxMiles, or none.
 const City* nearestCity(double latitude, double longitude, double maxMiles);
 
+constexpr double kEarthRadiusMiles = 3958.7613;
+// Great-circle distance on a sphere of kEarthRadiusMiles.
 double distanceMiles(double lat1, double lon1, double lat2, double lon2);
 
 // The published encoded-polyline form (five decimals, zig-zag, 5-bit chunks).

@@ -25,17 +25,21 @@ json searchUsers(Connection& db, const SearchQuery& query, const std::string& ba
     };
     std::vector<Hit> hits;
     if (query.radiusMiles) {
-      // Bounding box on the (latitude, longitude) index, then the exact distance.
+      // Bounding box on the (latitude, longitude) index, then the exact distance. The box is the exact one
+      // of a circle on the sphere: its widest longitude lies off the centre's parallel, so r / cos(lat) alone
+      // would cut off users near the edge.
+      constexpr double kDeg = 180.0 / M_PI;
+      constexpr double kSlack = 1e-7;  // degrees, so rounding never drops a user on the edge
       double r = *query.radiusMiles;
-      double dLat = r / 68.7;
-      double minLat = std::max(-90.0, lat - dLat), maxLat = std::min(90.0, lat + dLat);
-      double cosLat = std::cos(std::max(std::fabs(minLat), std::fabs(maxLat)) * M_PI / 180.0);
-      double dLon = cosLat > 1e-6 ? r / (69.2 * cosLat) : 360.0;
-      double minLon = lon - dLon, maxLon = lon + dLon;
-      bool wraps = dLon >= 180.0 || minLon < -180.0 || maxLon > 180.0;
-      if (wraps) {
-        minLon = -180.0;
-        maxLon = 180.0;
+      double angle = r / kEarthRadiusMiles;
+      double minLat = lat - angle * kDeg - kSlack, maxLat = lat + angle * kDeg + kSlack;
+      double minLon = -180.0, maxLon = 180.0;
+      if (minLat > -90.0 && maxLat < 90.0) {
+        double dLon = std::asin(std::sin(angle) / std::cos(lat / kDeg)) * kDeg + kSlack;
+        if (lon - dLon >= -180.0 && lon + dLon <= 180.0) {
+          minLon = lon - dLon;
+          maxLon = lon + dLon;
+        }
       }
       // The index covers every column read here, so the scan never touches the table.
       auto q = db.query(

@@ -44,6 +44,17 @@ TEST_F(SearchTest, FiltersByRadiusAndKindNearestFirst) {
   EXPECT_EQ(get("users/search_users", {{"type", "demander"}, {"user_id", "42"}})["response"].size(), 1u);
 }
 
+TEST_F(SearchTest, RadiusReachesTheWholeCircleNearTheEquator) {
+  // On the circle's edge the widest longitude lies off the centre's parallel; a box of r / cos(lat) misses
+  // it.
+  addUser("inside@x", true, 0.0, -77.3355);   // 80.46 miles due east of the centre
+  addUser("outside@x", true, 0.0, -77.3334);  // 80.60 miles
+  addUser("north@x", true, 1.1640, -78.5);    // 80.42 miles due north
+  EXPECT_EQ(
+      emails(get("users/search_users", {{"lat", "0.000000"}, {"lon", "-78.500000"}, {"radius", "80.5"}})),
+      (std::vector<std::string>{"north@x", "inside@x"}));
+}
+
 TEST_F(SearchTest, RefusesBadAndHostileParametersWithoutTouchingTheData) {
   addUser("one@x", true, 40.7, -74.0);
   const std::vector<std::string> hostile = {"' OR '1'='1",

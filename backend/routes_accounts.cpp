@@ -418,7 +418,8 @@ json checkLinkedinUser(Context& ctx) {
             {"name", profile.name},
             {"description", profile.description},
             {"experience", profile.experience},
-            {"hourly_rate", profile.hourlyRate},
+            // Null when the profile has no rate, so the sign-up form leaves the field empty.
+            {"hourly_rate", profile.hourlyRate > 0 ? json(profile.hourlyRate) : json(nullptr)},
             {"summary", profile.summary},
             {"linkedin_id", profile.linkedinId}}}};
 }

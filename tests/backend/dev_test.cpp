@@ -92,6 +92,12 @@ TEST_F(BackendTest, LinkedInSignUpThenSignInThroughTheStandIn) {
   ASSERT_TRUE(isSuccess(check));
   EXPECT_EQ(check["response"]["registered"], false);
   EXPECT_EQ(check["response"]["data"]["linkedin_id"], "li-demo-new");
+  EXPECT_EQ(check["response"]["data"]["hourly_rate"], 45);
+  // A profile without a rate gives null, which leaves the sign-up form's rate empty rather than 0.
+  Json client = get("user/check_linkedin_user",
+                    {{"access_token", exchange(authorize("client")).value("access_token", "")}});
+  ASSERT_TRUE(isSuccess(client));
+  EXPECT_TRUE(client["response"]["data"]["hourly_rate"].is_null());
   EXPECT_TRUE(isFailure(get("user/linkedin_signin", {{"access_token", access}})));
 
   Json signup = post("user/linkedin_signup", {{"access_token", access},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "Db.h"
@@ -44,6 +45,27 @@ json orNull(const std::optional<std::int64_t>& value) {
 std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path) {
   if (!path || path->empty()) return {};
   return baseUrl + *path;
+}
+
+void removeMediaFile(const std::string& dataDir, const std::optional<std::string>& path) {
+  if (!path || path->rfind("/media/", 0) != 0) return;
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::path(dataDir) / path->substr(1), ec);
+}
+
+std::optional<bool> userIsProvider(Connection& db, std::int64_t userId) {
+  auto q = db.query("SELECT is_provider FROM users WHERE id = ?", userId);
+  if (!q.next()) return std::nullopt;
+  return q.integer(0) != 0;
+}
+
+bool blockedEitherWay(Connection& db, std::int64_t a, std::int64_t b) {
+  return db
+      .query(
+          "SELECT 1 FROM blocks WHERE (user_id = ?1 AND blocked_user_id = ?2) OR (user_id = ?2 AND "
+          "blocked_user_id = ?1)",
+          a, b)
+      .next();
 }
 
 json badgeFor(std::int64_t paidCents) {
@@ -159,7 +181,8 @@ json bookingDict(Connection& db, std::int64_t projectId) {
   return bookingFromRow(q, 0);
 }
 
-json bookingEnvelope(Connection& db, std::int64_t projectId, const std::string& baseUrl) {
+json bookingEnvelope(Connection& db, std::int64_t projectId, std::int64_t viewerId,
+                     const std::string& baseUrl) {
   std::int64_t demanderId = 0;
   std::optional<std::int64_t> providerId;
   json booking;
@@ -172,10 +195,13 @@ json bookingEnvelope(Connection& db, std::int64_t projectId, const std::string& 
     providerId = q.optInteger(21);
     demanderId = q.integer(26);
   }
+  auto party = [&](std::int64_t id) {
+    return userDict(db, id, id == viewerId ? UserView::Own : UserView::Public, baseUrl);
+  };
   json envelope;
   envelope["booking"] = std::move(booking);
-  envelope["demander"] = userDict(db, demanderId, UserView::Public, baseUrl);
-  envelope["provider"] = providerId ? userDict(db, *providerId, UserView::Public, baseUrl) : json(nullptr);
+  envelope["demander"] = party(demanderId);
+  envelope["provider"] = providerId ? party(*providerId) : json(nullptr);
   json applicants = json::array();
   std::vector<std::tuple<std::int64_t, std::string, std::string, bool>> rows;
   {
@@ -187,7 +213,7 @@ json bookingEnvelope(Connection& db, std::int64_t projectId, const std::string& 
   }
   for (auto& [userId, demanderStatus, providerStatus, ica] : rows) {
     json entry;
-    entry["applicant"] = userDict(db, userId, UserView::Public, baseUrl);
+    entry["applicant"] = party(userId);
     entry["demander_status"] = demanderStatus;
     entry["provider_status"] = providerStatus;
     entry["ica"] = ica;
@@ -207,7 +233,7 @@ json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& base
     while (q.next()) ids.push_back(q.integer(0));
   }
   json list = json::array();
-  for (std::int64_t id : ids) list.push_back(bookingEnvelope(db, id, baseUrl));
+  for (std::int64_t id : ids) list.push_back(bookingEnvelope(db, id, userId, baseUrl));
   return list;
 }
 

@@ -30,8 +30,10 @@ nlohmann::json openBookings(Connection& db, std::int64_t demanderId);
 
 nlohmann::json bookingFromRow(const Query& q, int first);
 nlohmann::json bookingDict(Connection& db, std::int64_t projectId);
-// {provider, demander, booking, applicants}
-nlohmann::json bookingEnvelope(Connection& db, std::int64_t projectId, const std::string& baseUrl);
+// {provider, demander, booking, applicants}; the viewer's own entry carries its payment identifiers, which
+// the projects screen reads before an acceptance.
+nlohmann::json bookingEnvelope(Connection& db, std::int64_t projectId, std::int64_t viewerId,
+                               const std::string& baseUrl);
 // Every project the user takes part in: as demander, provider or applicant.
 nlohmann::json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
 
@@ -47,6 +49,16 @@ nlohmann::json signInPayload(Connection& db, std::int64_t userId, const std::str
 nlohmann::json badgeFor(std::int64_t paidCents);
 
 std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path);
+// Deletes an upload by its stored "/media/..." path; anything else is left alone.
+void removeMediaFile(const std::string& dataDir, const std::optional<std::string>& path);
+
+// Whether the user is talent; nothing when there is no such user.
+std::optional<bool> userIsProvider(Connection& db, std::int64_t userId);
+inline bool userExists(Connection& db, std::int64_t userId) {
+  return userIsProvider(db, userId).has_value();
+}
+// True when either user has blocked the other.
+bool blockedEitherWay(Connection& db, std::int64_t a, std::int64_t b);
 
 // Whole days since 1970 (UTC) for a time in seconds.
 std::int64_t dayOf(double seconds);

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -61,16 +60,11 @@ std::optional<std::int64_t> typedWhole(Params& p, const std::string& name, std::
   return static_cast<std::int64_t>(*number);
 }
 
-void touchUserMedia(Connection& db, std::int64_t userId, const Config& config) {
-  // Remove the user's uploads with the account.
+void removeUserMedia(Connection& db, std::int64_t userId, const Config& config) {
   auto q = db.query("SELECT avatar_path, video_path FROM users WHERE id = ?", userId);
   if (!q.next()) return;
-  for (int c = 0; c < 2; ++c) {
-    auto path = q.optText(c);
-    if (!path || path->rfind("/media/", 0) != 0) continue;
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(config.dataDir) / path->substr(1), ec);
-  }
+  removeMediaFile(config.dataDir, q.optText(0));
+  removeMediaFile(config.dataDir, q.optText(1));
 }
 
 json signin(Context& ctx) {
@@ -314,7 +308,7 @@ json destroyUser(Context& ctx) {
   ctx.params.check();
   requireSessionFor(ctx, userId);
   Transaction tx(ctx.db);
-  touchUserMedia(ctx.db, userId, ctx.config);
+  removeUserMedia(ctx.db, userId, ctx.config);
   // Held charges of the user's unfinished projects are let go; the ledger keeps the rows.
   ctx.db
       .query(

@@ -16,19 +16,6 @@ namespace {
 constexpr std::size_t kMaxMessage = 10000;
 constexpr int kMaxConversation = 500;
 
-bool userExists(Connection& db, std::int64_t id) {
-  return db.query("SELECT 1 FROM users WHERE id = ?", id).next();
-}
-
-bool blockedEitherWay(Connection& db, std::int64_t a, std::int64_t b) {
-  return db
-      .query(
-          "SELECT 1 FROM blocks WHERE (user_id = ?1 AND blocked_user_id = ?2) OR (user_id = ?2 AND "
-          "blocked_user_id = ?1)",
-          a, b)
-      .next();
-}
-
 struct Row {
   std::int64_t id, sender, receiver;
   double ts;

@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::size_t kLongText = 5000;
 constexpr std::int64_t kMaxBudget = 10000000;
+// An accepted project whose talent deleted the account can only be deleted.
+constexpr const char* kProviderGone = "The talent of this project has closed their account.";
 
 struct Project {
   std::int64_t id;
@@ -35,22 +37,6 @@ Project loadProject(Connection& db, std::int64_t id) {
   if (!q.next()) refuse(404, "This project does not exist.");
   return {q.integer(0),      q.integer(1),      q.optInteger(2), q.integer(3) != 0, q.integer(4) != 0,
           q.integer(5) != 0, q.integer(6) != 0, q.integer(7),    q.optReal(8),      q.optReal(9)};
-}
-
-bool isBlocked(Connection& db, std::int64_t a, std::int64_t b) {
-  return db
-      .query(
-          "SELECT 1 FROM blocks WHERE (user_id = ?1 AND blocked_user_id = ?2) OR (user_id = ?2 AND "
-          "blocked_user_id = ?1)",
-          a, b)
-      .next();
-}
-
-bool isProvider(Connection& db, std::int64_t userId, bool* exists = nullptr) {
-  auto q = db.query("SELECT is_provider FROM users WHERE id = ?", userId);
-  bool found = q.next();
-  if (exists) *exists = found;
-  return found && q.integer(0) != 0;
 }
 
 // Ensures the demander can pay: a new card token, or a card already on file.
@@ -91,12 +77,11 @@ json createBooking(Context& ctx) {
   p.check();
   requireSessionFor(ctx, demanderId);
   if (direct) {
-    bool exists = false;
-    bool provider = isProvider(ctx.db, *providerId, &exists);
-    if (!exists) refuse(404, "This user does not exist.");
-    if (!provider) refuse(400, "Only talent can be hired.");
+    auto provider = userIsProvider(ctx.db, *providerId);
+    if (!provider) refuse(404, "This user does not exist.");
+    if (!*provider) refuse(400, "Only talent can be hired.");
     if (*providerId == demanderId) refuse(400, "You cannot hire yourself.");
-    if (isBlocked(ctx.db, demanderId, *providerId)) refuse(403, "You cannot hire this user.");
+    if (blockedEitherWay(ctx.db, demanderId, *providerId)) refuse(403, "You cannot hire this user.");
   } else {
     if (!ctx.db.query("SELECT 1 FROM categories WHERE id = ?", *categoryId).next())
       refuse(400, "Please choose an industry from the list.");
@@ -107,7 +92,8 @@ json createBooking(Context& ctx) {
       }
     }
   }
-  if (isProvider(ctx.db, demanderId)) refuse(403, "Only clients can hire talent or post projects.");
+  if (userIsProvider(ctx.db, demanderId).value_or(false))
+    refuse(403, "Only clients can hire talent or post projects.");
   double now = nowSeconds();
   Transaction tx(ctx.db);
   requireCard(ctx, demanderId);
@@ -133,11 +119,12 @@ json addApplicant(Context& ctx) {
   requireSessionFor(ctx, applicantId);
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
-  if (!isProvider(ctx.db, applicantId)) refuse(403, "Only talent can apply to projects.");
+  if (!userIsProvider(ctx.db, applicantId).value_or(false)) refuse(403, "Only talent can apply to projects.");
   if (project.demanderId == applicantId) refuse(400, "You cannot apply to your own project.");
   if (!project.posted || project.providerId || project.completed || project.rejected)
     refuse(409, "This project is no longer open.");
-  if (isBlocked(ctx.db, project.demanderId, applicantId)) refuse(403, "You cannot apply to this project.");
+  if (blockedEitherWay(ctx.db, project.demanderId, applicantId))
+    refuse(403, "You cannot apply to this project.");
   ctx.db
       .query("INSERT OR IGNORE INTO applicants(project_id, user_id, created_at) VALUES (?, ?, ?)", bookingId,
              applicantId, nowSeconds())
@@ -225,6 +212,7 @@ json completeProject(Context& ctx) {
   if (project.demanderId != userId) refuse(403, "Only the client of this project can complete it.");
   if (project.completed) refuse(409, "This project is already completed.");
   if (!project.accepted || project.rejected) refuse(409, "The talent has not accepted this project yet.");
+  if (!project.providerId) refuse(409, kProviderGone);
   double now = nowSeconds();
   ctx.db.query("UPDATE projects SET completed = 1, paid = 1, date_paid = ? WHERE id = ?", now, bookingId)
       .run();
@@ -264,6 +252,7 @@ json rate(Context& ctx, bool rateProvider) {
   if (!rateProvider && project.providerId != userId)
     refuse(403, "Only the talent of this project can rate its client.");
   if (!project.completed) refuse(409, "A project can be rated once it is completed.");
+  if (!project.providerId) refuse(409, kProviderGone);
   if ((rateProvider ? project.reviewedProvider : project.reviewedDemander).has_value())
     refuse(409, "You have already rated this project.");
   const char* sql = rateProvider ? "UPDATE projects SET rate_provider = ?, review_provider = ?, "
@@ -315,7 +304,7 @@ json destroyBooking(Context& ctx) {
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (project.demanderId != userId) refuse(403, "Only the client of this project can delete it.");
-  if (project.accepted && !project.completed)
+  if (project.accepted && !project.completed && project.providerId)
     refuse(409, "A project that the talent has accepted cannot be deleted before it is completed.");
   ctx.db.query("DELETE FROM projects WHERE id = ?", bookingId).run();
   tx.commit();

@@ -28,11 +28,9 @@ json createFavourite(Context& ctx) {
   ctx.params.check();
   requireSessionFor(ctx, userId);
   if (userId == providerId) refuse(400, "You cannot add yourself to your favourites.");
-  {
-    auto q = ctx.db.query("SELECT is_provider FROM users WHERE id = ?", providerId);
-    if (!q.next()) refuse(404, "This user does not exist.");
-    if (!q.integer(0)) refuse(400, "Only talent can be added to favourites.");
-  }
+  auto provider = userIsProvider(ctx.db, providerId);
+  if (!provider) refuse(404, "This user does not exist.");
+  if (!*provider) refuse(400, "Only talent can be added to favourites.");
   Transaction tx(ctx.db);
   double now = nowSeconds();
   ctx.db
@@ -85,12 +83,9 @@ std::string dateText(double seconds) {
 json reviews(Context& ctx) {
   std::int64_t userId = ctx.params.id("user_id");
   ctx.params.check();
-  bool provider = false;
-  {
-    auto q = ctx.db.query("SELECT is_provider FROM users WHERE id = ?", userId);
-    if (!q.next()) refuse(404, "This user does not exist.");
-    provider = q.integer(0) != 0;
-  }
+  auto kind = userIsProvider(ctx.db, userId);
+  if (!kind) refuse(404, "This user does not exist.");
+  const bool provider = *kind;
   json list = json::array();
   // Reviews the user received in their own role, newest first, with the reviewer's name.
   const char* sql =
@@ -123,12 +118,9 @@ json stats(Context& ctx) {
   std::int64_t timeframe = ctx.params.integer("timeframe", 1, 366);
   ctx.params.check();
   requireSessionFor(ctx, userId);
-  bool provider = false;
-  {
-    auto q = ctx.db.query("SELECT is_provider FROM users WHERE id = ?", userId);
-    if (!q.next()) refuse(404, "This user does not exist.");
-    provider = q.integer(0) != 0;
-  }
+  auto kind = userIsProvider(ctx.db, userId);
+  if (!kind) refuse(404, "This user does not exist.");
+  const bool provider = *kind;
   json out;
   const char* role = provider ? "provider_id" : "demander_id";
   {

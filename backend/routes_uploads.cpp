@@ -112,10 +112,7 @@ json upload(Context& ctx, bool video) {
   const char* sql = video ? "UPDATE users SET video_path = ? WHERE id = ?"
                           : "UPDATE users SET avatar_path = ? WHERE id = ?";
   ctx.db.query(sql, relative, *userId).run();
-  if (previous && previous->rfind("/media/", 0) == 0) {
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(ctx.config.dataDir) / previous->substr(1), ec);
-  }
+  removeMediaFile(ctx.config.dataDir, previous);
   return {{"url", mediaUrl(ctx.baseUrl, relative)}};
 }
 

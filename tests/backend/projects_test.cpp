@@ -199,3 +199,62 @@ TEST_F(ProjectsTest, BadProjectParameters) {
   EXPECT_TRUE(isFailure(post("booking/complete", {{"token", p.client.token}, {"booking_id", "424242"}})));
   EXPECT_TRUE(isFailure(post("booking/complete", {{"token", p.client.token}})));
 }
+
+TEST_F(ProjectsTest, TheViewersOwnEntryCarriesItsPaymentIdentifiers) {
+  // The talent's projects list tells whether a payout account is on file before an acceptance.
+  Parties p = parties();
+  ASSERT_TRUE(isSuccess(post("user/set_bank_account", {{"user_id", std::to_string(p.talent.id)},
+                                                       {"token", p.talent.token},
+                                                       {"name", "Tara Talent"},
+                                                       {"type", "individual"},
+                                                       {"routing_number", "110000000"},
+                                                       {"account_number", "000123456789"}})));
+  ASSERT_TRUE(isSuccess(post("booking/create", {{"demander_id", std::to_string(p.client.id)},
+                                                {"provider_id", std::to_string(p.talent.id)},
+                                                {"title", "Brochure"},
+                                                {"stripe_token", cardToken()},
+                                                {"token", p.client.token},
+                                                {"budget", "250"},
+                                                {"due_date", "1900000000.000000"},
+                                                {"description", "Four pages"},
+                                                {"ica_sent", "0"}})));
+  Json mine = get("bookings/list_all_bookings",
+                  {{"user_id", std::to_string(p.talent.id)}, {"token", p.talent.token}});
+  ASSERT_EQ(mine["response"].size(), 1u);
+  EXPECT_TRUE(mine["response"][0]["provider"]["stripe_recipient_id"].is_string());
+  EXPECT_FALSE(mine["response"][0]["demander"].contains("stripe_customer_id"));
+  Json theirs = get("bookings/list_all_bookings",
+                    {{"user_id", std::to_string(p.client.id)}, {"token", p.client.token}});
+  EXPECT_FALSE(theirs["response"][0]["provider"].contains("stripe_recipient_id"));
+  EXPECT_TRUE(theirs["response"][0]["demander"]["stripe_customer_id"].is_string());
+}
+
+TEST_F(ProjectsTest, ProjectsOfATalentWhoLeftCanOnlyBeDeleted) {
+  Parties p = parties();
+  auto hire = [&] {
+    Json created = post("booking/create", {{"demander_id", std::to_string(p.client.id)},
+                                           {"provider_id", std::to_string(p.talent.id)},
+                                           {"title", "Brochure"},
+                                           {"stripe_token", cardToken()},
+                                           {"token", p.client.token},
+                                           {"budget", "250"},
+                                           {"due_date", "1900000000.000000"},
+                                           {"description", "Four pages"},
+                                           {"ica_sent", "0"}});
+    std::int64_t booking = created["response"].value("id", std::int64_t{0});
+    EXPECT_TRUE(isSuccess(post("booking/accept_project",
+                               act(p.talent, booking, {{"applicant_id", std::to_string(p.talent.id)}}))));
+    return booking;
+  };
+  std::int64_t running = hire(), finished = hire();
+  ASSERT_TRUE(isSuccess(post("booking/complete", act(p.client, finished))));
+  ASSERT_TRUE(
+      isSuccess(post("user/destroy", {{"user_id", std::to_string(p.talent.id)}, {"token", p.talent.token}})));
+
+  // Completing or rating would pay or rate nobody: readable refusals, and the projects can go.
+  EXPECT_TRUE(isFailure(post("booking/complete", act(p.client, running))));
+  EXPECT_TRUE(
+      isFailure(post("booking/rate_provider", act(p.client, finished, {{"rate", "5"}, {"review", ""}}))));
+  EXPECT_TRUE(isSuccess(post("booking/destroy", act(p.client, running))));
+  EXPECT_TRUE(isSuccess(post("booking/destroy", act(p.client, finished))));
+}

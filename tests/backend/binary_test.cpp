@@ -110,3 +110,54 @@ TEST(BackendBinary, SeedsDemoDataAndServesTheDemoAccounts) {
   close(server.out);
   std::filesystem::remove_all(dir);
 }
+
+TEST(BackendBinary, AcknowledgedWritesSurviveAKilledProcess) {
+  std::random_device rd;
+  auto dir = std::filesystem::temp_directory_path() / ("halvery-binary-test-" + std::to_string(rd()));
+  std::filesystem::create_directories(dir);
+  const std::vector<std::string> args = {HALVERY_BACKEND_PATH,
+                                         "--db",
+                                         (dir / "kill.db").string(),
+                                         "--host",
+                                         "127.0.0.1",
+                                         "--port",
+                                         "0",
+                                         "--data",
+                                         (dir / "data").string()};
+  auto start = [&](Child& child) {
+    child = spawn(args);
+    std::string line = readLine(child.out);
+    EXPECT_EQ(line.rfind("listening on http://127.0.0.1:", 0), 0u) << line;
+    return std::stoi(line.substr(line.rfind(':') + 1));
+  };
+  Child first;
+  httplib::Client before("127.0.0.1", start(first));
+  auto signup = before.Post("/user/signup", httplib::Params{{"email", "kept@example.com"},
+                                                            {"password", "secret-1"},
+                                                            {"password_confirmation", "secret-1"},
+                                                            {"is_provider", "0"},
+                                                            {"location_mode", "address"},
+                                                            {"name", "Kept Client"},
+                                                            {"zip", "10001"}});
+  ASSERT_TRUE(signup);
+  auto user = nlohmann::json::parse(signup->body)["response"]["user"];
+  std::string id = std::to_string(user["id"].get<std::int64_t>()), token = user["token"];
+  auto renamed = before.Post("/user/set_details",
+                             httplib::Params{{"user_id", id}, {"token", token}, {"attr[name]", "Renamed"}});
+  ASSERT_TRUE(renamed);
+  ASSERT_EQ(renamed->status, 200) << renamed->body;
+  // No clean shutdown: whatever was acknowledged must already be on disk.
+  kill(first.pid, SIGKILL);
+  waitExit(first.pid);
+  close(first.out);
+
+  Child second;
+  httplib::Client after("127.0.0.1", start(second));
+  auto shown = after.Get("/user/show?user_id=" + id + "&token=" + token);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(nlohmann::json::parse(shown->body)["response"]["user"]["name"], "Renamed") << shown->body;
+  kill(second.pid, SIGTERM);
+  EXPECT_EQ(waitExit(second.pid), 0);
+  close(second.out);
+  std::filesystem::remove_all(dir);
+}

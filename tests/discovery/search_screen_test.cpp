@@ -209,6 +209,24 @@ TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
   ASSERT_GT(providers, 0);
   ASSERT_GT(demanders, 0);
 
+  // A visitor's marker window: no distance, and its favourite button meets the gate.
+  const auto& marker = screen->mapViewMarkers().front();
+  ASSERT_TRUE(screen->didTapMarker(marker.get()));
+  HVUserInfoWindow* window = screen->visibleMapInfoWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->titleText(), screen->selectedUser()->fullName + QLatin1Char('\r'));
+  QTest::mouseClick(
+      screen->selectedUser()->isProvider ? window->favouritesButton() : window->fullFavouritesButton(),
+      Qt::LeftButton);
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  halvery::AlertView::openAlerts().first()->clickButtonAtIndex(0);
+  screen->closeInfoWindow();
+  QTRY_VERIFY_WITH_TIMEOUT(!screen->mapTouchView(), kTimeoutMs);
+  // Nobody to move to: the location button leaves the camera.
+  const halvery::CameraPosition camera = screen->searchMapView()->camera();
+  QTest::mouseClick(screen->currentLocationButton(), Qt::LeftButton);
+  EXPECT_EQ(screen->searchMapView()->camera(), camera);
+
   QTest::mouseClick(screen->demanderButton(), Qt::LeftButton);
   EXPECT_EQ(markersOnMap(*screen, false), 0);
   EXPECT_EQ(screen->demanderButton()->imageName(), QStringLiteral("Demander-Marker-Off"));

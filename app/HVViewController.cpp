@@ -192,8 +192,9 @@ void HVViewController::updateMenuScrollViewFrame() {
 void HVViewController::scrollViewDidScroll() {
   if (!m_menuScrollView) return;
   const double offset = m_menuScrollView->contentOffset().x();
+  // While an open or close fades the views, that fade sets their resting alpha.
   for (const auto& view : std::as_const(m_viewsToFadeOutForMenuButton)) {
-    if (view) halvery::setViewAlpha(view, offset / 320.0);
+    if (view && !halvery::isAnimatingViewAlpha(view)) halvery::setViewAlpha(view, offset / 320.0);
   }
   if (m_menuIcon && m_homeMenu) {
     const int right = m_homeMenu->geometry().x() + m_homeMenu->width();

@@ -44,10 +44,14 @@ class AlphaAnimation : public QVariantAnimation {
   std::function<void()> done;
 };
 
+AlphaAnimation* runningAnimation(const QWidget* view) {
+  return dynamic_cast<AlphaAnimation*>(
+      view->findChild<QVariantAnimation*>(kAnimationName, Qt::FindDirectChildrenOnly));
+}
+
 // Ends a running alpha animation of the view, running its completion.
 void stopAnimation(QWidget* view) {
-  auto* running = dynamic_cast<AlphaAnimation*>(
-      view->findChild<QVariantAnimation*>(kAnimationName, Qt::FindDirectChildrenOnly));
+  auto* running = runningAnimation(view);
   if (!running) return;
   std::function<void()> done = std::move(running->done);
   running->setObjectName(QString());
@@ -61,6 +65,10 @@ double viewAlpha(const QWidget* view) {
   const QVariant alpha = view->property(kAlphaProperty);
   if (alpha.isValid()) return alpha.toDouble();
   return view->isHidden() ? 0.0 : 1.0;
+}
+
+bool isAnimatingViewAlpha(const QWidget* view) {
+  return runningAnimation(view) != nullptr;
 }
 
 void setViewAlpha(QWidget* view, double alpha) {

@@ -16,5 +16,7 @@ void setViewAlpha(QWidget* view, double alpha);
 // Animations::duration). `done` runs when the animation ends, also when a
 // later call on the same view stops it early; with no time it runs at once.
 void animateViewAlpha(QWidget* view, double alpha, int ms, std::function<void()> done = {});
+// Whether an alpha animation of the view is running.
+bool isAnimatingViewAlpha(const QWidget* view);
 
 }  // namespace halvery

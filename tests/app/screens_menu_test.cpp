@@ -8,6 +8,7 @@
 
 #include "app/HVMenu.h"
 #include "platform/AlertView.h"
+#include "platform/Animations.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewAlpha.h"
 #include "screens_fixture.h"
@@ -99,6 +100,33 @@ TEST(ScreenMenu, OpensAndClosesBetweenItsTwoRestingStates) {
   f.push(new PlainScreen);
   EXPECT_FALSE(menu->menuVisible());
   EXPECT_EQ(scroll->contentOffset().x(), 270);
+}
+
+TEST(ScreenMenu, TimedOpenAndCloseRestWithTheFadedValues) {
+  // With real durations the scroll (shorter) and the fade run together; the
+  // fade's end values must hold, not the scroll's alpha of its last step.
+  halvery::Animations::setInstant(false);
+  struct Restore {
+    ~Restore() { halvery::Animations::setInstant(true); }
+  } restore;
+  ScreensFixture f;
+  auto* screen = new TitledScreen;
+  f.push(screen);
+  halvery::ScrollView* scroll = screen->menuScrollView();
+  HVMenu* menu = screen->homeMenu();
+  auto atRest = [&](double offset) {
+    return scroll->contentOffset().x() == offset && !halvery::isAnimatingViewAlpha(screen->title) &&
+           menu->menuVisible() == (offset == 0);
+  };
+
+  QTest::mouseClick(screen->menuIcon(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return atRest(0); }, 5000));
+  EXPECT_EQ(viewAlpha(screen->title), 0.0);
+  EXPECT_EQ(scroll->geometry().height(), 568);
+
+  QTest::mouseClick(screen->menuIcon(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return atRest(270) && scroll->geometry().height() == 70; }, 5000));
+  EXPECT_EQ(viewAlpha(screen->title), 1.0);
 }
 
 TEST(ScreenMenu, CountsRefreshWhenTheMenuOpens) {

@@ -63,6 +63,8 @@ void HVViewController::viewDidLoad() {
   m_mapView->setGeometry(5, 70, 310, m_mapContainer->height() - 75);
   m_mapView->setCamera({40.714353, -74.005973, 9.0f});
   m_mapView->setMyLocationEnabled(true);
+  if (HVNavigation* navigation = HVNavigation::getNavigation())
+    m_mapView->setLocationSource(navigation->locationManager());
   m_mapCloseButton = new QPushButton(m_mapContainer);
   m_mapCloseButton->setGeometry(0, 0, 320, 70);
   m_mapCloseButton->setFlat(true);

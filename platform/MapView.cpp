@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "platform/Animations.h"
+#include "platform/LocationManager.h"
 
 namespace halvery {
 
@@ -341,6 +342,16 @@ void MapView::setMyLocationEnabled(bool enabled) {
 void MapView::setMyLocation(std::optional<GeoCoordinate> location) {
   m_myLocation = location;
   if (m_myLocationEnabled) update();
+}
+
+void MapView::setLocationSource(LocationManager* manager) {
+  disconnect(m_locationSource);
+  setMyLocation(manager ? manager->location() : std::nullopt);
+  if (!manager) return;
+  m_locationSource = connect(manager, &LocationManager::didUpdateLocations, this,
+                             [this](const QList<GeoCoordinate>& locations) {
+                               if (!locations.isEmpty()) setMyLocation(locations.last());
+                             });
 }
 
 QRectF MapView::markerRect(const MapMarker& marker, QPointF point) const {

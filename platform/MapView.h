@@ -23,6 +23,7 @@ class QVariantAnimation;
 
 namespace halvery {
 
+class LocationManager;
 class MapView;
 
 struct CameraPosition {
@@ -156,6 +157,8 @@ class MapView : public QWidget {
   void setMyLocationEnabled(bool enabled);
   std::optional<GeoCoordinate> myLocation() const { return m_myLocation; }
   void setMyLocation(std::optional<GeoCoordinate> location);
+  // Follows the manager's reported positions from now on (null: none).
+  void setLocationSource(LocationManager* manager);
 
   // The top marker drawn at the point, or null.
   MapMarker* markerAtPoint(QPointF point) const;
@@ -202,6 +205,7 @@ class MapView : public QWidget {
   CoordinateTapHandler m_coordinateTapHandler;
   bool m_myLocationEnabled = false;
   std::optional<GeoCoordinate> m_myLocation;
+  QMetaObject::Connection m_locationSource;
   QPointer<QVariantAnimation> m_cameraAnimation;
   QPixmap m_defaultIcon;
   // Dragging

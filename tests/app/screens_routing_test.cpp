@@ -7,6 +7,7 @@
 #include "app/HVMenu.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/AlertView.h"
+#include "platform/MapView.h"
 #include "platform/ViewAlpha.h"
 #include "screens_fixture.h"
 
@@ -149,6 +150,15 @@ TEST(ScreenRouting, ProfileAndMapFromTheMenuHeader) {
   auto* profile = dynamic_cast<ProfileScreen*>(f.top());
   ASSERT_NE(profile, nullptr);
   EXPECT_EQ(profile->user, f.session->loggedInUser());
+}
+
+TEST(ScreenRouting, MapOverlayShowsTheDevicePosition) {
+  ScreensFixture f(QUrl(QStringLiteral("http://127.0.0.1:9")), halvery::GeoCoordinate{40.75, -73.99});
+  auto* screen = new PlainScreen;
+  f.push(screen);
+  f.locationManager.startUpdatingLocation();
+  ASSERT_TRUE(waitUntil([&] { return screen->mapView()->myLocation().has_value(); }, 5000));
+  EXPECT_EQ(*screen->mapView()->myLocation(), (halvery::GeoCoordinate{40.75, -73.99}));
 }
 
 TEST(ScreenProgress, OverlayCoversTheScreenWhileShown) {

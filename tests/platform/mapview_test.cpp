@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 
+#include "platform/LocationManager.h"
 #include "platform/MapView.h"
 
 using halvery::CameraPosition;
@@ -143,4 +145,19 @@ TEST_F(MapFixture, DrawsRoutesMarkersAndOwnPosition) {
   EXPECT_GT(route.blue(), route.red() + 100);
   const QPointF own = map.pointForCoordinate({40.65, -74.1});
   EXPECT_EQ(picture.pixelColor(own.toPoint()), QColor(0x1f, 0x6f, 0xe5));
+}
+
+TEST_F(MapFixture, OwnPositionFollowsTheLocationManager) {
+  halvery::LocationManager manager(GeoCoordinate{40.65, -74.1});
+  manager.startUpdatingLocation();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return manager.location().has_value(); }, 5000));
+  map.setLocationSource(&manager);
+  EXPECT_EQ(map.myLocation(), (GeoCoordinate{40.65, -74.1}));
+  manager.setFixedPosition({40.7, -74.0});
+  EXPECT_EQ(map.myLocation(), (GeoCoordinate{40.7, -74.0}));
+  // Let go of the source: no position and no further updates.
+  map.setLocationSource(nullptr);
+  EXPECT_EQ(map.myLocation(), std::nullopt);
+  manager.setFixedPosition({40.8, -73.9});
+  EXPECT_EQ(map.myLocation(), std::nullopt);
 }

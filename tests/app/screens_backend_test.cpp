@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QUrlQuery>
 
 #include "app/HVMenu.h"
@@ -95,6 +96,10 @@ TEST_F(ScreensBackendTest, RouteFromTheSignedInUserIsDrawnWhileShown) {
   ASSERT_GE(path.size(), 2u);
   EXPECT_NEAR(path.front().latitude, me->userLatitude, 1e-5);
   EXPECT_NEAR(path.back().longitude, provider->userLongitude, 1e-5);
+
+  const QImage shot = f->window.grab().toImage();
+  const QString shotPath = QDir(QCoreApplication::applicationDirPath()).filePath("screens_map_overlay.png");
+  EXPECT_TRUE(shot.save(shotPath)) << shotPath.toStdString();
 
   // Hiding takes the markers and the route off the map.
   screen->hideMap();

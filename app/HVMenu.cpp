@@ -19,8 +19,9 @@
 namespace {
 
 QFont fontOf(int type, double size) {
-  QFont font = proximaNovaWithFontType(type, size).value_or(QFont());
-  if (!proximaNovaWithFontType(type, size)) font.setPixelSize(int(size));
+  if (auto font = proximaNovaWithFontType(type, size)) return *font;
+  QFont font;
+  font.setPixelSize(int(size));
   return font;
 }
 

@@ -7,6 +7,7 @@
 #include "app/HVMenu.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/AlertView.h"
+#include "platform/Animations.h"
 #include "platform/MapView.h"
 #include "platform/ViewAlpha.h"
 #include "screens_fixture.h"
@@ -67,6 +68,22 @@ TEST(ScreenRouting, TilesFromTheRootAndFromOtherScreens) {
       if (f.top() != screen) EXPECT_FALSE(screen->homeMenu()->menuVisible());
     }
   }
+}
+
+TEST(ScreenRouting, MapTileSlidesTheRootInFromTheRight) {
+  ScreensFixture f;
+  f.navigation->quickJumpToViewControllerWithIndex(1);
+  auto* screen = dynamic_cast<HVViewController*>(f.top());
+  ASSERT_NE(screen, nullptr);
+  halvery::Animations::setInstant(false);
+  struct Restore {
+    ~Restore() { halvery::Animations::setInstant(true); }
+  } restore;
+  // The pop itself is not animated: only the added transition moves the screens.
+  screen->menuTilePressedAtIndex(screen->homeMenu(), 1);
+  EXPECT_TRUE(f.nav->isTransitioning());
+  EXPECT_EQ(f.top(), f.root);
+  EXPECT_TRUE(waitUntil([&] { return !f.nav->isTransitioning(); }, 5000));
 }
 
 TEST(ScreenRouting, MenuScreensAreMadeOnceAndKept) {

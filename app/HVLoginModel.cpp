@@ -479,7 +479,7 @@ void HVLoginModel::updateUserLocation(const std::shared_ptr<HVUser>& user, const
     mode = authorized ? kCurrentLocation : kAddress;
   }
   user->locationMode = mode;
-  ++m_locationGeneration;  // answers to earlier lookups no longer write
+  ++m_modeChoices;  // answers to earlier ZIP lookups no longer write
   if (mode == kCurrentLocation) {
     if (halvery::LocationManager* manager = locationManager()) manager->startUpdatingLocation();
     return;
@@ -500,11 +500,10 @@ bool qualifies(const halvery::Placemark& placemark) {
 
 void HVLoginModel::geocodeZIPOfUser(const std::shared_ptr<HVUser>& user) {
   if (!m_services.geocoder || user->userZIP.trimmed().isEmpty()) return;  // nothing to look up
-  const std::uint64_t generation = m_locationGeneration;
+  const std::uint64_t choice = m_modeChoices;
   m_services.geocoder->geocodeAddressString(
-      user->userZIP, this,
-      [this, user, generation](const QList<halvery::Placemark>& placemarks, const QString&) {
-        if (generation != m_locationGeneration) return;  // a newer choice of place was made
+      user->userZIP, this, [this, user, choice](const QList<halvery::Placemark>& placemarks, const QString&) {
+        if (choice != m_modeChoices) return;  // a newer choice of place was made
         for (const halvery::Placemark& placemark : placemarks) {
           if (!qualifies(placemark)) continue;
           writeLocationData(placemark.location, placemark.addressDictionary(), user);
@@ -518,12 +517,15 @@ void HVLoginModel::locationManagerDidUpdateLocations(halvery::LocationManager*,
   if (!m_loggedIn || !m_loggedInUser || m_loggedInUser->locationMode != kCurrentLocation) return;
   if (locations.isEmpty() || !m_services.geocoder) return;
   const halvery::GeoCoordinate position = locations.last();
-  const std::uint64_t generation = ++m_locationGeneration;
+  const std::uint64_t positionNumber = ++m_positions;
   m_services.geocoder->reverseGeocodeLocation(
       position, this,
-      [this, position, generation](const QList<halvery::Placemark>& placemarks, const QString&) {
-        // A newer position or mode, or another user, makes this answer stale.
-        if (generation != m_locationGeneration || !m_loggedIn || !m_loggedInUser) return;
+      [this, position, positionNumber](const QList<halvery::Placemark>& placemarks, const QString&) {
+        // A newer position, or a switch to the ZIP code or a sign-out meanwhile, makes it stale.
+        if (positionNumber != m_positions || !m_loggedIn || !m_loggedInUser ||
+            m_loggedInUser->locationMode != kCurrentLocation) {
+          return;
+        }
         for (const halvery::Placemark& placemark : placemarks) {
           if (!qualifies(placemark)) continue;
           writeLocationData(position, placemark.addressDictionary(), m_loggedInUser);

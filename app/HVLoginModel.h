@@ -270,6 +270,10 @@ class HVLoginModel : public QObject {
   std::shared_ptr<halvery::HttpTransport> m_uploadTransport;
   // The conversation whose history was asked for last by the message listener.
   std::optional<std::int32_t> m_openConversationPartner;
-  // Bumped by each choice of mode and each position, so only the newest lookup writes.
-  std::uint64_t m_locationGeneration = 0;
+  // Only the newest lookup writes: each choice of mode makes earlier ZIP lookups
+  // stale, each position earlier reverse lookups (a mode chosen again while the
+  // position's lookup runs must not lose it: no new position comes until the
+  // device moves).
+  std::uint64_t m_modeChoices = 0;
+  std::uint64_t m_positions = 0;
 };

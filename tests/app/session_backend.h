@@ -59,7 +59,7 @@ class SessionBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    f = std::make_unique<SessionFixture>(QUrl(backend.baseUrl()), position);
+    f = std::make_unique<SessionFixture>(QUrl(backend.baseUrl()), position, geocoding);
     f->defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
   }
 
@@ -78,6 +78,16 @@ class SessionBackendTest : public ::testing::Test {
     return signInAtStartUp({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
   }
 
+  // The parameter names of the last request the session sent to `path`, in order.
+  QStringList parametersSentTo(const QString& path) const {
+    const auto sent = f->transport->sentTo(path);
+    QStringList names;
+    if (!sent.empty()) {
+      for (const auto& p : sent.back().parameters()) names << p.first;
+    }
+    return names;
+  }
+
   // A second user's session token and identifier, for acting as the other party.
   std::pair<std::int32_t, QString> otherUser(const QString& email, const QString& password) {
     const Reply r =
@@ -88,5 +98,6 @@ class SessionBackendTest : public ::testing::Test {
 
   BackendProcess backend{BackendProcess::Options{true, true}};
   std::optional<halvery::GeoCoordinate> position;
+  QUrl geocoding;  // empty: the backend's stand-in
   std::unique_ptr<SessionFixture> f;
 };

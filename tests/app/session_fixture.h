@@ -1,7 +1,9 @@
 #pragma once
 // A session of its own for each test: keychain, defaults and documents in a
 // temporary folder, and a request sender pointed at `backend` (a real backend,
-// or an address nobody answers for tests that send nothing).
+// or an address nobody answers for tests that send nothing) that records what
+// it sends. Geocoding goes to the backend's stand-in unless `geocoding` names
+// another service.
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -14,16 +16,19 @@
 #include "platform/KeychainStore.h"
 #include "platform/LocationManager.h"
 #include "platform/UserDefaults.h"
+#include "recording_transport.h"
 
 struct SessionFixture {
   explicit SessionFixture(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:9")),
-                          std::optional<halvery::GeoCoordinate> position = std::nullopt)
+                          std::optional<halvery::GeoCoordinate> position = std::nullopt,
+                          const QUrl& geocoding = QUrl())
       : keychain(QStringLiteral("halvery-test"), dir.filePath(QStringLiteral("keychain")),
                  halvery::KeychainStore::Backend::File),
         defaults(dir.filePath(QStringLiteral("defaults.ini"))),
-        handler(backend),
+        transport(std::make_shared<halvery_test::RecordingTransport>()),
+        handler(backend, transport),
         locationManager(position),
-        geocoder(backend.resolved(QUrl(QStringLiteral("/dev/geocode")))) {
+        geocoder(geocoding.isEmpty() ? backend.resolved(QUrl(QStringLiteral("/dev/geocode"))) : geocoding) {
     makeSession();
   }
 
@@ -44,6 +49,7 @@ struct SessionFixture {
   QTemporaryDir dir;
   halvery::KeychainStore keychain;
   halvery::UserDefaults defaults;
+  std::shared_ptr<halvery_test::RecordingTransport> transport;
   HVNetworkHandler handler;
   halvery::LocationManager locationManager;
   halvery::Geocoder geocoder;

@@ -113,6 +113,8 @@ TEST_F(SessionActivityTest, FavouritesAddedAndRemoved) {
   session().createFavouriteWithUser(user);
   EXPECT_EQ(session().favourites().size(), before + 1);
   EXPECT_EQ(listener.calls, 1);
+  EXPECT_EQ(parametersSentTo(QStringLiteral("favourite/create")),
+            (QStringList{"token", "demander_id", "provider_id"}));
   session().createFavouriteWithUser(user);  // already there: nothing happens
   EXPECT_EQ(session().favourites().size(), before + 1);
   EXPECT_EQ(listener.calls, 1);
@@ -189,10 +191,15 @@ TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
             replyOrder.last().toObject().value("message").toObject().value("contents").toString());
 
   session().markMessagesAsViewedForUser(talent.first);
+  // The session token goes too: the backend requires it for the user's own messages.
+  EXPECT_EQ(parametersSentTo(QStringLiteral("messages/viewed")),
+            (QStringList{"receiver_id", "sender_id", "ts", "token"}));
   ASSERT_TRUE(waitFor([&] { return session().menuMessagesCount() == total - fromTalent; }));
   EXPECT_EQ(inbox.calls, 1);  // not told
   for (const auto& s : session().inboxInfo()) {
-    if (s.userInfo.value("id").toInt() == talent.first) EXPECT_EQ(s.unreadMessages, 0);
+    if (s.userInfo.value("id").toInt() == talent.first) {
+      EXPECT_EQ(s.unreadMessages, 0);
+    }
   }
   // The backend saw it too: nothing of the talent's is unread any more.
   const Reply unread = call(f->handler, "messages/get_unread",
@@ -202,7 +209,16 @@ TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
     EXPECT_NE(e.toObject().value("sender").toObject().value("id").toInt(), talent.first);
   }
 
-  session().sendMessage(QStringLiteral("Thanks!"), talent.first, QDateTime::currentDateTimeUtc());
+  session().sendMessage(QStringLiteral("Thanks!"), talent.first,
+                        QDateTime::fromMSecsSinceEpoch(1700000000250LL, Qt::UTC));
+  const auto created = f->transport->sentTo(QStringLiteral("message/create"));
+  ASSERT_FALSE(created.empty());
+  EXPECT_EQ(created.back().parameters(),
+            (QList<QPair<QString, QString>>{{"token", session().loggedInUser()->userToken},
+                                            {"sender_id", QString::number(session().loggedInUser()->userID)},
+                                            {"receiver_id", QString::number(talent.first)},
+                                            {"contents", "Thanks!"},
+                                            {"date", "1700000000.250000"}}));
   ASSERT_TRUE(waitFor([&] { return inbox.calls == 2; }));  // the summaries reloaded
   EXPECT_TRUE(conversation.failedMessages.isEmpty());
 }
@@ -273,6 +289,10 @@ TEST_F(SessionActivityTest, BothUploads) {
   QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
   QSignalSpy videoDone(f->session.get(), &HVLoginModel::videoUploadFinished);
 
+  // Whether a photo upload still runs as each one ends.
+  QList<bool> stillUploading;
+  QObject::connect(f->session.get(), &HVLoginModel::photoUploadFinished,
+                   [&] { stillUploading << session().isUploadingPhoto(); });
   session().uploadPhotoWithDataToPost(jpeg());
   session().uploadPhotoWithDataToPost(jpeg());  // a second one at the same time
   EXPECT_TRUE(session().isUploadingPhoto());
@@ -284,9 +304,8 @@ TEST_F(SessionActivityTest, BothUploads) {
 
   session().uploadVideoWithDataToPost(movie());
   EXPECT_TRUE(session().isUploadingVideo());
-  ASSERT_TRUE(waitFor([&] { return photoDone.count() >= 1; }));
-  if (photoDone.count() == 1) EXPECT_TRUE(session().isUploadingPhoto());  // the other one still runs
   ASSERT_TRUE(waitFor([&] { return photoDone.count() == 2 && videoDone.count() == 1; }));
+  EXPECT_EQ(stillUploading, (QList<bool>{true, false}));  // the flag stays up until both have ended
   EXPECT_FALSE(session().isUploadingPhoto());
   EXPECT_FALSE(session().isUploadingVideo());
   EXPECT_TRUE(photoDone.at(0).at(0).toBool() && photoDone.at(1).at(0).toBool());
@@ -341,5 +360,6 @@ TEST_F(SessionActivityTest, CountersAndPaymentIdentifiers) {
   ASSERT_FALSE(customer.isEmpty());  // the demo client has a card on file
   me->stripeCustomerID.clear();
   session().updateBankAndCCInfo();
+  EXPECT_EQ(parametersSentTo(QStringLiteral("user/show")), (QStringList{"user_id", "token"}));
   ASSERT_TRUE(waitFor([&] { return me->stripeCustomerID == customer; }));
 }

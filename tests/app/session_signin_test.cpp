@@ -89,6 +89,12 @@ TEST_F(SessionBackendTest, StartUpWithStoredEmailCredentials) {
   EXPECT_EQ(session().unreadPollTimer()->interval(), 5000);
   // The stored credentials are written again after the sign-in.
   EXPECT_EQ(session().getCachedLoginInfo().value("Password"), kClientPassword);
+  // The password travels in the body, never in the address.
+  const auto signin = f->transport->sentTo(QStringLiteral("user/signin"));
+  ASSERT_EQ(signin.size(), 1u);
+  EXPECT_EQ(signin.front().method, "POST");
+  EXPECT_FALSE(signin.front().url.toString().contains(kClientPassword));
+  EXPECT_EQ(parametersSentTo(QStringLiteral("user/signin")), (QStringList{"email", "password"}));
 }
 
 TEST_F(SessionBackendTest, StartUpWithAStoredLinkedInTokenAndItsContacts) {
@@ -98,6 +104,10 @@ TEST_F(SessionBackendTest, StartUpWithAStoredLinkedInTokenAndItsContacts) {
   EXPECT_EQ(session().loggedInUser()->userEmail, kTalentEmail);
   EXPECT_EQ(session().getCachedLoginInfo(),
             (HVLoginInfo{{"AccountType", "LI"}, {"LinkedInUserToken", token}}));
+
+  EXPECT_EQ(parametersSentTo(QStringLiteral("user/linkedin_signin")), QStringList{"access_token"});
+  EXPECT_EQ(parametersSentTo(QStringLiteral("user/find_linkedin_connections")),
+            (QStringList{"user_id", "access_token", "token"}));
 
   // The contacts arrive after the sign-in; the demo client is one of them.
   ASSERT_TRUE(waitFor([&] { return !session().linkedInConnections().isEmpty(); }));
@@ -112,9 +122,7 @@ TEST_F(SessionBackendTest, StartUpWithAStoredLinkedInTokenAndItsContacts) {
 
 TEST_F(SessionBackendTest, EmailAccountsAskForNoLinkedInContacts) {
   ASSERT_TRUE(signIn(kTalentEmail, kTalentPassword));
-  // Let every request of the sign-in end: nothing fills the contacts.
-  session().updateBankAndCCInfo();
-  ASSERT_TRUE(waitFor([&] { return !session().loggedInUser()->stripeRecipientID.isEmpty(); }));
+  EXPECT_TRUE(f->transport->sentTo(QStringLiteral("user/find_linkedin_connections")).empty());
   EXPECT_TRUE(session().linkedInConnections().isEmpty());
 }
 

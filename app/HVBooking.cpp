@@ -11,12 +11,6 @@ namespace json = halvery::json;
 
 namespace {
 
-QString text(const QJsonValue& v) {
-  QString s = v.toString();
-  if (s.isNull()) s = QStringLiteral("");
-  return s;
-}
-
 std::shared_ptr<HVUser> userOrNull(const QJsonValue& v) {
   return json::isObject(v) ? HVUser::initWithDictionary(v.toObject()) : nullptr;
 }
@@ -50,7 +44,7 @@ struct Reader {
   }
   void string(QLatin1StringView key, QString& field) const {
     const QJsonValue v = d.value(key);
-    if (json::isText(v)) field = text(v);
+    if (json::isText(v)) field = json::textValue(v);
   }
 };
 

@@ -17,12 +17,6 @@ double anyDouble(const QJsonValue& v) {
   return 0.0;
 }
 
-QString anyText(const QJsonValue& v) {
-  QString s = v.toString();
-  if (v.isString() && s.isNull()) s = QStringLiteral("");
-  return s;
-}
-
 }  // namespace
 
 QDateTime hvDateFromSeconds(double seconds) {
@@ -39,7 +33,7 @@ std::shared_ptr<HVMessage> HVMessage::initWithDictionary(const QJsonObject& enve
   message->receiverInfo = envelope.value(QLatin1StringView("receiver")).toObject();
   const QJsonObject m = envelope.value(QLatin1StringView("message")).toObject();
   message->creationDate = hvDateFromSeconds(anyDouble(m.value(QLatin1StringView("ts"))));
-  message->messageBody = anyText(m.value(QLatin1StringView("contents")));
+  message->messageBody = json::textValue(m.value(QLatin1StringView("contents")));
   const QJsonValue id = m.value(QLatin1StringView("id"));
   message->messageID = json::isText(id) ? json::leadingInt32(id.toString()) : json::int64Value(id);
   return message;
@@ -52,11 +46,11 @@ std::shared_ptr<HVNDA> HVNDA::initWithDictionary(const QJsonObject& d) {
   nda->userOneAccepted =
       d.value(QLatin1StringView("user_accepted_1")).toString() == QLatin1StringView("accepted");
   nda->userOneID = json::anyInt32(d.value(QLatin1StringView("user_id_1")));
-  nda->userOneName = anyText(d.value(QLatin1StringView("user_name_1")));
+  nda->userOneName = json::textValue(d.value(QLatin1StringView("user_name_1")));
   nda->userTwoAccepted =
       d.value(QLatin1StringView("user_accepted_2")).toString() == QLatin1StringView("accepted");
   nda->userTwoID = json::anyInt32(d.value(QLatin1StringView("user_id_2")));
-  nda->userTwoName = anyText(d.value(QLatin1StringView("user_name_2")));
+  nda->userTwoName = json::textValue(d.value(QLatin1StringView("user_name_2")));
   // Not yet accepted: null, and also a missing key (which must not read as 1 January 1970).
   const QJsonValue accepted = d.value(QLatin1StringView("accepted_at"));
   if (json::isNumber(accepted) || json::isText(accepted))
@@ -67,6 +61,6 @@ std::shared_ptr<HVNDA> HVNDA::initWithDictionary(const QJsonObject& d) {
 std::shared_ptr<HVWorkCategory> HVWorkCategory::initWithDictionary(const QJsonObject& d) {
   auto category = std::make_shared<HVWorkCategory>();
   category->categoryID = json::anyInt32(d.value(QLatin1StringView("id")));
-  category->categoryName = anyText(d.value(QLatin1StringView("name")));
+  category->categoryName = json::textValue(d.value(QLatin1StringView("name")));
   return category;
 }

@@ -13,18 +13,11 @@ namespace json = halvery::json;
 
 namespace {
 
-// A JSON text as a QString; an empty text stays distinguishable from an absent one.
-QString text(const QJsonValue& v) {
-  QString s = v.toString();
-  if (s.isNull()) s = QStringLiteral("");
-  return s;
-}
-
 // Reads `key` into `field` when it is a text; returns whether it did.
 bool takeText(const QJsonObject& d, QLatin1StringView key, QString& field) {
   const QJsonValue v = d.value(key);
   if (!json::isText(v)) return false;
-  field = text(v);
+  field = json::textValue(v);
   return true;
 }
 

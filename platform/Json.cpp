@@ -18,6 +18,12 @@ Int truncSaturating(double d) {
   return static_cast<Int>(d);  // truncates toward zero
 }
 
+// Only ASCII digits: other scripts' digits would end the number for the
+// conversion below and make the whole text read as 0.
+bool isAsciiDigit(QChar c) {
+  return c >= u'0' && c <= u'9';
+}
+
 }  // namespace
 
 double number(const QJsonValue& v) {
@@ -26,10 +32,16 @@ double number(const QJsonValue& v) {
   return 0.0;
 }
 
-std::int32_t truncToInt32(double d) { return truncSaturating<std::int32_t>(d); }
-std::int64_t truncToInt64(double d) { return truncSaturating<std::int64_t>(d); }
+std::int32_t truncToInt32(double d) {
+  return truncSaturating<std::int32_t>(d);
+}
+std::int64_t truncToInt64(double d) {
+  return truncSaturating<std::int64_t>(d);
+}
 
-std::int32_t int32Value(const QJsonValue& v) { return truncToInt32(number(v)); }
+std::int32_t int32Value(const QJsonValue& v) {
+  return truncToInt32(number(v));
+}
 
 std::int64_t int64Value(const QJsonValue& v) {
   if (v.isDouble()) {
@@ -40,7 +52,9 @@ std::int64_t int64Value(const QJsonValue& v) {
   return truncToInt64(number(v));
 }
 
-bool truthValue(const QJsonValue& v) { return number(v) != 0.0; }
+bool truthValue(const QJsonValue& v) {
+  return number(v) != 0.0;
+}
 
 std::int32_t leadingInt32(const QString& text) {
   qsizetype i = 0;
@@ -53,7 +67,7 @@ std::int32_t leadingInt32(const QString& text) {
   }
   std::int64_t value = 0;
   bool any = false;
-  while (i < n && text.at(i) >= u'0' && text.at(i) <= u'9') {
+  while (i < n && isAsciiDigit(text.at(i))) {
     any = true;
     if (value < (std::int64_t{1} << 40)) value = value * 10 + (text.at(i).unicode() - u'0');
     ++i;
@@ -69,17 +83,23 @@ double leadingDouble(const QString& text) {
   qsizetype start = i;
   if (i < n && (text.at(i) == u'-' || text.at(i) == u'+')) ++i;
   bool digits = false;
-  while (i < n && text.at(i).isDigit()) { ++i; digits = true; }
+  while (i < n && isAsciiDigit(text.at(i))) {
+    ++i;
+    digits = true;
+  }
   if (i < n && text.at(i) == u'.') {
     ++i;
-    while (i < n && text.at(i).isDigit()) { ++i; digits = true; }
+    while (i < n && isAsciiDigit(text.at(i))) {
+      ++i;
+      digits = true;
+    }
   }
   if (!digits) return 0.0;
   if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
     qsizetype j = i + 1;
     if (j < n && (text.at(j) == u'-' || text.at(j) == u'+')) ++j;
-    if (j < n && text.at(j).isDigit()) {
-      while (j < n && text.at(j).isDigit()) ++j;
+    if (j < n && isAsciiDigit(text.at(j))) {
+      while (j < n && isAsciiDigit(text.at(j))) ++j;
       i = j;
     }
   }
@@ -92,6 +112,13 @@ std::int32_t anyInt32(const QJsonValue& v) {
   if (isNumber(v)) return int32Value(v);
   if (v.isString()) return leadingInt32(v.toString());
   return 0;
+}
+
+QString textValue(const QJsonValue& v) {
+  if (!v.isString()) return {};
+  QString s = v.toString();
+  if (s.isNull()) s = QStringLiteral("");
+  return s;
 }
 
 }  // namespace halvery::json

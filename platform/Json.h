@@ -15,12 +15,24 @@
 
 namespace halvery::json {
 
-inline bool isAbsent(const QJsonValue& v) { return v.isUndefined(); }
-inline bool isNull(const QJsonValue& v) { return v.isNull(); }
-inline bool isNumber(const QJsonValue& v) { return v.isDouble() || v.isBool(); }
-inline bool isText(const QJsonValue& v) { return v.isString(); }
-inline bool isObject(const QJsonValue& v) { return v.isObject(); }
-inline bool isList(const QJsonValue& v) { return v.isArray(); }
+inline bool isAbsent(const QJsonValue& v) {
+  return v.isUndefined();
+}
+inline bool isNull(const QJsonValue& v) {
+  return v.isNull();
+}
+inline bool isNumber(const QJsonValue& v) {
+  return v.isDouble() || v.isBool();
+}
+inline bool isText(const QJsonValue& v) {
+  return v.isString();
+}
+inline bool isObject(const QJsonValue& v) {
+  return v.isObject();
+}
+inline bool isList(const QJsonValue& v) {
+  return v.isArray();
+}
 
 // The numeric value of a number (true 1, false 0); 0 for any other kind.
 double number(const QJsonValue& v);
@@ -45,5 +57,9 @@ double leadingDouble(const QString& text);
 // A value taken without a kind test: a number's integer value, a text's
 // leading integer, 0 for anything else.
 std::int32_t anyInt32(const QJsonValue& v);
+
+// A text's value, empty but never null for an empty text; a null QString for
+// any other kind, so that "absent" stays distinguishable from "given empty".
+QString textValue(const QJsonValue& v);
 
 }  // namespace halvery::json

@@ -18,8 +18,6 @@ QString joinedErrorMessage(const QStringList& errors) {
 }
 
 halvery::AlertView* displayErrors(const QStringList& errors) {
-  // An alert that lists no error tells the person nothing.
-  if (errors.isEmpty()) return nullptr;
   auto* alert = new halvery::AlertView(QStringLiteral("The Following Errors Occurred"),
                                        joinedErrorMessage(errors), nullptr, QStringLiteral("OK"), {});
   alert->show();

@@ -20,8 +20,8 @@ class AlertView;
 
 // The messages, each separated from the one before by "\r".
 QString joinedErrorMessage(const QStringList& errors);
-// Opens the alert "The Following Errors Occurred" with the joined messages and "OK";
-// returns at once. An empty list shows nothing and gives nullptr.
+// Opens the alert "The Following Errors Occurred" with the joined messages and "OK"
+// (an empty list gives an empty message); returns at once.
 halvery::AlertView* displayErrors(const QStringList& errors);
 // A single text is shown as a list of one (and logged as the caller's slip).
 halvery::AlertView* displayErrors(const QString& error);

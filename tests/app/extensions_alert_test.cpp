@@ -35,9 +35,13 @@ TEST_F(DisplayErrors, SingleTextIsAListOfOne) {
   EXPECT_EQ(alert->message(), "To proceed, you must log in. Thx");
 }
 
-TEST_F(DisplayErrors, EmptyListShowsNothing) {
-  EXPECT_EQ(displayErrors(QStringList{}), nullptr);
-  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+TEST_F(DisplayErrors, EmptyListShowsAnEmptyMessage) {
+  AlertView* alert = displayErrors(QStringList{});
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(AlertView::openAlerts(), QList<AlertView*>{alert});
+  EXPECT_EQ(alert->title(), "The Following Errors Occurred");
+  EXPECT_EQ(alert->message(), "");
+  EXPECT_EQ(alert->buttonTitles(), QStringList{"OK"});
   EXPECT_EQ(joinedErrorMessage({}), "");
   EXPECT_EQ(joinedErrorMessage({"only"}), "only");
 }

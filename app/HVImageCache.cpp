@@ -1,15 +1,14 @@
 #include "app/HVImageCache.h"
 
 #include <QColor>
-#include <QFile>
 #include <QMetaObject>
 #include <QNetworkRequest>
-#include <QPainter>
 #include <QPointer>
 #include <QSize>
-#include <QSvgRenderer>
 #include <QUrl>
 
+#include "app/Extensions.h"
+#include "app/HVBundleImage.h"
 #include "platform/HttpTransport.h"
 
 namespace {
@@ -26,38 +25,6 @@ bool isDownloadable(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   return url.isValid() && !url.host().isEmpty() &&
          (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-QString colourDescription(const QColor& color) {
-  return QStringLiteral("%1,%2,%3,%4")
-      .arg(QString::number(color.redF(), 'f', 6), QString::number(color.greenF(), 'f', 6),
-           QString::number(color.blueF(), 'f', 6), QString::number(color.alphaF(), 'f', 6));
-}
-
-QImage composeImage(const QString& name, const QSize& size, const QColor& color) {
-  QImage canvas(size, QImage::Format_ARGB32_Premultiplied);
-  if (canvas.isNull()) return canvas;
-  canvas.fill(color);
-  QPainter painter(&canvas);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QString svgPath = QStringLiteral(":/images/%1.svg").arg(name);
-  QSvgRenderer svg;
-  if (QFile::exists(svgPath) && svg.load(svgPath)) {
-    const QSizeF own = svg.defaultSize();
-    svg.render(
-        &painter,
-        QRectF(QPointF((size.width() - own.width()) / 2.0, (size.height() - own.height()) / 2.0), own));
-    return canvas;
-  }
-  const QImage bitmap(QStringLiteral(":/images/%1.png").arg(name));
-  if (!bitmap.isNull()) {
-    const QSizeF own = bitmap.deviceIndependentSize();
-    painter.drawImage(
-        QRectF(QPointF((size.width() - own.width()) / 2.0, (size.height() - own.height()) / 2.0), own),
-        bitmap);
-  }
-  return canvas;
 }
 
 }  // namespace
@@ -118,14 +85,14 @@ QString HVImageCache::composedKey(const QString& name, const QSize& size, const 
       .arg(name)
       .arg(size.width())
       .arg(size.height())
-      .arg(colourDescription(color));
+      .arg(colourDescriptionString(color));
 }
 
 QImage HVImageCache::imageNamed(const QString& name, const QSize& size, const QColor& color) {
   const QString key = composedKey(name, size, color);
   const auto found = m_composedImages.constFind(key);
   if (found != m_composedImages.constEnd()) return found.value();
-  const QImage image = composeImage(name, size, color);
+  const QImage image = imageOfSize(size, color, bundleImage(name));
   m_composedImages.insert(key, image);
   return image;
 }

@@ -171,6 +171,7 @@ TEST_F(ImageCacheTest, ComposesBundleImagesCentredByNameSizeAndColour) {
   const QImage smaller = cache.imageNamed("Logo", QSize(40, 40), green);
   EXPECT_NE(other.cacheKey(), image.cacheKey());
   EXPECT_NE(half.cacheKey(), image.cacheKey());
+  EXPECT_FALSE(half.hasAlphaChannel());  // an opaque canvas, whatever the colour's alpha
   EXPECT_EQ(smaller.size(), QSize(40, 40));
   EXPECT_EQ(HVImageCache::composedKey("Star", QSize(40, 40), green).toStdString(),
             "Star-{40, 40}-0.137255,0.564706,0.376471,1.000000");

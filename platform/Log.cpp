@@ -4,6 +4,8 @@
 
 namespace halvery {
 
-void hvLog(const QString& line) { qInfo().noquote() << line; }
+void hvLog(const QString& line) {
+  qInfo().noquote() << line;
+}
 
 }  // namespace halvery

@@ -25,7 +25,9 @@ QString value(const QSettings* file, const QString& key, const QString& fallback
   return fallback;
 }
 
-QUrl resolved(const QUrl& base, const QString& path) { return base.resolved(QUrl(path)); }
+QUrl resolved(const QUrl& base, const QString& path) {
+  return base.resolved(QUrl(path));
+}
 
 }  // namespace
 
@@ -42,7 +44,8 @@ Settings Settings::defaults(const QUrl& backend) {
   s.linkedInTokenURL = resolved(backend, QStringLiteral("/dev/linkedin/oauth/v2/accessToken"));
   s.directionsURL = resolved(backend, QStringLiteral("/dev/directions/json"));
   s.geocodingURL = resolved(backend, QStringLiteral("/dev/geocode"));
-  s.reachabilityHost = backend.host() + u':' + QString::number(backend.port(backend.scheme() == u"https" ? 443 : 80));
+  s.reachabilityHost =
+      backend.host() + u':' + QString::number(backend.port(backend.scheme() == u"https" ? 443 : 80));
   s.contactEmail = QStringLiteral("hello@halvery.example");
   s.webSiteURL = QUrl(QStringLiteral("https://halvery.example"));
   s.facebookPageURL = QUrl(QStringLiteral("https://www.facebook.com/halvery"));
@@ -57,8 +60,8 @@ Settings Settings::load(const QString& fileName) {
   QString path = fileName;
   if (path.isEmpty()) path = QString::fromUtf8(qgetenv("HALVERY_SETTINGS"));
   if (path.isEmpty()) {
-    path = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-           QStringLiteral("/halvery.ini");
+    path =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/halvery.ini");
   }
   std::unique_ptr<QSettings> file;
   if (QFileInfo::exists(path)) file = std::make_unique<QSettings>(path, QSettings::IniFormat);
@@ -109,7 +112,8 @@ bool isLoopbackHost(const QString& host) {
 
 QString Settings::validate() const {
   if (!backendBaseURL.isValid() || backendBaseURL.host().isEmpty()) {
-    return QStringLiteral("The backend address \"%1\" is not a valid address.").arg(backendBaseURL.toString());
+    return QStringLiteral("The backend address \"%1\" is not a valid address.")
+        .arg(backendBaseURL.toString());
   }
   const QString scheme = backendBaseURL.scheme();
   if (scheme != u"https" && !(scheme == u"http" && isLoopbackHost(backendBaseURL.host()))) {

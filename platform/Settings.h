@@ -13,25 +13,25 @@
 namespace halvery {
 
 struct Settings {
-  QUrl backendBaseURL;          // backend/base_url: scheme and host (and port)
-  QString mapKey;               // map/key
+  QUrl backendBaseURL;            // backend/base_url: scheme and host (and port)
+  QString mapKey;                 // map/key
   QString paymentPublishableKey;  // payment/publishable_key
-  QUrl paymentTokenURL;         // payment/token_url
-  QString linkedInClientID;     // linkedin/client_id
-  QString linkedInClientSecret;  // linkedin/client_secret (never logged)
-  QUrl linkedInRedirectURL;     // linkedin/redirect_url
+  QUrl paymentTokenURL;           // payment/token_url
+  QString linkedInClientID;       // linkedin/client_id
+  QString linkedInClientSecret;   // linkedin/client_secret (never logged)
+  QUrl linkedInRedirectURL;       // linkedin/redirect_url
   QUrl linkedInAuthorizationURL;  // linkedin/authorization_url
-  QUrl linkedInTokenURL;        // linkedin/token_url
-  QUrl directionsURL;           // directions/url
-  QUrl geocodingURL;            // geocoding/url
-  QString reachabilityHost;     // reachability/host (host or host:port)
-  QString contactEmail;         // contact/email
-  QUrl webSiteURL;              // web/site
-  QUrl facebookPageURL;         // social/facebook
-  QUrl twitterPageURL;          // social/twitter
-  QString shareTextFacebook;    // share/facebook_text
-  QString shareTextTwitter;     // share/twitter_text
-  QString shareTextMessage;     // share/message_text
+  QUrl linkedInTokenURL;          // linkedin/token_url
+  QUrl directionsURL;             // directions/url
+  QUrl geocodingURL;              // geocoding/url
+  QString reachabilityHost;       // reachability/host (host or host:port)
+  QString contactEmail;           // contact/email
+  QUrl webSiteURL;                // web/site
+  QUrl facebookPageURL;           // social/facebook
+  QUrl twitterPageURL;            // social/twitter
+  QString shareTextFacebook;      // share/facebook_text
+  QString shareTextTwitter;       // share/twitter_text
+  QString shareTextMessage;       // share/message_text
   // location/latitude and location/longitude: a fixed device position.
   std::optional<double> fixedLatitude;
   std::optional<double> fixedLongitude;

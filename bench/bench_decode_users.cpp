@@ -10,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "app/HVBooking.h"
 #include "app/HVUser.h"
 
 namespace {
@@ -115,7 +114,10 @@ void BM_DecodeUsers(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeUsers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// Registered in pairs so that each size's parse and decode are reported side by side.
+BENCHMARK(BM_ParseOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUsers)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUsers)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,19 +1,13 @@
 #include "app/HVLoginModel.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
-#include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/Extensions.h"
 #include "app/HVBooking.h"
@@ -27,6 +21,7 @@
 #include "platform/KeychainStore.h"
 #include "platform/LocationManager.h"
 #include "platform/Log.h"
+#include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
 using halvery::hvLog;
@@ -53,121 +48,6 @@ QString decimal(double value) {
 // The log form of an error list: the texts joined, never a request.
 QString errorText(const QStringList& errors) {
   return QStringLiteral("(%1)").arg(errors.join(QStringLiteral(", ")));
-}
-
-// --- the categories file: an XML property list ---
-
-bool writePlistValue(QXmlStreamWriter& xml, const QJsonValue& value) {
-  switch (value.type()) {
-    case QJsonValue::Bool:
-      xml.writeEmptyElement(value.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
-      return true;
-    case QJsonValue::Double: {
-      const double d = value.toDouble();
-      if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
-        xml.writeTextElement(QStringLiteral("integer"), QString::number(static_cast<qint64>(d)));
-      } else {
-        xml.writeTextElement(QStringLiteral("real"), QString::number(d, 'g', 17));
-      }
-      return true;
-    }
-    case QJsonValue::String:
-      xml.writeTextElement(QStringLiteral("string"), value.toString());
-      return true;
-    case QJsonValue::Array:
-      xml.writeStartElement(QStringLiteral("array"));
-      for (const QJsonValue& element : value.toArray()) {
-        if (!writePlistValue(xml, element)) return false;
-      }
-      xml.writeEndElement();
-      return true;
-    case QJsonValue::Object: {
-      const QJsonObject object = value.toObject();
-      xml.writeStartElement(QStringLiteral("dict"));
-      for (auto it = object.begin(); it != object.end(); ++it) {
-        xml.writeTextElement(QStringLiteral("key"), it.key());
-        if (!writePlistValue(xml, it.value())) return false;
-      }
-      xml.writeEndElement();
-      return true;
-    }
-    default:
-      return false;  // null has no property-list form
-  }
-}
-
-bool writePlistArray(const QString& path, const QJsonArray& array) {
-  QByteArray bytes;
-  QXmlStreamWriter xml(&bytes);
-  xml.setAutoFormatting(true);
-  xml.setAutoFormattingIndent(-1);  // tabs
-  xml.writeStartDocument();
-  xml.writeDTD(QStringLiteral(R"(<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" )"
-                              R"("http://www.apple.com/DTDs/PropertyList-1.0.dtd">)"));
-  xml.writeStartElement(QStringLiteral("plist"));
-  xml.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
-  if (!writePlistValue(xml, array)) return false;
-  xml.writeEndElement();
-  xml.writeEndDocument();
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(bytes);
-  return file.commit();
-}
-
-// Reads the value whose start element the reader stands on.
-std::optional<QJsonValue> readPlistValue(QXmlStreamReader& xml) {
-  const auto name = xml.name();
-  if (name == u"string" || name == u"key") return QJsonValue(xml.readElementText());
-  if (name == u"integer") {
-    bool ok = false;
-    const qint64 v = xml.readElementText().trimmed().toLongLong(&ok);
-    return ok ? std::optional<QJsonValue>(QJsonValue(double(v))) : std::nullopt;
-  }
-  if (name == u"real") {
-    bool ok = false;
-    const double v = xml.readElementText().trimmed().toDouble(&ok);
-    return ok ? std::optional<QJsonValue>(QJsonValue(v)) : std::nullopt;
-  }
-  if (name == u"true" || name == u"false") {
-    const bool v = name == u"true";
-    xml.skipCurrentElement();
-    return QJsonValue(v);
-  }
-  if (name == u"array") {
-    QJsonArray array;
-    while (xml.readNextStartElement()) {
-      auto v = readPlistValue(xml);
-      if (!v) return std::nullopt;
-      array.append(*v);
-    }
-    return array;
-  }
-  if (name == u"dict") {
-    QJsonObject object;
-    while (xml.readNextStartElement()) {
-      if (xml.name() != u"key") return std::nullopt;
-      const QString key = xml.readElementText();
-      if (!xml.readNextStartElement()) return std::nullopt;
-      auto v = readPlistValue(xml);
-      if (!v) return std::nullopt;
-      object.insert(key, *v);
-    }
-    return object;
-  }
-  return std::nullopt;
-}
-
-std::optional<QJsonArray> readPlistArray(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  QXmlStreamReader xml(&file);
-  if (!xml.readNextStartElement() || xml.name() != u"plist") return std::nullopt;
-  if (!xml.readNextStartElement() || xml.name() != u"array") return std::nullopt;
-  const auto value = readPlistValue(xml);
-  if (!value || xml.hasError()) return std::nullopt;
-  return value->toArray();
 }
 
 // --- uploads ---
@@ -197,8 +77,17 @@ QByteArray uploadBody(const QList<QPair<QString, QString>>& fields, const QStrin
   return body;
 }
 
-bool isSameUser(const QJsonValue& element, std::int32_t userID) {
-  return json::anyInt32(element) == userID;
+// The categories built from their dictionaries, ordered by name with the plain
+// case-sensitive comparison (capitals before small letters).
+QList<std::shared_ptr<HVWorkCategory>> sortedCategories(const QJsonArray& dictionaries) {
+  QList<std::shared_ptr<HVWorkCategory>> result;
+  for (const QJsonValue& value : dictionaries)
+    result.append(HVWorkCategory::initWithDictionary(value.toObject()));
+  std::stable_sort(result.begin(), result.end(),
+                   [](const std::shared_ptr<HVWorkCategory>& a, const std::shared_ptr<HVWorkCategory>& b) {
+                     return QString::compare(a->categoryName, b->categoryName, Qt::CaseSensitive) < 0;
+                   });
+  return result;
 }
 
 }  // namespace
@@ -930,31 +819,15 @@ void HVLoginModel::finishUpload(UploadKind kind, const halvery::HttpResult& resu
 
 QList<std::shared_ptr<HVWorkCategory>> HVLoginModel::getWorkCategoriesWithInfo(
     const std::optional<QJsonArray>& categories) {
-  QList<std::shared_ptr<HVWorkCategory>> result;
-  if (!categories) return result;
-  for (const QJsonValue& value : *categories)
-    result.append(HVWorkCategory::initWithDictionary(value.toObject()));
+  if (!categories) return {};
   // Replaced whole or not at all; a list a property list cannot hold leaves the old file.
-  (void)writePlistArray(categoriesFilePath(), *categories);
-  std::stable_sort(result.begin(), result.end(),
-                   [](const std::shared_ptr<HVWorkCategory>& a, const std::shared_ptr<HVWorkCategory>& b) {
-                     return QString::compare(a->categoryName, b->categoryName, Qt::CaseSensitive) < 0;
-                   });
-  return result;
+  (void)halvery::writePropertyListArray(categoriesFilePath(), *categories);
+  return sortedCategories(*categories);
 }
 
 void HVLoginModel::setWorkCategoriesWithCachedInfo() {
-  const std::optional<QJsonArray> stored = readPlistArray(categoriesFilePath());
-  QList<std::shared_ptr<HVWorkCategory>> result;
-  if (stored) {
-    for (const QJsonValue& value : *stored)
-      result.append(HVWorkCategory::initWithDictionary(value.toObject()));
-    std::stable_sort(result.begin(), result.end(),
-                     [](const std::shared_ptr<HVWorkCategory>& a, const std::shared_ptr<HVWorkCategory>& b) {
-                       return QString::compare(a->categoryName, b->categoryName, Qt::CaseSensitive) < 0;
-                     });
-  }
-  m_workCategories = result;
+  m_workCategories =
+      sortedCategories(halvery::readPropertyListArray(categoriesFilePath()).value_or(QJsonArray()));
 }
 
 std::shared_ptr<HVWorkCategory> HVLoginModel::getCategoryWithID(std::int32_t categoryID) const {
@@ -990,7 +863,7 @@ void HVLoginModel::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>&
 
 bool HVLoginModel::isUserConnectedOnLinkedIn(const HVUser& user) const {
   return std::any_of(m_linkedInConnections.begin(), m_linkedInConnections.end(),
-                     [&](const QJsonValue& element) { return isSameUser(element, user.userID); });
+                     [&](const QJsonValue& element) { return json::anyInt32(element) == user.userID; });
 }
 
 void HVLoginModel::incrementUserProfileViews(const HVUser& user) {

@@ -39,6 +39,15 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
   m_pictureView->setContentMode(HVImageView::ContentMode::AspectFill);
   m_pictureView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+  // A light shade over the picture keeps the white texts readable on bright photos.
+  auto* shade = new QWidget(this);
+  shade->setGeometry(m_pictureView->geometry());
+  shade->setAttribute(Qt::WA_TransparentForMouseEvents);
+  shade->setAttribute(Qt::WA_StyledBackground);
+  shade->setStyleSheet(QStringLiteral(
+      "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(0,0,0,120), stop:0.5 rgba(0,0,0,30), "
+      "stop:1 rgba(0,0,0,130));"));
+
   m_playVideoPitchButton = new HVImageButton(this);
   m_playVideoPitchButton->setGeometry(0, top + H - 35, W / 2, 35);
   m_playVideoPitchButton->setImageName(QStringLiteral("Map-Video-Off"));

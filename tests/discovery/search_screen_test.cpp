@@ -158,6 +158,8 @@ TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
 
 TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
   fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
+  fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);  // not the first run
+
   MainViewController* screen = startUp();
 
   ASSERT_TRUE(fixture->session->loggedIn());
@@ -165,6 +167,7 @@ TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
   EXPECT_TRUE(screen->homeMenu()->menuVisible());
   EXPECT_TRUE(screen->homeMenu()->profileView()->isVisibleTo(screen->homeMenu()));
   EXPECT_EQ(fixture->transport->searchQueries.first(), QStringLiteral("user_id=%1").arg(me->userID));
+  EXPECT_FALSE(screen->welcomeView());
   // The default search leaves the map on the whole country.
   EXPECT_EQ(screen->searchMapView()->camera().zoom, 2.8f);
 
@@ -198,6 +201,7 @@ TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
   const auto user = *marker->userDataAs<std::shared_ptr<HVUser>>();
   EXPECT_EQ(screen->selectedUser(), user);
   EXPECT_TRUE(window->titleText().endsWith(QStringLiteral("%1 MILES AWAY").arg(*user->distanceFrom)));
+  saveScreenshot(QStringLiteral("search_screen_info_window.png"));
   QTest::mouseClick(screen->mapTouchView(), Qt::LeftButton, {}, QPoint(10, 500));  // misses the window
   QTRY_VERIFY_WITH_TIMEOUT(!screen->mapTouchView(), kTimeoutMs);
 }

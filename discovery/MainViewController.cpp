@@ -10,6 +10,7 @@
 
 #include "app/Extensions.h"
 #include "app/HVImageCache.h"
+#include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -103,6 +104,8 @@ void MainViewController::viewDidLoad() {
   m_mapView->setGeometry(0, kTopBarHeight, width(), height() - kTopBarHeight - kBottomStripHeight);
   m_mapView->setCamera(kStartCamera);
   m_mapView->setMyLocationEnabled(true);
+  if (HVNavigation* navigation = HVNavigation::getNavigation())
+    m_mapView->setLocationSource(navigation->locationManager());
   m_mapView->setMarkerTapHandler(
       this, [this](halvery::MapView*, halvery::MapMarker* marker) { return didTapMarker(marker); });
   m_mapView->lower();

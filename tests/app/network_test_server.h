@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/TestSupport.h"
+
 namespace halvery_test {
 
 struct ReceivedRequest {
@@ -111,22 +113,5 @@ class LoopbackServer {
   std::map<std::string, Answer> m_answers;
   std::vector<ReceivedRequest> m_received;
 };
-
-// Runs the event loop until `done` holds or `timeoutMs` passes; true when it held.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QTimer check;  // the completions run inside this loop; look after each pass
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  deadline.start(timeoutMs);
-  check.start(1);
-  loop.exec();
-  return done();
-}
 
 }  // namespace halvery_test

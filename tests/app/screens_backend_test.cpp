@@ -78,10 +78,10 @@ TEST_F(ScreensBackendTest, RouteFromTheSignedInUserIsDrawnWhileShown) {
   ASSERT_EQ(screen->mapViewMarkers().size(), 1);
   EXPECT_EQ(*screen->mapViewMarkers().first()->userDataAs<std::shared_ptr<HVUser>>(), provider);
 
-  const int before = f->transport->answered;
+  const QString directions = QStringLiteral("dev/directions/json");
   screen->getDirectionsWithLocation({provider->userLatitude, provider->userLongitude});
-  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
-  const RecordingTransport::Sent& sent = f->transport->sent.back();
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answeredTo(directions) == 1; }));
+  const RecordingTransport::Sent sent = f->transport->sentTo(directions).back();
   EXPECT_EQ(sent.url.path(), QStringLiteral("/dev/directions/json"));
   auto six = [](double v) { return QString::number(v, 'f', 6); };
   EXPECT_EQ(sent.url.query(QUrl::FullyDecoded),
@@ -130,10 +130,11 @@ TEST_F(ScreensBackendTest, RouteArrivingAfterTheOverlayHidIsDropped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     screen->showMapWithUserData(std::any(), brooklyn, QImage());
-    const int before = f->transport->answered;
+    const int before = f->transport->answeredTo(QStringLiteral("dev/directions/json"));
     screen->getDirectionsWithLocation(brooklyn);
     c.afterAsking();
-    ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return f->transport->answeredTo(QStringLiteral("dev/directions/json")) > before; }));
     EXPECT_TRUE(screen->mapView()->polylines().empty());
     EXPECT_FALSE(screen->previousPolyline());
     screen->hideMap();
@@ -144,10 +145,10 @@ TEST_F(ScreensBackendTest, NobodySignedInAsksFromZero) {
   auto* screen = new PlainScreen;
   f->push(screen);
   screen->showMapWithUserData(std::any(), {40.6782, -73.9442}, QImage());
-  const int before = f->transport->answered;
   screen->getDirectionsWithLocation({40.6782, -73.9442});
-  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
-  EXPECT_EQ(f->transport->sent.back().url.query(QUrl::FullyDecoded),
+  ASSERT_TRUE(
+      waitUntil([&] { return f->transport->answeredTo(QStringLiteral("dev/directions/json")) == 1; }));
+  EXPECT_EQ(f->transport->sentTo(QStringLiteral("dev/directions/json")).back().url.query(QUrl::FullyDecoded),
             QStringLiteral("origin=0.000000,0.000000&destination=40.678200,-73.944200&sensor=true"));
 }
 
@@ -167,11 +168,13 @@ TEST_F(ScreensBackendTest, DirectHireIsSentInOrderAndComesBackToTheOpener) {
   f->push(top);
 
   const QDateTime due = QDateTime::fromSecsSinceEpoch(1900000000);
-  const int before = f->transport->answered;
   opener->createBookingViewControllerDidFinishWithUser(provider, "Shop logo", 250.9, due, "A logo & a card",
                                                        "", true);
-  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
-  const RecordingTransport::Sent& sent = f->transport->sent.back();
+  // Success pops back to the opener; other requests of the session may answer first.
+  ASSERT_TRUE(waitUntil([&] { return f->top() == opener; }));
+  const auto hires = f->transport->sentTo(QStringLiteral("booking/create"));
+  ASSERT_EQ(hires.size(), 1u);
+  const RecordingTransport::Sent& sent = hires.front();
   EXPECT_EQ(sent.method, QByteArray("POST"));
   EXPECT_EQ(sent.url.path(), QStringLiteral("/booking/create"));
   EXPECT_EQ(QString::fromUtf8(sent.body),
@@ -195,10 +198,9 @@ TEST_F(ScreensBackendTest, RefusedHireGoesBackToTheFormToTryAgain) {
 
   // Hiring a client is refused.
   auto notTalent = f->session->loggedInUser();
-  const int before = f->transport->answered;
   opener->createBookingViewControllerDidFinishWithUser(notTalent, "Shop logo", 100,
                                                        QDateTime::currentDateTime(), "A logo", "", false);
-  ASSERT_TRUE(waitUntil([&] { return f->transport->answered > before; }));
+  ASSERT_TRUE(waitUntil([&] { return !halvery::AlertView::openAlerts().isEmpty(); }));
   EXPECT_EQ(f->top(), form);
   ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
   EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(),

@@ -4,8 +4,6 @@
 // own; the request sender can point at a real backend and records what it sends.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkRequest>
 #include <QTemporaryDir>
@@ -20,6 +18,7 @@
 #include "app/HVScreenInterfaces.h"
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
+#include "common/TestSupport.h"
 #include "platform/Geocoder.h"
 #include "platform/HttpTransport.h"
 #include "platform/KeychainStore.h"
@@ -28,37 +27,8 @@
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
 
-// Runs the event loop until `done` holds or `ms` have passed.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
-}
-
-// Carries requests over the network and keeps what went out and how many answers came back.
-class RecordingTransport : public halvery::HttpTransport {
- public:
-  struct Sent {
-    QUrl url;
-    QByteArray method;
-    QByteArray body;
-  };
-  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
-            Completion done) override {
-    sent.push_back({request.url(), method, body});
-    inner.send(request, method, body, [this, done](const halvery::HttpResult& result) {
-      done(result);
-      ++answered;
-    });
-  }
-  halvery::NetworkTransport inner;
-  std::vector<Sent> sent;
-  int answered = 0;
-};
+using halvery_test::RecordingTransport;
+using halvery_test::waitUntil;
 
 // The search screen at the root.
 class RootScreen : public HVViewController, public HVSearchRootScreen, public LoginViewControllerDelegate {

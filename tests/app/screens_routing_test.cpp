@@ -65,7 +65,9 @@ TEST(ScreenRouting, TilesFromTheRootAndFromOtherScreens) {
         EXPECT_EQ(stack, QList<ViewController*>({f.root, menuScreen(tile - 2)}));
       }
       // The screen left behind closed its menu.
-      if (f.top() != screen) EXPECT_FALSE(screen->homeMenu()->menuVisible());
+      if (f.top() != screen) {
+        EXPECT_FALSE(screen->homeMenu()->menuVisible());
+      }
     }
   }
 }

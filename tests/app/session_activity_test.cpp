@@ -118,14 +118,14 @@ TEST_F(SessionActivityTest, FavouritesAddedAndRemoved) {
   session().createFavouriteWithUser(user);  // already there: nothing happens
   EXPECT_EQ(session().favourites().size(), before + 1);
   EXPECT_EQ(listener.calls, 1);
-  ASSERT_TRUE(waitFor([&] { return listener.calls == 2; }));  // the reload after the backend's answer
+  ASSERT_TRUE(waitUntil([&] { return listener.calls == 2; }));  // the reload after the backend's answer
   EXPECT_TRUE(session().isUserInFavourites(*user));
   EXPECT_TRUE(backendFavourites().contains(user->userID));
 
   session().removeUserFromFavourites(user);
   EXPECT_FALSE(session().isUserInFavourites(*user));
   EXPECT_EQ(listener.calls, 3);
-  ASSERT_TRUE(waitFor([&] { return !backendFavourites().contains(user->userID); }));
+  ASSERT_TRUE(waitUntil([&] { return !backendFavourites().contains(user->userID); }));
   EXPECT_EQ(errorAlerts(), 0);
 
   // Not in the list: nothing sent, nobody told.
@@ -144,7 +144,7 @@ TEST_F(SessionActivityTest, FailedFavouriteChangesAreTakenBackAndShown) {
 
   session().createFavouriteWithUser(user);
   EXPECT_TRUE(session().isUserInFavourites(*user));
-  ASSERT_TRUE(waitFor([&] { return errorAlerts() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return errorAlerts() == 1; }));
   EXPECT_FALSE(session().isUserInFavourites(*user));
   EXPECT_EQ(listener.calls, 2);  // added, then taken back
 
@@ -152,7 +152,7 @@ TEST_F(SessionActivityTest, FailedFavouriteChangesAreTakenBackAndShown) {
   const std::shared_ptr<HVUser> kept = before.first();
   session().removeUserFromFavourites(kept);
   EXPECT_FALSE(session().isUserInFavourites(*kept));
-  ASSERT_TRUE(waitFor([&] { return errorAlerts() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return errorAlerts() == 2; }));
   // Back where it was.
   EXPECT_EQ(session().favourites(), before);
   EXPECT_EQ(listener.calls, 4);
@@ -166,7 +166,7 @@ TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
   InboxListener inbox;
   session().setInboxUpdateDelegate(&inbox);
   session().retrieveInboxInfo();
-  ASSERT_TRUE(waitFor([&] { return inbox.calls == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return inbox.calls == 1; }));
   const std::int64_t total = session().menuMessagesCount();
   std::int64_t fromTalent = 0;
   for (const auto& s : session().inboxInfo()) {
@@ -177,7 +177,7 @@ TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
   ConversationListener conversation;
   session().setMessageUpdateDelegate(&conversation);
   session().retrieveMessageHistoryByUserID(talent.first);
-  ASSERT_TRUE(waitFor([&] { return conversation.histories.size() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return conversation.histories.size() == 1; }));
   const auto& history = conversation.histories.first();
   ASSERT_GE(history.size(), 2);
   // Newest first: the reply's order reversed.
@@ -194,7 +194,7 @@ TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
   // The session token goes too: the backend requires it for the user's own messages.
   EXPECT_EQ(parametersSentTo(QStringLiteral("messages/viewed")),
             (QStringList{"receiver_id", "sender_id", "ts", "token"}));
-  ASSERT_TRUE(waitFor([&] { return session().menuMessagesCount() == total - fromTalent; }));
+  ASSERT_TRUE(waitUntil([&] { return session().menuMessagesCount() == total - fromTalent; }));
   EXPECT_EQ(inbox.calls, 1);  // not told
   for (const auto& s : session().inboxInfo()) {
     if (s.userInfo.value("id").toInt() == talent.first) {
@@ -219,7 +219,7 @@ TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
                                             {"receiver_id", QString::number(talent.first)},
                                             {"contents", "Thanks!"},
                                             {"date", "1700000000.250000"}}));
-  ASSERT_TRUE(waitFor([&] { return inbox.calls == 2; }));  // the summaries reloaded
+  ASSERT_TRUE(waitUntil([&] { return inbox.calls == 2; }));  // the summaries reloaded
   EXPECT_TRUE(conversation.failedMessages.isEmpty());
 }
 
@@ -233,12 +233,12 @@ TEST_F(SessionActivityTest, AHistoryReachesOnlyTheConversationItWasAskedFor) {
   ASSERT_NE(other, talent.first);
   session().retrieveMessageHistoryByUserID(talent.first);
   session().retrieveMessageHistoryByUserID(other);  // the screen now shows another partner
-  ASSERT_TRUE(waitFor([&] { return !conversation.histories.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !conversation.histories.isEmpty(); }));
   // Let the talent's answer arrive too, then look.
   session().retrieveInboxInfo();
   InboxListener inbox;
   session().setInboxUpdateDelegate(&inbox);
-  ASSERT_TRUE(waitFor([&] { return inbox.calls == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return inbox.calls == 1; }));
   ASSERT_EQ(conversation.histories.size(), 1);
   for (const auto& m : conversation.histories.first()) {
     const int sender = m->senderInfo.value("id").toInt();
@@ -250,7 +250,7 @@ TEST_F(SessionActivityTest, AHistoryReachesOnlyTheConversationItWasAskedFor) {
   session().retrieveMessageHistoryByUserID(talent.first);
   session().setMessageUpdateDelegate(nullptr);
   session().retrieveInboxInfo();
-  ASSERT_TRUE(waitFor([&] { return inbox.calls == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return inbox.calls == 2; }));
   EXPECT_EQ(conversation.histories.size(), 1);
 }
 
@@ -259,7 +259,7 @@ TEST_F(SessionActivityTest, AMessageTheBackendRefusesIsReportedToItsConversation
   session().setMessageUpdateDelegate(&conversation);
   session().loggedInUser()->userToken = QStringLiteral("not-a-session");
   session().sendMessage(QStringLiteral("Lost?"), talent.first, QDateTime::currentDateTimeUtc());
-  ASSERT_TRUE(waitFor([&] { return !conversation.failedMessages.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !conversation.failedMessages.isEmpty(); }));
   EXPECT_EQ(conversation.failedMessages, QStringList{QStringLiteral("Lost?")});
 }
 
@@ -271,15 +271,15 @@ TEST_F(SessionActivityTest, ThePollSeesANewMessage) {
   // Read everything first, so the poll finds nothing.
   for (const auto& s : session().inboxInfo())
     session().markMessagesAsViewedForUser(s.userInfo.value("id").toInt());
-  ASSERT_TRUE(waitFor([&] { return session().menuMessagesCount() == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return session().menuMessagesCount() == 0; }));
   session().getUnreadMessages();
   session().retrieveInboxInfo();  // a marker: its answer comes after the poll's
-  ASSERT_TRUE(waitFor([&] { return inbox.calls == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return inbox.calls == 1; }));
   EXPECT_EQ(conversation.updates, 0);
 
   talentSays(QStringLiteral("Are you there?"));
   session().setUpdateInterval(0.02);  // the timer's own tick, made short
-  ASSERT_TRUE(waitFor([&] { return conversation.updates >= 1 && inbox.calls >= 2; }));
+  ASSERT_TRUE(waitUntil([&] { return conversation.updates >= 1 && inbox.calls >= 2; }));
   EXPECT_GE(session().menuMessagesCount(), 1);
 }
 
@@ -304,7 +304,7 @@ TEST_F(SessionActivityTest, BothUploads) {
 
   session().uploadVideoWithDataToPost(movie());
   EXPECT_TRUE(session().isUploadingVideo());
-  ASSERT_TRUE(waitFor([&] { return photoDone.count() == 2 && videoDone.count() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return photoDone.count() == 2 && videoDone.count() == 1; }));
   EXPECT_EQ(stillUploading, (QList<bool>{true, false}));  // the flag stays up until both have ended
   EXPECT_FALSE(session().isUploadingPhoto());
   EXPECT_FALSE(session().isUploadingVideo());
@@ -326,7 +326,7 @@ TEST_F(SessionActivityTest, AFailedUploadIsShownAndThePhotoGoesBack) {
   QSignalSpy videoDone(f->session.get(), &HVLoginModel::videoUploadFinished);
   session().uploadPhotoWithDataToPost(QByteArray("not an image"));
   session().uploadVideoWithDataToPost(QByteArray("not a movie"));
-  ASSERT_TRUE(waitFor([&] { return photoDone.count() == 1 && videoDone.count() == 1; }));
+  ASSERT_TRUE(waitUntil([&] { return photoDone.count() == 1 && videoDone.count() == 1; }));
   EXPECT_FALSE(photoDone.at(0).at(0).toBool());
   EXPECT_FALSE(videoDone.at(0).at(0).toBool());
   EXPECT_FALSE(session().isUploadingPhoto());
@@ -352,8 +352,8 @@ TEST_F(SessionActivityTest, CountersAndPaymentIdentifiers) {
   const int videoViews = views("video_views");
   session().incrementUserProfileViews(viewed);
   session().incrementUserVideoViews(viewed);
-  ASSERT_TRUE(waitFor([&] { return views("profile_views") == profileViews + 1; }));
-  ASSERT_TRUE(waitFor([&] { return views("video_views") == videoViews + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return views("profile_views") == profileViews + 1; }));
+  ASSERT_TRUE(waitUntil([&] { return views("video_views") == videoViews + 1; }));
 
   const std::shared_ptr<HVUser> me = session().loggedInUser();
   const QString customer = me->stripeCustomerID;
@@ -361,5 +361,5 @@ TEST_F(SessionActivityTest, CountersAndPaymentIdentifiers) {
   me->stripeCustomerID.clear();
   session().updateBankAndCCInfo();
   EXPECT_EQ(parametersSentTo(QStringLiteral("user/show")), (QStringList{"user_id", "token"}));
-  ASSERT_TRUE(waitFor([&] { return me->stripeCustomerID == customer; }));
+  ASSERT_TRUE(waitUntil([&] { return me->stripeCustomerID == customer; }));
 }

@@ -19,17 +19,6 @@ inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
 inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
 inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
-// Runs the event loop until `done` holds or `ms` have passed.
-inline bool waitFor(const std::function<bool()>& done, int ms = 15000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  }
-  return true;
-}
-
 struct Reply {
   bool arrived = false;
   std::optional<QJsonObject> reply;
@@ -51,7 +40,7 @@ inline Reply call(HVNetworkHandler& handler, const QString& path, const HVParame
   } else {
     handler.sendHVRequestWithTrailingURL(path, parameters, done);
   }
-  EXPECT_TRUE(waitFor([&] { return result->arrived; })) << path.toStdString();
+  EXPECT_TRUE(waitUntil([&] { return result->arrived; })) << path.toStdString();
   return *result;
 }
 
@@ -70,7 +59,7 @@ class SessionBackendTest : public ::testing::Test {
     session().cacheLoginInfo(loginInfo);
     std::optional<bool> result;
     session().attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
-    EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
     return result.value_or(false);
   }
 

@@ -12,11 +12,13 @@
 
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
+#include "common/TestSupport.h"
 #include "platform/Geocoder.h"
 #include "platform/KeychainStore.h"
 #include "platform/LocationManager.h"
 #include "platform/UserDefaults.h"
-#include "recording_transport.h"
+
+using halvery_test::waitUntil;
 
 struct SessionFixture {
   explicit SessionFixture(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:9")),

@@ -27,7 +27,7 @@ class SessionLocationTest : public SessionBackendTest {
   void signInAndSettle() {
     session().setLocationUpdateDelegate(&listener);
     ASSERT_TRUE(signIn(kTalentEmail, kTalentPassword));
-    ASSERT_TRUE(waitFor([&] { return listener.changes.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return listener.changes.size() == 1; }));
     listener.changes.clear();
   }
 
@@ -41,7 +41,7 @@ TEST_F(SessionLocationTest, WithoutPermissionAnEmptyModeBecomesAddressAndTheZIPI
   user->userCity.clear();
   session().updateUserLocation(user, QString());
   EXPECT_EQ(user->locationMode, QStringLiteral("address"));
-  ASSERT_TRUE(waitFor([&] { return !listener.changes.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.changes.isEmpty(); }));
   EXPECT_EQ(user->userCity, QStringLiteral("New York"));
   EXPECT_EQ(user->userState, QStringLiteral("NY"));
   EXPECT_NEAR(user->userLatitude, 40.75, 0.2);
@@ -69,7 +69,7 @@ TEST_F(SessionLocationTest, WithoutPermissionAnEmptyModeBecomesAddressAndTheZIPI
   session().updateUserLocation(user, QStringLiteral("address"));
   user->userZIP = QStringLiteral("10001");
   session().updateUserLocation(user, QStringLiteral("address"));  // the newer lookup writes
-  ASSERT_TRUE(waitFor([&] { return !listener.changes.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.changes.isEmpty(); }));
   EXPECT_EQ(user->userCity, QStringLiteral("New York"));
 }
 
@@ -87,9 +87,9 @@ TEST_F(SessionWithPositionTest, WithPermissionThePositionIsFollowedUntilSignOut)
   EXPECT_DOUBLE_EQ(f->locationManager.distanceFilter(), 50.0);
   // The position has come and its place is being looked up when the menu's
   // "CURRENT" is picked again: the place is written all the same.
-  ASSERT_TRUE(waitFor([&] { return f->locationManager.location().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return f->locationManager.location().has_value(); }));
   session().updateUserLocation(user, QStringLiteral("current_location"));
-  ASSERT_TRUE(waitFor([&] { return !listener.changes.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.changes.isEmpty(); }));
   // The device's own position, with the place's city and state.
   EXPECT_DOUBLE_EQ(user->userLatitude, kDevice.latitude);
   EXPECT_DOUBLE_EQ(user->userLongitude, kDevice.longitude);
@@ -142,7 +142,7 @@ TEST_F(SessionWithPlacesTest, OnlyTheFirstUnitedStatesPlaceWithCityAndStateIsWri
 
   // A position: Albany's city and state with the device's own coordinates.
   session().updateUserLocation(user, QStringLiteral("current_location"));
-  ASSERT_TRUE(waitFor([&] { return !listener.changes.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.changes.isEmpty(); }));
   EXPECT_EQ(user->userCity, QStringLiteral("Albany"));
   EXPECT_DOUBLE_EQ(user->userLatitude, kDevice.latitude);
   EXPECT_DOUBLE_EQ(user->userLongitude, kDevice.longitude);

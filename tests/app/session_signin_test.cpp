@@ -35,7 +35,7 @@ QString linkedInToken(const QString& base, const QString& account) {
   q.addQueryItem("account", account);
   authorize.setQuery(q);
   QNetworkReply* first = network.get(QNetworkRequest(authorize));
-  EXPECT_TRUE(waitFor([&] { return first->isFinished(); }));
+  EXPECT_TRUE(waitUntil([&] { return first->isFinished(); }));
   const QUrl location(QString::fromUtf8(first->rawHeader("Location")));
   first->deleteLater();
   const QString code = QUrlQuery(location).queryItemValue("code", QUrl::FullyDecoded);
@@ -50,7 +50,7 @@ QString linkedInToken(const QString& base, const QString& account) {
   form.addQueryItem("client_id", "halvery-test");
   form.addQueryItem("client_secret", "secret");
   QNetworkReply* second = network.post(tokenRequest, form.query(QUrl::FullyEncoded).toUtf8());
-  EXPECT_TRUE(waitFor([&] { return second->isFinished(); }));
+  EXPECT_TRUE(waitUntil([&] { return second->isFinished(); }));
   const QString token = QJsonDocument::fromJson(second->readAll()).object().value("access_token").toString();
   second->deleteLater();
   return token;
@@ -69,7 +69,7 @@ TEST_F(SessionBackendTest, StartUpWithStoredEmailCredentials) {
     categoriesDuringCompletion = session().workCategories().has_value();
   });
   EXPECT_TRUE(session().loggingIn());
-  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
   EXPECT_TRUE(*result);
   EXPECT_FALSE(session().loggingIn());
   // The completion runs before the reply's categories are stored.
@@ -110,7 +110,7 @@ TEST_F(SessionBackendTest, StartUpWithAStoredLinkedInTokenAndItsContacts) {
             (QStringList{"user_id", "access_token", "token"}));
 
   // The contacts arrive after the sign-in; the demo client is one of them.
-  ASSERT_TRUE(waitFor([&] { return !session().linkedInConnections().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !session().linkedInConnections().isEmpty(); }));
   const auto [clientID, clientToken] = otherUser(kClientEmail, kClientPassword);
   HVUser client;
   client.userID = clientID;
@@ -135,7 +135,7 @@ TEST_F(SessionBackendTest, FirstStartAfterInstallationForgetsOldCredentials) {
   EXPECT_TRUE(session().getCachedLoginInfo().isEmpty());
   EXPECT_TRUE(f->defaults.boolForKey(HVLoginModel::kHasLaunchedKey));
   EXPECT_FALSE(session().loggingIn());
-  ASSERT_TRUE(waitFor([&] { return result.has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
   EXPECT_FALSE(*result);
   EXPECT_FALSE(session().loggedIn());
   // "get_info" brought the categories, and wrote the file.
@@ -160,7 +160,7 @@ TEST_F(SessionBackendTest, TheDeviceTokenIsSentOnceTheBackendLacksIt) {
   ASSERT_TRUE(signIn(kTalentEmail, kTalentPassword));
   const std::int32_t id = session().loggedInUser()->userID;
   const QString token = session().loggedInUser()->userToken;
-  ASSERT_TRUE(waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const Reply r = call(f->handler, "user/show", {{"user_id", QString::number(id)}, {"token", token}});
     return r.response().toObject().value("user").toObject().value("device_token").toString() ==
            f->deviceToken;
@@ -179,7 +179,7 @@ TEST_F(SessionBackendTest, SignOutResetsOnlyWhenTheBackendAgrees) {
   std::optional<QStringList> errors;
   session().logoutWithCompletionHandler(
       [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
-  ASSERT_TRUE(waitFor([&] { return errors.has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
   EXPECT_FALSE(errors->isEmpty());
   EXPECT_TRUE(session().loggedIn());
   EXPECT_EQ(listener.signedOut, 0);
@@ -190,7 +190,7 @@ TEST_F(SessionBackendTest, SignOutResetsOnlyWhenTheBackendAgrees) {
   errors.reset();
   session().logoutWithCompletionHandler(
       [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
-  ASSERT_TRUE(waitFor([&] { return errors.has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
   EXPECT_TRUE(errors->isEmpty());
   EXPECT_FALSE(session().loggedIn());
   EXPECT_FALSE(session().loggedInUser());

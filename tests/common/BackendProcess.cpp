@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 BackendProcess::BackendProcess() : BackendProcess(Options{}) {}
 
 BackendProcess::BackendProcess(Options options)
@@ -60,6 +63,9 @@ bool BackendProcess::start(int timeoutMs) {
   m_process = std::make_unique<QProcess>();
   // The server's request log goes to the test's own error output.
   m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test that crashes must not leave its server behind: an orphan would keep
+  // the test's output open and hold up the whole run.
+  m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   m_process->start(executablePath(), args);
   if (!m_process->waitForStarted(static_cast<int>(deadline.remainingTime()))) {
     m_error = QStringLiteral("could not start ") + executablePath();

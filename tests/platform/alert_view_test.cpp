@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
@@ -15,16 +17,6 @@
 using namespace halvery;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 2000) {
-  QDeadlineTimer deadline(timeoutMs);
-  while (!done() && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    // Outside a running loop deleteLater() waits for this.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-  return done();
-}
 
 class Recorder : public QObject, public AlertViewDelegate, public ActionSheetDelegate {
  public:
@@ -75,10 +67,10 @@ TEST_F(AlertTest, AlertIndicesTextsAndRealTouch) {
   QPointer<AlertView> watch(alert);
   yes->click();
   EXPECT_TRUE(AlertView::openAlerts().isEmpty());
-  ASSERT_TRUE(waitFor([&] { return !recorder.answers.isEmpty(); }));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !recorder.answers.isEmpty(); }));
   EXPECT_EQ(recorder.answers, QList<qint64>{1});
   EXPECT_EQ(recorder.titles, QStringList{"Yes"});
-  EXPECT_TRUE(waitFor([&] { return watch.isNull(); }));
+  EXPECT_TRUE(halvery_test::waitUntil([&] { return watch.isNull(); }));
 }
 
 TEST_F(AlertTest, AlertWithoutCancelAndProgrammaticClick) {
@@ -103,7 +95,7 @@ TEST_F(AlertTest, DelegateGoneBeforeTheAnswer) {
   recorder.reset();
   EXPECT_EQ(alert->delegate(), nullptr);
   alert->clickButtonAtIndex(1);  // must not reach the destroyed delegate
-  EXPECT_TRUE(waitFor([&] { return alert.isNull(); }));
+  EXPECT_TRUE(halvery_test::waitUntil([&] { return alert.isNull(); }));
 }
 
 TEST_F(AlertTest, AnswerThatDestroysTheParentScreen) {
@@ -116,7 +108,7 @@ TEST_F(AlertTest, AnswerThatDestroysTheParentScreen) {
   });
   alert->show();
   buttonTitled(alert->messageBox(), "Delete")->click();
-  EXPECT_TRUE(waitFor([&] { return answered; }));
+  EXPECT_TRUE(halvery_test::waitUntil([&] { return answered; }));
 }
 
 TEST_F(AlertTest, ActionSheetOrderCancelLastAndEscape) {
@@ -129,7 +121,7 @@ TEST_F(AlertTest, ActionSheetOrderCancelLastAndEscape) {
   EXPECT_EQ(sheet->cancelButtonIndex(), 2);
   EXPECT_EQ(sheet->destructiveButtonIndex(), -1);
   buttonTitled(sheet->dialog(), "Camera")->click();
-  ASSERT_TRUE(waitFor([&] { return recorder.answers.size() == 1; }));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return recorder.answers.size() == 1; }));
   EXPECT_EQ(recorder.titles, QStringList{"Photo/Camera"});
 
   auto* second = new ActionSheet("Video", &recorder, "Cancel", "Remove", {"Library", "Camera"});
@@ -137,7 +129,7 @@ TEST_F(AlertTest, ActionSheetOrderCancelLastAndEscape) {
   EXPECT_EQ(second->buttonTitles(), (QStringList{"Remove", "Library", "Camera", "Cancel"}));
   EXPECT_EQ(second->destructiveButtonIndex(), 0);
   second->dialog()->reject();  // Escape
-  ASSERT_TRUE(waitFor([&] { return recorder.answers.size() == 2; }));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return recorder.answers.size() == 2; }));
   EXPECT_EQ(recorder.answers.last(), 3);
   EXPECT_TRUE(ActionSheet::openSheets().isEmpty());
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include "common/TestSupport.h"
 
 #include <memory>
 
@@ -42,15 +44,7 @@ TEST(Geocoder, UnreadableRepliesGiveAnErrorAndNoPlacemarks) {
 
 // Against the backend's geocoding stand-in.
 
-namespace {
-bool waitUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 15000)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return done();
-}
-}  // namespace
+namespace {}  // namespace
 
 TEST(Geocoder, LooksUpZIPCodesAndPositionsAtTheBackend) {
   BackendProcess backend(BackendProcess::Options{true, false});
@@ -60,7 +54,7 @@ TEST(Geocoder, LooksUpZIPCodesAndPositionsAtTheBackend) {
   std::optional<QList<halvery::Placemark>> forward;
   geocoder.geocodeAddressString(QStringLiteral("10001"), nullptr,
                                 [&](const QList<halvery::Placemark>& p, const QString&) { forward = p; });
-  ASSERT_TRUE(waitUntil([&] { return forward.has_value(); }));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return forward.has_value(); }));
   ASSERT_FALSE(forward->isEmpty());
   EXPECT_EQ(forward->first().locality, QStringLiteral("New York"));
   EXPECT_EQ(forward->first().isoCountryCode, QStringLiteral("US"));
@@ -68,14 +62,14 @@ TEST(Geocoder, LooksUpZIPCodesAndPositionsAtTheBackend) {
   std::optional<QList<halvery::Placemark>> reverse;
   geocoder.reverseGeocodeLocation(forward->first().location, nullptr,
                                   [&](const QList<halvery::Placemark>& p, const QString&) { reverse = p; });
-  ASSERT_TRUE(waitUntil([&] { return reverse.has_value(); }));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return reverse.has_value(); }));
   ASSERT_FALSE(reverse->isEmpty());
   EXPECT_EQ(reverse->first().administrativeArea, QStringLiteral("NY"));
 
   std::optional<QList<halvery::Placemark>> unknown;
   geocoder.geocodeAddressString(QStringLiteral("00000"), nullptr,
                                 [&](const QList<halvery::Placemark>& p, const QString&) { unknown = p; });
-  ASSERT_TRUE(waitUntil([&] { return unknown.has_value(); }));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return unknown.has_value(); }));
   EXPECT_TRUE(unknown->isEmpty());
 
   // An answer for a context that has gone is not delivered.
@@ -87,6 +81,6 @@ TEST(Geocoder, LooksUpZIPCodesAndPositionsAtTheBackend) {
   std::optional<QList<halvery::Placemark>> after;
   geocoder.geocodeAddressString(QStringLiteral("10001"), nullptr,
                                 [&](const QList<halvery::Placemark>& p, const QString&) { after = p; });
-  ASSERT_TRUE(waitUntil([&] { return after.has_value(); }));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return after.has_value(); }));
   EXPECT_FALSE(called);
 }

@@ -8,5 +8,9 @@
 
 // The asset drawn into `size` points at the screen's scale; null when there is
 // no such asset. An empty size draws it at its own size.
-QPixmap bundlePixmap(const QString& name, QSize size = {});
 QImage bundleImage(const QString& name, QSize size = {});
+// The same as a pixmap, kept per name, size and scale: markers and rows ask
+// for the same few images over and over.
+QPixmap bundlePixmap(const QString& name, QSize size = {});
+// The asset's own size in points; empty when there is no such asset.
+QSize bundleImageSize(const QString& name);

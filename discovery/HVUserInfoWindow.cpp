@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "app/Extensions.h"
-#include "discovery/HVAssets.h"
+#include "app/HVBundleImage.h"
 #include "discovery/HVViews.h"
 
 namespace {
@@ -140,7 +140,7 @@ void HVUserInfoWindow::watchPitchPressed() {
 void HVUserInfoWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QSize card(width(), height() - kBadgeOverhang);
-  painter.drawPixmap(0, kBadgeOverhang, HVAssets::pixmap(QStringLiteral("Map-Info-Window-BKG"), card));
+  painter.drawPixmap(0, kBadgeOverhang, bundlePixmap(QStringLiteral("Map-Info-Window-BKG"), card));
 }
 
 void HVUserInfoWindow::mousePressEvent(QMouseEvent* event) {

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QPainter>
 
-#include "discovery/HVAssets.h"
+#include "app/HVBundleImage.h"
 
 HVImageView::HVImageView(QWidget* parent) : QWidget(parent) {}
 
@@ -32,7 +32,7 @@ void HVImageView::paintEvent(QPaintEvent*) {
   if (!m_image.isNull()) {
     source = m_image.size();
   } else if (!m_name.isEmpty()) {
-    source = HVAssets::naturalSize(m_name);
+    source = bundleImageSize(m_name);
   }
   if (source.isEmpty()) return;
   const QSizeF drawn = source.scaled(
@@ -43,7 +43,8 @@ void HVImageView::paintEvent(QPaintEvent*) {
   if (!m_image.isNull()) {
     painter.drawImage(target, m_image);
   } else {
-    painter.drawPixmap(target.topLeft(), HVAssets::pixmap(m_name, target.size().toSize()));
+    const QSize size = target.size().toSize();
+    if (!size.isEmpty()) painter.drawPixmap(target.topLeft(), bundlePixmap(m_name, size));
   }
 }
 
@@ -60,12 +61,13 @@ void HVImageButton::setImageName(const QString& name) {
 void HVImageButton::paintEvent(QPaintEvent*) {
   if (m_name.isEmpty()) return;
   QPainter painter(this);
-  const QSize natural = HVAssets::naturalSize(m_name);
+  const QSize natural = bundleImageSize(m_name);
   if (natural.isEmpty()) return;
   const QSize drawn = natural.scaled(size(), Qt::KeepAspectRatio);
+  if (drawn.isEmpty()) return;
   const QPoint at((width() - drawn.width()) / 2, (height() - drawn.height()) / 2);
   if (isDown()) painter.setOpacity(0.6);
-  painter.drawPixmap(at, HVAssets::pixmap(m_name, drawn));
+  painter.drawPixmap(at, bundlePixmap(m_name, drawn));
 }
 
 void HVAttributedText::addFontAtFirstOccurrence(const QString& part, const QFont& font) {

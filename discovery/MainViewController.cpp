@@ -9,12 +9,12 @@
 #include <QUrl>
 
 #include "app/Extensions.h"
+#include "app/HVBundleImage.h"
 #include "app/HVImageCache.h"
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "discovery/HVAssets.h"
 #include "discovery/HVTableView.h"
 #include "discovery/HVViews.h"
 #include "discovery/SearchSettings.h"
@@ -329,7 +329,7 @@ void MainViewController::viewWillDisappear(bool animated) {
 
 void MainViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, HVAssets::pixmap(QStringLiteral("Map-BKG"), size()));
+  painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("Map-BKG"), size()));
   painter.fillRect(QRect(0, 0, width(), kTopBarHeight), halveryGreenColourWithAlpha(1.0));
   painter.fillRect(QRect(0, height() - kBottomStripHeight, width(), kBottomStripHeight),
                    QColor(0xF4, 0xF4, 0xF4));
@@ -429,9 +429,9 @@ void MainViewController::populateMapView(const QList<std::shared_ptr<HVUser>>& u
 void MainViewController::addMarkerToMapWithUser(const std::shared_ptr<HVUser>& user, HVCoordinate location) {
   if (!user) return;
   auto marker = halvery::MapMarker::markerWithPosition({location.latitude, location.longitude});
-  marker->setIcon(HVAssets::pixmap(
-      user->isProvider ? QStringLiteral("Provider-Marker") : QStringLiteral("Demander-Marker"),
-      kMarkerIconSize));
+  marker->setIcon(
+      bundlePixmap(user->isProvider ? QStringLiteral("Provider-Marker") : QStringLiteral("Demander-Marker"),
+                   kMarkerIconSize));
   marker->setUserData(user);
   const bool shown = user->isProvider ? m_toggles.providersVisible : m_toggles.demandersVisible;
   if (shown) marker->setMap(m_mapView);

@@ -191,14 +191,11 @@ QPushButton* HVMenu::tileWithTag(int tag) const {
 }
 
 HVMenuDelegate* HVMenu::delegate() const {
-  if (m_delegateIsObject && !m_delegateObject) return nullptr;
-  return m_delegate;
+  return m_delegate.get();
 }
 
 void HVMenu::setDelegate(HVMenuDelegate* delegate) {
-  m_delegate = delegate;
-  m_delegateObject = dynamic_cast<QObject*>(delegate);
-  m_delegateIsObject = m_delegateObject != nullptr;
+  m_delegate.set(delegate);
 }
 
 void HVMenu::loginPressed() {

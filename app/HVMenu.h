@@ -3,12 +3,12 @@
 // user's picture, name, place and location-mode buttons), seven tiles with a
 // count on two of them, and the logo. Every touch goes to its delegate.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
 #include "app/HVLoginModel.h"
+#include "platform/WeakDelegate.h"
 
 class HVMenu;
 class HVUser;
@@ -94,9 +94,7 @@ class HVMenu : public QWidget, public HVLocationUpdateDelegate {
   QLabel* m_messagesCountLabel = nullptr;
   QLabel* m_logo = nullptr;
   bool m_menuVisible = false;
-  HVMenuDelegate* m_delegate = nullptr;
-  QPointer<QObject> m_delegateObject;
-  bool m_delegateIsObject = false;
+  halvery::WeakDelegate<HVMenuDelegate> m_delegate;
   // The user whose picture is wanted, so a late picture of another is dropped.
   QString m_pictureURL;
 };

@@ -83,14 +83,11 @@ HVUserCell::HVUserCell(const QString& reuseIdentifier, QWidget* parent, int w)
 HVUserCell::~HVUserCell() = default;
 
 void HVUserCell::setDelegate(HVUserCellDelegate* delegate) {
-  m_delegate = delegate;
-  m_delegateObject = dynamic_cast<QObject*>(delegate);
-  m_delegateIsObject = m_delegateObject != nullptr;
+  m_delegate.set(delegate);
 }
 
 HVUserCellDelegate* HVUserCell::delegate() const {
-  if (m_delegateIsObject && !m_delegateObject) return nullptr;
-  return m_delegate;
+  return m_delegate.get();
 }
 
 void HVUserCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {

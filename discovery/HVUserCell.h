@@ -2,11 +2,12 @@
 // A row of the search results: the user's picture with name, distance, price
 // tier, badge and LinkedIn mark over it, and the pitch and favourite buttons.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+
+#include "platform/WeakDelegate.h"
 
 class HVImageButton;
 class HVImageView;
@@ -72,9 +73,7 @@ class HVUserCell : public QWidget {
   QString m_reuseIdentifier;
   HVImageButton* m_favouritesButton = nullptr;
   HVImageButton* m_playVideoPitchButton = nullptr;
-  HVUserCellDelegate* m_delegate = nullptr;
-  QPointer<QObject> m_delegateObject;
-  bool m_delegateIsObject = false;
+  halvery::WeakDelegate<HVUserCellDelegate> m_delegate;
   QLabel* m_label = nullptr;
   QLabel* m_descriptionLabel = nullptr;
   QLabel* m_hourlyRateLabel = nullptr;

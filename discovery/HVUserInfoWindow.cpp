@@ -83,14 +83,11 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
 HVUserInfoWindow::~HVUserInfoWindow() = default;
 
 void HVUserInfoWindow::setDelegate(HVUserWindowDelegate* delegate) {
-  m_delegate = delegate;
-  m_delegateObject = dynamic_cast<QObject*>(delegate);
-  m_delegateIsObject = m_delegateObject != nullptr;
+  m_delegate.set(delegate);
 }
 
 HVUserWindowDelegate* HVUserInfoWindow::delegate() const {
-  if (m_delegateIsObject && !m_delegateObject) return nullptr;
-  return m_delegate;
+  return m_delegate.get();
 }
 
 void HVUserInfoWindow::setAttributedTitleWithNameString(const QString& name, const QString& address) {

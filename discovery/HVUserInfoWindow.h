@@ -2,10 +2,11 @@
 // The card the search map opens over a touched marker: picture, name and
 // distance, a description line, the open-projects badge and the button strip.
 
-#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+
+#include "platform/WeakDelegate.h"
 
 class HVImageButton;
 class HVImageView;
@@ -69,9 +70,7 @@ class HVUserInfoWindow : public QWidget {
 
   HVImageButton* m_favouritesButton = nullptr;
   HVImageButton* m_playVideoPitchButton = nullptr;
-  HVUserWindowDelegate* m_delegate = nullptr;
-  QPointer<QObject> m_delegateObject;
-  bool m_delegateIsObject = false;
+  halvery::WeakDelegate<HVUserWindowDelegate> m_delegate;
   std::int64_t m_numberOfOpenBookings = 0;
   QLabel* m_label = nullptr;
   QLabel* m_descriptionLabel = nullptr;

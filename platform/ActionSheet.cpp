@@ -86,20 +86,15 @@ QString ActionSheet::buttonTitleAtIndex(qint64 index) const {
 }
 
 void ActionSheet::setDelegate(ActionSheetDelegate* delegate) {
-  delegate_ = delegate;
-  delegateObject_ = dynamic_cast<QObject*>(delegate);
-  delegateIsObject_ = !delegateObject_.isNull();
+  delegate_.set(delegate);
 }
 
 ActionSheetDelegate* ActionSheet::delegate() const {
-  if (delegateIsObject_ && delegateObject_.isNull()) return nullptr;
-  return delegate_;
+  return delegate_.get();
 }
 
 void ActionSheet::setClickHandler(QObject* context, std::function<void(qint64)> handler) {
-  handlerContext_ = context;
-  hasHandlerContext_ = context != nullptr;
-  handler_ = std::move(handler);
+  handler_.set(context, std::move(handler));
 }
 
 void ActionSheet::clickButtonAtIndex(qint64 index) {
@@ -114,7 +109,7 @@ void ActionSheet::answer(qint64 index) {
   if (!self) return;
   if (ActionSheetDelegate* d = delegate()) d->actionSheetClickedButtonAtIndex(this, index);
   if (!self) return;
-  if (handler_ && (!hasHandlerContext_ || handlerContext_)) handler_(index);
+  handler_(index);
   if (self) deleteLater();
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/WeakDelegate.h"
+
 class QDialog;
 class QPushButton;
 class QWidget;
@@ -66,12 +68,8 @@ class ActionSheet : public QObject {
   QStringList buttonTitles_;
   qint64 cancelIndex_ = -1;
   qint64 destructiveIndex_ = -1;
-  ActionSheetDelegate* delegate_ = nullptr;
-  bool delegateIsObject_ = false;
-  QPointer<QObject> delegateObject_;
-  QPointer<QObject> handlerContext_;
-  bool hasHandlerContext_ = false;
-  std::function<void(qint64)> handler_;
+  WeakDelegate<ActionSheetDelegate> delegate_;
+  WeakHandler<qint64> handler_;
   QPointer<QDialog> dialog_;
   bool done_ = false;
 };

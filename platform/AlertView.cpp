@@ -73,20 +73,15 @@ QString AlertView::buttonTitleAtIndex(qint64 index) const {
 }
 
 void AlertView::setDelegate(AlertViewDelegate* delegate) {
-  delegate_ = delegate;
-  delegateObject_ = dynamic_cast<QObject*>(delegate);
-  delegateIsObject_ = !delegateObject_.isNull();
+  delegate_.set(delegate);
 }
 
 AlertViewDelegate* AlertView::delegate() const {
-  if (delegateIsObject_ && delegateObject_.isNull()) return nullptr;
-  return delegate_;
+  return delegate_.get();
 }
 
 void AlertView::setClickHandler(QObject* context, std::function<void(qint64)> handler) {
-  handlerContext_ = context;
-  hasHandlerContext_ = context != nullptr;
-  handler_ = std::move(handler);
+  handler_.set(context, std::move(handler));
 }
 
 void AlertView::clickButtonAtIndex(qint64 index) {
@@ -102,7 +97,7 @@ void AlertView::answer(qint64 index) {
   if (!self) return;
   if (AlertViewDelegate* d = delegate()) d->alertViewClickedButtonAtIndex(this, index);
   if (!self) return;
-  if (handler_ && (!hasHandlerContext_ || handlerContext_)) handler_(index);
+  handler_(index);
   if (self) deleteLater();
 }
 

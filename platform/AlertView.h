@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/WeakDelegate.h"
+
 class QMessageBox;
 class QWidget;
 class QAbstractButton;
@@ -75,12 +77,8 @@ class AlertView : public QObject {
   QStringList buttonTitles_;
   bool hasCancel_ = false;
   int tag_ = 0;
-  AlertViewDelegate* delegate_ = nullptr;
-  bool delegateIsObject_ = false;
-  QPointer<QObject> delegateObject_;
-  QPointer<QObject> handlerContext_;
-  bool hasHandlerContext_ = false;
-  std::function<void(qint64)> handler_;
+  WeakDelegate<AlertViewDelegate> delegate_;
+  WeakHandler<qint64> handler_;
   QPointer<QMessageBox> box_;
   QList<QAbstractButton*> buttons_;
   bool done_ = false;

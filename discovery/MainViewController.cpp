@@ -563,24 +563,10 @@ void MainViewController::closeInfoWindow() {
 
 // ----- controls
 
-void MainViewController::pushSearchSettings() {
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("SearchSettingsViewController"))
-            : nullptr;
-  if (!screen || !navigationController()) return;
-  if (auto* settings = dynamic_cast<HVSearchSettingsScreen*>(screen)) settings->setDelegate(this);
-  navigationController()->pushViewController(screen, true);
-}
-
 void MainViewController::searchButtonPressed() {
-  pushSearchSettings();
+  searchIconButtonPressed();
   hideSortMenu();
   closeInfoWindow();
-}
-
-void MainViewController::searchIconButtonPressed() {
-  pushSearchSettings();
 }
 
 void MainViewController::searchSettingsViewControllerFinishedWithSettings(

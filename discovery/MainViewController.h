@@ -108,7 +108,6 @@ class MainViewController : public HVViewController,
   void updateMenuScrollViewFrame() override;
   void menuTilePressedAtIndex(HVMenu* menu, int index) override;
   void menuLoginPressed(HVMenu* menu) override;
-  void searchIconButtonPressed() override;
   void searchSettingsViewControllerFinishedWithSettings(
       std::shared_ptr<const SearchSettings> settings) override;
 
@@ -171,7 +170,6 @@ class MainViewController : public HVViewController,
   void showSignInGate();
   void openLoginScreen();
   void openProfile(const std::shared_ptr<HVUser>& user);
-  void pushSearchSettings();
   void fillCell(HVUserCell* cell, const std::shared_ptr<HVUser>& user);
   void toggleFavourite(const std::shared_ptr<HVUser>& user, const std::function<void(bool)>& show);
   void playPitchOf(const std::shared_ptr<HVUser>& user);

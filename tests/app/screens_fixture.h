@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QNetworkRequest>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWidget>
 
@@ -18,14 +17,11 @@
 #include "app/HVScreenInterfaces.h"
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
+#include "common/SessionSupport.h"
 #include "common/TestSupport.h"
-#include "platform/Geocoder.h"
 #include "platform/HttpTransport.h"
-#include "platform/KeychainStore.h"
-#include "platform/LocationManager.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
-#include "platform/UserDefaults.h"
 
 using halvery_test::RecordingTransport;
 using halvery_test::waitUntil;
@@ -98,26 +94,14 @@ class PitchView : public QWidget, public HVVideoPitchPlayer {
   bool dismissed = false;
 };
 
-struct ScreensFixture {
+struct ScreensFixture : halvery_test::SessionParts {
   explicit ScreensFixture(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:9")),
                           std::optional<halvery::GeoCoordinate> position = std::nullopt)
-      : keychain(QStringLiteral("halvery-test"), dir.filePath(QStringLiteral("keychain")),
-                 halvery::KeychainStore::Backend::File),
-        defaults(dir.filePath(QStringLiteral("defaults.ini"))),
+      : SessionParts(position, backend.resolved(QUrl(QStringLiteral("/dev/geocode")))),
         transport(std::make_shared<RecordingTransport>()),
-        handler(backend, transport),
-        locationManager(position),
-        geocoder(backend.resolved(QUrl(QStringLiteral("/dev/geocode")))) {
+        handler(backend, transport) {
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
-    HVLoginModel::Services services;
-    services.handler = &handler;
-    services.backendBaseURL = handler.baseURL();
-    services.keychain = &keychain;
-    services.defaults = &defaults;
-    services.locationManager = &locationManager;
-    services.geocoder = &geocoder;
-    services.documentsFolder = dir.filePath(QStringLiteral("Documents"));
-    session = std::make_unique<HVLoginModel>(services);
+    session = std::make_unique<HVLoginModel>(sessionServices(handler));
 
     settingsScreen = new SettingsScreen;
     storyboard.registerScreen("SearchSettingsViewController", [this] { return settingsScreen.data(); });
@@ -155,13 +139,8 @@ struct ScreensFixture {
   // Pushes a screen and waits out nothing: animations are instant in tests.
   void push(halvery::ViewController* screen) { nav->pushViewController(screen, false); }
 
-  QTemporaryDir dir;
-  halvery::KeychainStore keychain;
-  halvery::UserDefaults defaults;
   std::shared_ptr<RecordingTransport> transport;
   HVNetworkHandler handler;
-  halvery::LocationManager locationManager;
-  halvery::Geocoder geocoder;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard storyboard;
   QPointer<SettingsScreen> settingsScreen;

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QNetworkRequest>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <memory>
@@ -16,14 +15,11 @@
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "common/BackendProcess.h"
+#include "common/SessionSupport.h"
 #include "discovery/MainViewController.h"
-#include "platform/Geocoder.h"
 #include "platform/HttpTransport.h"
-#include "platform/KeychainStore.h"
-#include "platform/LocationManager.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
-#include "platform/UserDefaults.h"
 
 // Carries requests to the backend; answers of requests whose path holds one of
 // `holdPaths` wait until the test releases them.
@@ -76,25 +72,14 @@ class HoldingTransport : public halvery::HttpTransport {
   std::vector<std::shared_ptr<Held>> held_;
 };
 
-struct SearchScreenFixture {
+struct SearchScreenFixture : halvery_test::SessionParts {
   explicit SearchScreenFixture(BackendProcess& backend)
-      : keychain(QStringLiteral("halvery-test"), dir.filePath(QStringLiteral("keychain")),
-                 halvery::KeychainStore::Backend::File),
-        defaults(dir.filePath(QStringLiteral("defaults.ini"))),
+      : SessionParts(std::nullopt, QUrl(backend.baseUrl() + QStringLiteral("/dev/geocode"))),
         transport(std::make_shared<HoldingTransport>()),
         handler(QUrl(backend.baseUrl()), transport),
-        imageCache(transport),
-        locationManager(std::nullopt),
-        geocoder(QUrl(backend.baseUrl() + QStringLiteral("/dev/geocode"))) {
-    HVLoginModel::Services services;
-    services.handler = &handler;
+        imageCache(transport) {
+    HVLoginModel::Services services = sessionServices(handler);
     services.uploadTransport = transport;
-    services.backendBaseURL = handler.baseURL();
-    services.keychain = &keychain;
-    services.defaults = &defaults;
-    services.locationManager = &locationManager;
-    services.geocoder = &geocoder;
-    services.documentsFolder = dir.filePath(QStringLiteral("Documents"));
     services.deviceToken = [] { return QString(); };
     session = std::make_unique<HVLoginModel>(services);
     MainViewController::registerInStoryboard(storyboard);
@@ -124,14 +109,9 @@ struct SearchScreenFixture {
     return root;
   }
 
-  QTemporaryDir dir;
-  halvery::KeychainStore keychain;
-  halvery::UserDefaults defaults;
   std::shared_ptr<HoldingTransport> transport;
   HVNetworkHandler handler;
   HVImageCache imageCache;
-  halvery::LocationManager locationManager;
-  halvery::Geocoder geocoder;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard storyboard;
   halvery::NavigationController* navigationController = nullptr;

@@ -41,12 +41,15 @@ void ReachabilityMonitor::startNotifier() {
 void ReachabilityMonitor::stopNotifier() {
   timer_->stop();
   probeTimeout_->stop();
-  if (socket_) {
-    socket_->disconnect(this);
-    socket_->abort();
-    socket_->deleteLater();
-    socket_ = nullptr;
-  }
+  dropProbeSocket();
+}
+
+void ReachabilityMonitor::dropProbeSocket() {
+  if (!socket_) return;
+  socket_->disconnect(this);
+  socket_->abort();
+  socket_->deleteLater();
+  socket_ = nullptr;
 }
 
 bool ReachabilityMonitor::isRunning() const {
@@ -64,12 +67,7 @@ void ReachabilityMonitor::probe() {
 
 void ReachabilityMonitor::finishProbe(bool reachable) {
   probeTimeout_->stop();
-  if (socket_) {
-    socket_->disconnect(this);
-    socket_->abort();
-    socket_->deleteLater();
-    socket_ = nullptr;
-  }
+  dropProbeSocket();
   const bool changed = !reachable_ || *reachable_ != reachable;
   reachable_ = reachable;
   if (changed) emit reachabilityChanged(reachable);

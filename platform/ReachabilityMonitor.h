@@ -40,6 +40,7 @@ class ReachabilityMonitor : public QObject {
  private:
   void probe();
   void finishProbe(bool reachable);
+  void dropProbeSocket();
 
   QString host_;
   quint16 port_ = 80;

@@ -31,6 +31,18 @@ class ProjectsTest : public BackendTest {
     EXPECT_TRUE(isSuccess(reply)) << reply.dump();
     return reply["response"].value("id", std::int64_t{0});
   }
+  // The client hires the talent directly. A test swaps the fields at 0 and 4 (the hirer), so keep the order.
+  Fields directHire(const Parties& p, const std::string& stripeToken) {
+    return {{"demander_id", std::to_string(p.client.id)},
+            {"provider_id", std::to_string(p.talent.id)},
+            {"title", "Brochure"},
+            {"stripe_token", stripeToken},
+            {"token", p.client.token},
+            {"budget", "250"},
+            {"due_date", "1900000000.000000"},
+            {"description", "Four pages"},
+            {"ica_sent", "0"}};
+  }
   Fields act(const Account& who, std::int64_t booking, Fields more = {}) {
     Fields f{{"token", who.token}, {"booking_id", std::to_string(booking)}};
     f.insert(f.end(), more.begin(), more.end());
@@ -137,15 +149,7 @@ TEST_F(ProjectsTest, PostedProjectThroughApplicationHireAcceptCompletionAndRatin
 TEST_F(ProjectsTest, DirectHireIsToldApartByProviderAndOnlyItsTalentDecides) {
   Parties p = parties();
   std::string card = cardToken();
-  Fields hire{{"demander_id", std::to_string(p.client.id)},
-              {"provider_id", std::to_string(p.talent.id)},
-              {"title", "Brochure"},
-              {"stripe_token", card},
-              {"token", p.client.token},
-              {"budget", "250"},
-              {"due_date", "1900000000.000000"},
-              {"description", "Four pages"},
-              {"ica_sent", "0"}};
+  Fields hire = directHire(p, card);
   Json created = post("booking/create", hire);
   ASSERT_TRUE(isSuccess(created));
   std::int64_t booking = created["response"]["id"];
@@ -209,15 +213,7 @@ TEST_F(ProjectsTest, TheViewersOwnEntryCarriesItsPaymentIdentifiers) {
                                                        {"type", "individual"},
                                                        {"routing_number", "110000000"},
                                                        {"account_number", "000123456789"}})));
-  ASSERT_TRUE(isSuccess(post("booking/create", {{"demander_id", std::to_string(p.client.id)},
-                                                {"provider_id", std::to_string(p.talent.id)},
-                                                {"title", "Brochure"},
-                                                {"stripe_token", cardToken()},
-                                                {"token", p.client.token},
-                                                {"budget", "250"},
-                                                {"due_date", "1900000000.000000"},
-                                                {"description", "Four pages"},
-                                                {"ica_sent", "0"}})));
+  ASSERT_TRUE(isSuccess(post("booking/create", directHire(p, cardToken()))));
   Json mine = get("bookings/list_all_bookings",
                   {{"user_id", std::to_string(p.talent.id)}, {"token", p.talent.token}});
   ASSERT_EQ(mine["response"].size(), 1u);
@@ -232,15 +228,7 @@ TEST_F(ProjectsTest, TheViewersOwnEntryCarriesItsPaymentIdentifiers) {
 TEST_F(ProjectsTest, ProjectsOfATalentWhoLeftCanOnlyBeDeleted) {
   Parties p = parties();
   auto hire = [&] {
-    Json created = post("booking/create", {{"demander_id", std::to_string(p.client.id)},
-                                           {"provider_id", std::to_string(p.talent.id)},
-                                           {"title", "Brochure"},
-                                           {"stripe_token", cardToken()},
-                                           {"token", p.client.token},
-                                           {"budget", "250"},
-                                           {"due_date", "1900000000.000000"},
-                                           {"description", "Four pages"},
-                                           {"ica_sent", "0"}});
+    Json created = post("booking/create", directHire(p, cardToken()));
     std::int64_t booking = created["response"].value("id", std::int64_t{0});
     EXPECT_TRUE(isSuccess(post("booking/accept_project",
                                act(p.talent, booking, {{"applicant_id", std::to_string(p.talent.id)}}))));

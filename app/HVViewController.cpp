@@ -39,6 +39,13 @@ halvery::Storyboard* HVViewController::storyboard() const {
   return halvery::Storyboard::main();
 }
 
+halvery::ViewController* HVViewController::instantiateScreen(const QString& identifier) const {
+  halvery::Storyboard* board = storyboard();
+  halvery::ViewController* screen =
+      board ? board->instantiateViewControllerWithIdentifier(identifier) : nullptr;
+  return navigationController() ? screen : nullptr;
+}
+
 // ----- loading and appearing
 
 void HVViewController::viewDidLoad() {
@@ -224,11 +231,8 @@ void HVViewController::scrollViewDidEndScrollingAnimation() {
 }
 
 void HVViewController::searchIconButtonPressed() {
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("SearchSettingsViewController"))
-            : nullptr;
-  if (!screen || !navigationController()) return;
+  halvery::ViewController* screen = instantiateScreen(QStringLiteral("SearchSettingsViewController"));
+  if (!screen) return;
   if (auto* settings = dynamic_cast<HVSearchSettingsScreen*>(screen)) settings->setDelegate(this);
   navigationController()->pushViewController(screen, true);
 }
@@ -238,11 +242,8 @@ void HVViewController::searchIconButtonPressed() {
 void HVViewController::menuLoginPressed(HVMenu*) {}
 
 void HVViewController::menuViewProfilePressed(HVMenu*) {
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVProfileViewController"))
-            : nullptr;
-  if (!screen || !navigationController()) return;
+  halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVProfileViewController"));
+  if (!screen) return;
   if (auto* profile = dynamic_cast<HVProfileScreen*>(screen))
     profile->setUserProfile(m_loginModel ? m_loginModel->loggedInUser() : nullptr);
   navigationController()->pushViewController(screen, true);
@@ -336,11 +337,8 @@ void HVViewController::showSignInRequiredAlert() {
 void HVViewController::videoPitchViewMessagePressed(HVVideoPitchPlayer*) {
   if (!isSignedInUserOtherThanPitchUser()) return;
   if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVMessageViewController"))
-            : nullptr;
-  if (!screen || !navigationController()) return;
+  halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVMessageViewController"));
+  if (!screen) return;
   if (auto* messages = dynamic_cast<HVMessageScreen*>(screen)) messages->setupWithUser(m_videoPitchUser);
   navigationController()->pushViewController(screen, true);
 }
@@ -348,11 +346,8 @@ void HVViewController::videoPitchViewMessagePressed(HVVideoPitchPlayer*) {
 void HVViewController::videoPitchViewHirePressed(HVVideoPitchPlayer*) {
   if (!isSignedInUserOtherThanPitchUser()) return;
   if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVCreateBookingViewController"))
-            : nullptr;
-  if (!screen || !navigationController()) return;
+  halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVCreateBookingViewController"));
+  if (!screen) return;
   if (auto* form = dynamic_cast<HVCreateBookingScreen*>(screen)) {
     form->setDelegate(this);
     form->setupWithInfo(m_videoPitchUser);

@@ -126,6 +126,9 @@ class HVViewController : public halvery::ViewController,
  protected:
   // The storyboard screens are made from (the current one).
   halvery::Storyboard* storyboard() const;
+  // The storyboard's screen `identifier`, to push on this screen's stack; null when it cannot be made
+  // or there is no stack.
+  halvery::ViewController* instantiateScreen(const QString& identifier) const;
   // Shows the sign-in alert whose "Sign Up" opens the sign-in screen.
   void showSignInRequiredAlert();
   void setHomeMenu(HVMenu* menu) { m_homeMenu = menu; }

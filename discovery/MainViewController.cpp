@@ -719,11 +719,8 @@ void MainViewController::userWindowFavouriteButtonPressed(HVUserInfoWindow* wind
 }
 
 void MainViewController::openProfile(const std::shared_ptr<HVUser>& user) {
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVProfileViewController"))
-            : nullptr;
-  if (!screen || !navigationController()) return;
+  halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVProfileViewController"));
+  if (!screen) return;
   if (auto* profile = dynamic_cast<HVProfileScreen*>(screen)) profile->setUserProfile(user);
   navigationController()->pushViewController(screen, true);
 }
@@ -741,10 +738,8 @@ void MainViewController::alertViewClickedButtonAtIndex(halvery::AlertView* alert
 }
 
 void MainViewController::openLoginScreen() {
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("LoginViewController")) : nullptr;
-  if (!screen || !navigationController()) return;
+  halvery::ViewController* screen = instantiateScreen(QStringLiteral("LoginViewController"));
+  if (!screen) return;
   if (auto* login = dynamic_cast<HVLoginScreen*>(screen)) login->setDelegate(this);
   navigationController()->pushViewController(screen, true);
 }
@@ -789,10 +784,7 @@ void MainViewController::loginViewControllerFinishedLogin() {
     navigation->popViewControllerAnimated(true);
     return;
   }
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* tutorial =
-      board ? board->instantiateViewControllerWithIdentifier(QStringLiteral("HVTutorialViewController"))
-            : nullptr;
+  halvery::ViewController* tutorial = instantiateScreen(QStringLiteral("HVTutorialViewController"));
   if (!tutorial) {
     navigation->popViewControllerAnimated(true);
     return;

@@ -789,10 +789,10 @@ void HVLoginModel::finishUpload(UploadKind kind, const halvery::HttpResult& resu
     hvLog(QStringLiteral("error parsing: %1").arg(parseError.errorString()));
     failure << QStringLiteral("The server's answer could not be read.");
   } else if (doc.object().value(QStringLiteral("status")).toString() == u"failed") {
-    hvLog(QStringLiteral("error(server) uploading %1: %2")
-              .arg(what, QString::fromUtf8(doc.toJson(QJsonDocument::Compact))));
     for (const QJsonValue& e : doc.object().value(QStringLiteral("errors")).toArray())
       failure << e.toString();
+    // The server's own messages, not the reply: bodies stay out of the log.
+    hvLog(QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure)));
   } else {
     const QString url =
         doc.object().value(QStringLiteral("response")).toObject().value(QStringLiteral("url")).toString();
@@ -802,8 +802,7 @@ void HVLoginModel::finishUpload(UploadKind kind, const halvery::HttpResult& resu
     } else {
       user->videoURL = url;
     }
-    hvLog(QStringLiteral("uploaded %1 successfully %2")
-              .arg(what, QString::fromUtf8(doc.toJson(QJsonDocument::Compact))));
+    hvLog(QStringLiteral("uploaded %1 successfully").arg(what));
     emit photo ? photoUploadFinished(true) : videoUploadFinished(true);
     return;
   }

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 #include <QWidget>
 
 #include "app/HVLoginModel.h"
@@ -37,9 +38,8 @@ void AppDelegate::setWindow(QWidget* window) {
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(QCoreApplication* application,
                                                            const QVariantMap&) {
-  // 1. The map key, before any map view is made.
+  // The map key goes first: no map view may be made before it.
   halvery::MapServices::provideAPIKey(m_services.mapKey);
-  // 2. Push registration for alerts and sounds.
   if (halvery::PushRegistry* push = m_services.pushRegistry) {
     connect(push, &halvery::PushRegistry::didRegisterForRemoteNotificationsWithDeviceToken, this,
             [this, application](const QByteArray& token) {
@@ -54,18 +54,16 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(QCoreApplication* app
               applicationDidReceiveRemoteNotification(application, payload);
             });
     push->registerForRemoteNotificationTypes(halvery::PushRegistry::Sound | halvery::PushRegistry::Alert);
-    // 3. No badge on the icon.
     push->setApplicationIconBadgeNumber(0);
   }
-  // 4. Connected until the monitor says otherwise.
+  // Connected until the monitor says otherwise.
   m_connected = true;
-  // 5, 6. Watch the web host and listen for its changes.
   if (halvery::ReachabilityMonitor* monitor = m_services.reachability) {
     connect(monitor, &halvery::ReachabilityMonitor::reachabilityChanged, this,
             &AppDelegate::reachabilityDidChange);
     monitor->startNotifier();
   }
-  // 7. Video pitches play with sound; a failure is of no consequence.
+  // Video pitches play with sound; a failure is of no consequence.
   if (m_services.audioSession) m_services.audioSession->setCategory(halvery::AudioSession::kCategoryPlayback);
   return true;
 }

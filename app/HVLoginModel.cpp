@@ -255,30 +255,21 @@ void HVLoginModel::storeCategoriesOfReply(const std::optional<QJsonObject>& repl
 
 void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
                                                     const HVLoginInfo& loginInfo) {
-  // 1. The user.
+  // The session is complete (place asked for, credentials kept, lists filled)
+  // before the listener hears of the sign-in.
   std::shared_ptr<HVUser> user =
       HVUser::initWithDictionary(userInfo.value(QStringLiteral("user")).toObject());
-  // 2. The push device token.
   writeToken(m_services.deviceToken ? m_services.deviceToken() : QString(), user);
-  // 3. The user's place.
   updateUserLocation(user, user->locationMode);
-  // 4. Signed in.
   m_loggedInUser = user;
   m_loggedIn = true;
-  // 5. The credentials.
   cacheLoginInfo(loginInfo);
-  // 6. The projects and their badge.
   m_bookings = userInfo.value(QStringLiteral("bookings")).toArray();
   parseBookings(m_bookings);
-  // 7. The conversations.
   parseInboxInfo(userInfo.value(QStringLiteral("messages")).toArray());
-  // 8. The unread poll.
   setUpdateInterval(kUnreadPollInterval);
-  // 9. The favourites.
   parseFavourites(userInfo.value(QStringLiteral("favourites")).toArray());
-  // 10. The LinkedIn contacts.
   getLinkedInConnectionsWithUser(user, loginInfo.value(kLinkedInUserToken));
-  // 11. The listener.
   if (m_loginDelegate) m_loginDelegate->userLoggedIn(user);
 }
 

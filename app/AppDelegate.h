@@ -3,17 +3,16 @@
 // first screen (map key, push registration, icon badge, reachability alert,
 // audio session) and keeps the push device token for the session.
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 class QCoreApplication;
+class QJsonObject;
 class QWidget;
 
 namespace halvery {
-struct Settings;
 class PushRegistry;
 class ReachabilityMonitor;
 class AudioSession;

@@ -52,7 +52,8 @@ void Geocoder::lookUp(const QString& name, const QString& value, QObject* contex
         if (hasContext && !guard) return;
         // Transport failures only; an HTTP error status still carries a JSON body.
         if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied) {
-          completion({}, reply->errorString());
+          // Not Qt's text: it carries the address, and with it the place looked up.
+          completion({}, QStringLiteral("The geocoding service could not be reached."));
           return;
         }
         QString error;

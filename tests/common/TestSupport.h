@@ -32,7 +32,7 @@ inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000) 
 
 // Carries requests over the real network and keeps what went out, so a test can
 // read each request's path and its parameters in the order they were sent, and
-// how many answers came back.
+// which of them have been answered.
 class RecordingTransport : public halvery::HttpTransport {
  public:
   struct Sent {
@@ -58,7 +58,6 @@ class RecordingTransport : public halvery::HttpTransport {
     inner.send(request, method, body,
                [this, path = sent.back().path(), done = std::move(done)](const halvery::HttpResult& result) {
                  done(result);
-                 ++answered;
                  answeredByPath.push_back(path);
                });
   }
@@ -79,7 +78,6 @@ class RecordingTransport : public halvery::HttpTransport {
 
   halvery::NetworkTransport inner;
   std::vector<Sent> sent;
-  int answered = 0;
   std::vector<QString> answeredByPath;
 };
 

@@ -51,13 +51,6 @@ QWidget* HVTableView::cellForRowIfVisible(int row) const {
   return m_visible.value(row, nullptr);
 }
 
-int HVTableView::rowForWidget(QWidget* widget) const {
-  for (QWidget* w = widget; w && w != viewport(); w = w->parentWidget()) {
-    if (const int row = rowForCell(w); row >= 0) return row;
-  }
-  return -1;
-}
-
 void HVTableView::selectRow(int row) {
   if (didSelectRow && row >= 0 && row < (numberOfRows ? numberOfRows() : 0)) didSelectRow(this, row);
 }

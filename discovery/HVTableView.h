@@ -41,8 +41,6 @@ class HVTableView : public QAbstractScrollArea {
   int rowForCell(QWidget* cell) const;
   QWidget* cellForRowIfVisible(int row) const;
 
-  // The row that a widget (a row or anything in it) belongs to, or -1.
-  int rowForWidget(QWidget* widget) const;
   void selectRow(int row);
 
  protected:

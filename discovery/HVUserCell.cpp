@@ -12,10 +12,6 @@
 
 namespace {
 
-QFont appFont(int type, double size) {
-  return proximaNovaWithFontType(type, size).value_or(QFont());
-}
-
 QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& f) {
   auto* label = new QLabel(parent);
   label->setGeometry(frame);

@@ -3,7 +3,12 @@
 #include <QFont>
 #include <QPainter>
 
+#include "app/Extensions.h"
 #include "app/HVBundleImage.h"
+
+QFont appFont(int type, double size) {
+  return proximaNovaWithFontType(type, size).value_or(QFont());
+}
 
 HVImageView::HVImageView(QWidget* parent) : QWidget(parent) {}
 

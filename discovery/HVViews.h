@@ -12,6 +12,9 @@
 
 class QFont;
 
+// The app's face of font `type` at `size`; the default font for an unknown type.
+QFont appFont(int type, double size);
+
 // A picture: either a bundle image by name or a decoded image.
 class HVImageView : public QWidget {
   Q_OBJECT
@@ -68,7 +71,7 @@ class HVAttributedText {
   void setCentred(bool centred) { m_centred = centred; }
 
   const QString& text() const { return m_text; }
-  // The font of each character, or none where no style applies.
+  // The styled parts as (start, length), in the order they were added.
   const std::vector<std::pair<qsizetype, qsizetype>>& styledRanges() const { return m_ranges; }
   QString toHtml(const QFont& baseFont) const;
 

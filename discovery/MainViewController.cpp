@@ -39,10 +39,6 @@ constexpr int kSplashFadeMs = 1000;
 constexpr int kSortMenuMs = 400;
 const QSize kMarkerIconSize(30, 40);
 
-QFont appFont(int type, double size) {
-  return proximaNovaWithFontType(type, size).value_or(QFont());
-}
-
 QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame) {
   auto* button = new QPushButton(title, parent);
   button->setGeometry(frame);

@@ -14,9 +14,10 @@ bool verifyPassword(const std::string& hash, const std::string& password);
 // Spends the time of a verification, so an unknown e-mail answers as slowly as a wrong password.
 void burnPasswordCheck(const std::string& password);
 
-// 256 random bits, as 64 lower-case hex digits.
+// `bytes` random bytes as lower-case hex (two digits a byte).
 std::string randomHex(std::size_t bytes);
-// Keyed digest used to store tokens and codes; only the digest reaches the database.
+// BLAKE2b digest used to store tokens and codes; only the digest reaches the database. The
+// tokens are random, so an unkeyed hash is enough: a stolen table gives no usable token.
 std::string tokenDigest(const std::string& token);
 
 // Issues a new session token for the user and stores its digest.

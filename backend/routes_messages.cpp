@@ -148,10 +148,9 @@ json showAgreements(Context& ctx) {
   json list = json::array();
   auto q = ctx.db.query(
       "SELECT id, user_id_1, user_id_2, user_name_1, user_name_2, user_accepted_1, user_accepted_2, "
-      "created_at, "
-      "accepted_at FROM agreements WHERE (user_id_1 = ?1 AND user_id_2 = ?2) OR (user_id_1 = ?2 AND "
-      "user_id_2 = "
-      "?1) ORDER BY created_at DESC, id DESC",
+      "created_at, accepted_at FROM agreements "
+      "WHERE (user_id_1 = ?1 AND user_id_2 = ?2) OR (user_id_1 = ?2 AND user_id_2 = ?1) "
+      "ORDER BY created_at DESC, id DESC",
       a, b);
   while (q.next()) list.push_back(agreementFromRow(q));
   return list;

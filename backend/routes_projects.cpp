@@ -31,8 +31,7 @@ struct Project {
 Project loadProject(Connection& db, std::int64_t id) {
   auto q = db.query(
       "SELECT id, demander_id, provider_id, posted, accepted, rejected, completed, budget, "
-      "date_reviewed_provider, "
-      "date_reviewed_demander FROM projects WHERE id = ?",
+      "date_reviewed_provider, date_reviewed_demander FROM projects WHERE id = ?",
       id);
   if (!q.next()) refuse(404, "This project does not exist.");
   return {q.integer(0),      q.integer(1),      q.optInteger(2), q.integer(3) != 0, q.integer(4) != 0,

@@ -187,6 +187,7 @@ TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
   }
 
   screen->mapToggleButtonPressed();
+  saveScreenshot(QStringLiteral("search_screen_list_signed_in.png"));
   auto* firstRow = static_cast<HVUserCell*>(screen->resultsTableView()->visibleCells().first());
   EXPECT_EQ(firstRow->titleText(), results.first()->fullName +
                                        QStringLiteral("\r%1 MILES AWAY").arg(*results.first()->distanceFrom));

@@ -4,6 +4,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace hvb {
 
@@ -14,6 +15,16 @@ struct SearchQuery {
   std::optional<bool> providers;  // none: both kinds
   int limit = 500;
 };
+
+struct SearchHit {
+  double miles;
+  std::int64_t id;
+};
+
+// The users within `radiusMiles` of a place (of one kind when `providers` is given), unordered: an
+// indexed bounding-box scan, then the exact distance.
+std::vector<SearchHit> usersWithinRadius(Connection& db, double lat, double lon, double radiusMiles,
+                                         std::optional<bool> providers);
 
 // The user dictionaries of the search, nearest first when a place is given (newest first otherwise),
 // demanders with their open projects.

@@ -14,43 +14,45 @@ using nlohmann::json;
 
 namespace hvb {
 
+std::vector<SearchHit> usersWithinRadius(Connection& db, double lat, double lon, double radiusMiles,
+                                         std::optional<bool> providers) {
+  // Bounding box on the (latitude, longitude) index, then the exact distance. The box is the exact one
+  // of a circle on the sphere: its widest longitude lies off the centre's parallel, so r / cos(lat) alone
+  // would cut off users near the edge.
+  constexpr double kDeg = 180.0 / M_PI;
+  constexpr double kSlack = 1e-7;  // degrees, so rounding never drops a user on the edge
+  const double angle = radiusMiles / kEarthRadiusMiles;
+  const double minLat = lat - angle * kDeg - kSlack, maxLat = lat + angle * kDeg + kSlack;
+  double minLon = -180.0, maxLon = 180.0;
+  if (minLat > -90.0 && maxLat < 90.0) {
+    const double dLon = std::asin(std::sin(angle) / std::cos(lat / kDeg)) * kDeg + kSlack;
+    if (lon - dLon >= -180.0 && lon + dLon <= 180.0) {
+      minLon = lon - dLon;
+      maxLon = lon + dLon;
+    }
+  }
+  // The index covers every column read here, so the scan never touches the table.
+  auto q = db.query(
+      "SELECT id, latitude, longitude, is_provider FROM users INDEXED BY users_position "
+      "WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?",
+      minLat, maxLat, minLon, maxLon);
+  std::vector<SearchHit> hits;
+  while (q.next()) {
+    if (providers && (q.integer(3) != 0) != *providers) continue;
+    const double miles = distanceMiles(lat, lon, q.real(1), q.real(2));
+    if (miles <= radiusMiles) hits.push_back({miles, q.integer(0)});
+  }
+  return hits;
+}
+
 json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl) {
   std::vector<std::int64_t> ids;
   const bool byPlace = query.latitude && query.longitude;
   if (byPlace) {
     double lat = *query.latitude, lon = *query.longitude;
-    struct Hit {
-      double miles;
-      std::int64_t id;
-    };
-    std::vector<Hit> hits;
+    std::vector<SearchHit> hits;
     if (query.radiusMiles) {
-      // Bounding box on the (latitude, longitude) index, then the exact distance. The box is the exact one
-      // of a circle on the sphere: its widest longitude lies off the centre's parallel, so r / cos(lat) alone
-      // would cut off users near the edge.
-      constexpr double kDeg = 180.0 / M_PI;
-      constexpr double kSlack = 1e-7;  // degrees, so rounding never drops a user on the edge
-      double r = *query.radiusMiles;
-      double angle = r / kEarthRadiusMiles;
-      double minLat = lat - angle * kDeg - kSlack, maxLat = lat + angle * kDeg + kSlack;
-      double minLon = -180.0, maxLon = 180.0;
-      if (minLat > -90.0 && maxLat < 90.0) {
-        double dLon = std::asin(std::sin(angle) / std::cos(lat / kDeg)) * kDeg + kSlack;
-        if (lon - dLon >= -180.0 && lon + dLon <= 180.0) {
-          minLon = lon - dLon;
-          maxLon = lon + dLon;
-        }
-      }
-      // The index covers every column read here, so the scan never touches the table.
-      auto q = db.query(
-          "SELECT id, latitude, longitude, is_provider FROM users INDEXED BY users_position "
-          "WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?",
-          minLat, maxLat, minLon, maxLon);
-      while (q.next()) {
-        if (query.providers && (q.integer(3) != 0) != *query.providers) continue;
-        double miles = distanceMiles(lat, lon, q.real(1), q.real(2));
-        if (miles <= r) hits.push_back({miles, q.integer(0)});
-      }
+      hits = usersWithinRadius(db, lat, lon, *query.radiusMiles, query.providers);
     } else {
       auto q = db.query("SELECT id, latitude, longitude, is_provider FROM users");
       while (q.next()) {
@@ -59,7 +61,7 @@ json searchUsers(Connection& db, const SearchQuery& query, const std::string& ba
       }
     }
     std::size_t keep = std::min<std::size_t>(hits.size(), static_cast<std::size_t>(query.limit));
-    auto closer = [](const Hit& a, const Hit& b) {
+    auto closer = [](const SearchHit& a, const SearchHit& b) {
       return a.miles < b.miles || (a.miles == b.miles && a.id < b.id);
     };
     std::partial_sort(hits.begin(), hits.begin() + keep, hits.end(), closer);

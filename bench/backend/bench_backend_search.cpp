@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -123,17 +122,7 @@ void BM_SearchUsersBoundingBoxOnly(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& city = hvb::demoCities()[i++ % hvb::demoCities().size()];
-    double dLat = 80.5 / 68.7,
-           dLon = 80.5 / (69.2 * std::cos((std::fabs(city.latitude) + dLat) * M_PI / 180));
-    auto q = db.query(
-        "SELECT id, latitude, longitude, is_provider FROM users INDEXED BY users_position WHERE latitude "
-        "BETWEEN ? "
-        "AND ? AND longitude BETWEEN ? AND ?",
-        city.latitude - dLat, city.latitude + dLat, city.longitude - dLon, city.longitude + dLon);
-    int hits = 0;
-    while (q.next())
-      if (q.integer(3) && hvb::distanceMiles(city.latitude, city.longitude, q.real(1), q.real(2)) <= 80.5)
-        ++hits;
+    auto hits = hvb::usersWithinRadius(db, city.latitude, city.longitude, 80.5, true);
     benchmark::DoNotOptimize(hits);
   }
   state.SetItemsProcessed(state.iterations());

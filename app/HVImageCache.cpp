@@ -57,18 +57,30 @@ void HVImageCache::getImageWithURL(const QUrl& url, ImageCompletion completion) 
         this, [completion = std::move(completion)]() { completion(QImage()); }, Qt::QueuedConnection);
     return;
   }
+  // Rows on screen ask for the same picture at once: one download answers them all.
+  const QString key = remoteKey(url);
+  if (const auto waiting = m_downloading.constFind(key); waiting != m_downloading.constEnd()) {
+    waiting.value()->push_back(std::move(completion));
+    return;
+  }
+  auto waiting = std::make_shared<std::vector<ImageCompletion>>();
+  waiting->push_back(std::move(completion));
+  m_downloading.insert(key, waiting);
   QNetworkRequest request(url);
   request.setTransferTimeout(int(m_downloadTimeout.count()));
-  m_transport->send(request, "GET", {},
-                    [self = QPointer<HVImageCache>(this), url,
-                     completion = std::move(completion)](const halvery::HttpResult& result) {
-                      QImage image;
-                      if (result.error.isEmpty() && result.statusCode >= 200 && result.statusCode < 300) {
-                        image = QImage::fromData(result.body);
-                      }
-                      if (!image.isNull() && self) self->cacheImage(image, url);
-                      completion(image);
-                    });
+  m_transport->send(
+      request, "GET", {},
+      [self = QPointer<HVImageCache>(this), url, key, waiting](const halvery::HttpResult& result) {
+        QImage image;
+        if (result.error.isEmpty() && result.statusCode >= 200 && result.statusCode < 300) {
+          image = QImage::fromData(result.body);
+        }
+        if (self) {
+          self->m_downloading.remove(key);
+          if (!image.isNull()) self->cacheImage(image, url);
+        }
+        for (const ImageCompletion& completion : *waiting) completion(image);
+      });
 }
 
 void HVImageCache::cacheImage(const QImage& image, const QUrl& url) {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QColor;
 class QSize;
@@ -55,6 +56,8 @@ class HVImageCache : public QObject {
  private:
   std::shared_ptr<halvery::HttpTransport> m_transport;
   QHash<QString, QImage> m_remoteImages;  // by the whole address
+  // Completions waiting for a download in flight, by the whole address.
+  QHash<QString, std::shared_ptr<std::vector<ImageCompletion>>> m_downloading;
   QHash<QString, QImage> m_composedImages;
   std::chrono::milliseconds m_downloadTimeout = kDefaultDownloadTimeout;
 };

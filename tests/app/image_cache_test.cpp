@@ -72,6 +72,18 @@ TEST_F(ImageCacheTest, DownloadsOnceThenAnswersFromTheCache) {
   EXPECT_EQ(server.count("/photos/a.png"), 1u);
 }
 
+TEST_F(ImageCacheTest, AskersOfAPictureInFlightShareOneDownload) {
+  Delivery first, second;
+  cache.getImageWithURL(url("/photos/b.png"), first.completion());
+  cache.getImageWithURL(url("/photos/b.png"), second.completion());
+  ASSERT_TRUE(waitUntil([&] { return first.calls > 0 && second.calls > 0; }));
+  EXPECT_EQ(first.calls, 1);
+  EXPECT_EQ(second.calls, 1);
+  EXPECT_TRUE(second.onMainThread);
+  EXPECT_EQ(second.image.pixelColor(0, 0), QColor(Qt::blue));
+  EXPECT_EQ(server.count("/photos/b.png"), 1u);
+}
+
 TEST_F(ImageCacheTest, KeysByTheWholeAddress) {
   // Same path, other query: another picture, fetched on its own.
   server.answer("/photos/same.png", {200, pngOf(Qt::red), "image/png"});

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QWidget>
 
+#include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "platform/AlertView.h"
 #include "platform/AudioSession.h"
@@ -11,22 +12,10 @@
 #include "platform/PushRegistry.h"
 #include "platform/ReachabilityMonitor.h"
 
-namespace {
-AppDelegate* g_current = nullptr;
-}
+AppDelegate::AppDelegate(HVContext& context, Services services, QObject* parent)
+    : QObject(parent), m_context(context), m_services(std::move(services)) {}
 
-AppDelegate::AppDelegate(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)) {
-  g_current = this;
-}
-
-AppDelegate::~AppDelegate() {
-  if (g_current == this) g_current = nullptr;
-}
-
-AppDelegate* AppDelegate::sharedDelegate() {
-  return g_current;
-}
+AppDelegate::~AppDelegate() = default;
 
 QWidget* AppDelegate::window() const {
   return m_window;
@@ -89,7 +78,7 @@ void AppDelegate::applicationDidFailToRegisterForRemoteNotificationsWithError(QC
 }
 
 void AppDelegate::applicationDidReceiveRemoteNotification(QCoreApplication*, const QJsonObject& payload) {
-  if (HVLoginModel* session = HVLoginModel::getLoginModel()) session->receivedNotification(payload);
+  if (HVLoginModel* session = m_context.session) session->receivedNotification(payload);
 }
 
 QString AppDelegate::deviceTokenText(const QString& printedForm) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantMap>
 
+class HVContext;
 class QCoreApplication;
 class QJsonObject;
 class QWidget;
@@ -30,11 +31,9 @@ class AppDelegate : public QObject {
     halvery::AudioSession* audioSession = nullptr;
   };
 
-  explicit AppDelegate(Services services, QObject* parent = nullptr);
+  // Notifications go to the context's session.
+  AppDelegate(HVContext& context, Services services, QObject* parent = nullptr);
   ~AppDelegate() override;
-
-  // The current delegate, or null when there is none.
-  static AppDelegate* sharedDelegate();
 
   // The launch steps, in order; always answers true.
   bool applicationDidFinishLaunchingWithOptions(QCoreApplication* application,
@@ -45,7 +44,7 @@ class AppDelegate : public QObject {
                                                                    const QByteArray& deviceToken);
   void applicationDidFailToRegisterForRemoteNotificationsWithError(QCoreApplication* application,
                                                                    const QString& error);
-  // Hands the payload to the session.
+  // Hands the payload to the context's session.
   void applicationDidReceiveRemoteNotification(QCoreApplication* application, const QJsonObject& payload);
 
   QString generatedDeviceToken() const { return m_generatedDeviceToken; }
@@ -59,6 +58,7 @@ class AppDelegate : public QObject {
   static QString deviceTokenText(const QString& printedForm);
 
  private:
+  HVContext& m_context;
   Services m_services;
   bool m_connected = true;
   QString m_generatedDeviceToken;

@@ -9,11 +9,10 @@
 
 #include "app/Extensions.h"
 #include "app/HVBundleImage.h"
+#include "app/HVContext.h"
 #include "platform/HttpTransport.h"
 
 namespace {
-
-HVImageCache* g_current = nullptr;
 
 // The whole address: pictures that share a path on different hosts, or differ
 // only in their query, are different pictures.
@@ -31,16 +30,13 @@ bool isDownloadable(const QUrl& url) {
 
 HVImageCache::HVImageCache(std::shared_ptr<halvery::HttpTransport> transport, QObject* parent)
     : QObject(parent),
-      m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {
-  g_current = this;
-}
+      m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {}
 
-HVImageCache::~HVImageCache() {
-  if (g_current == this) g_current = nullptr;
-}
+HVImageCache::~HVImageCache() = default;
 
 HVImageCache* HVImageCache::getCache() {
-  return g_current;
+  HVContext* context = HVContext::current();
+  return context ? context->imageCache : nullptr;
 }
 
 void HVImageCache::getImageWithURL(const QUrl& url, ImageCompletion completion) {

@@ -34,7 +34,7 @@ class HVImageCache : public QObject {
                         QObject* parent = nullptr);
   ~HVImageCache() override;
 
-  // The current instance, or null when there is none.
+  // The one context's instance, or null.
   static HVImageCache* getCache();
 
   // A cached picture is handed over before this returns; a missing one is

@@ -11,6 +11,7 @@
 
 #include "app/Extensions.h"
 #include "app/HVBooking.h"
+#include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -28,8 +29,6 @@ using halvery::hvLog;
 namespace json = halvery::json;
 
 namespace {
-
-HVLoginModel* g_current = nullptr;
 
 const QString kAccountType = QStringLiteral("AccountType");
 const QString kEmail = QStringLiteral("Email");
@@ -144,24 +143,21 @@ void HVLoginModel::setFavouritesDelegate(FavouritesUpdateDelegate* delegate) {
 
 // --- life ---
 
-HVLoginModel::HVLoginModel(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)) {
-  m_documentsFolder = m_services.documentsFolder;
+HVLoginModel::HVLoginModel(HVContext& context, QObject* parent) : QObject(parent), m_context(context) {
+  m_documentsFolder = m_context.documentsFolder;
   if (m_documentsFolder.isEmpty()) {
     m_documentsFolder =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Documents");
   }
-  m_uploadTransport = m_services.uploadTransport;
+  m_uploadTransport = m_context.transport;
   if (!m_uploadTransport) m_uploadTransport = std::make_shared<halvery::NetworkTransport>();
-  g_current = this;
 }
 
-HVLoginModel::~HVLoginModel() {
-  if (g_current == this) g_current = nullptr;
-}
+HVLoginModel::~HVLoginModel() = default;
 
 HVLoginModel* HVLoginModel::getLoginModel() {
-  return g_current;
+  HVContext* context = HVContext::current();
+  return context ? context->session : nullptr;
 }
 
 QString HVLoginModel::categoriesFilePath() const {
@@ -176,11 +172,11 @@ void HVLoginModel::setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkC
 
 void HVLoginModel::attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion) {
   HVLoginInfo loginInfo = getCachedLoginInfo();
-  if (m_services.defaults && !m_services.defaults->boolForKey(kHasLaunchedKey)) {
+  if (m_context.defaults && !m_context.defaults->boolForKey(kHasLaunchedKey)) {
     // Credentials left behind by an earlier installation are not used.
     cacheLoginInfo({});
-    m_services.defaults->setBool(kHasLaunchedKey, true);
-    m_services.defaults->sync();
+    m_context.defaults->setBool(kHasLaunchedKey, true);
+    m_context.defaults->sync();
     loginInfo.clear();
   }
 
@@ -193,18 +189,18 @@ void HVLoginModel::attemptLoginWithCompletionHandler(std::function<void(bool log
   if (accountType == u"HV") {
     m_loggingIn = true;
     // The password goes in the form body, never in the address.
-    m_services.handler->sendHVPostRequestWithTrailingURL(
+    m_context.handler->sendHVPostRequestWithTrailingURL(
         QStringLiteral("user/signin"),
         {{QStringLiteral("email"), loginInfo.value(kEmail)},
          {QStringLiteral("password"), loginInfo.value(kPassword)}},
         onSignIn);
   } else if (accountType == u"LI") {
     m_loggingIn = true;
-    m_services.handler->sendHVRequestWithTrailingURL(
+    m_context.handler->sendHVRequestWithTrailingURL(
         QStringLiteral("user/linkedin_signin"),
         {{QStringLiteral("access_token"), loginInfo.value(kLinkedInUserToken)}}, onSignIn);
   } else {
-    m_services.handler->sendHVRequestWithTrailingURL(
+    m_context.handler->sendHVRequestWithTrailingURL(
         QStringLiteral("get_info"), {},
         [self, completion](const std::optional<QJsonObject>& reply, const QStringList& errors) {
           if (!self) return;
@@ -259,7 +255,7 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
   // before the listener hears of the sign-in.
   std::shared_ptr<HVUser> user =
       HVUser::initWithDictionary(userInfo.value(QStringLiteral("user")).toObject());
-  writeToken(m_services.deviceToken ? m_services.deviceToken() : QString(), user);
+  writeToken(m_context.deviceToken ? m_context.deviceToken() : QString(), user);
   updateUserLocation(user, user->locationMode);
   m_loggedInUser = user;
   m_loggedIn = true;
@@ -275,7 +271,7 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
 
 void HVLoginModel::writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user) {
   if (!user || deviceToken.isEmpty() || deviceToken == user->deviceToken) return;
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("user/set_device_token"),
       {{QStringLiteral("user_id"), integer(user->userID)},
        {QStringLiteral("token"), user->userToken},
@@ -289,7 +285,7 @@ void HVLoginModel::writeToken(const QString& deviceToken, const std::shared_ptr<
 void HVLoginModel::logoutWithCompletionHandler(HVCompletion completion) {
   if (!m_loggedInUser) return;
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("user/logout"),
       {{QStringLiteral("user_id"), integer(m_loggedInUser->userID)},
        {QStringLiteral("token"), m_loggedInUser->userToken}},
@@ -310,8 +306,8 @@ void HVLoginModel::resetState() {
 }
 
 HVLoginInfo HVLoginModel::getCachedLoginInfo() const {
-  if (!m_services.keychain) return {};
-  const std::optional<QByteArray> data = m_services.keychain->data(kLoginInfoKey);
+  if (!m_context.keychain) return {};
+  const std::optional<QByteArray> data = m_context.keychain->data(kLoginInfoKey);
   if (!data) return {};
   const QJsonDocument doc = QJsonDocument::fromJson(*data);
   if (!doc.isObject()) return {};
@@ -324,10 +320,10 @@ HVLoginInfo HVLoginModel::getCachedLoginInfo() const {
 }
 
 void HVLoginModel::cacheLoginInfo(const HVLoginInfo& loginInfo) {
-  if (!m_services.keychain) return;
+  if (!m_context.keychain) return;
   QJsonObject object;
   for (auto it = loginInfo.begin(); it != loginInfo.end(); ++it) object.insert(it.key(), it.value());
-  if (!m_services.keychain->setData(kLoginInfoKey, QJsonDocument(object).toJson(QJsonDocument::Compact))) {
+  if (!m_context.keychain->setData(kLoginInfoKey, QJsonDocument(object).toJson(QJsonDocument::Compact))) {
     hvLog(QStringLiteral("the login info could not be stored"));
   }
 }
@@ -335,7 +331,7 @@ void HVLoginModel::cacheLoginInfo(const HVLoginInfo& loginInfo) {
 // --- location ---
 
 halvery::LocationManager* HVLoginModel::locationManager() {
-  halvery::LocationManager* manager = m_services.locationManager;
+  halvery::LocationManager* manager = m_context.locationManager;
   if (manager && !m_locationManagerReady) {
     m_locationManagerReady = true;
     manager->setDesiredAccuracy(halvery::LocationManager::kAccuracyNearestTenMeters);
@@ -354,8 +350,8 @@ void HVLoginModel::updateUserLocation(const std::shared_ptr<HVUser>& user, const
   if (!user) return;
   QString mode = locationMode;
   if (mode.isEmpty()) {
-    const bool authorized = m_services.locationManager && m_services.locationManager->authorizationStatus() ==
-                                                              halvery::LocationManager::Authorized;
+    const bool authorized = m_context.locationManager && m_context.locationManager->authorizationStatus() ==
+                                                             halvery::LocationManager::Authorized;
     mode = authorized ? kCurrentLocation : kAddress;
   }
   user->locationMode = mode;
@@ -364,8 +360,7 @@ void HVLoginModel::updateUserLocation(const std::shared_ptr<HVUser>& user, const
     if (halvery::LocationManager* manager = locationManager()) manager->startUpdatingLocation();
     return;
   }
-  if (m_locationManagerReady && m_services.locationManager)
-    m_services.locationManager->stopUpdatingLocation();
+  if (m_locationManagerReady && m_context.locationManager) m_context.locationManager->stopUpdatingLocation();
   geocodeZIPOfUser(user);
 }
 
@@ -379,9 +374,9 @@ bool qualifies(const halvery::Placemark& placemark) {
 }  // namespace
 
 void HVLoginModel::geocodeZIPOfUser(const std::shared_ptr<HVUser>& user) {
-  if (!m_services.geocoder || user->userZIP.trimmed().isEmpty()) return;  // nothing to look up
+  if (!m_context.geocoder || user->userZIP.trimmed().isEmpty()) return;  // nothing to look up
   const std::uint64_t choice = m_modeChoices;
-  m_services.geocoder->geocodeAddressString(
+  m_context.geocoder->geocodeAddressString(
       user->userZIP, this, [this, user, choice](const QList<halvery::Placemark>& placemarks, const QString&) {
         if (choice != m_modeChoices) return;  // a newer choice of place was made
         for (const halvery::Placemark& placemark : placemarks) {
@@ -395,10 +390,10 @@ void HVLoginModel::geocodeZIPOfUser(const std::shared_ptr<HVUser>& user) {
 void HVLoginModel::locationManagerDidUpdateLocations(halvery::LocationManager*,
                                                      const QList<halvery::GeoCoordinate>& locations) {
   if (!m_loggedIn || !m_loggedInUser || m_loggedInUser->locationMode != kCurrentLocation) return;
-  if (locations.isEmpty() || !m_services.geocoder) return;
+  if (locations.isEmpty() || !m_context.geocoder) return;
   const halvery::GeoCoordinate position = locations.last();
   const std::uint64_t positionNumber = ++m_positions;
-  m_services.geocoder->reverseGeocodeLocation(
+  m_context.geocoder->reverseGeocodeLocation(
       position, this,
       [this, position, positionNumber](const QList<halvery::Placemark>& placemarks, const QString&) {
         // A newer position, or a switch to the ZIP code or a sign-out meanwhile, makes it stale.
@@ -428,7 +423,7 @@ void HVLoginModel::writeLocationData(const halvery::GeoCoordinate& location,
   user->userCity = address.value(QStringLiteral("City"));
   user->userState = address.value(QStringLiteral("State"));
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("user/set_details"),
       {{QStringLiteral("user_id"), integer(user->userID)},
        {QStringLiteral("token"), user->userToken},
@@ -460,7 +455,7 @@ void HVLoginModel::parseFavourites(const QJsonArray& entries) {
 void HVLoginModel::reloadFavourites() {
   if (!m_loggedInUser) return;
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("favourites/list"),
       {{QStringLiteral("token"), m_loggedInUser->userToken},
        {QStringLiteral("demander_id"), integer(m_loggedInUser->userID)}},
@@ -485,7 +480,7 @@ void HVLoginModel::createFavouriteWithUser(const std::shared_ptr<HVUser>& user) 
   m_favourites.append(user);
   if (m_favouritesDelegate) m_favouritesDelegate->favouritesUpdated();
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("favourite/create"),
       {{QStringLiteral("token"), m_loggedInUser->userToken},
        {QStringLiteral("demander_id"), integer(m_loggedInUser->userID)},
@@ -515,7 +510,7 @@ void HVLoginModel::removeUserFromFavourites(const std::shared_ptr<HVUser>& user)
   m_favourites.removeAt(index);
   if (m_favouritesDelegate) m_favouritesDelegate->favouritesUpdated();
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("favourite/destroy"),
       {{QStringLiteral("token"), m_loggedInUser->userToken},
        {QStringLiteral("demander_id"), integer(m_loggedInUser->userID)},
@@ -537,7 +532,7 @@ void HVLoginModel::removeUserFromFavourites(const std::shared_ptr<HVUser>& user)
 void HVLoginModel::retrieveInboxInfo() {
   if (!m_loggedInUser) return;
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("messages/list"),
       {{QStringLiteral("user_id"), integer(m_loggedInUser->userID)},
        {QStringLiteral("token"), m_loggedInUser->userToken}},
@@ -580,7 +575,7 @@ void HVLoginModel::retrieveMessageHistoryByUserID(std::int32_t userID) {
   m_openConversationPartner = userID;
   HVMessageUpdateDelegate* asker = m_messageUpdateDelegate;
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("messages/conversation"),
       {{QStringLiteral("user_id_1"), integer(m_loggedInUser->userID)},
        {QStringLiteral("user_id_2"), integer(userID)},
@@ -607,7 +602,7 @@ void HVLoginModel::retrieveMessageHistoryByUserID(std::int32_t userID) {
 void HVLoginModel::markMessagesAsViewedForUser(std::int32_t userID) {
   if (!m_loggedInUser) return;
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("messages/viewed"),
       {{QStringLiteral("receiver_id"), integer(m_loggedInUser->userID)},
        {QStringLiteral("sender_id"), integer(userID)},
@@ -633,7 +628,7 @@ void HVLoginModel::sendMessage(const QString& message, std::int32_t receiverID, 
   if (!m_loggedInUser) return;
   HVMessageUpdateDelegate* sender = m_messageUpdateDelegate;
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("message/create"),
       {{QStringLiteral("token"), m_loggedInUser->userToken},
        {QStringLiteral("sender_id"), integer(m_loggedInUser->userID)},
@@ -665,7 +660,7 @@ void HVLoginModel::setUpdateInterval(double seconds) {
 void HVLoginModel::getUnreadMessages() {
   if (!m_loggedIn || !m_loggedInUser) return;
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("messages/get_unread"),
       {{QStringLiteral("receiver_id"), integer(m_loggedInUser->userID)},
        {QStringLiteral("token"), m_loggedInUser->userToken}},
@@ -718,7 +713,7 @@ void HVLoginModel::uploadVideoWithDataToPost(const QByteArray& data) {
 }
 
 void HVLoginModel::cacheImageData(const QByteArray& data, const QString& url) {
-  HVImageCache* cache = HVImageCache::getCache();
+  HVImageCache* cache = m_context.imageCache;
   if (!cache) return;
   const QImage image = QImage::fromData(data);
   if (!image.isNull()) cache->cacheImage(image, QUrl(url));
@@ -730,8 +725,8 @@ void HVLoginModel::upload(UploadKind kind, const QByteArray& data) {
   const bool photo = kind == UploadKind::Photo;
   const QByteArray body = photo ? photoUploadBody(user->userID, user->userToken, data)
                                 : videoUploadBody(user->userID, user->userToken, data);
-  QUrl url = m_services.backendBaseURL;
-  if (!url.isValid() && m_services.handler) url = m_services.handler->baseURL();
+  QUrl url = m_context.settings.backendBaseURL;
+  if (!url.isValid() && m_context.handler) url = m_context.handler->baseURL();
   const QString address = url.toString(QUrl::StripTrailingSlash) +
                           (photo ? QStringLiteral("/user/set_avatar") : QStringLiteral("/user/set_video"));
   QNetworkRequest request{QUrl(address)};
@@ -835,7 +830,7 @@ void HVLoginModel::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>&
                                                   const QString& accessToken) {
   if (!user || accessToken.isEmpty()) return;  // an e-mail account has no LinkedIn contacts to ask for
   QPointer<HVLoginModel> self(this);
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("user/find_linkedin_connections"),
       {{QStringLiteral("user_id"), integer(user->userID)},
        {QStringLiteral("access_token"), accessToken},
@@ -857,7 +852,7 @@ bool HVLoginModel::isUserConnectedOnLinkedIn(const HVUser& user) const {
 }
 
 void HVLoginModel::incrementUserProfileViews(const HVUser& user) {
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("user/increment_profile_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
       [](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!errors.isEmpty())
@@ -866,7 +861,7 @@ void HVLoginModel::incrementUserProfileViews(const HVUser& user) {
 }
 
 void HVLoginModel::incrementUserVideoViews(const HVUser& user) {
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("user/increment_video_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
       [](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!errors.isEmpty())
@@ -877,7 +872,7 @@ void HVLoginModel::incrementUserVideoViews(const HVUser& user) {
 void HVLoginModel::updateBankAndCCInfo() {
   const std::shared_ptr<HVUser> user = m_loggedInUser;
   if (!user) return;
-  m_services.handler->sendHVRequestWithTrailingURL(
+  m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("user/show"),
       {{QStringLiteral("user_id"), integer(user->userID)}, {QStringLiteral("token"), user->userToken}},
       [user](const std::optional<QJsonObject>& reply, const QStringList& errors) {

@@ -23,6 +23,7 @@
 
 #include "app/HVNetworkHandler.h"
 
+class HVContext;
 class HVUser;
 class HVMessage;
 class HVWorkCategory;
@@ -108,23 +109,6 @@ class HVLoginModel : public QObject {
   Q_OBJECT
 
  public:
-  // What the session works with; made by the composition root (or a test).
-  struct Services {
-    HVNetworkHandler* handler = nullptr;
-    // Carries the two uploads; without one the session makes its own.
-    std::shared_ptr<halvery::HttpTransport> uploadTransport;
-    QUrl backendBaseURL;  // for the uploads
-    halvery::KeychainStore* keychain = nullptr;
-    halvery::UserDefaults* defaults = nullptr;
-    // Null: no position source (the app is not authorized for the location).
-    halvery::LocationManager* locationManager = nullptr;
-    halvery::Geocoder* geocoder = nullptr;
-    // Holds the file "categories"; empty means "Documents" in the app's data folder.
-    QString documentsFolder;
-    // The push device token (the app delegate's), read at each sign-in.
-    std::function<QString()> deviceToken;
-  };
-
   static constexpr double kUnreadPollInterval = 5.0;  // seconds
   static inline const QString kLoginInfoKey = QStringLiteral("loginInfo");
   static inline const QString kHasLaunchedKey = QStringLiteral("hasLaunched");
@@ -132,10 +116,12 @@ class HVLoginModel : public QObject {
   static inline const QString kUploadBoundary =
       QStringLiteral("---------------------------14737809831466499882746641449");
 
-  explicit HVLoginModel(Services services, QObject* parent = nullptr);
+  // The session works with the context's request sender, keychain, defaults,
+  // location manager, geocoder, image cache and push device token.
+  explicit HVLoginModel(HVContext& context, QObject* parent = nullptr);
   ~HVLoginModel() override;
 
-  // The current session, or null when there is none.
+  // The one context's session, or null.
   static HVLoginModel* getLoginModel();
 
   // --- sign-in, sign-out, stored credentials ---
@@ -245,7 +231,7 @@ class HVLoginModel : public QObject {
                     const QString& previousURL, const QString& temporaryURL, const QByteArray& data);
   void cacheImageData(const QByteArray& data, const QString& url);
 
-  Services m_services;
+  HVContext& m_context;
   HVMessageUpdateDelegate* m_messageUpdateDelegate = nullptr;
   InboxUpdateDelegate* m_inboxUpdateDelegate = nullptr;
   QList<HVConversationSummary> m_inboxInfo;

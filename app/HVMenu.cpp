@@ -9,8 +9,8 @@
 
 #include "app/Extensions.h"
 #include "app/HVBundleImage.h"
+#include "app/HVContext.h"
 #include "app/HVImageCache.h"
-#include "app/HVNavigation.h"
 #include "app/HVUser.h"
 #include "platform/AlertView.h"
 #include "platform/LocationManager.h"
@@ -74,7 +74,8 @@ const QString kModeButtonStyle =
 
 }  // namespace
 
-HVMenu::HVMenu(const QRect& frame, QWidget* parent) : QWidget(parent) {
+HVMenu::HVMenu(HVContext& context, const QRect& frame, QWidget* parent)
+    : QWidget(parent), m_context(context) {
   setGeometry(frame);
   const int h = frame.height();
 
@@ -227,9 +228,8 @@ void HVMenu::setLocationModeAddress() {
   if (auto* d = delegate()) d->menuUpdatedLocation(this, QStringLiteral("address"));
 }
 
-bool HVMenu::locationAuthorized() {
-  HVNavigation* navigation = HVNavigation::getNavigation();
-  halvery::LocationManager* manager = navigation ? navigation->locationManager() : nullptr;
+bool HVMenu::locationAuthorized() const {
+  halvery::LocationManager* manager = m_context.locationManager;
   return manager && manager->authorizationStatus() == halvery::LocationManager::Authorized;
 }
 
@@ -280,7 +280,7 @@ void HVMenu::showProfile(const std::shared_ptr<HVUser>& user) {
   m_profileImageView->setPixmap(roundedPicture(bundlePixmap(QStringLiteral("Profile-Blank"), QSize(66, 66))));
   m_pictureURL = user->photoURL;
   if (!user->photoURL.isEmpty()) {
-    if (HVImageCache* cache = HVImageCache::getCache()) {
+    if (HVImageCache* cache = m_context.imageCache) {
       QPointer<HVMenu> self(this);
       const QString wanted = user->photoURL;
       cache->getImageWithURL(QUrl(user->photoURL), [self, wanted](const QImage& image) {

@@ -10,6 +10,7 @@
 #include "app/HVLoginModel.h"
 #include "platform/WeakDelegate.h"
 
+class HVContext;
 class HVMenu;
 class HVUser;
 class QLabel;
@@ -35,7 +36,8 @@ class HVMenu : public QWidget, public HVLocationUpdateDelegate {
   // The panel's width; the strip right of it stays clear for the menu icon.
   static constexpr int kPanelWidth = 270;
 
-  explicit HVMenu(const QRect& frame, QWidget* parent = nullptr);
+  // The location manager and the image cache come from the context.
+  HVMenu(HVContext& context, const QRect& frame, QWidget* parent = nullptr);
   ~HVMenu() override;
 
   void addTileWithTag(int tag, const QString& title);
@@ -76,11 +78,12 @@ class HVMenu : public QWidget, public HVLocationUpdateDelegate {
   QLabel* logoView() const { return m_logo; }
 
   // Whether the app may use the device's position (the "CURRENT" mode needs it).
-  static bool locationAuthorized();
+  bool locationAuthorized() const;
 
  private:
   void selectLocationButton(QPushButton* selected);
 
+  HVContext& m_context;
   QWidget* m_contentView = nullptr;
   QWidget* m_contentScrollView = nullptr;
   QPushButton* m_loginButton = nullptr;

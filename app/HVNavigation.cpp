@@ -2,6 +2,7 @@
 
 #include <QLabel>
 
+#include "app/HVContext.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
 #include "platform/NavigationController.h"
@@ -9,13 +10,12 @@
 
 namespace {
 
-HVNavigation* g_current = nullptr;
-
 // Stands in for a menu screen whose feature is not built yet: its title and
 // the home menu.
 class HVPlaceholderViewController : public HVViewController {
  public:
-  HVPlaceholderViewController(QString title, int tile) : m_title(std::move(title)), m_tile(tile) {}
+  HVPlaceholderViewController(HVContext& context, QString title, int tile)
+      : HVViewController(context), m_title(std::move(title)), m_tile(tile) {}
 
   void viewDidLoad() override {
     auto* titleLabel = new QLabel(m_title, this);
@@ -50,43 +50,23 @@ const QStringList& HVNavigation::menuScreenIdentifiers() {
   return identifiers;
 }
 
-HVNavigation::HVNavigation(halvery::NavigationController* navigationController,
-                           halvery::Storyboard* storyboard, Services services, QObject* parent)
-    : QObject(parent),
-      m_navigationController(navigationController),
-      m_storyboard(storyboard),
-      m_services(std::move(services)) {
-  g_current = this;
-}
+HVNavigation::HVNavigation(halvery::NavigationController* navigationController, HVContext& context,
+                           QObject* parent)
+    : QObject(parent), m_navigationController(navigationController), m_context(context) {}
 
-HVNavigation::HVNavigation(halvery::NavigationController* navigationController,
-                           halvery::Storyboard* storyboard)
-    : HVNavigation(navigationController, storyboard, Services()) {}
+HVNavigation::~HVNavigation() = default;
+
+HVNavigation* HVNavigation::getNavigation() {
+  HVContext* context = HVContext::current();
+  return context ? context->navigation : nullptr;
+}
 
 halvery::NavigationController* HVNavigation::navigationController() const {
   return m_navigationController;
 }
 
-HVNavigation::~HVNavigation() {
-  if (g_current == this) g_current = nullptr;
-  // Screens on a stack go with it; the others are this registry's.
-  for (const auto& screen : std::as_const(m_screenCache)) {
-    if (screen && !screen->parentWidget()) delete screen.data();
-  }
-}
-
-HVNavigation* HVNavigation::getNavigation() {
-  return g_current;
-}
-
 halvery::ViewController* HVNavigation::getControllerWithIdentifier(const QString& identifier) {
-  if (auto cached = m_screenCache.value(identifier)) return cached;
-  if (!m_storyboard) return nullptr;
-  halvery::ViewController* screen = m_storyboard->instantiateViewControllerWithIdentifier(identifier);
-  if (!screen) return nullptr;
-  screen->setDeletedWhenPopped(false);
-  m_screenCache.insert(identifier, screen);
-  return screen;
+  return m_context.sharedScreen(identifier);
 }
 
 halvery::ViewController* HVNavigation::getControllerWithIndex(int index) {
@@ -102,10 +82,10 @@ void HVNavigation::quickJumpToViewControllerWithIndex(int index) {
 }
 
 void HVNavigation::showLogin() {
-  if (!m_navigationController || !m_storyboard) return;
+  if (!m_navigationController) return;
   m_navigationController->popToRootViewControllerAnimated(false);
   halvery::ViewController* login =
-      m_storyboard->instantiateViewControllerWithIdentifier(QStringLiteral("LoginViewController"));
+      m_context.storyboard().instantiateViewControllerWithIdentifier(QStringLiteral("LoginViewController"));
   if (!login) return;
   if (auto* screen = dynamic_cast<HVLoginScreen*>(login))
     screen->setDelegate(
@@ -118,7 +98,8 @@ void HVNavigation::registerPlaceholderScreens(halvery::Storyboard& storyboard) {
                            QStringLiteral("Favorites"), QStringLiteral("Stats"), QStringLiteral("Settings")};
   for (int i = 0; i < titles.size(); ++i) {
     const QString title = titles[i];
-    storyboard.registerScreenIfAbsent(menuScreenIdentifiers().at(i),
-                                      [title, i] { return new HVPlaceholderViewController(title, i + 2); });
+    storyboard.registerScreenIfAbsent(menuScreenIdentifiers().at(i), [title, i](HVContext& context) {
+      return new HVPlaceholderViewController(context, title, i + 2);
+    });
   }
 }

@@ -1,17 +1,15 @@
 #pragma once
-// The screen registry: makes the five menu screens from the storyboard once,
-// keeps them for its own life, and switches between them on the app's one
-// navigation stack. It also hands the screens the few platform pieces they
-// share (the location manager, the directions address).
+// The screen registry: takes the five menu screens from the context (made
+// from the storyboard once and kept), and switches between them on the app's
+// one navigation stack.
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
+
+class HVContext;
 
 namespace halvery {
-class LocationManager;
 class NavigationController;
 class Storyboard;
 class ViewController;
@@ -21,28 +19,20 @@ class HVNavigation : public QObject {
   Q_OBJECT
 
  public:
-  struct Services {
-    // Null: the app has no position source, so it is not authorized.
-    halvery::LocationManager* locationManager = nullptr;
-    // The directions service; empty means the development stand-in of the backend.
-    QUrl directionsURL;
-  };
-
   // The five menu screens in index order: projects, messages, favourites,
   // statistics, settings.
   static const QStringList& menuScreenIdentifiers();
 
-  // The new registry becomes the current one.
-  HVNavigation(halvery::NavigationController* navigationController, halvery::Storyboard* storyboard,
-               Services services, QObject* parent = nullptr);
-  HVNavigation(halvery::NavigationController* navigationController, halvery::Storyboard* storyboard);
+  // Screens come from the context's storyboard.
+  HVNavigation(halvery::NavigationController* navigationController, HVContext& context,
+               QObject* parent = nullptr);
   ~HVNavigation() override;
 
-  // The current registry, or null.
+  // The one context's registry, or null.
   static HVNavigation* getNavigation();
 
-  // The kept screen of the identifier, made on first request; null when the
-  // storyboard cannot make it.
+  // The context's kept screen of the identifier, made on first request; null
+  // when the storyboard cannot make it.
   halvery::ViewController* getControllerWithIdentifier(const QString& identifier);
   // The menu screen of index 0..4; null for any other index.
   halvery::ViewController* getControllerWithIndex(int index);
@@ -57,14 +47,9 @@ class HVNavigation : public QObject {
   static void registerPlaceholderScreens(halvery::Storyboard& storyboard);
 
   halvery::NavigationController* navigationController() const;
-  halvery::Storyboard* storyboard() const { return m_storyboard; }
-  halvery::LocationManager* locationManager() const { return m_services.locationManager; }
-  QUrl directionsURL() const { return m_services.directionsURL; }
+  HVContext& context() const { return m_context; }
 
  private:
   QPointer<halvery::NavigationController> m_navigationController;
-  halvery::Storyboard* m_storyboard = nullptr;
-  Services m_services;
-  // Kept screens: on the stack they belong to it, off it to this registry.
-  QHash<QString, QPointer<halvery::ViewController>> m_screenCache;
+  HVContext& m_context;
 };

@@ -5,11 +5,10 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include "app/HVContext.h"
 #include "platform/HttpTransport.h"
 
 namespace {
-
-HVNetworkHandler* g_current = nullptr;
 
 const QString kFailedText = QStringLiteral("The request failed.");
 const QString kUnexpectedText = QStringLiteral("Unexpected reply from the server.");
@@ -39,16 +38,13 @@ HVNetworkHandler::HVNetworkHandler(const QUrl& baseURL, std::shared_ptr<halvery:
                                    QObject* parent)
     : QObject(parent),
       m_baseURL(baseURL),
-      m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {
-  g_current = this;
-}
+      m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {}
 
-HVNetworkHandler::~HVNetworkHandler() {
-  if (g_current == this) g_current = nullptr;
-}
+HVNetworkHandler::~HVNetworkHandler() = default;
 
 HVNetworkHandler* HVNetworkHandler::getHandler() {
-  return g_current;
+  HVContext* context = HVContext::current();
+  return context ? context->handler : nullptr;
 }
 
 QString HVNetworkHandler::encodeParameters(const HVParameters& parameters) {

@@ -48,7 +48,7 @@ class HVNetworkHandler : public QObject {
                             QObject* parent = nullptr);
   ~HVNetworkHandler() override;
 
-  // The current instance, or null when there is none.
+  // The one context's instance, or null.
   static HVNetworkHandler* getHandler();
 
   // GET base URL + "/" + path, parameters as query string.

@@ -25,8 +25,8 @@ class SearchSettingsViewControllerDelegate {
   ~SearchSettingsViewControllerDelegate() = default;
 };
 
-// "SearchSettingsViewController": its factory hands out the one shared screen
-// (`sharedSearch`), which is kept when popped.
+// "SearchSettingsViewController": the context keeps the one screen its factory
+// makes (`sharedSearch`, HVContext::sharedScreen), also when it is popped.
 class HVSearchSettingsScreen {
  public:
   virtual void setDelegate(SearchSettingsViewControllerDelegate* delegate) = 0;

@@ -4,6 +4,7 @@
 
 #include "app/Extensions.h"
 #include "app/HVBundleImage.h"
+#include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
@@ -29,21 +30,22 @@ QString sixPlaces(double value) {
 
 }  // namespace
 
-HVViewController::HVViewController(QWidget* parent) : halvery::ViewController(parent) {}
+HVViewController::HVViewController(HVContext& context, QWidget* parent)
+    : halvery::ViewController(parent), m_context(context) {}
 
 HVViewController::~HVViewController() = default;
 
+HVLoginModel* HVViewController::loginModel() const {
+  return m_context.session;
+}
+
 halvery::Storyboard* HVViewController::storyboard() const {
-  if (HVNavigation* navigation = HVNavigation::getNavigation(); navigation && navigation->storyboard())
-    return navigation->storyboard();
-  return halvery::Storyboard::main();
+  return &m_context.storyboard();
 }
 
 halvery::ViewController* HVViewController::instantiateScreen(const QString& identifier) const {
-  halvery::Storyboard* board = storyboard();
-  halvery::ViewController* screen =
-      board ? board->instantiateViewControllerWithIdentifier(identifier) : nullptr;
-  return navigationController() ? screen : nullptr;
+  if (!navigationController()) return nullptr;
+  return m_context.storyboard().instantiateViewControllerWithIdentifier(identifier);
 }
 
 // ----- loading and appearing
@@ -70,8 +72,7 @@ void HVViewController::viewDidLoad() {
   m_mapView->setGeometry(5, 70, 310, m_mapContainer->height() - 75);
   m_mapView->setCamera({40.714353, -74.005973, 9.0f});
   m_mapView->setMyLocationEnabled(true);
-  if (HVNavigation* navigation = HVNavigation::getNavigation())
-    m_mapView->setLocationSource(navigation->locationManager());
+  m_mapView->setLocationSource(m_context.locationManager);
   m_mapCloseButton = new QPushButton(m_mapContainer);
   m_mapCloseButton->setGeometry(0, 0, 320, 70);
   m_mapCloseButton->setFlat(true);
@@ -81,14 +82,13 @@ void HVViewController::viewDidLoad() {
   halvery::setViewAlpha(m_mapContainer, 0.0);
 
   m_mapViewMarkers.clear();
-  m_loginModel = HVLoginModel::getLoginModel();
 }
 
 void HVViewController::viewWillAppear(bool animated) {
   halvery::ViewController::viewWillAppear(animated);
   if (!m_homeMenu) return;
-  if (m_loginModel && m_loginModel->loggedIn()) {
-    m_homeMenu->showProfile(m_loginModel->loggedInUser());
+  if (m_context.session && m_context.session->loggedIn()) {
+    m_homeMenu->showProfile(m_context.session->loggedInUser());
   } else {
     m_homeMenu->showLogin();
   }
@@ -113,10 +113,10 @@ void HVViewController::layoutHomeMenu() {
   connect(m_menuScrollView, &halvery::ScrollView::didEndScrollingAnimation, this,
           [this] { scrollViewDidEndScrollingAnimation(); });
 
-  m_homeMenu = new HVMenu(QRect(0, 0, 320, height()), m_menuScrollView->contentView());
+  m_homeMenu = new HVMenu(m_context, QRect(0, 0, 320, height()), m_menuScrollView->contentView());
   m_homeMenu->setDelegate(this);
-  if (m_loginModel && m_loginModel->loggedIn()) {
-    m_homeMenu->showProfile(m_loginModel->loggedInUser());
+  if (m_context.session && m_context.session->loggedIn()) {
+    m_homeMenu->showProfile(m_context.session->loggedInUser());
   } else {
     m_homeMenu->showLogin();
   }
@@ -158,8 +158,9 @@ void HVViewController::setFadeViewsAlpha(double alpha, bool animated, std::funct
 
 void HVViewController::showMenuAnimated(bool animated) {
   if (!m_homeMenu || !m_menuScrollView) return;
-  if (m_loginModel)
-    m_homeMenu->setMenuMessages(m_loginModel->menuMessagesCount(), m_loginModel->menuBookingsCount());
+  if (m_context.session)
+    m_homeMenu->setMenuMessages(m_context.session->menuMessagesCount(),
+                                m_context.session->menuBookingsCount());
   m_menuScrollView->setContentOffset(QPointF(kMenuOpenOffset, m_menuScrollView->contentOffset().y()),
                                      animated);
   updateMenuScrollViewFrame();
@@ -167,7 +168,7 @@ void HVViewController::showMenuAnimated(bool animated) {
   setFadeViewsAlpha(0.0, animated, [self] {
     if (!self || !self->m_homeMenu) return;
     self->m_homeMenu->setMenuVisible(true);
-    if (self->m_loginModel) self->m_loginModel->setLocationUpdateDelegate(self->m_homeMenu);
+    if (self->m_context.session) self->m_context.session->setLocationUpdateDelegate(self->m_homeMenu);
   });
 }
 
@@ -219,10 +220,11 @@ void HVViewController::scrollViewDidScroll() {
 
 void HVViewController::scrollViewDidEndDecelerating() {
   if (!m_homeMenu) return;
-  if (m_loginModel)
-    m_homeMenu->setMenuMessages(m_loginModel->menuMessagesCount(), m_loginModel->menuBookingsCount());
+  if (m_context.session)
+    m_homeMenu->setMenuMessages(m_context.session->menuMessagesCount(),
+                                m_context.session->menuBookingsCount());
   m_homeMenu->setMenuVisible(true);
-  if (m_loginModel) m_loginModel->setLocationUpdateDelegate(m_homeMenu);
+  if (m_context.session) m_context.session->setLocationUpdateDelegate(m_homeMenu);
   updateMenuScrollViewFrame();
 }
 
@@ -231,7 +233,9 @@ void HVViewController::scrollViewDidEndScrollingAnimation() {
 }
 
 void HVViewController::searchIconButtonPressed() {
-  halvery::ViewController* screen = instantiateScreen(QStringLiteral("SearchSettingsViewController"));
+  if (!navigationController()) return;
+  // One search settings screen for the app's life: what the person set stays set.
+  halvery::ViewController* screen = m_context.sharedScreen(QStringLiteral("SearchSettingsViewController"));
   if (!screen) return;
   if (auto* settings = dynamic_cast<HVSearchSettingsScreen*>(screen)) settings->setDelegate(this);
   navigationController()->pushViewController(screen, true);
@@ -245,7 +249,7 @@ void HVViewController::menuViewProfilePressed(HVMenu*) {
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVProfileViewController"));
   if (!screen) return;
   if (auto* profile = dynamic_cast<HVProfileScreen*>(screen))
-    profile->setUserProfile(m_loginModel ? m_loginModel->loggedInUser() : nullptr);
+    profile->setUserProfile(m_context.session ? m_context.session->loggedInUser() : nullptr);
   navigationController()->pushViewController(screen, true);
 }
 
@@ -265,19 +269,19 @@ void HVViewController::menuTilePressedAtIndex(HVMenu*, int index) {
   }
   if (index >= 2 && index <= 6) {
     navigation->popToRootViewControllerAnimated(false);
-    if (HVNavigation* registry = HVNavigation::getNavigation())
+    if (HVNavigation* registry = m_context.navigation)
       registry->quickJumpToViewControllerWithIndex(index - 2);
   }
 }
 
 void HVViewController::menuUpdatedLocation(HVMenu* menu, const QString& locationMode) {
-  if (!m_loginModel || !m_loginModel->loggedInUser()) return;
-  m_loginModel->updateUserLocation(m_loginModel->loggedInUser(), locationMode);
-  menu->showProfile(m_loginModel->loggedInUser());
+  if (!m_context.session || !m_context.session->loggedInUser()) return;
+  m_context.session->updateUserLocation(m_context.session->loggedInUser(), locationMode);
+  menu->showProfile(m_context.session->loggedInUser());
 }
 
 void HVViewController::menuLocationPressed(HVMenu*) {
-  if (m_loginModel && m_loginModel->loggedIn()) showMapWithUser(m_loginModel->loggedInUser());
+  if (m_context.session && m_context.session->loggedIn()) showMapWithUser(m_context.session->loggedInUser());
 }
 
 // ----- search settings hand-off
@@ -299,7 +303,7 @@ void HVViewController::searchSettingsViewControllerFinishedWithSettings(
 
 bool HVViewController::isSignedInUserOtherThanPitchUser() const {
   if (!m_videoPitchUser) return false;
-  const HVUser* me = m_loginModel ? m_loginModel->loggedInUser().get() : nullptr;
+  const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
   return m_videoPitchUser->userID != (me ? me->userID : 0);
 }
 
@@ -312,7 +316,7 @@ void HVViewController::playVideo(const QUrl& url, const std::shared_ptr<HVUser>&
     delete view;
     return;
   }
-  const bool favourite = m_loginModel && user && m_loginModel->isUserInFavourites(*user);
+  const bool favourite = m_context.session && user && m_context.session->isUserInFavourites(*user);
   view->setParent(this);
   player->setupWithFrame(rect(), this, isSignedInUserOtherThanPitchUser(), url, favourite);
   view->show();
@@ -327,16 +331,16 @@ void HVViewController::videoPitchViewCancelPressed(HVVideoPitchPlayer* player) {
 void HVViewController::showSignInRequiredAlert() {
   auto* alert = new halvery::AlertView(QString(), kSignInRequiredMessage, nullptr, QStringLiteral("Cancel"),
                                        {QStringLiteral("Sign Up")}, window());
-  alert->setClickHandler(this, [alert](qint64 index) {
+  alert->setClickHandler(this, [this, alert](qint64 index) {
     if (alert->buttonTitleAtIndex(index) != QLatin1String("Sign Up")) return;
-    if (HVNavigation* navigation = HVNavigation::getNavigation()) navigation->showLogin();
+    if (HVNavigation* navigation = m_context.navigation) navigation->showLogin();
   });
   alert->show();
 }
 
 void HVViewController::videoPitchViewMessagePressed(HVVideoPitchPlayer*) {
   if (!isSignedInUserOtherThanPitchUser()) return;
-  if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
+  if (!m_context.session || !m_context.session->loggedIn()) return showSignInRequiredAlert();
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVMessageViewController"));
   if (!screen) return;
   if (auto* messages = dynamic_cast<HVMessageScreen*>(screen)) messages->setupWithUser(m_videoPitchUser);
@@ -345,7 +349,7 @@ void HVViewController::videoPitchViewMessagePressed(HVVideoPitchPlayer*) {
 
 void HVViewController::videoPitchViewHirePressed(HVVideoPitchPlayer*) {
   if (!isSignedInUserOtherThanPitchUser()) return;
-  if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
+  if (!m_context.session || !m_context.session->loggedIn()) return showSignInRequiredAlert();
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVCreateBookingViewController"));
   if (!screen) return;
   if (auto* form = dynamic_cast<HVCreateBookingScreen*>(screen)) {
@@ -357,11 +361,11 @@ void HVViewController::videoPitchViewHirePressed(HVVideoPitchPlayer*) {
 
 void HVViewController::videoPitchViewFavouritePressed(HVVideoPitchPlayer*) {
   if (!isSignedInUserOtherThanPitchUser()) return;
-  if (!m_loginModel || !m_loginModel->loggedIn()) return showSignInRequiredAlert();
-  if (m_loginModel->isUserInFavourites(*m_videoPitchUser)) {
-    m_loginModel->removeUserFromFavourites(m_videoPitchUser);
+  if (!m_context.session || !m_context.session->loggedIn()) return showSignInRequiredAlert();
+  if (m_context.session->isUserInFavourites(*m_videoPitchUser)) {
+    m_context.session->removeUserFromFavourites(m_videoPitchUser);
   } else {
-    m_loginModel->createFavouriteWithUser(m_videoPitchUser);
+    m_context.session->createFavouriteWithUser(m_videoPitchUser);
   }
 }
 
@@ -376,7 +380,7 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
                                                                     const QDateTime& date,
                                                                     const QString& description,
                                                                     const QString& token, bool wantsICA) {
-  const HVUser* me = m_loginModel ? m_loginModel->loggedInUser().get() : nullptr;
+  const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
   const HVParameters parameters{
       {QStringLiteral("demander_id"), QString::number(me ? me->userID : 0)},
       {QStringLiteral("provider_id"), QString::number(provider ? provider->userID : 0)},
@@ -388,9 +392,9 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
       {QStringLiteral("description"), description},
       {QStringLiteral("ica_sent"), wantsICA ? QStringLiteral("1") : QStringLiteral("0")},
   };
-  if (!token.isEmpty() && m_loginModel) m_loginModel->updateBankAndCCInfo();
+  if (!token.isEmpty() && m_context.session) m_context.session->updateBankAndCCInfo();
 
-  HVNetworkHandler* handler = HVNetworkHandler::getHandler();
+  HVNetworkHandler* handler = m_context.handler;
   if (!handler) return;
   // The form that handed over the hire is the screen above this one; a refusal
   // goes back to it so the person can correct the hire and send it again.
@@ -486,9 +490,9 @@ void HVViewController::removeRoutes() {
 }
 
 void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location) {
-  HVNetworkHandler* handler = HVNetworkHandler::getHandler();
+  HVNetworkHandler* handler = m_context.handler;
   if (!handler || !m_mapContainer) return;
-  const HVUser* me = m_loginModel ? m_loginModel->loggedInUser().get() : nullptr;
+  const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
   const HVParameters parameters{
       {QStringLiteral("origin"), QStringLiteral("%1,%2").arg(sixPlaces(me ? me->userLatitude : 0.0),
                                                              sixPlaces(me ? me->userLongitude : 0.0))},
@@ -496,8 +500,7 @@ void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location
        QStringLiteral("%1,%2").arg(sixPlaces(location.latitude), sixPlaces(location.longitude))},
       {QStringLiteral("sensor"), QStringLiteral("true")},
   };
-  QUrl address;
-  if (HVNavigation* navigation = HVNavigation::getNavigation()) address = navigation->directionsURL();
+  QUrl address = m_context.settings.directionsURL;
   if (address.isEmpty()) address = halvery::Settings::defaults(handler->baseURL()).directionsURL;
 
   QPointer<HVViewController> self(this);

@@ -16,6 +16,7 @@
 #include "platform/GeoCoordinate.h"
 #include "platform/ViewController.h"
 
+class HVContext;
 class HVLoginModel;
 class HVUser;
 class QPushButton;
@@ -48,7 +49,8 @@ class HVViewController : public halvery::ViewController,
   // The route line's width in points.
   static constexpr double kRouteStrokeWidth = 3.0;
 
-  explicit HVViewController(QWidget* parent = nullptr);
+  // The screen works with what the context holds (its factory hands it over).
+  explicit HVViewController(HVContext& context, QWidget* parent = nullptr);
   ~HVViewController() override;
 
   // --- loading and appearing ---
@@ -121,10 +123,11 @@ class HVViewController : public halvery::ViewController,
   const std::shared_ptr<halvery::MapPolyline>& previousPolyline() const { return m_previousPolyline; }
   const QList<std::shared_ptr<halvery::MapMarker>>& mapViewMarkers() const { return m_mapViewMarkers; }
   const std::shared_ptr<HVUser>& videoPitchUser() const { return m_videoPitchUser; }
-  HVLoginModel* loginModel() const { return m_loginModel; }
+  HVContext& context() const { return m_context; }
+  HVLoginModel* loginModel() const;
 
  protected:
-  // The storyboard screens are made from (the current one).
+  // The context's storyboard, which screens are made from.
   halvery::Storyboard* storyboard() const;
   // The storyboard's screen `identifier`, to push on this screen's stack; null when it cannot be made
   // or there is no stack.
@@ -151,7 +154,7 @@ class HVViewController : public halvery::ViewController,
   // Bumped by each show and hide: a route is drawn only in the showing that asked for it.
   quint64 m_mapShowing = 0;
   bool m_mapShown = false;
-  QPointer<HVLoginModel> m_loginModel;
+  HVContext& m_context;
   halvery::ScrollView* m_menuScrollView = nullptr;
   HVMenu* m_homeMenu = nullptr;
   QPushButton* m_menuIcon = nullptr;

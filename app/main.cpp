@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNavigation.h"
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The one context: every screen and session part takes what it uses from it.
+  HVContext context;
+  context.settings = settings;
+
   // Platform services and the request sender.
   auto transport = std::make_shared<halvery::NetworkTransport>();
   HVNetworkHandler handler(settings.backendBaseURL, transport);
@@ -48,24 +53,25 @@ int main(int argc, char** argv) {
   halvery::PushRegistry pushRegistry;
   halvery::ReachabilityMonitor reachability(settings.reachabilityHost);
   halvery::AudioSession audioSession;
+  context.transport = transport;
+  context.handler = &handler;
+  context.imageCache = &imageCache;
+  context.keychain = &keychain;
+  context.defaults = &defaults;
+  context.locationManager = &locationManager;
+  context.geocoder = &geocoder;
 
   // The app delegate keeps the push device token that the session sends.
-  AppDelegate appDelegate({settings.mapKey, &pushRegistry, &reachability, &audioSession});
-  HVLoginModel::Services sessionServices;
-  sessionServices.handler = &handler;
-  sessionServices.uploadTransport = transport;
-  sessionServices.backendBaseURL = settings.backendBaseURL;
-  sessionServices.keychain = &keychain;
-  sessionServices.defaults = &defaults;
-  sessionServices.locationManager = &locationManager;
-  sessionServices.geocoder = &geocoder;
-  sessionServices.deviceToken = [&appDelegate] { return appDelegate.generatedDeviceToken(); };
-  HVLoginModel session(sessionServices);
+  AppDelegate appDelegate(context, {settings.mapKey, &pushRegistry, &reachability, &audioSession});
+  context.appDelegate = &appDelegate;
+  context.deviceToken = [&appDelegate] { return appDelegate.generatedDeviceToken(); };
+  HVLoginModel session(context);
+  context.session = &session;
   appDelegate.applicationDidFinishLaunchingWithOptions(&app);
 
   // Screens by identifier: each feature library registers its own; stand-ins
   // fill in the menu screens that are not built yet.
-  halvery::Storyboard storyboard;
+  halvery::Storyboard& storyboard = context.storyboard();
   HVNavigation::registerPlaceholderScreens(storyboard);
   MainViewController::registerInStoryboard(storyboard);
 
@@ -75,12 +81,13 @@ int main(int argc, char** argv) {
   window.setFixedSize(320, 568);
   auto* navigationController = new halvery::NavigationController(nullptr, &window);
   navigationController->setGeometry(0, 0, 320, 568);
-  HVNavigation navigation(navigationController, &storyboard, {&locationManager, settings.directionsURL});
+  HVNavigation navigation(navigationController, context);
+  context.navigation = &navigation;
   halvery::ViewController* root =
       storyboard.contains(QStringLiteral("MainViewController"))
           ? storyboard.instantiateViewControllerWithIdentifier(QStringLiteral("MainViewController"))
           : nullptr;
-  if (!root) root = new HVViewController;
+  if (!root) root = new HVViewController(context);
   navigationController->setViewControllers({root}, false);
   appDelegate.setWindow(&window);
   window.show();

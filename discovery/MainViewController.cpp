@@ -10,8 +10,8 @@
 
 #include "app/Extensions.h"
 #include "app/HVBundleImage.h"
+#include "app/HVContext.h"
 #include "app/HVImageCache.h"
-#include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -73,7 +73,8 @@ class MapTouchLayer : public QWidget {
 
 }  // namespace
 
-MainViewController::MainViewController(QWidget* parent) : HVViewController(parent) {}
+MainViewController::MainViewController(HVContext& context, QWidget* parent)
+    : HVViewController(context, parent) {}
 
 MainViewController::~MainViewController() {
   if (HVLoginModel* session = loginModel()) {
@@ -83,7 +84,7 @@ MainViewController::~MainViewController() {
 }
 
 void MainViewController::registerInStoryboard(halvery::Storyboard& storyboard) {
-  storyboard.registerScreen(kIdentifier, [] { return new MainViewController; });
+  storyboard.registerScreen(kIdentifier, [](HVContext& context) { return new MainViewController(context); });
 }
 
 // ----- life
@@ -100,8 +101,7 @@ void MainViewController::viewDidLoad() {
   m_mapView->setGeometry(0, kTopBarHeight, width(), height() - kTopBarHeight - kBottomStripHeight);
   m_mapView->setCamera(kStartCamera);
   m_mapView->setMyLocationEnabled(true);
-  if (HVNavigation* navigation = HVNavigation::getNavigation())
-    m_mapView->setLocationSource(navigation->locationManager());
+  m_mapView->setLocationSource(context().locationManager);
   m_mapView->setMarkerTapHandler(
       this, [this](halvery::MapView*, halvery::MapMarker* marker) { return didTapMarker(marker); });
   m_mapView->lower();
@@ -357,7 +357,7 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
     zoomOutToMapOfUSAnimated(false);
   }
 
-  HVNetworkHandler* handler = HVNetworkHandler::getHandler();
+  HVNetworkHandler* handler = context().handler;
   if (!handler) return;
   QPointer<MainViewController> self(this);
   handler->sendHVRequestWithTrailingURL(
@@ -520,7 +520,7 @@ bool MainViewController::didTapMarker(halvery::MapMarker* marker) {
   }
   window->pictureView()->setImageNamed(QStringLiteral("Profile-Blank"));
   if (!user.photoURL.isEmpty()) {
-    if (HVImageCache* cache = HVImageCache::getCache()) {
+    if (HVImageCache* cache = context().imageCache) {
       QPointer<HVUserInfoWindow> target(window);
       cache->getImageWithURL(QUrl(user.photoURL), [target](const QImage& image) {
         if (target && !image.isNull()) target->pictureView()->setImage(image);
@@ -641,7 +641,7 @@ void MainViewController::fillCell(HVUserCell* cell, const std::shared_ptr<HVUser
   cell->setShownUser(user);
   cell->pictureView()->setImageNamed(QStringLiteral("Profile-Blank"));
   if (u.photoURL.isEmpty()) return;
-  HVImageCache* cache = HVImageCache::getCache();
+  HVImageCache* cache = context().imageCache;
   if (!cache) return;
   QPointer<HVUserCell> target(cell);
   std::weak_ptr<HVUser> wanted = user;

@@ -54,7 +54,7 @@ class MainViewController : public HVViewController,
   static constexpr float kUserZoom = 9.0f;
   static constexpr float kUnitedStatesZoom = 2.8f;
 
-  explicit MainViewController(QWidget* parent = nullptr);
+  explicit MainViewController(HVContext& context, QWidget* parent = nullptr);
   ~MainViewController() override;
 
   // Registers the screen under its identifier.

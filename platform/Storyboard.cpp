@@ -7,21 +7,9 @@
 
 namespace halvery {
 
-namespace {
-Storyboard* g_current = nullptr;
-}
+Storyboard::Storyboard(HVContext& context) : m_context(context) {}
 
-Storyboard::Storyboard() {
-  g_current = this;
-}
-
-Storyboard::~Storyboard() {
-  if (g_current == this) g_current = nullptr;
-}
-
-Storyboard* Storyboard::main() {
-  return g_current;
-}
+Storyboard::~Storyboard() = default;
 
 void Storyboard::registerScreen(const QString& identifier, Factory factory) {
   m_factories.insert(identifier, std::move(factory));
@@ -43,7 +31,7 @@ QWidget* Storyboard::instantiateWithIdentifier(const QString& identifier) const 
     hvLog(QStringLiteral("Storyboard has no screen named %1").arg(identifier));
     return nullptr;
   }
-  return (*it)();
+  return (*it)(m_context);
 }
 
 ViewController* Storyboard::instantiateViewControllerWithIdentifier(const QString& identifier) const {

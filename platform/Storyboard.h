@@ -1,8 +1,9 @@
 #pragma once
 // The app's screens by identifier: each feature library registers a factory
 // for its screens (and the few views made by name), so that a screen can open
-// another without linking its library. The composition root makes the one
-// storyboard and has every library register into it; tests make their own.
+// another without linking its library. The app's context owns the storyboard
+// and every factory is handed that context, from which the screen it makes
+// takes what it works with.
 
 #include <QHash>
 #include <QString>
@@ -10,6 +11,8 @@
 #include <functional>
 
 class QWidget;
+// The app's context (app/HVContext.h); opaque here.
+class HVContext;
 
 namespace halvery {
 
@@ -17,18 +20,14 @@ class ViewController;
 
 class Storyboard {
  public:
-  // Makes a new widget (or hands out one that the library keeps, such as a
-  // shared screen); the caller parents or pushes it.
-  using Factory = std::function<QWidget*()>;
+  // Makes a new widget from the context; the caller parents or pushes it.
+  using Factory = std::function<QWidget*(HVContext& context)>;
 
-  // The new storyboard becomes the current one.
-  Storyboard();
+  // Factories are handed `context`, which outlives the storyboard.
+  explicit Storyboard(HVContext& context);
   ~Storyboard();
   Storyboard(const Storyboard&) = delete;
   Storyboard& operator=(const Storyboard&) = delete;
-
-  // The current storyboard ("Main"), or null.
-  static Storyboard* main();
 
   // Replaces any earlier factory of the identifier.
   void registerScreen(const QString& identifier, Factory factory);
@@ -49,6 +48,7 @@ class Storyboard {
   }
 
  private:
+  HVContext& m_context;
   QHash<QString, Factory> m_factories;
 };
 

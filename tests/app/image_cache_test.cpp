@@ -55,7 +55,6 @@ class ImageCacheTest : public ::testing::Test {
 };
 
 TEST_F(ImageCacheTest, DownloadsOnceThenAnswersFromTheCache) {
-  EXPECT_EQ(HVImageCache::getCache(), &cache);
   Delivery first;
   cache.getImageWithURL(url("/photos/a.png?v=1"), first.completion());
   EXPECT_EQ(first.calls, 0);  // a miss answers later

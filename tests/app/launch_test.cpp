@@ -45,8 +45,8 @@ TEST(LaunchSteps, KeyBadgeTokenAndAudioSession) {
   halvery::PushRegistry push(dir.filePath(QStringLiteral("token")));
   push.setApplicationIconBadgeNumber(4);
   halvery::AudioSession audio;
-  AppDelegate delegate({QStringLiteral("map-key-for-tests"), &push, nullptr, &audio});
-  EXPECT_EQ(AppDelegate::sharedDelegate(), &delegate);
+  HVContext context;
+  AppDelegate delegate(context, {QStringLiteral("map-key-for-tests"), &push, nullptr, &audio});
 
   EXPECT_TRUE(delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance()));
   EXPECT_EQ(halvery::MapServices::apiKey(), QStringLiteral("map-key-for-tests"));
@@ -68,7 +68,7 @@ TEST(LaunchSteps, PushPayloadsReachTheSession) {
   QTemporaryDir dir;
   halvery::PushRegistry push(dir.filePath(QStringLiteral("token")));
   SessionFixture f;
-  AppDelegate delegate({QString(), &push, nullptr, nullptr});
+  AppDelegate delegate(f.context, {QString(), &push, nullptr, nullptr});
   delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
   halvery::AlertView::dismissAll();
   push.deliverRemoteNotification(QJsonObject{{"aps", QJsonObject{{"alert", "Your project was completed"}}}});
@@ -91,7 +91,8 @@ TEST(LaunchConnectivity, OneAlertPerLossOfAConnectionThatWasThere) {
   };
   for (const Case& c : cases) {
     halvery::AlertView::dismissAll();
-    AppDelegate delegate({});
+    HVContext context;
+    AppDelegate delegate(context, {});
     for (bool reachable : c.changes) delegate.reachabilityDidChange(reachable);
     EXPECT_EQ(lostConnectionAlerts(), c.alerts) << c.name;
   }
@@ -105,7 +106,8 @@ TEST(LaunchConnectivity, AHostThatStopsAnsweringShowsTheAlert) {
   ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
   halvery::ReachabilityMonitor monitor(QStringLiteral("127.0.0.1:%1").arg(host.serverPort()));
   monitor.setInterval(20);
-  AppDelegate delegate({QString(), nullptr, &monitor, nullptr});
+  HVContext context;
+  AppDelegate delegate(context, {QString(), nullptr, &monitor, nullptr});
   QSignalSpy changes(&monitor, &halvery::ReachabilityMonitor::reachabilityChanged);
   delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
   ASSERT_TRUE(changes.wait(3000));

@@ -41,15 +41,6 @@ class NetworkHandlerTest : public ::testing::Test {
   HVNetworkHandler handler;
 };
 
-TEST_F(NetworkHandlerTest, RegistersAsCurrentInstance) {
-  EXPECT_EQ(HVNetworkHandler::getHandler(), &handler);
-  {
-    HVNetworkHandler other(QUrl(server.baseURL()));
-    EXPECT_EQ(HVNetworkHandler::getHandler(), &other);
-  }
-  EXPECT_EQ(HVNetworkHandler::getHandler(), nullptr);
-}
-
 // What the backend receives: the query as sent, and the values after it decodes them.
 TEST_F(NetworkHandlerTest, EncodesParametersOnTheWire) {
   struct Case {

@@ -21,11 +21,6 @@ const QString kClientPassword = QStringLiteral("demo-client-1");
 const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
 const QString kTalentPassword = QStringLiteral("demo-talent-1");
 
-class PlainScreen : public HVViewController {
- public:
-  void layoutHomeMenu() override {}
-};
-
 class ScreensBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -65,7 +60,7 @@ class ScreensBackendTest : public ::testing::Test {
 
 TEST_F(ScreensBackendTest, RouteFromTheSignedInUserIsDrawnWhileShown) {
   ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f->context);
   f->push(screen);
   auto provider = demoUser(kTalentEmail, kTalentPassword);
   ASSERT_TRUE(provider);
@@ -110,7 +105,7 @@ TEST_F(ScreensBackendTest, RouteFromTheSignedInUserIsDrawnWhileShown) {
 
 TEST_F(ScreensBackendTest, RouteArrivingAfterTheOverlayHidIsDropped) {
   ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f->context);
   f->push(screen);
   const halvery::GeoCoordinate brooklyn{40.6782, -73.9442};
   const halvery::GeoCoordinate queens{40.7282, -73.7949};
@@ -142,7 +137,7 @@ TEST_F(ScreensBackendTest, RouteArrivingAfterTheOverlayHidIsDropped) {
 }
 
 TEST_F(ScreensBackendTest, NobodySignedInAsksFromZero) {
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f->context);
   f->push(screen);
   screen->showMapWithUserData(std::any(), {40.6782, -73.9442}, QImage());
   screen->getDirectionsWithLocation({40.6782, -73.9442});
@@ -158,13 +153,13 @@ TEST_F(ScreensBackendTest, DirectHireIsSentInOrderAndComesBackToTheOpener) {
   auto provider = demoUser(kTalentEmail, kTalentPassword);
   ASSERT_TRUE(provider);
 
-  auto* opener = new PlainScreen;
+  auto* opener = new PlainScreen(f->context);
   f->push(opener);
-  auto* form = new HireFormScreen;
+  auto* form = new HireFormScreen(f->context);
   form->setDelegate(opener);
   f->push(form);
-  f->push(new PlainScreen);  // a screen between is removed too
-  auto* top = new HireFormScreen;
+  f->push(new PlainScreen(f->context));  // a screen between is removed too
+  auto* top = new HireFormScreen(f->context);
   f->push(top);
 
   const QDateTime due = QDateTime::fromSecsSinceEpoch(1900000000);
@@ -189,9 +184,9 @@ TEST_F(ScreensBackendTest, DirectHireIsSentInOrderAndComesBackToTheOpener) {
 
 TEST_F(ScreensBackendTest, RefusedHireGoesBackToTheFormToTryAgain) {
   ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
-  auto* opener = new PlainScreen;
+  auto* opener = new PlainScreen(f->context);
   f->push(opener);
-  auto* form = new HireFormScreen;
+  auto* form = new HireFormScreen(f->context);
   form->setDelegate(opener);
   f->push(form);
   form->beginAnimatingProgress();

@@ -26,9 +26,17 @@
 using halvery_test::RecordingTransport;
 using halvery_test::waitUntil;
 
+// A screen without a menu.
+class PlainScreen : public HVViewController {
+ public:
+  using HVViewController::HVViewController;
+  void layoutHomeMenu() override {}
+};
+
 // The search screen at the root.
 class RootScreen : public HVViewController, public HVSearchRootScreen, public LoginViewControllerDelegate {
  public:
+  using HVViewController::HVViewController;
   void getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) override {
     searched.push_back(settings);
   }
@@ -38,10 +46,10 @@ class RootScreen : public HVViewController, public HVSearchRootScreen, public Lo
   bool switchToMap = false;
 };
 
-// The shared search settings screen: one, kept.
+// The search settings screen (the context keeps one).
 class SettingsScreen : public HVViewController, public HVSearchSettingsScreen {
  public:
-  SettingsScreen() { setDeletedWhenPopped(false); }
+  using HVViewController::HVViewController;
   void setDelegate(SearchSettingsViewControllerDelegate* d) override { delegate = d; }
   SearchSettingsViewControllerDelegate* delegate = nullptr;
 };
@@ -67,6 +75,7 @@ class MessageScreen : public halvery::ViewController, public HVMessageScreen {
 // The hire form: no menu, its own progress overlay.
 class HireFormScreen : public HVViewController, public HVCreateBookingScreen {
  public:
+  using HVViewController::HVViewController;
   void layoutHomeMenu() override {}
   void setDelegate(HVCreateBookingViewControllerDelegate* d) override { delegate = d; }
   void setupWithInfo(std::shared_ptr<HVUser> u) override { provider = u; }
@@ -101,31 +110,38 @@ struct ScreensFixture : halvery_test::SessionParts {
         transport(std::make_shared<RecordingTransport>()),
         handler(backend, transport) {
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
-    session = std::make_unique<HVLoginModel>(sessionServices(handler));
+    context.handler = &handler;
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
 
-    settingsScreen = new SettingsScreen;
-    storyboard.registerScreen("SearchSettingsViewController", [this] { return settingsScreen.data(); });
-    storyboard.registerScreen("LoginViewController", [] { return new LoginScreen; });
-    storyboard.registerScreen("HVProfileViewController", [] { return new ProfileScreen; });
-    storyboard.registerScreen("HVMessageViewController", [] { return new MessageScreen; });
-    storyboard.registerScreen("HVCreateBookingViewController", [] { return new HireFormScreen; });
-    storyboard.registerScreen("HVVideoPitchView", [] { return new PitchView; });
+    storyboard.registerScreen("SearchSettingsViewController",
+                              [](HVContext& c) { return new SettingsScreen(c); });
+    storyboard.registerScreen("LoginViewController", [](HVContext&) { return new LoginScreen; });
+    storyboard.registerScreen("HVProfileViewController", [](HVContext&) { return new ProfileScreen; });
+    storyboard.registerScreen("HVMessageViewController", [](HVContext&) { return new MessageScreen; });
+    storyboard.registerScreen("HVCreateBookingViewController",
+                              [](HVContext& c) { return new HireFormScreen(c); });
+    storyboard.registerScreen("HVVideoPitchView", [](HVContext&) { return new PitchView; });
     HVNavigation::registerPlaceholderScreens(storyboard);
 
     window.resize(320, 568);
-    root = new RootScreen;
+    root = new RootScreen(context);
     nav = new halvery::NavigationController(root, &window);
     nav->setGeometry(0, 0, 320, 568);
-    HVNavigation::Services navigationServices;
-    navigationServices.locationManager = &locationManager;
-    navigation = std::make_unique<HVNavigation>(nav, &storyboard, navigationServices);
+    navigation = std::make_unique<HVNavigation>(nav, context);
+    context.navigation = navigation.get();
     window.show();
   }
 
   ~ScreensFixture() {
+    context.navigation = nullptr;
     navigation.reset();
     delete window.findChild<halvery::NavigationController*>();
-    if (settingsScreen && !settingsScreen->parentWidget()) delete settingsScreen.data();
+  }
+
+  // The one search settings screen, as the screens get it.
+  SettingsScreen* settingsScreen() {
+    return dynamic_cast<SettingsScreen*>(context.sharedScreen("SearchSettingsViewController"));
   }
 
   // Signs a user in from a user dictionary, without the backend.
@@ -142,8 +158,7 @@ struct ScreensFixture : halvery_test::SessionParts {
   std::shared_ptr<RecordingTransport> transport;
   HVNetworkHandler handler;
   std::unique_ptr<HVLoginModel> session;
-  halvery::Storyboard storyboard;
-  QPointer<SettingsScreen> settingsScreen;
+  halvery::Storyboard& storyboard = context.storyboard();
   QWidget window;
   RootScreen* root = nullptr;
   halvery::NavigationController* nav = nullptr;

@@ -20,6 +20,7 @@ namespace {
 // A menu screen with a title that fades with the menu.
 class TitledScreen : public HVViewController {
  public:
+  using HVViewController::HVViewController;
   void viewDidLoad() override {
     title = new QLabel(QStringLiteral("Title"), this);
     title->setGeometry(60, 25, 200, 40);
@@ -27,12 +28,6 @@ class TitledScreen : public HVViewController {
     setViewsToFadeOutForMenuButton({title});
   }
   QLabel* title = nullptr;
-};
-
-// A screen without a menu.
-class PlainScreen : public HVViewController {
- public:
-  void layoutHomeMenu() override {}
 };
 
 QString plainTitle(const HVMenu* menu) {
@@ -49,7 +44,7 @@ constexpr char kProvider[] =
 
 TEST(ScreenMenu, OpensAndClosesBetweenItsTwoRestingStates) {
   ScreensFixture f;
-  auto* screen = new TitledScreen;
+  auto* screen = new TitledScreen(f.context);
   f.push(screen);
   halvery::ScrollView* scroll = screen->menuScrollView();
   HVMenu* menu = screen->homeMenu();
@@ -97,7 +92,7 @@ TEST(ScreenMenu, OpensAndClosesBetweenItsTwoRestingStates) {
 
   // Leaving the screen with the menu open closes it.
   screen->showMenuAnimated(true);
-  f.push(new PlainScreen);
+  f.push(new PlainScreen(f.context));
   EXPECT_FALSE(menu->menuVisible());
   EXPECT_EQ(scroll->contentOffset().x(), 270);
 }
@@ -110,7 +105,7 @@ TEST(ScreenMenu, TimedOpenAndCloseRestWithTheFadedValues) {
     ~Restore() { halvery::Animations::setInstant(true); }
   } restore;
   ScreensFixture f;
-  auto* screen = new TitledScreen;
+  auto* screen = new TitledScreen(f.context);
   f.push(screen);
   halvery::ScrollView* scroll = screen->menuScrollView();
   HVMenu* menu = screen->homeMenu();
@@ -131,7 +126,7 @@ TEST(ScreenMenu, TimedOpenAndCloseRestWithTheFadedValues) {
 
 TEST(ScreenMenu, CountsRefreshWhenTheMenuOpens) {
   ScreensFixture f;
-  auto* screen = new TitledScreen;
+  auto* screen = new TitledScreen(f.context);
   f.push(screen);
   HVMenu* menu = screen->homeMenu();
   struct Case {
@@ -155,7 +150,7 @@ TEST(ScreenMenu, CountsRefreshWhenTheMenuOpens) {
 
 TEST(ScreenMenu, ScreenWithoutMenuIgnoresMenuCalls) {
   ScreensFixture f;
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f.context);
   f.push(screen);
   EXPECT_EQ(screen->homeMenu(), nullptr);
   EXPECT_EQ(screen->menuIcon(), nullptr);
@@ -169,14 +164,14 @@ TEST(ScreenMenu, ScreenWithoutMenuIgnoresMenuCalls) {
 
 TEST(ScreenMenu, HeaderShowsTheSignInButtonOrTheUser) {
   ScreensFixture f;
-  auto* screen = new TitledScreen;
+  auto* screen = new TitledScreen(f.context);
   f.push(screen);
   HVMenu* menu = screen->homeMenu();
   EXPECT_TRUE(menu->loginButton()->isVisibleTo(menu));
   EXPECT_FALSE(menu->profileView()->isVisibleTo(menu));
 
   f.signIn(kProvider);
-  auto* other = new TitledScreen;
+  auto* other = new TitledScreen(f.context);
   f.push(other);
   HVMenu* signedIn = other->homeMenu();
   EXPECT_FALSE(signedIn->loginButton()->isVisibleTo(signedIn));
@@ -213,7 +208,7 @@ TEST(ScreenMenu, HeaderShowsTheSignInButtonOrTheUser) {
 
 TEST(ScreenMenu, NameTitleStylesEachLineWhereItFirstOccurs) {
   ScreensFixture f;
-  auto* screen = new TitledScreen;
+  auto* screen = new TitledScreen(f.context);
   f.push(screen);
   auto user = std::make_shared<HVUser>();
   user->fullName = QString();
@@ -232,7 +227,7 @@ TEST(ScreenMenu, LocationModeNeedsLocationAccessForCurrent) {
     // No position source: not authorized.
     ScreensFixture f;
     f.signIn(kProvider);
-    auto* screen = new TitledScreen;
+    auto* screen = new TitledScreen(f.context);
     f.push(screen);
     HVMenu* menu = screen->homeMenu();
     QTest::mouseClick(menu->currentButton(), Qt::LeftButton);
@@ -249,7 +244,7 @@ TEST(ScreenMenu, LocationModeNeedsLocationAccessForCurrent) {
   {
     ScreensFixture f(QUrl(QStringLiteral("http://127.0.0.1:9")), halvery::GeoCoordinate{40.75, -73.99});
     f.signIn(kProvider);
-    auto* screen = new TitledScreen;
+    auto* screen = new TitledScreen(f.context);
     f.push(screen);
     HVMenu* menu = screen->homeMenu();
     QTest::mouseClick(menu->currentButton(), Qt::LeftButton);
@@ -267,7 +262,7 @@ TEST(ScreenMenu, ScreenshotWithTheMenuOpen) {
   f.signIn(kProvider);
   f.session->setMenuMessagesCount(2);
   f.session->setMenuBookingsCount(1);
-  auto* screen = new TitledScreen;
+  auto* screen = new TitledScreen(f.context);
   f.push(screen);
   screen->showMenuAnimated(false);
   const QImage shot = f.window.grab().toImage();

@@ -16,11 +16,6 @@ using halvery::ViewController;
 
 namespace {
 
-class PlainScreen : public HVViewController {
- public:
-  void layoutHomeMenu() override {}
-};
-
 constexpr char kClient[] =
     R"({"id":20,"name":"Casey Client","is_provider":0,"location_mode":"address","zip":"10001","token":"t20"})";
 
@@ -55,8 +50,8 @@ TEST(ScreenRouting, TilesFromTheRootAndFromOtherScreens) {
       ASSERT_FALSE(stack.isEmpty());
       EXPECT_EQ(stack.first(), f.root);
       if (tile == 0) {
-        EXPECT_EQ(f.top(), f.settingsScreen.data());
-        EXPECT_EQ(f.settingsScreen->delegate, static_cast<SearchSettingsViewControllerDelegate*>(screen));
+        EXPECT_EQ(f.top(), f.settingsScreen());
+        EXPECT_EQ(f.settingsScreen()->delegate, static_cast<SearchSettingsViewControllerDelegate*>(screen));
         EXPECT_EQ(stack.size(), fromRoot ? 2 : 3);
       } else if (tile == 1) {
         EXPECT_EQ(stack, QList<ViewController*>({f.root}));
@@ -91,9 +86,9 @@ TEST(ScreenRouting, MapTileSlidesTheRootInFromTheRight) {
 TEST(ScreenRouting, MenuScreensAreMadeOnceAndKept) {
   ScreensFixture f;
   int made = 0;
-  f.storyboard.registerScreen("Work", [&made] {
+  f.storyboard.registerScreen("Work", [&made](HVContext& context) {
     ++made;
-    return new HVViewController;
+    return new HVViewController(context);
   });
   f.navigation->quickJumpToViewControllerWithIndex(0);
   QPointer<ViewController> projects = f.top();
@@ -135,10 +130,10 @@ TEST(ScreenRouting, ShowLoginOpensAFreshSignInOverTheRoot) {
 
 TEST(ScreenRouting, SearchSettingsComeBackToTheRoot) {
   ScreensFixture f;
-  auto* screen = new HVViewController;
+  auto* screen = new HVViewController(f.context);
   f.push(screen);
   screen->searchIconButtonPressed();
-  ASSERT_EQ(f.top(), f.settingsScreen.data());
+  ASSERT_EQ(f.top(), f.settingsScreen());
   screen->searchSettingsViewControllerFinishedWithSettings(nullptr);
   EXPECT_EQ(f.top(), screen);
   EXPECT_TRUE(f.root->searched.empty());
@@ -155,7 +150,7 @@ TEST(ScreenRouting, SearchSettingsComeBackToTheRoot) {
 
 TEST(ScreenRouting, ProfileAndMapFromTheMenuHeader) {
   ScreensFixture f;
-  auto* screen = new HVViewController;
+  auto* screen = new HVViewController(f.context);
   f.push(screen);
   // Signed out, the location button does nothing.
   screen->menuLocationPressed(screen->homeMenu());
@@ -173,7 +168,7 @@ TEST(ScreenRouting, ProfileAndMapFromTheMenuHeader) {
 
 TEST(ScreenRouting, MapOverlayShowsTheDevicePosition) {
   ScreensFixture f(QUrl(QStringLiteral("http://127.0.0.1:9")), halvery::GeoCoordinate{40.75, -73.99});
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f.context);
   f.push(screen);
   f.locationManager.startUpdatingLocation();
   ASSERT_TRUE(waitUntil([&] { return screen->mapView()->myLocation().has_value(); }, 5000));
@@ -182,7 +177,7 @@ TEST(ScreenRouting, MapOverlayShowsTheDevicePosition) {
 
 TEST(ScreenProgress, OverlayCoversTheScreenWhileShown) {
   ScreensFixture f;
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f.context);
   auto* button = new QPushButton(QStringLiteral("Under"), screen);
   button->setGeometry(100, 200, 120, 40);
   int clicks = 0;
@@ -210,7 +205,7 @@ TEST(ScreenProgress, OverlayCoversTheScreenWhileShown) {
 
 TEST(ScreenVideoPitch, ButtonsOnlyForSomeoneElsesPitch) {
   ScreensFixture f;
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f.context);
   f.push(screen);
   struct Case {
     bool signedIn;
@@ -233,7 +228,7 @@ TEST(ScreenVideoPitch, ButtonsOnlyForSomeoneElsesPitch) {
 TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
   halvery::AlertView::dismissAll();
   ScreensFixture f;
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f.context);
   f.push(screen);
   screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), userWithID(7));
   auto* pitch = screen->findChild<PitchView*>();
@@ -263,7 +258,7 @@ TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
 TEST(ScreenVideoPitch, SignedInActionsOpenTheirScreens) {
   ScreensFixture f;
   f.signIn(kClient);
-  auto* screen = new PlainScreen;
+  auto* screen = new PlainScreen(f.context);
   f.push(screen);
   auto provider = userWithID(7);
   screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), provider);

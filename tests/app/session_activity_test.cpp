@@ -284,7 +284,7 @@ TEST_F(SessionActivityTest, ThePollSeesANewMessage) {
 }
 
 TEST_F(SessionActivityTest, BothUploads) {
-  HVImageCache cache;
+  HVImageCache& cache = f->imageCache;
   const std::shared_ptr<HVUser> me = session().loggedInUser();
   QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
   QSignalSpy videoDone(f->session.get(), &HVLoginModel::videoUploadFinished);

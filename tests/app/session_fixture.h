@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "common/SessionSupport.h"
@@ -27,15 +28,20 @@ struct SessionFixture : halvery_test::SessionParts {
     makeSession();
   }
 
+  // A new session in place of the old one (the app starting again).
   void makeSession() {
+    context.session = nullptr;
     session.reset();
-    HVLoginModel::Services services = sessionServices(handler);
-    services.deviceToken = [this] { return deviceToken; };
-    session = std::make_unique<HVLoginModel>(services);
+    context.handler = &handler;
+    context.imageCache = &imageCache;
+    context.deviceToken = [this] { return deviceToken; };
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
   }
 
   std::shared_ptr<halvery_test::RecordingTransport> transport;
   HVNetworkHandler handler;
+  HVImageCache imageCache;
   QString deviceToken;
   std::unique_ptr<HVLoginModel> session;
 };

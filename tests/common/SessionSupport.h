@@ -1,14 +1,14 @@
 #pragma once
-// What each test's own session stands on: keychain, defaults and documents in
-// a temporary folder, a location manager and a geocoder. Fixtures derive from
-// it and add their request sender.
+// What each test's own session stands on: a context of its own, with keychain,
+// defaults and documents in a temporary folder, a location manager and a
+// geocoder. Fixtures derive from it and add their request sender.
 
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <optional>
 
-#include "app/HVLoginModel.h"
+#include "app/HVContext.h"
 #include "app/HVNetworkHandler.h"
 #include "platform/Geocoder.h"
 #include "platform/KeychainStore.h"
@@ -23,21 +23,16 @@ struct SessionParts {
                  halvery::KeychainStore::Backend::File),
         defaults(dir.filePath(QStringLiteral("defaults.ini"))),
         locationManager(position),
-        geocoder(geocoding) {}
-
-  // The session's services over these parts, sending through `handler`.
-  HVLoginModel::Services sessionServices(HVNetworkHandler& handler) {
-    HVLoginModel::Services services;
-    services.handler = &handler;
-    services.backendBaseURL = handler.baseURL();
-    services.keychain = &keychain;
-    services.defaults = &defaults;
-    services.locationManager = &locationManager;
-    services.geocoder = &geocoder;
-    services.documentsFolder = dir.filePath(QStringLiteral("Documents"));
-    return services;
+        geocoder(geocoding) {
+    context.keychain = &keychain;
+    context.defaults = &defaults;
+    context.locationManager = &locationManager;
+    context.geocoder = &geocoder;
+    context.documentsFolder = dir.filePath(QStringLiteral("Documents"));
   }
 
+  // Declared first: everything below it goes before it does.
+  HVContext context;
   QTemporaryDir dir;
   halvery::KeychainStore keychain;
   halvery::UserDefaults defaults;

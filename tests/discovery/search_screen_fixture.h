@@ -78,15 +78,17 @@ struct SearchScreenFixture : halvery_test::SessionParts {
         transport(std::make_shared<HoldingTransport>()),
         handler(QUrl(backend.baseUrl()), transport),
         imageCache(transport) {
-    HVLoginModel::Services services = sessionServices(handler);
-    services.uploadTransport = transport;
-    services.deviceToken = [] { return QString(); };
-    session = std::make_unique<HVLoginModel>(services);
-    MainViewController::registerInStoryboard(storyboard);
+    context.handler = &handler;
+    context.imageCache = &imageCache;
+    context.transport = transport;
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
+    MainViewController::registerInStoryboard(context.storyboard());
   }
 
   ~SearchScreenFixture() {
     delete navigationController;
+    context.navigation = nullptr;
     navigation.reset();
   }
 
@@ -99,10 +101,11 @@ struct SearchScreenFixture : halvery_test::SessionParts {
 
   // Makes the window: the search screen as the root of the stack, shown.
   MainViewController* show() {
-    auto* root = new MainViewController;
+    auto* root = new MainViewController(context);
     navigationController = new halvery::NavigationController(root);
     navigationController->resize(320, 568);
-    navigation = std::make_unique<HVNavigation>(navigationController, &storyboard);
+    navigation = std::make_unique<HVNavigation>(navigationController, context);
+    context.navigation = navigation.get();
     navigationController->show();
     root->loadViewIfNeeded();
     screen = root;
@@ -113,7 +116,6 @@ struct SearchScreenFixture : halvery_test::SessionParts {
   HVNetworkHandler handler;
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
-  halvery::Storyboard storyboard;
   halvery::NavigationController* navigationController = nullptr;
   std::unique_ptr<HVNavigation> navigation;
   MainViewController* screen = nullptr;

@@ -45,8 +45,8 @@ class SearchScreenTest : public ::testing::Test {
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<SearchScreenFixture>(*backend);
-    fixture->storyboard.registerScreen(QStringLiteral("LoginViewController"),
-                                       [] { return new LoginStandIn; });
+    fixture->context.storyboard().registerScreen(QStringLiteral("LoginViewController"),
+                                                 [](HVContext&) { return new LoginStandIn; });
   }
   void TearDown() override {
     halvery::AlertView::dismissAll();
@@ -383,7 +383,7 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
   EXPECT_EQ(fixture->transport->searchQueries.size(), sent);
 
   // The first sign-in is followed by the tutorial; finishing it returns to the search screen.
-  fixture->storyboard.registerScreen(QStringLiteral("HVTutorialViewController"), [] {
+  fixture->context.storyboard().registerScreen(QStringLiteral("HVTutorialViewController"), [](HVContext&) {
     struct Tutorial : halvery::ViewController, HVTutorialScreen {
       void setDelegate(HVTutorialViewControllerDelegate* d) override { delegate = d; }
       HVTutorialViewControllerDelegate* delegate = nullptr;

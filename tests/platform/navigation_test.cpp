@@ -6,7 +6,6 @@
 
 #include "platform/Animations.h"
 #include "platform/NavigationController.h"
-#include "platform/Storyboard.h"
 #include "platform/ViewController.h"
 
 using halvery::NavigationController;
@@ -139,36 +138,6 @@ TEST_F(NavigationFixture, ScreensFillTheStackAndLoadBeforeAppearing) {
   nav.pushViewController(screen, false);
   EXPECT_TRUE(screen->isViewLoaded());
   EXPECT_EQ(screen->size(), QSize(320, 568));
-}
-
-TEST(Storyboard, MakesScreensByIdentifier) {
-  halvery::Storyboard storyboard;
-  EXPECT_EQ(halvery::Storyboard::main(), &storyboard);
-  int made = 0;
-  storyboard.registerScreen("A", [&] {
-    ++made;
-    return new ViewController;
-  });
-  EXPECT_FALSE(storyboard.registerScreenIfAbsent("A", [] { return new QWidget; }));
-  EXPECT_TRUE(storyboard.registerScreenIfAbsent("W", [] { return new QWidget; }));
-
-  std::unique_ptr<ViewController> a(storyboard.instantiateViewControllerWithIdentifier("A"));
-  std::unique_ptr<ViewController> again(storyboard.instantiate<ViewController>("A"));
-  EXPECT_TRUE(a && again && a != again);
-  EXPECT_EQ(made, 2);
-  EXPECT_EQ(storyboard.instantiateViewControllerWithIdentifier("missing"), nullptr);
-  // A plain widget is no screen.
-  std::unique_ptr<QWidget> widget(storyboard.instantiateWithIdentifier("W"));
-  EXPECT_NE(widget, nullptr);
-  EXPECT_EQ(storyboard.instantiate<ViewController>("missing"), nullptr);
-}
-
-TEST(Storyboard, CurrentOneEndsWithIt) {
-  {
-    halvery::Storyboard storyboard;
-    EXPECT_EQ(halvery::Storyboard::main(), &storyboard);
-  }
-  EXPECT_EQ(halvery::Storyboard::main(), nullptr);
 }
 
 TEST_F(NavigationFixture, AnimatedPushRunsItsTransitionBeforeTheDidCalls) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/Fonts.h"
+
 class QAbstractButton;
 
 namespace halvery {
@@ -33,14 +35,11 @@ void setBlock(QAbstractButton* button, std::function<void()> block);
 // Runs the button's block, when it has one.
 void callActionBlock(QAbstractButton* button);
 
-// Fonts -------------------------------------------------------------------
+// Fonts (platform/Fonts.h) -------------------------------------------------
 
-// "ProximaNova-Regular" for 0 ... "ProximaNova-BoldIt" for 9; empty for other types.
-QString proximaNovaFontName(int type);
-// The app's faces by name (the ProximaNova family and "nexalight"), drawn with Lato;
-// sizes are in points of the phone-sized window. No font for an unknown name.
-std::optional<QFont> fontWithName(const QString& name, double size);
-std::optional<QFont> proximaNovaWithFontType(int type, double size);
+using halvery::fontWithName;
+using halvery::proximaNovaFontName;
+using halvery::proximaNovaWithFontType;
 
 // Colours -----------------------------------------------------------------
 

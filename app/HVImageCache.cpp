@@ -8,8 +8,8 @@
 #include <QUrl>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
 #include "app/HVContext.h"
+#include "platform/BundleImage.h"
 #include "platform/HttpTransport.h"
 
 namespace {
@@ -100,7 +100,7 @@ QImage HVImageCache::imageNamed(const QString& name, const QSize& size, const QC
   const QString key = composedKey(name, size, color);
   const auto found = m_composedImages.constFind(key);
   if (found != m_composedImages.constEnd()) return found.value();
-  const QImage image = imageOfSize(size, color, bundleImage(name));
+  const QImage image = imageOfSize(size, color, halvery::bundleImage(name));
   m_composedImages.insert(key, image);
   return image;
 }

@@ -8,11 +8,11 @@
 #include <QUrl>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
 #include "platform/AlertView.h"
+#include "platform/BundleImage.h"
 #include "platform/LocationManager.h"
 #include "platform/ViewAlpha.h"
 
@@ -41,7 +41,7 @@ QString cssOf(const QFont& font) {
 // A tile's icon with clear room on its right, which puts the title 20 points
 // past the picture.
 QIcon tileIcon(const QString& title) {
-  const QImage picture = bundleImage(QStringLiteral("%1-Icon").arg(title), QSize(28, 28));
+  const QImage picture = halvery::bundleImage(QStringLiteral("%1-Icon").arg(title), QSize(28, 28));
   QImage canvas(QSize(48, 28) * picture.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
   canvas.setDevicePixelRatio(picture.devicePixelRatio());
   canvas.fill(Qt::transparent);
@@ -81,7 +81,7 @@ HVMenu::HVMenu(HVContext& context, const QRect& frame, QWidget* parent)
 
   auto* panel = new QLabel(this);
   panel->setGeometry(0, 0, kPanelWidth, h);
-  panel->setPixmap(bundlePixmap(QStringLiteral("Map-BKG"), QSize(kPanelWidth, h)));
+  panel->setPixmap(halvery::bundlePixmap(QStringLiteral("Map-BKG"), QSize(kPanelWidth, h)));
   panel->setScaledContents(true);
   panel->setAutoFillBackground(true);
   m_contentView = panel;
@@ -123,7 +123,7 @@ HVMenu::HVMenu(HVContext& context, const QRect& frame, QWidget* parent)
 
   m_locationButton = new QPushButton(m_profileView);
   m_locationButton->setGeometry(103, 101, 40, 18);
-  m_locationButton->setIcon(QIcon(bundlePixmap(QStringLiteral("Profile-Location"), QSize(18, 18))));
+  m_locationButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Profile-Location"), QSize(18, 18))));
   m_locationButton->setIconSize(QSize(18, 18));
   m_locationButton->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
   m_locationButton->setAccessibleName(QStringLiteral("Show on Map"));
@@ -152,7 +152,7 @@ HVMenu::HVMenu(HVContext& context, const QRect& frame, QWidget* parent)
   const double d = h - listBottom;
   m_logo = new QLabel(m_contentView);
   m_logo->setGeometry(int(kPanelWidth / 2.0 - d / 2), listBottom, int(d + 2), int(d - 4));
-  m_logo->setPixmap(bundlePixmap(QStringLiteral("HV-Logo"), m_logo->size()));
+  m_logo->setPixmap(halvery::bundlePixmap(QStringLiteral("HV-Logo"), m_logo->size()));
   m_logo->setAlignment(Qt::AlignCenter);
 }
 
@@ -277,7 +277,8 @@ void HVMenu::showProfile(const std::shared_ptr<HVUser>& user) {
   m_loginButton->hide();
   if (!user) return;
 
-  m_profileImageView->setPixmap(roundedPicture(bundlePixmap(QStringLiteral("Profile-Blank"), QSize(66, 66))));
+  m_profileImageView->setPixmap(
+      roundedPicture(halvery::bundlePixmap(QStringLiteral("Profile-Blank"), QSize(66, 66))));
   m_pictureURL = user->photoURL;
   if (!user->photoURL.isEmpty()) {
     if (HVImageCache* cache = m_context.imageCache) {

@@ -3,7 +3,6 @@
 #include <QPushButton>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNavigation.h"
@@ -11,6 +10,7 @@
 #include "app/HVUser.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/AlertView.h"
+#include "platform/BundleImage.h"
 #include "platform/Log.h"
 #include "platform/MapView.h"
 #include "platform/NavigationController.h"
@@ -123,7 +123,7 @@ void HVViewController::layoutHomeMenu() {
 
   m_menuIcon = new QPushButton(m_menuScrollView->contentView());
   m_menuIcon->setGeometry(5, 25, 40, 40);
-  m_menuIcon->setIcon(QIcon(bundlePixmap(QStringLiteral("Menu-Icon"), QSize(40, 40))));
+  m_menuIcon->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Menu-Icon"), QSize(40, 40))));
   m_menuIcon->setIconSize(QSize(40, 40));
   m_menuIcon->setFlat(true);
   m_menuIcon->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
@@ -444,7 +444,8 @@ void HVViewController::showMapWithUser(const std::shared_ptr<HVUser>& user) {
   if (!user) return;
   const QString image =
       user->isProvider ? QStringLiteral("Provider-Marker") : QStringLiteral("Demander-Marker");
-  showMapWithUserData(user, {user->userLatitude, user->userLongitude}, bundleImage(image, QSize(30, 42)));
+  showMapWithUserData(user, {user->userLatitude, user->userLongitude},
+                      halvery::bundleImage(image, QSize(30, 42)));
 }
 
 void HVViewController::showMapWithUserData(std::any object, halvery::GeoCoordinate location,

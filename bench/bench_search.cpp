@@ -10,11 +10,11 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
-#include "app/HVBundleImage.h"
 #include "app/HVUser.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchMarkers.h"
 #include "discovery/SearchSettings.h"
+#include "platform/BundleImage.h"
 #include "platform/MapView.h"
 
 namespace {
@@ -109,8 +109,8 @@ void BM_PaintMapWith10000Markers(benchmark::State& state) {
   HVSearchModel model;
   model.applyReply(model.beginSearch(settings), QJsonDocument::fromJson(body).object(), *settings, nullptr);
   const auto placed = SearchMarkers::placeMarkers(model.searchResults());
-  const QPixmap provider = bundlePixmap(QStringLiteral("Provider-Marker"), QSize(30, 40));
-  const QPixmap demander = bundlePixmap(QStringLiteral("Demander-Marker"), QSize(30, 40));
+  const QPixmap provider = halvery::bundlePixmap(QStringLiteral("Provider-Marker"), QSize(30, 40));
+  const QPixmap demander = halvery::bundlePixmap(QStringLiteral("Demander-Marker"), QSize(30, 40));
 
   halvery::MapView map;
   map.resize(320, 453);

@@ -8,7 +8,9 @@
 
 #include "app/Extensions.h"
 #include "app/HVUser.h"
-#include "discovery/HVViews.h"
+#include "platform/AttributedText.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 
 namespace {
 
@@ -38,9 +40,9 @@ HVUserCell::HVUserCell(const QString& reuseIdentifier, QWidget* parent, int w)
   separator->setGeometry(0, 119, 320, 1);
   separator->setStyleSheet(QStringLiteral("background: white;"));
 
-  m_pictureView = new HVImageView(this);
+  m_pictureView = new halvery::ImageView(this);
   m_pictureView->setGeometry(0, 0, w - 50, 119);
-  m_pictureView->setContentMode(HVImageView::ContentMode::AspectFill);
+  m_pictureView->setContentMode(halvery::ImageView::ContentMode::AspectFill);
   m_pictureView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   // A light shade over the picture keeps the white texts readable on bright photos.
@@ -52,28 +54,28 @@ HVUserCell::HVUserCell(const QString& reuseIdentifier, QWidget* parent, int w)
       "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(0,0,0,110), stop:0.45 rgba(0,0,0,30), "
       "stop:1 rgba(0,0,0,120));"));
 
-  m_playVideoPitchButton = new HVImageButton(this);
+  m_playVideoPitchButton = new halvery::ImageButton(this);
   m_playVideoPitchButton->setGeometry(w - 50, 0, 50, 60);
   m_playVideoPitchButton->setImageName(QStringLiteral("List-Video-Off"));
   connect(m_playVideoPitchButton, &QAbstractButton::clicked, this, &HVUserCell::watchPitchPressed);
 
-  m_favouritesButton = new HVImageButton(this);
+  m_favouritesButton = new halvery::ImageButton(this);
   m_favouritesButton->setGeometry(w - 50, 60, 50, 60);
   m_favouritesButton->setImageName(QStringLiteral("List-Favourite-Off"));
   connect(m_favouritesButton, &QAbstractButton::clicked, this, &HVUserCell::favouritesPressed);
 
-  m_label = whiteLabel(this, QRect(10, 10, w - 70, 40), appFont(5, 18));
-  m_descriptionLabel = whiteLabel(this, QRect(10, 90, w - 70, 20), appFont(0, 14));
+  m_label = whiteLabel(this, QRect(10, 10, w - 70, 40), halvery::appFont(5, 18));
+  m_descriptionLabel = whiteLabel(this, QRect(10, 90, w - 70, 20), halvery::appFont(0, 14));
 
-  m_dewDropView = new HVImageView(this);
-  m_dewDropView->setContentMode(HVImageView::ContentMode::AspectFit);
+  m_dewDropView = new halvery::ImageView(this);
+  m_dewDropView->setContentMode(halvery::ImageView::ContentMode::AspectFit);
   m_dewDropView->hide();
-  m_linkedInIcon = new HVImageView(this);
-  m_linkedInIcon->setContentMode(HVImageView::ContentMode::AspectFit);
+  m_linkedInIcon = new halvery::ImageView(this);
+  m_linkedInIcon->setContentMode(halvery::ImageView::ContentMode::AspectFit);
   m_linkedInIcon->setImageNamed(QStringLiteral("LinkedIn-Icon"));
   m_linkedInIcon->hide();
 
-  m_hourlyRateLabel = whiteLabel(this, QRect(10, 60, 50, 20), appFont(5, 14));
+  m_hourlyRateLabel = whiteLabel(this, QRect(10, 60, 50, 20), halvery::appFont(5, 14));
 }
 
 HVUserCell::~HVUserCell() = default;
@@ -88,9 +90,9 @@ HVUserCellDelegate* HVUserCell::delegate() const {
 
 void HVUserCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {
   m_titleText = name + QLatin1Char('\r') + address;
-  HVAttributedText text(m_titleText);
-  text.addFontAtFirstOccurrence(name, appFont(5, 20));
-  text.addFontAtFirstOccurrence(address, appFont(5, 10));
+  halvery::AttributedText text(m_titleText);
+  text.addFontAtFirstOccurrence(name, halvery::appFont(5, 20));
+  text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
   m_label->setTextFormat(Qt::RichText);
   m_label->setText(text.toHtml(m_label->font()));
 }

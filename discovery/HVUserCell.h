@@ -9,11 +9,14 @@
 
 #include "platform/WeakDelegate.h"
 
-class HVImageButton;
-class HVImageView;
 class HVUser;
 class HVUserCell;
 class QLabel;
+
+namespace halvery {
+class ImageButton;
+class ImageView;
+}  // namespace halvery
 
 class HVUserCellDelegate {
  public:
@@ -50,14 +53,14 @@ class HVUserCell : public QWidget {
   void favouritesPressed();
   void watchPitchPressed();
 
-  HVImageButton* favouritesButton() const { return m_favouritesButton; }
-  HVImageButton* playVideoPitchButton() const { return m_playVideoPitchButton; }
+  halvery::ImageButton* favouritesButton() const { return m_favouritesButton; }
+  halvery::ImageButton* playVideoPitchButton() const { return m_playVideoPitchButton; }
   QLabel* label() const { return m_label; }
   QLabel* descriptionLabel() const { return m_descriptionLabel; }
   QLabel* hourlyRateLabel() const { return m_hourlyRateLabel; }
-  HVImageView* pictureView() const { return m_pictureView; }
-  HVImageView* dewDropView() const { return m_dewDropView; }
-  HVImageView* linkedInIcon() const { return m_linkedInIcon; }
+  halvery::ImageView* pictureView() const { return m_pictureView; }
+  halvery::ImageView* dewDropView() const { return m_dewDropView; }
+  halvery::ImageView* linkedInIcon() const { return m_linkedInIcon; }
   // The title text as set, "name\raddress".
   QString titleText() const { return m_titleText; }
 
@@ -71,15 +74,15 @@ class HVUserCell : public QWidget {
 
  private:
   QString m_reuseIdentifier;
-  HVImageButton* m_favouritesButton = nullptr;
-  HVImageButton* m_playVideoPitchButton = nullptr;
+  halvery::ImageButton* m_favouritesButton = nullptr;
+  halvery::ImageButton* m_playVideoPitchButton = nullptr;
   halvery::WeakDelegate<HVUserCellDelegate> m_delegate;
   QLabel* m_label = nullptr;
   QLabel* m_descriptionLabel = nullptr;
   QLabel* m_hourlyRateLabel = nullptr;
-  HVImageView* m_pictureView = nullptr;
-  HVImageView* m_dewDropView = nullptr;
-  HVImageView* m_linkedInIcon = nullptr;
+  halvery::ImageView* m_pictureView = nullptr;
+  halvery::ImageView* m_dewDropView = nullptr;
+  halvery::ImageView* m_linkedInIcon = nullptr;
   QString m_titleText;
   std::weak_ptr<HVUser> m_shownUser;
   bool m_pressed = false;

@@ -5,8 +5,10 @@
 #include <QPainter>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
-#include "discovery/HVViews.h"
+#include "platform/AttributedText.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 
 namespace {
 
@@ -30,9 +32,9 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
   // Every child is placed in the card's coordinates, below the badge strip.
   const int top = kBadgeOverhang;
 
-  m_pictureView = new HVImageView(this);
+  m_pictureView = new halvery::ImageView(this);
   m_pictureView->setGeometry(0, top, W, H - 35);
-  m_pictureView->setContentMode(HVImageView::ContentMode::AspectFill);
+  m_pictureView->setContentMode(halvery::ImageView::ContentMode::AspectFill);
   m_pictureView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   // A light shade over the picture keeps the white texts readable on bright photos.
@@ -44,31 +46,31 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
       "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(0,0,0,120), stop:0.5 rgba(0,0,0,30), "
       "stop:1 rgba(0,0,0,130));"));
 
-  m_playVideoPitchButton = new HVImageButton(this);
+  m_playVideoPitchButton = new halvery::ImageButton(this);
   m_playVideoPitchButton->setGeometry(0, top + H - 35, W / 2, 35);
   m_playVideoPitchButton->setImageName(QStringLiteral("Map-Video-Off"));
   connect(m_playVideoPitchButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::watchPitchPressed);
 
-  m_favouritesButton = new HVImageButton(this);
+  m_favouritesButton = new halvery::ImageButton(this);
   m_favouritesButton->setGeometry(W / 2, top + H - 35, W / 2, 35);
   m_favouritesButton->setImageName(QStringLiteral("Map-Favourite"));
   connect(m_favouritesButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::favouritesPressed);
 
-  m_fullFavouritesButton = new HVImageButton(this);
+  m_fullFavouritesButton = new halvery::ImageButton(this);
   m_fullFavouritesButton->setGeometry(0, top + H - 35, W, 35);
   m_fullFavouritesButton->setImageName(QStringLiteral("Map-Full-Favourite"));
   m_fullFavouritesButton->hide();
   connect(m_fullFavouritesButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::favouritesPressed);
 
-  m_label = whiteLabel(this, QRect(10, top, W - 20, 40), appFont(5, 16), Qt::AlignLeft);
+  m_label = whiteLabel(this, QRect(10, top, W - 20, 40), halvery::appFont(5, 16), Qt::AlignLeft);
   m_descriptionLabel =
-      whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), appFont(0, 14), Qt::AlignHCenter);
+      whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), halvery::appFont(0, 14), Qt::AlignHCenter);
 
   // The badge reaches 10 points above the window's top edge.
   m_numberOfOpenBookingsLabel = new QLabel(this);
   m_numberOfOpenBookingsLabel->setGeometry(W - 70, top - 10, 70, 20);
   m_numberOfOpenBookingsLabel->setAlignment(Qt::AlignCenter);
-  m_numberOfOpenBookingsLabel->setFont(appFont(0, 12));
+  m_numberOfOpenBookingsLabel->setFont(halvery::appFont(0, 12));
   m_numberOfOpenBookingsLabel->setStyleSheet(
       QStringLiteral("color: white; background: %1; border: 0.5px solid white; border-radius: 10px;")
           .arg(halveryGreenColourWithAlpha(1.0).name()));
@@ -88,10 +90,10 @@ HVUserWindowDelegate* HVUserInfoWindow::delegate() const {
 
 void HVUserInfoWindow::setAttributedTitleWithNameString(const QString& name, const QString& address) {
   m_titleText = name + QLatin1Char('\r') + address;
-  HVAttributedText text(m_titleText);
+  halvery::AttributedText text(m_titleText);
   text.setCentred(true);
-  text.addFontAtFirstOccurrence(name, appFont(5, 20));
-  text.addFontAtFirstOccurrence(address, appFont(5, 10));
+  text.addFontAtFirstOccurrence(name, halvery::appFont(5, 20));
+  text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
   m_label->setTextFormat(Qt::RichText);
   m_label->setText(text.toHtml(m_label->font()));
 }
@@ -133,7 +135,7 @@ void HVUserInfoWindow::watchPitchPressed() {
 void HVUserInfoWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QSize card(width(), height() - kBadgeOverhang);
-  painter.drawPixmap(0, kBadgeOverhang, bundlePixmap(QStringLiteral("Map-Info-Window-BKG"), card));
+  painter.drawPixmap(0, kBadgeOverhang, halvery::bundlePixmap(QStringLiteral("Map-Info-Window-BKG"), card));
 }
 
 void HVUserInfoWindow::mousePressEvent(QMouseEvent* event) {

@@ -8,10 +8,13 @@
 
 #include "platform/WeakDelegate.h"
 
-class HVImageButton;
-class HVImageView;
 class HVUserInfoWindow;
 class QLabel;
+
+namespace halvery {
+class ImageButton;
+class ImageView;
+}  // namespace halvery
 
 class HVUserWindowDelegate {
  public:
@@ -52,13 +55,13 @@ class HVUserInfoWindow : public QWidget {
   void favouritesPressed();
   void watchPitchPressed();
 
-  HVImageButton* favouritesButton() const { return m_favouritesButton; }
-  HVImageButton* playVideoPitchButton() const { return m_playVideoPitchButton; }
-  HVImageButton* fullFavouritesButton() const { return m_fullFavouritesButton; }
+  halvery::ImageButton* favouritesButton() const { return m_favouritesButton; }
+  halvery::ImageButton* playVideoPitchButton() const { return m_playVideoPitchButton; }
+  halvery::ImageButton* fullFavouritesButton() const { return m_fullFavouritesButton; }
   QLabel* label() const { return m_label; }
   QLabel* descriptionLabel() const { return m_descriptionLabel; }
   QLabel* numberOfOpenBookingsLabel() const { return m_numberOfOpenBookingsLabel; }
-  HVImageView* pictureView() const { return m_pictureView; }
+  halvery::ImageView* pictureView() const { return m_pictureView; }
   QString titleText() const { return m_titleText; }
 
  protected:
@@ -68,14 +71,14 @@ class HVUserInfoWindow : public QWidget {
  private:
   void updateMask();
 
-  HVImageButton* m_favouritesButton = nullptr;
-  HVImageButton* m_playVideoPitchButton = nullptr;
+  halvery::ImageButton* m_favouritesButton = nullptr;
+  halvery::ImageButton* m_playVideoPitchButton = nullptr;
   halvery::WeakDelegate<HVUserWindowDelegate> m_delegate;
   std::int64_t m_numberOfOpenBookings = 0;
   QLabel* m_label = nullptr;
   QLabel* m_descriptionLabel = nullptr;
-  HVImageView* m_pictureView = nullptr;
-  HVImageButton* m_fullFavouritesButton = nullptr;
+  halvery::ImageView* m_pictureView = nullptr;
+  halvery::ImageButton* m_fullFavouritesButton = nullptr;
   QLabel* m_numberOfOpenBookingsLabel = nullptr;
   QString m_titleText;
 };

@@ -9,21 +9,23 @@
 #include <QUrl>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "discovery/HVTableView.h"
-#include "discovery/HVViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Animations.h"
+#include "platform/AttributedText.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 #include "platform/MapView.h"
 #include "platform/NavigationController.h"
 #include "platform/ScrollView.h"
 #include "platform/Storyboard.h"
+#include "platform/TableView.h"
 #include "platform/UserDefaults.h"
 #include "platform/ViewAlpha.h"
 
@@ -43,7 +45,7 @@ QPushButton* textButton(QWidget* parent, const QString& title, const QRect& fram
   auto* button = new QPushButton(title, parent);
   button->setGeometry(frame);
   button->setFlat(true);
-  button->setFont(appFont(0, 18));
+  button->setFont(halvery::appFont(0, 18));
   button->setCursor(Qt::PointingHandCursor);
   button->setFocusPolicy(Qt::NoFocus);
   return button;
@@ -120,10 +122,10 @@ void MainViewController::buildControls() {
   m_titleLabel->setGeometry(55, 20, w - 110, 48);
   m_titleLabel->setAlignment(Qt::AlignCenter);
   m_titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-  m_titleLabel->setFont(appFont(0, 20));
+  m_titleLabel->setFont(halvery::appFont(0, 20));
   m_titleLabel->setTextFormat(Qt::RichText);
 
-  m_searchButton = new HVImageButton(this);
+  m_searchButton = new halvery::ImageButton(this);
   m_searchButton->setGeometry(w - 48, 25, 40, 40);
   m_searchButton->setImageName(QStringLiteral("Main-Search-Button"));
   m_searchButton->setAccessibleName(QStringLiteral("Search"));
@@ -132,15 +134,15 @@ void MainViewController::buildControls() {
   const QColor green = halveryGreenColourWithAlpha(1.0);
   const int stripY = h - kBottomStripHeight;
 
-  m_providerButton = new HVImageButton(this);
+  m_providerButton = new halvery::ImageButton(this);
   m_providerButton->setGeometry(8, stripY + 3, 30, 40);
   m_providerButton->setAccessibleName(QStringLiteral("Providers"));
   connect(m_providerButton, &QAbstractButton::clicked, this, [this] { providerButtonPressed(); });
-  m_demanderButton = new HVImageButton(this);
+  m_demanderButton = new halvery::ImageButton(this);
   m_demanderButton->setGeometry(46, stripY + 3, 30, 40);
   m_demanderButton->setAccessibleName(QStringLiteral("Demanders"));
   connect(m_demanderButton, &QAbstractButton::clicked, this, [this] { demanderButtonPressed(); });
-  m_currentLocationButton = new HVImageButton(this);
+  m_currentLocationButton = new halvery::ImageButton(this);
   m_currentLocationButton->setGeometry(86, stripY + 4, 37, 37);
   m_currentLocationButton->setImageName(QStringLiteral("Current-Location-Button"));
   m_currentLocationButton->setAccessibleName(QStringLiteral("Current Location"));
@@ -156,11 +158,11 @@ void MainViewController::buildControls() {
   connect(m_mapToggleButton, &QPushButton::clicked, this, [this] { mapToggleButtonPressed(); });
 
   // The list lies over the map and shows only while its alpha is above 0.
-  m_resultsTableView = new HVTableView(this);
+  m_resultsTableView = new halvery::TableView(this);
   m_resultsTableView->setGeometry(0, kTopBarHeight, w, h - kTopBarHeight - kBottomStripHeight);
   m_resultsTableView->setRowHeight(HVUserCell::kRowHeight);
   m_resultsTableView->numberOfRows = [this] { return static_cast<int>(searchResults().size()); };
-  m_resultsTableView->cellForRow = [this](HVTableView* table, int row) -> QWidget* {
+  m_resultsTableView->cellForRow = [this](halvery::TableView* table, int row) -> QWidget* {
     auto* cell = static_cast<HVUserCell*>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
       cell = new HVUserCell(kCellIdentifier, table->viewport());
@@ -172,7 +174,7 @@ void MainViewController::buildControls() {
     if (row >= 0 && row < searchResults().size()) fillCell(cell, searchResults()[row]);
     return cell;
   };
-  m_resultsTableView->didSelectRow = [this](HVTableView*, int row) {
+  m_resultsTableView->didSelectRow = [this](halvery::TableView*, int row) {
     hideSortMenu();
     if (row >= 0 && row < searchResults().size()) openProfile(searchResults()[row]);
   };
@@ -215,9 +217,9 @@ void MainViewController::handleStartup() {
     category = session->workCategories()->first();
   }
 
-  auto* splash = new HVImageView(this);
+  auto* splash = new halvery::ImageView(this);
   splash->setGeometry(rect());
-  splash->setContentMode(HVImageView::ContentMode::AspectFill);
+  splash->setContentMode(halvery::ImageView::ContentMode::AspectFill);
   splash->setImageNamed(QStringLiteral("App-Splash-Screen"));
   splash->raise();
   splash->show();
@@ -276,9 +278,9 @@ void MainViewController::finishStartup(bool loggedIn, const std::shared_ptr<HVWo
 }
 
 void MainViewController::showWelcomePicture() {
-  auto* picture = new HVImageView(this);
+  auto* picture = new halvery::ImageView(this);
   picture->setGeometry(rect());
-  picture->setContentMode(HVImageView::ContentMode::AspectFit);
+  picture->setContentMode(halvery::ImageView::ContentMode::AspectFit);
   picture->setImageNamed(QStringLiteral("Welcome-Screen"));
   picture->show();
   if (m_splashView) picture->stackUnder(m_splashView);
@@ -325,7 +327,7 @@ void MainViewController::viewWillDisappear(bool animated) {
 
 void MainViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("Map-BKG"), size()));
+  painter.drawPixmap(0, 0, halvery::bundlePixmap(QStringLiteral("Map-BKG"), size()));
   painter.fillRect(QRect(0, 0, width(), kTopBarHeight), halveryGreenColourWithAlpha(1.0));
   painter.fillRect(QRect(0, height() - kBottomStripHeight, width(), kBottomStripHeight),
                    QColor(0xF4, 0xF4, 0xF4));
@@ -384,10 +386,10 @@ void MainViewController::setAttributedTitleWithResults(qsizetype results, std::i
                                                                          : QStringLiteral("All Locations");
   const QString count = QStringLiteral("%1 Results").arg(results);
   m_titleText = place + QLatin1Char('\r') + count;
-  HVAttributedText text(m_titleText);
+  halvery::AttributedText text(m_titleText);
   text.setCentred(true);
-  text.addFontAtFirstOccurrence(place, appFont(0, 20));
-  text.addFontAtFirstOccurrence(count, appFont(0, 12));
+  text.addFontAtFirstOccurrence(place, halvery::appFont(0, 20));
+  text.addFontAtFirstOccurrence(count, halvery::appFont(0, 12));
   m_titleLabel->setText(text.toHtml(m_titleLabel->font()));
 }
 
@@ -425,9 +427,9 @@ void MainViewController::populateMapView(const QList<std::shared_ptr<HVUser>>& u
 void MainViewController::addMarkerToMapWithUser(const std::shared_ptr<HVUser>& user, HVCoordinate location) {
   if (!user) return;
   auto marker = halvery::MapMarker::markerWithPosition({location.latitude, location.longitude});
-  marker->setIcon(
-      bundlePixmap(user->isProvider ? QStringLiteral("Provider-Marker") : QStringLiteral("Demander-Marker"),
-                   kMarkerIconSize));
+  marker->setIcon(halvery::bundlePixmap(
+      user->isProvider ? QStringLiteral("Provider-Marker") : QStringLiteral("Demander-Marker"),
+      kMarkerIconSize));
   marker->setUserData(user);
   const bool shown = user->isProvider ? m_toggles.providersVisible : m_toggles.demandersVisible;
   if (shown) marker->setMap(m_mapView);

@@ -20,17 +20,17 @@
 #include "discovery/SearchMarkers.h"
 #include "platform/AlertView.h"
 
-class HVImageButton;
-class HVImageView;
-class HVTableView;
 class QLabel;
 class QPushButton;
 
 namespace halvery {
 class ActivityIndicatorView;
+class ImageButton;
+class ImageView;
 class MapMarker;
 class MapView;
 class Storyboard;
+class TableView;
 }  // namespace halvery
 
 class MainViewController : public HVViewController,
@@ -137,14 +137,14 @@ class MainViewController : public HVViewController,
   const std::shared_ptr<HVUser>& selectedUser() const { return m_selectedUser; }
   QWidget* mapTouchView() const { return m_mapTouchView; }
   HVUserInfoWindow* visibleMapInfoWindow() const { return m_visibleMapInfoWindow; }
-  HVTableView* resultsTableView() const { return m_resultsTableView; }
+  halvery::TableView* resultsTableView() const { return m_resultsTableView; }
   QLabel* titleLabel() const { return m_titleLabel; }
   QString titleText() const { return m_titleText; }
-  HVImageButton* searchButton() const { return m_searchButton; }
+  halvery::ImageButton* searchButton() const { return m_searchButton; }
   QPushButton* mapToggleButton() const { return m_mapToggleButton; }
-  HVImageButton* providerButton() const { return m_providerButton; }
-  HVImageButton* demanderButton() const { return m_demanderButton; }
-  HVImageButton* currentLocationButton() const { return m_currentLocationButton; }
+  halvery::ImageButton* providerButton() const { return m_providerButton; }
+  halvery::ImageButton* demanderButton() const { return m_demanderButton; }
+  halvery::ImageButton* currentLocationButton() const { return m_currentLocationButton; }
   QPushButton* sortByButton() const { return m_sortByButton; }
   QPushButton* sortByExperienceButton() const { return m_sortByExperienceButton; }
   QPushButton* sortByDistanceButton() const { return m_sortByDistanceButton; }
@@ -189,14 +189,14 @@ class MainViewController : public HVViewController,
   std::shared_ptr<HVUser> m_selectedUser;
   QPointer<QWidget> m_mapTouchView;
   QPointer<HVUserInfoWindow> m_visibleMapInfoWindow;
-  HVTableView* m_resultsTableView = nullptr;
+  halvery::TableView* m_resultsTableView = nullptr;
   QLabel* m_titleLabel = nullptr;
   QString m_titleText;
-  HVImageButton* m_searchButton = nullptr;
+  halvery::ImageButton* m_searchButton = nullptr;
   QPushButton* m_mapToggleButton = nullptr;
-  HVImageButton* m_providerButton = nullptr;
-  HVImageButton* m_demanderButton = nullptr;
-  HVImageButton* m_currentLocationButton = nullptr;
+  halvery::ImageButton* m_providerButton = nullptr;
+  halvery::ImageButton* m_demanderButton = nullptr;
+  halvery::ImageButton* m_currentLocationButton = nullptr;
   QPushButton* m_sortByButton = nullptr;
   QPushButton* m_sortByExperienceButton = nullptr;
   QPushButton* m_sortByDistanceButton = nullptr;

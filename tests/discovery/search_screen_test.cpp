@@ -13,11 +13,11 @@
 #include "app/HVBooking.h"
 #include "app/HVMenu.h"
 #include "app/HVUser.h"
-#include "discovery/HVTableView.h"
-#include "discovery/HVViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/AlertView.h"
+#include "platform/ImageView.h"
 #include "platform/MapView.h"
+#include "platform/TableView.h"
 #include "platform/ViewAlpha.h"
 #include "search_screen_fixture.h"
 
@@ -326,7 +326,7 @@ TEST_F(SearchScreenTest, ALatePhotoGoesOnlyIntoTheRowOfItsUser) {
   ASSERT_GE(screen->searchResults().size(), 10);
   ASSERT_EQ(screen->searchResults().first()->userID, talentID);
   screen->mapToggleButtonPressed();
-  HVTableView* table = screen->resultsTableView();
+  halvery::TableView* table = screen->resultsTableView();
   QTRY_VERIFY_WITH_TIMEOUT(!table->visibleCells().isEmpty(), kTimeoutMs);
   auto* row = static_cast<HVUserCell*>(table->cellForRowIfVisible(0));
   ASSERT_NE(row, nullptr);

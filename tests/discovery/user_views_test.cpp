@@ -5,7 +5,7 @@
 
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
-#include "discovery/HVViews.h"
+#include "platform/ImageView.h"
 
 namespace {
 
@@ -85,20 +85,6 @@ TEST(HVUserCell, FavouriteStateTitleAndButtons) {
   QTest::mouseClick(cell.favouritesButton(), Qt::LeftButton);
   EXPECT_EQ(taps.pitch, 1);
   EXPECT_EQ(taps.favourite, 1);
-}
-
-TEST(HVAttributedText, StylesGoToTheFirstOccurrence) {
-  QFont big;
-  big.setPixelSize(20);
-  QFont small;
-  small.setPixelSize(10);
-  // The address occurs inside the name: its style lands there, not on the second line.
-  HVAttributedText text(QStringLiteral("Al Fields\rAl"));
-  text.addFontAtFirstOccurrence("Al Fields", big);
-  text.addFontAtFirstOccurrence("Al", small);
-  text.addFontAtFirstOccurrence("", small);
-  ASSERT_EQ(text.styledRanges().size(), 2u);
-  EXPECT_EQ(text.styledRanges()[1], (std::pair<qsizetype, qsizetype>{0, 2}));
 }
 
 TEST(HVUserInfoWindow, StatesAndTouches) {

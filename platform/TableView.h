@@ -10,18 +10,20 @@
 
 #include <functional>
 
-class HVTableView : public QAbstractScrollArea {
+namespace halvery {
+
+class TableView : public QAbstractScrollArea {
   Q_OBJECT
 
  public:
-  explicit HVTableView(QWidget* parent = nullptr);
-  ~HVTableView() override;
+  explicit TableView(QWidget* parent = nullptr);
+  ~TableView() override;
 
   // The number of rows, and the row widget for a row (taken from
   // dequeueReusableCellWithIdentifier or made new, with this view's viewport as parent).
   std::function<int()> numberOfRows;
-  std::function<QWidget*(HVTableView* table, int row)> cellForRow;
-  std::function<void(HVTableView* table, int row)> didSelectRow;
+  std::function<QWidget*(TableView* table, int row)> cellForRow;
+  std::function<void(TableView* table, int row)> didSelectRow;
 
   void setRowHeight(int height);
   int rowHeight() const { return m_rowHeight; }
@@ -56,3 +58,5 @@ class HVTableView : public QAbstractScrollArea {
   QHash<QWidget*, QString> m_identifiers;         // widget -> reuse identifier
   QHash<QString, QList<QWidget*>> m_reuseQueues;  // identifier -> idle widgets
 };
+
+}  // namespace halvery

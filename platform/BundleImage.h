@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+namespace halvery {
+
 // The asset drawn into `size` points at the screen's scale; null when there is
 // no such asset. An empty size draws it at its own size.
 QImage bundleImage(const QString& name, QSize size = {});
@@ -14,3 +16,5 @@ QImage bundleImage(const QString& name, QSize size = {});
 QPixmap bundlePixmap(const QString& name, QSize size = {});
 // The asset's own size in points; empty when there is no such asset.
 QSize bundleImageSize(const QString& name);
+
+}  // namespace halvery

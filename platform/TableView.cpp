@@ -1,38 +1,40 @@
-#include "discovery/HVTableView.h"
+#include "platform/TableView.h"
 
 #include <QScrollBar>
 
 #include <algorithm>
 
-HVTableView::HVTableView(QWidget* parent) : QAbstractScrollArea(parent) {
+namespace halvery {
+
+TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // rows keep the full width; the wheel still scrolls
   setFrameShape(QFrame::NoFrame);
   viewport()->setAutoFillBackground(false);
 }
 
-HVTableView::~HVTableView() = default;
+TableView::~TableView() = default;
 
-void HVTableView::setRowHeight(int height) {
+void TableView::setRowHeight(int height) {
   m_rowHeight = std::max(1, height);
   reloadData();
 }
 
-QWidget* HVTableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
+QWidget* TableView::dequeueReusableCellWithIdentifier(const QString& identifier) {
   auto it = m_reuseQueues.find(identifier);
   if (it == m_reuseQueues.end() || it->isEmpty()) return nullptr;
   return it->takeLast();
 }
 
-void HVTableView::setReuseIdentifier(QWidget* cell, const QString& identifier) {
+void TableView::setReuseIdentifier(QWidget* cell, const QString& identifier) {
   if (cell) m_identifiers.insert(cell, identifier);
 }
 
-void HVTableView::reloadData() {
+void TableView::reloadData() {
   layoutRows(true);
 }
 
-QList<QWidget*> HVTableView::visibleCells() const {
+QList<QWidget*> TableView::visibleCells() const {
   QList<int> rows = m_visible.keys();
   std::sort(rows.begin(), rows.end());
   QList<QWidget*> cells;
@@ -40,22 +42,22 @@ QList<QWidget*> HVTableView::visibleCells() const {
   return cells;
 }
 
-int HVTableView::rowForCell(QWidget* cell) const {
+int TableView::rowForCell(QWidget* cell) const {
   for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it) {
     if (it.value() == cell) return it.key();
   }
   return -1;
 }
 
-QWidget* HVTableView::cellForRowIfVisible(int row) const {
+QWidget* TableView::cellForRowIfVisible(int row) const {
   return m_visible.value(row, nullptr);
 }
 
-void HVTableView::selectRow(int row) {
+void TableView::selectRow(int row) {
   if (didSelectRow && row >= 0 && row < (numberOfRows ? numberOfRows() : 0)) didSelectRow(this, row);
 }
 
-void HVTableView::resizeEvent(QResizeEvent* event) {
+void TableView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   // Resize events of a hidden view arrive late, even in the middle of painting
   // (a grab): rows are made afterwards, never from inside it.
@@ -63,17 +65,17 @@ void HVTableView::resizeEvent(QResizeEvent* event) {
       this, [this] { layoutRows(false); }, Qt::QueuedConnection);
 }
 
-void HVTableView::scrollContentsBy(int, int) {
+void TableView::scrollContentsBy(int, int) {
   layoutRows(false);
 }
 
-void HVTableView::recycle(int row) {
+void TableView::recycle(int row) {
   QWidget* cell = m_visible.take(row);
   if (!cell) return;
   m_reuseQueues[m_identifiers.value(cell)].append(cell);
 }
 
-void HVTableView::layoutRows(bool refill) {
+void TableView::layoutRows(bool refill) {
   const int count = numberOfRows ? std::max(0, numberOfRows()) : 0;
   // The area of the rows: the view less its frame (no scroll bars are shown).
   // The viewport itself gets its size only when the view is first shown.
@@ -110,3 +112,5 @@ void HVTableView::layoutRows(bool refill) {
     for (QWidget* idle : queue) idle->hide();
   }
 }
+
+}  // namespace halvery

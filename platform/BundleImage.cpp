@@ -1,9 +1,11 @@
-#include "app/HVBundleImage.h"
+#include "platform/BundleImage.h"
 
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+
+namespace halvery {
 
 namespace {
 
@@ -43,3 +45,5 @@ QPixmap bundlePixmap(const QString& name, QSize size) {
   cache.insert(key, pixmap);
   return pixmap;
 }
+
+}  // namespace halvery

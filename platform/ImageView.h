@@ -1,0 +1,58 @@
+#pragma once
+// Views of bundle images and pictures, shared by every feature: a picture that
+// fills or fits its frame, and a button drawn from a bundle image, each
+// remembering which image it shows.
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+namespace halvery {
+
+// A picture: either a bundle image by name or a decoded image.
+class ImageView : public QWidget {
+  Q_OBJECT
+
+ public:
+  enum class ContentMode { AspectFill, AspectFit };
+
+  explicit ImageView(QWidget* parent = nullptr);
+
+  void setContentMode(ContentMode mode);
+  ContentMode contentMode() const { return m_mode; }
+  // Shows the bundle image `name`; the image name is kept for whoever asks.
+  void setImageNamed(const QString& name);
+  // Shows a loaded image (a photo); the name becomes empty.
+  void setImage(const QImage& image);
+  QString imageName() const { return m_name; }
+  const QImage& image() const { return m_image; }
+  bool hasImage() const { return !m_image.isNull() || !m_name.isEmpty(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ContentMode m_mode = ContentMode::AspectFill;
+  QString m_name;
+  QImage m_image;
+};
+
+// A button showing one bundle image, drawn to fit its frame.
+class ImageButton : public QAbstractButton {
+  Q_OBJECT
+
+ public:
+  explicit ImageButton(QWidget* parent = nullptr);
+
+  void setImageName(const QString& name);
+  QString imageName() const { return m_name; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString m_name;
+};
+
+}  // namespace halvery

@@ -35,7 +35,9 @@ void ScrollView::setContentSize(const QSize& size) {
 }
 
 void ScrollView::sizeContent() {
-  m_content->resize(std::max(m_contentSize.width(), width()), std::max(m_contentSize.height(), height()));
+  // Room for the inset too, so that what lies in it can be drawn.
+  m_content->resize(std::max(m_contentSize.width() + m_inset.right(), width()),
+                    std::max(m_contentSize.height() + m_inset.bottom(), height()));
 }
 
 void ScrollView::resizeEvent(QResizeEvent* event) {
@@ -43,10 +45,27 @@ void ScrollView::resizeEvent(QResizeEvent* event) {
   sizeContent();
 }
 
+void ScrollView::setContentInset(const QMargins& inset) {
+  m_inset = inset;
+  sizeContent();
+}
+
 QPointF ScrollView::clampOffset(QPointF offset) const {
-  const double maxX = std::max(0, contentSize().width() - width());
-  const double maxY = std::max(0, contentSize().height() - height());
-  return {std::clamp(offset.x(), 0.0, maxX), std::clamp(offset.y(), 0.0, maxY)};
+  const double minX = -m_inset.left();
+  const double minY = -m_inset.top();
+  const double maxX = std::max(minX, double(contentSize().width() + m_inset.right() - width()));
+  const double maxY = std::max(minY, double(contentSize().height() + m_inset.bottom() - height()));
+  return {std::clamp(offset.x(), minX, maxX), std::clamp(offset.y(), minY, maxY)};
+}
+
+void ScrollView::scrollRectToVisible(const QRect& rect, bool animated) {
+  QPointF offset = m_offset;
+  if (rect.right() + 1 > offset.x() + width()) offset.setX(rect.right() + 1 - width());
+  if (rect.left() < offset.x()) offset.setX(rect.left());
+  if (rect.bottom() + 1 > offset.y() + height()) offset.setY(rect.bottom() + 1 - height());
+  if (rect.top() < offset.y()) offset.setY(rect.top());
+  offset = clampOffset(offset);
+  if (offset != m_offset) setContentOffset(offset, animated);
 }
 
 void ScrollView::applyOffset(QPointF offset) {
@@ -152,6 +171,8 @@ void ScrollView::endDrag() {
     if (pageY > 0 && contentSize().height() > height()) target.setY(std::round(m_offset.y() / pageY) * pageY);
     target = clampOffset(target);
   }
+  emit didEndDragging(true);
+  emit willBeginDecelerating();
   animateTo(target, true);
 }
 

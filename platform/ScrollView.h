@@ -3,6 +3,7 @@
 // offset, set at once or animated, dragged by the pointer, with paging, and
 // the delegate moments as signals.
 
+#include <QMargins>
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
@@ -27,10 +28,18 @@ class ScrollView : public QWidget {
   QSize contentSize() const;
   void setContentSize(const QSize& size);
 
+  // Extra room around the content that scrolling may reach (the keyboard's, say).
+  QMargins contentInset() const { return m_inset; }
+  void setContentInset(const QMargins& inset);
+
   QPointF contentOffset() const { return m_offset; }
   // Animated: didScroll on each step, didEndScrollingAnimation at the end
   // (also when animations are instant). At once: didScroll only.
   void setContentOffset(QPointF offset, bool animated);
+
+  // Scrolls as little as needed to show `rect` (content coordinates), within
+  // the content; a rect already shown leaves the offset as it is.
+  void scrollRectToVisible(const QRect& rect, bool animated);
 
   // Paging: a drag comes to rest on a whole page (the view's size), within
   // the content.
@@ -49,6 +58,9 @@ class ScrollView : public QWidget {
 
  signals:
   void didScroll();
+  // A drag was let go; `willDecelerate`: the view moves on to rest (it always does here).
+  void didEndDragging(bool willDecelerate);
+  void willBeginDecelerating();
   void didEndDecelerating();
   void didEndScrollingAnimation();
 
@@ -72,6 +84,7 @@ class ScrollView : public QWidget {
 
   QWidget* m_content = nullptr;
   QSize m_contentSize;
+  QMargins m_inset;
   QPointF m_offset;
   bool m_paging = false;
   bool m_bounces = true;

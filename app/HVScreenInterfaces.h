@@ -9,10 +9,12 @@
 
 #include <memory>
 
+class HVSchool;
 class HVUser;
 class SearchSettings;
 class QRect;
 class QUrl;
+class QWidget;
 
 // The search settings screen hands its result to the screen that opened it.
 class SearchSettingsViewControllerDelegate {
@@ -134,4 +136,56 @@ class HVVideoPitchPlayer {
 
  protected:
   ~HVVideoPitchPlayer() = default;
+};
+
+// The first-run tutorial tells the screen that opened it when the person leaves it.
+class HVTutorialViewControllerDelegate {
+ public:
+  virtual void tutorialViewControllerFinished(QWidget* tutorial) = 0;
+
+ protected:
+  ~HVTutorialViewControllerDelegate() = default;
+};
+
+// "HVTutorialViewController": a screen without the home menu. The opener
+// pushes it and, once told it finished, pops it (and sets any flag of its own).
+class HVTutorialScreen {
+ public:
+  // Not owned; it outlives the tutorial (a screen below it on the stack).
+  virtual void setDelegate(HVTutorialViewControllerDelegate* delegate) = 0;
+
+ protected:
+  ~HVTutorialScreen() = default;
+};
+
+class HVSchoolSelectorView;
+
+// The school selector reports the choice, or going back; hiding it is the owner's.
+class HVSchoolSelectorDelegate {
+ public:
+  // Null school: the person chose "No School".
+  virtual void schoolSelectorDidSelectSchool(HVSchoolSelectorView* selector,
+                                             std::shared_ptr<HVSchool> school) = 0;
+  virtual void schoolSelectorDidCancel(HVSchoolSelectorView* selector) = 0;
+
+ protected:
+  ~HVSchoolSelectorDelegate() = default;
+};
+
+// "HVSchoolSelector": an overlay view (not a screen) in which the person looks a
+// school up by name and picks one. The owner makes it by identifier, parents it
+// to its view at (0, 20, 320, the view's height) (it lays itself out to any
+// size), hides it with halvery::setViewAlpha(view, 0), sets itself as delegate
+// and shows and hides it. The delegate is held weakly; an owner clears it
+// (setDelegate(nullptr)) before it goes.
+class HVSchoolSelectorView {
+ public:
+  virtual void setDelegate(HVSchoolSelectorDelegate* delegate) = 0;
+  // Fades in over half a second with the keyboard in its search field.
+  virtual void showSelector() = 0;
+  // Ends editing and fades out over half a second.
+  virtual void hideSelector() = 0;
+
+ protected:
+  ~HVSchoolSelectorView() = default;
 };

@@ -14,7 +14,10 @@
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVViewController.h"
+#include "discovery/HVSchoolSelector.h"
+#include "discovery/HVTutorialViewController.h"
 #include "discovery/MainViewController.h"
+#include "discovery/SearchSettingsViewController.h"
 #include "platform/AudioSession.h"
 #include "platform/Geocoder.h"
 #include "platform/HttpTransport.h"
@@ -74,6 +77,9 @@ int main(int argc, char** argv) {
   halvery::Storyboard& storyboard = context.storyboard();
   HVNavigation::registerPlaceholderScreens(storyboard);
   MainViewController::registerInStoryboard(storyboard);
+  SearchSettingsViewController::registerInStoryboard(storyboard);
+  HVSchoolSelector::registerInStoryboard(storyboard);
+  HVTutorialViewController::registerInStoryboard(storyboard);
 
   // The phone-sized window holds the one navigation stack.
   QWidget window;

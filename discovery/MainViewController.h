@@ -14,7 +14,6 @@
 #include "app/HVLoginModel.h"
 #include "app/HVViewController.h"
 #include "discovery/HVSearchModel.h"
-#include "discovery/HVTutorialScreen.h"
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
 #include "discovery/SearchMarkers.h"

@@ -1,0 +1,219 @@
+#include "discovery/HVSchoolSelector.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+#include "app/Extensions.h"
+#include "app/HVBundleImage.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVRecords.h"
+#include "discovery/HVTableView.h"
+#include "discovery/HVViews.h"
+#include "platform/AlertView.h"
+#include "platform/Json.h"
+#include "platform/Storyboard.h"
+#include "platform/ViewAlpha.h"
+
+namespace {
+
+const QString kCellIdentifier = QStringLiteral("identifier");
+constexpr int kRowHeight = 44;
+
+// A row of the results: its text on a clear background; a touch selects it.
+class SchoolCell : public QLabel {
+ public:
+  explicit SchoolCell(QWidget* parent) : QLabel(parent) {
+    setFont(appFont(0, 16));
+    setStyleSheet(QStringLiteral("QLabel { background: transparent; color: #333333; padding-left: 15px; }"));
+    setCursor(Qt::PointingHandCursor);
+  }
+  std::function<void(SchoolCell*)> touched;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && touched)
+      touched(this);
+  }
+};
+
+}  // namespace
+
+QList<std::shared_ptr<HVSchool>> HVSchoolSearch::schoolsFromReply(const QJsonObject& reply) {
+  QList<std::shared_ptr<HVSchool>> schools;
+  const QJsonValue response = reply.value(QLatin1String("response"));
+  if (!response.isArray()) return schools;
+  for (const QJsonValue& hit : response.toArray()) {
+    const QJsonValue source = hit.toObject().value(QLatin1String("_source"));
+    if (!source.isObject()) continue;
+    const QJsonObject fields = source.toObject();
+    const QJsonValue id = fields.value(QLatin1String("id"));
+    if (!id.isDouble()) continue;
+    auto school = std::make_shared<HVSchool>();
+    school->schoolID = halvery::json::truncToInt64(id.toDouble());
+    school->schoolName = halvery::json::textValue(fields.value(QLatin1String("name")));
+    schools.append(std::move(school));
+  }
+  return schools;
+}
+
+HVSchoolSelector::HVSchoolSelector(QWidget* parent) : QWidget(parent) {
+  build();
+}
+
+HVSchoolSelector::HVSchoolSelector(const QRect& frame, QWidget* parent) : QWidget(parent) {
+  setGeometry(frame);
+  build();
+}
+
+HVSchoolSelector::~HVSchoolSelector() {
+  m_searchField->setDelegate(nullptr);
+}
+
+void HVSchoolSelector::registerInStoryboard(halvery::Storyboard& storyboard) {
+  storyboard.registerScreen(kIdentifier, [] { return new HVSchoolSelector; });
+}
+
+void HVSchoolSelector::build() {
+  m_backButton = new QPushButton(this);
+  m_backButton->setIcon(QIcon(bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
+  m_backButton->setIconSize(QSize(40, 40));
+  m_backButton->setFlat(true);
+  m_backButton->setFocusPolicy(Qt::NoFocus);
+  m_backButton->setCursor(Qt::PointingHandCursor);
+  m_backButton->setAccessibleName(QStringLiteral("Back"));
+  m_backButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+  connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
+
+  m_titleLabel = new QLabel(QStringLiteral("Search for Your School"), this);
+  m_titleLabel->setFont(appFont(5, 18));
+  m_titleLabel->setAlignment(Qt::AlignCenter);
+  m_titleLabel->setStyleSheet(QStringLiteral("QLabel { color: #333333; background: transparent; }"));
+  m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+  m_searchField = new halvery::TextField(this);
+  m_searchField->setDelegate(this);
+  m_searchField->setLeftPadding(5);
+  m_searchField->setFont(appFont(0, 18));
+  m_searchField->setStyleSheet(
+      QStringLiteral("QLineEdit { background: %1; border: 0.5px solid white; color: #333333; }")
+          .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));
+  m_searchField->setAccessibleName(QStringLiteral("School name"));
+
+  m_searchResultsTableView = new HVTableView(this);
+  m_searchResultsTableView->setRowHeight(kRowHeight);
+  m_searchResultsTableView->setStyleSheet(
+      QStringLiteral("HVTableView { background: %1; border: 0.5px solid white; }")
+          .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));
+  m_searchResultsTableView->setFrameShape(QFrame::Box);
+  m_searchResultsTableView->numberOfRows = [this] { return numberOfRows(); };
+  m_searchResultsTableView->cellForRow = [this](HVTableView* table, int row) -> QWidget* {
+    auto* cell = static_cast<SchoolCell*>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
+    if (!cell) {
+      cell = new SchoolCell(table->viewport());
+      table->setReuseIdentifier(cell, kCellIdentifier);
+      cell->touched = [table](SchoolCell* touched) { table->selectRow(table->rowForCell(touched)); };
+    }
+    cell->setText(rowTitle(row));
+    return cell;
+  };
+  m_searchResultsTableView->didSelectRow = [this](HVTableView*, int row) { selectRow(row); };
+
+  layoutParts();
+  m_searchResultsTableView->reloadData();
+}
+
+void HVSchoolSelector::layoutParts() {
+  const int w = width();
+  const int h = height();
+  m_backButton->setGeometry(5, 5, 40, 40);
+  m_titleLabel->setGeometry(0, 5, 320, 40);
+  m_searchField->setGeometry(5, 50, w - 10, 40);
+  // Room below the list for the keyboard that comes with the search field.
+  m_searchResultsTableView->setGeometry(5, 95, w - 10, std::max(0, h - 335));
+}
+
+void HVSchoolSelector::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layoutParts();
+}
+
+void HVSchoolSelector::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("Map-BKG"), size()));
+}
+
+QString HVSchoolSelector::rowTitle(int row) const {
+  if (row == 0) return kNoSchoolTitle;
+  if (row < 0 || row > m_schoolsArray.size()) return {};
+  return m_schoolsArray[row - 1]->schoolName;
+}
+
+// ----- showing and hiding
+
+void HVSchoolSelector::showSelector() {
+  raise();
+  // The field takes the keyboard once the selector can be touched.
+  halvery::animateViewAlpha(this, 1.0, kFadeMs);
+  m_searchField->becomeFirstResponder();
+}
+
+void HVSchoolSelector::hideSelector() {
+  m_searchField->resignFirstResponder();
+  halvery::animateViewAlpha(this, 0.0, kFadeMs);
+}
+
+// ----- searching and choosing
+
+bool HVSchoolSelector::textFieldShouldReturn(halvery::TextField*) {
+  m_searchField->resignFirstResponder();
+  searchPressed();
+  return true;
+}
+
+void HVSchoolSelector::searchPressed() {
+  const QString text = m_searchField->text();
+  if (text.isEmpty()) return;
+  m_searchField->resignFirstResponder();
+  HVNetworkHandler* handler = HVNetworkHandler::getHandler();
+  if (!handler) return;
+  const std::uint64_t search = ++m_searchCount;
+  QPointer<HVSchoolSelector> self(this);
+  handler->sendHVRequestWithTrailingURL(
+      QString::fromLatin1(HVSchoolSearch::kPath), {{QStringLiteral("search"), text}},
+      [self, search](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        // An earlier search answering late would put its hits over the newer ones.
+        if (!self || search != self->m_searchCount) return;
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+        } else {
+          self->applyReply(reply.value_or(QJsonObject{}));
+        }
+        emit self->searchAnswered();
+      });
+}
+
+void HVSchoolSelector::applyReply(const QJsonObject& reply) {
+  m_schoolsArray = HVSchoolSearch::schoolsFromReply(reply);
+  m_searchResultsTableView->reloadData();
+  if (m_schoolsArray.isEmpty()) {
+    auto* alert =
+        new halvery::AlertView(QString(), kNotFoundMessage, nullptr, QStringLiteral("OK"), {}, window());
+    alert->show();
+  }
+}
+
+void HVSchoolSelector::selectRow(int row) {
+  if (row < 0 || row > m_schoolsArray.size()) return;
+  HVSchoolSelectorDelegate* d = delegate();
+  if (!d) return;
+  d->schoolSelectorDidSelectSchool(this, row == 0 ? nullptr : m_schoolsArray[row - 1]);
+}
+
+void HVSchoolSelector::backPressed() {
+  if (HVSchoolSelectorDelegate* d = delegate()) d->schoolSelectorDidCancel(this);
+}

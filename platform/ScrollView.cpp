@@ -171,8 +171,12 @@ void ScrollView::endDrag() {
     if (pageY > 0 && contentSize().height() > height()) target.setY(std::round(m_offset.y() / pageY) * pageY);
     target = clampOffset(target);
   }
+  // A listener that scrolls the view itself when the drag ends takes over from the deceleration.
+  const QPointF before = m_offset;
   emit didEndDragging(true);
+  if (m_offset != before || m_animation) return;
   emit willBeginDecelerating();
+  if (m_offset != before || m_animation) return;
   animateTo(target, true);
 }
 

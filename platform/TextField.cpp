@@ -84,12 +84,25 @@ void TextField::becomeFirstResponder() {
 }
 
 void TextField::resignFirstResponder() {
-  if (hasFocus()) clearFocus();
+  // Also when the window is not active: it would hand the focus back once it is.
+  clearFocus();
   endEditing();
 }
 
 void TextField::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
+  // A window that becomes active hands its focus to a field on its own; only
+  // a field that was editing when the window went inactive takes it up again.
+  if (event->reason() == Qt::ActiveWindowFocusReason && !m_editing) {
+    QPointer<TextField> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+          if (self && !self->m_editing && self->hasFocus()) self->clearFocus();
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   beginEditing();
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/Extensions.h"
 #include "app/HVBundleImage.h"
+#include "app/HVContext.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "discovery/HVTableView.h"
@@ -61,11 +62,13 @@ QList<std::shared_ptr<HVSchool>> HVSchoolSearch::schoolsFromReply(const QJsonObj
   return schools;
 }
 
-HVSchoolSelector::HVSchoolSelector(QWidget* parent) : QWidget(parent) {
+HVSchoolSelector::HVSchoolSelector(HVContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context) {
   build();
 }
 
-HVSchoolSelector::HVSchoolSelector(const QRect& frame, QWidget* parent) : QWidget(parent) {
+HVSchoolSelector::HVSchoolSelector(HVContext& context, const QRect& frame, QWidget* parent)
+    : QWidget(parent), m_context(context) {
   setGeometry(frame);
   build();
 }
@@ -75,7 +78,7 @@ HVSchoolSelector::~HVSchoolSelector() {
 }
 
 void HVSchoolSelector::registerInStoryboard(halvery::Storyboard& storyboard) {
-  storyboard.registerScreen(kIdentifier, [] { return new HVSchoolSelector; });
+  storyboard.registerScreen(kIdentifier, [](HVContext& context) { return new HVSchoolSelector(context); });
 }
 
 void HVSchoolSelector::build() {
@@ -179,7 +182,7 @@ void HVSchoolSelector::searchPressed() {
   const QString text = m_searchField->text();
   if (text.isEmpty()) return;
   m_searchField->resignFirstResponder();
-  HVNetworkHandler* handler = HVNetworkHandler::getHandler();
+  HVNetworkHandler* handler = m_context.handler;
   if (!handler) return;
   const std::uint64_t search = ++m_searchCount;
   QPointer<HVSchoolSelector> self(this);

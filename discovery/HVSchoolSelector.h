@@ -14,6 +14,7 @@
 #include "platform/TextField.h"
 #include "platform/WeakDelegate.h"
 
+class HVContext;
 class HVSchool;
 class HVTableView;
 class QJsonObject;
@@ -45,8 +46,9 @@ class HVSchoolSelector : public QWidget, public HVSchoolSelectorView, public hal
   static inline const QString kNotFoundMessage = QStringLiteral("Entry not found");
   static constexpr int kFadeMs = 500;
 
-  explicit HVSchoolSelector(QWidget* parent = nullptr);
-  HVSchoolSelector(const QRect& frame, QWidget* parent);
+  // Searches through the context's request sender.
+  explicit HVSchoolSelector(HVContext& context, QWidget* parent = nullptr);
+  HVSchoolSelector(HVContext& context, const QRect& frame, QWidget* parent);
   ~HVSchoolSelector() override;
 
   // Registers the selector under its identifier, for screens of other libraries.
@@ -89,6 +91,7 @@ class HVSchoolSelector : public QWidget, public HVSchoolSelectorView, public hal
   void layoutParts();
   void applyReply(const QJsonObject& reply);
 
+  HVContext& m_context;
   QLabel* m_titleLabel = nullptr;
   halvery::TextField* m_searchField = nullptr;
   QPushButton* m_backButton = nullptr;

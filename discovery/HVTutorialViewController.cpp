@@ -66,7 +66,7 @@ HVTutorialViewController::HVTutorialViewController(QWidget* parent) : halvery::V
 HVTutorialViewController::~HVTutorialViewController() = default;
 
 void HVTutorialViewController::registerInStoryboard(halvery::Storyboard& storyboard) {
-  storyboard.registerScreen(kIdentifier, [] { return new HVTutorialViewController; });
+  storyboard.registerScreen(kIdentifier, [](HVContext&) { return new HVTutorialViewController; });
 }
 
 void HVTutorialViewController::viewDidLoad() {

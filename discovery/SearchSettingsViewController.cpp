@@ -9,8 +9,8 @@
 
 #include "app/Extensions.h"
 #include "app/HVBundleImage.h"
+#include "app/HVContext.h"
 #include "app/HVLoginModel.h"
-#include "app/HVNavigation.h"
 #include "app/HVRecords.h"
 #include "discovery/HVSchoolSelector.h"
 #include "discovery/HVViews.h"
@@ -74,20 +74,10 @@ void styleField(halvery::TextField* field) {
                            .arg(css(QColor::fromRgbF(1, 1, 1, 0.3f)), css(QColor::fromRgbF(1, 1, 1, 0.6f))));
 }
 
-// The one shared screen: made on the storyboard's first request and kept
-// while it is off the stack (on the stack it belongs to the stack).
-struct SharedScreenKeeper {
-  QPointer<SearchSettingsViewController> screen;
-  ~SharedScreenKeeper() {
-    if (screen && !screen->parent()) delete screen;
-  }
-};
-
 }  // namespace
 
-SearchSettingsViewController::SearchSettingsViewController(QWidget* parent) : HVViewController(parent) {
-  setDeletedWhenPopped(false);
-}
+SearchSettingsViewController::SearchSettingsViewController(HVContext& context, QWidget* parent)
+    : HVViewController(context, parent) {}
 
 SearchSettingsViewController::~SearchSettingsViewController() {
   // The chips, fields and selector may still report while the children go.
@@ -98,18 +88,12 @@ SearchSettingsViewController::~SearchSettingsViewController() {
 }
 
 void SearchSettingsViewController::registerInStoryboard(halvery::Storyboard& storyboard) {
-  auto keeper = std::make_shared<SharedScreenKeeper>();
-  storyboard.registerScreen(kIdentifier, [keeper]() -> QWidget* {
-    if (!keeper->screen) keeper->screen = new SearchSettingsViewController;
-    return keeper->screen.data();
-  });
+  storyboard.registerScreen(kIdentifier,
+                            [](HVContext& context) { return new SearchSettingsViewController(context); });
 }
 
-SearchSettingsViewController* SearchSettingsViewController::sharedSearch() {
-  halvery::Storyboard* board = halvery::Storyboard::main();
-  if (HVNavigation* navigation = HVNavigation::getNavigation(); navigation && navigation->storyboard())
-    board = navigation->storyboard();
-  return board ? board->instantiate<SearchSettingsViewController>(kIdentifier) : nullptr;
+SearchSettingsViewController* SearchSettingsViewController::sharedSearch(HVContext& context) {
+  return dynamic_cast<SearchSettingsViewController*>(context.sharedScreen(kIdentifier));
 }
 
 std::int32_t SearchSettingsViewController::resultsTypeAfterPeoplePressed(std::int32_t resultsType) {
@@ -224,7 +208,7 @@ void SearchSettingsViewController::viewDidLoad() {
   for (halvery::TextField* field : {m_searchField, m_schoolField}) styleField(field);
   m_topBar->setStyleSheet(QStringLiteral("background: %1;").arg(css(QColor::fromRgbF(1, 1, 1, 0.3f))));
 
-  m_schoolPicker = new HVSchoolSelector(QRect(0, 20, 320, height()), this);
+  m_schoolPicker = new HVSchoolSelector(context(), QRect(0, 20, 320, height()), this);
   m_schoolPicker->setDelegate(this);
   halvery::setViewAlpha(m_schoolPicker, 0.0);
 
@@ -314,8 +298,7 @@ void SearchSettingsViewController::styleChoiceButton(QPushButton* button, bool c
 }
 
 bool SearchSettingsViewController::locationAuthorized() const {
-  HVNavigation* navigation = HVNavigation::getNavigation();
-  halvery::LocationManager* manager = navigation ? navigation->locationManager() : nullptr;
+  halvery::LocationManager* manager = context().locationManager;
   return manager && manager->authorizationStatus() == halvery::LocationManager::Authorized;
 }
 
@@ -621,7 +604,7 @@ void SearchSettingsViewController::openLoginScreen() {
 void SearchSettingsViewController::loginViewControllerFinishedLogin() {
   halvery::NavigationController* navigation = navigationController();
   if (!navigation) return;
-  halvery::UserDefaults* defaults = halvery::UserDefaults::standardUserDefaults();
+  halvery::UserDefaults* defaults = context().defaults;
   if (defaults && defaults->boolForKey(kHasViewedTutorialKey)) {
     navigation->popViewControllerAnimated(true);
     return;
@@ -637,7 +620,7 @@ void SearchSettingsViewController::loginViewControllerFinishedLogin() {
 }
 
 void SearchSettingsViewController::tutorialViewControllerFinished(QWidget*) {
-  if (halvery::UserDefaults* defaults = halvery::UserDefaults::standardUserDefaults()) {
+  if (halvery::UserDefaults* defaults = context().defaults) {
     defaults->setBool(kHasViewedTutorialKey, true);
     defaults->sync();
   }

@@ -16,6 +16,7 @@
 #include "platform/AlertView.h"
 #include "platform/WeakDelegate.h"
 
+class HVContext;
 class HVSchool;
 class HVSchoolSelector;
 class HVWorkCategory;
@@ -59,14 +60,13 @@ class SearchSettingsViewController : public HVViewController,
   static constexpr int kTagY = 5;
   static constexpr int kTagHeight = 30;
 
-  explicit SearchSettingsViewController(QWidget* parent = nullptr);
+  explicit SearchSettingsViewController(HVContext& context, QWidget* parent = nullptr);
   ~SearchSettingsViewController() override;
 
-  // Registers the one shared screen under its identifier: the storyboard makes
-  // it on first request and hands out the same screen after that.
+  // Registers the screen under its identifier; the context keeps the one it makes.
   static void registerInStoryboard(halvery::Storyboard& storyboard);
-  // The shared screen of the current storyboard, or null.
-  static SearchSettingsViewController* sharedSearch();
+  // The one screen, made on first call and kept by the context.
+  static SearchSettingsViewController* sharedSearch(HVContext& context);
 
   // The results choice after a touch of people or projects: one kind always stays chosen.
   static std::int32_t resultsTypeAfterPeoplePressed(std::int32_t resultsType);

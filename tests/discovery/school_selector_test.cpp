@@ -81,7 +81,7 @@ class SchoolSelectorTest : public ::testing::Test {
     fixture = std::make_unique<SearchScreenFixture>(*backend);
     view = std::make_unique<QWidget>();
     view->resize(320, 568);
-    selector = new HVSchoolSelector(QRect(0, 20, 320, 568), view.get());
+    selector = new HVSchoolSelector(fixture->context, QRect(0, 20, 320, 568), view.get());
     selector->setDelegate(&owner);
     halvery::setViewAlpha(selector, 0.0);
     view->show();

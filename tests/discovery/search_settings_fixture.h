@@ -1,7 +1,7 @@
 #pragma once
 // The search screen of search_screen_fixture.h with the search settings
-// screen, the school selector and the tutorial registered, and a registry that
-// hands out a position source, authorized or not.
+// screen, the school selector and the tutorial registered, and a position
+// source, authorized or not.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,19 +21,18 @@ class LoginStandIn : public halvery::ViewController, public HVLoginScreen {
 
 struct SearchSettingsFixture : SearchScreenFixture {
   explicit SearchSettingsFixture(BackendProcess& backend) : SearchScreenFixture(backend) {
+    halvery::Storyboard& storyboard = context.storyboard();
     SearchSettingsViewController::registerInStoryboard(storyboard);
     HVSchoolSelector::registerInStoryboard(storyboard);
     HVTutorialViewController::registerInStoryboard(storyboard);
-    storyboard.registerScreen(QStringLiteral("LoginViewController"), [] { return new LoginStandIn; });
+    storyboard.registerScreen(QStringLiteral("LoginViewController"),
+                              [](HVContext&) { return new LoginStandIn; });
   }
 
   // The search screen at the root; the position source authorized or not.
   MainViewController* show(bool locationAuthorized) {
-    MainViewController* root = SearchScreenFixture::show();
-    HVNavigation::Services services;
-    services.locationManager = locationAuthorized ? &authorizedLocation : &deniedLocation;
-    navigation = std::make_unique<HVNavigation>(navigationController, &storyboard, services);
-    return root;
+    context.locationManager = locationAuthorized ? &authorizedLocation : &deniedLocation;
+    return SearchScreenFixture::show();
   }
 
   void saveScreenshot(const QString& name) {

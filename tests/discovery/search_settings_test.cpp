@@ -106,7 +106,7 @@ TEST(SearchSettingsResults, OneKindAlwaysStaysChosen) {
 
 TEST_F(SearchSettingsTest, OpensAsOneSharedScreenThatKeepsItsChoicesAfterCancel) {
   SearchSettingsViewController* settings = openSettings();
-  EXPECT_EQ(settings, SearchSettingsViewController::sharedSearch());
+  EXPECT_EQ(settings, SearchSettingsViewController::sharedSearch(fixture->context));
   EXPECT_EQ(settings->delegate(), static_cast<SearchSettingsViewControllerDelegate*>(root));
   // Without the location permission: all locations shown chosen, type 0 until a button is touched.
   EXPECT_EQ(settings->locationType(), 0);

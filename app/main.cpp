@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   halvery::KeychainStore keychain;
   halvery::UserDefaults defaults;
   halvery::LocationManager locationManager(settings);
-  halvery::Geocoder geocoder(settings.geocodingURL);
+  halvery::Geocoder geocoder;
   halvery::PushRegistry pushRegistry;
   halvery::ReachabilityMonitor reachability(settings.reachabilityHost);
   halvery::AudioSession audioSession;

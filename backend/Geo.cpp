@@ -40,19 +40,6 @@ const City* cityByPostalCode(const std::string& zip) {
   return nullptr;
 }
 
-const City* nearestCity(double latitude, double longitude, double maxMiles) {
-  const City* best = nullptr;
-  double bestMiles = maxMiles;
-  for (const City& city : demoCities()) {
-    double miles = distanceMiles(latitude, longitude, city.latitude, city.longitude);
-    if (miles <= bestMiles) {
-      bestMiles = miles;
-      best = &city;
-    }
-  }
-  return best;
-}
-
 double distanceMiles(double lat1, double lon1, double lat2, double lon2) {
   constexpr double kRad = M_PI / 180.0;
   double dLat = (lat2 - lat1) * kRad;

@@ -13,11 +13,9 @@ struct City {
   double longitude;
 };
 
-// The US cities the demo data and the geocoding stand-in know.
+// The US cities of the demo data, whose central ZIP codes the backend places.
 const std::vector<City>& demoCities();
 const City* cityByPostalCode(const std::string& zip);
-// The nearest known city within maxMiles, or none.
-const City* nearestCity(double latitude, double longitude, double maxMiles);
 
 constexpr double kEarthRadiusMiles = 3958.7613;
 // Great-circle distance on a sphere of kEarthRadiusMiles.

@@ -50,25 +50,6 @@ json directions(Context& ctx) {
           {"routes", json::array({{{"overview_polyline", {{"points", encodePolyline(points)}}}}})}};
 }
 
-json placeOf(const City& city) {
-  return {{"latitude", city.latitude},         {"longitude", city.longitude},    {"locality", city.locality},
-          {"administrative_area", city.state}, {"postal_code", city.postalCode}, {"iso_country_code", "US"},
-          {"country", "United States"}};
-}
-
-json geocode(Context& ctx) {
-  json results = json::array();
-  if (auto address = ctx.params.raw("address")) {
-    std::string zip = address->substr(0, std::min<std::size_t>(address->size(), 5));
-    if (const City* city = cityByPostalCode(zip)) results.push_back(placeOf(*city));
-  } else if (auto latlng = ctx.params.raw("latlng")) {
-    if (auto position = parseLatLon(*latlng))
-      if (const City* city = nearestCity(position->first, position->second, 60))
-        results.push_back(placeOf(*city));
-  }
-  return {{"results", results}};
-}
-
 json cardError(Context& ctx, int status, const std::string& type, const std::string& message) {
   ctx.response.status = status;
   return {{"error", {{"type", type}, {"message", message}}}};
@@ -259,7 +240,6 @@ json linkedinAccessToken(Context& ctx) {
 
 void addDevRoutes(RouteTable& routes) {
   routes["dev/directions/json"] = directions;
-  routes["dev/geocode"] = geocode;
   routes["dev/stripe/v1/tokens"] = stripeTokens;
   routes["dev/linkedin/oauth/v2/authorization"] = linkedinAuthorize;
   routes["dev/linkedin/oauth/v2/accessToken"] = linkedinAccessToken;

@@ -1,11 +1,9 @@
 #include "platform/Geocoder.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include "platform/GeoData.h"
 
 namespace halvery {
 
@@ -22,68 +20,92 @@ QMap<QString, QString> Placemark::addressDictionary() const {
   return address;
 }
 
-Geocoder::Geocoder(QUrl serviceURL, QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), serviceURL_(std::move(serviceURL)), network_(network) {
-  if (!network_) network_ = new QNetworkAccessManager(this);
+// ----- PostalPlaceSource
+
+namespace {
+
+// ZIP codes of the territories and freely associated states belong to their
+// own countries; all others to the United States.
+Placemark placemarkOf(const PostalDirectory::Entry& entry) {
+  struct Country {
+    const char* state;
+    const char* iso;
+    const char* name;
+  };
+  static const Country others[] = {
+      {"PR", "PR", "Puerto Rico"},
+      {"VI", "VI", "U.S. Virgin Islands"},
+      {"GU", "GU", "Guam"},
+      {"AS", "AS", "American Samoa"},
+      {"MP", "MP", "Northern Mariana Islands"},
+      {"FM", "FM", "Micronesia"},
+      {"MH", "MH", "Marshall Islands"},
+      {"PW", "PW", "Palau"},
+  };
+  Placemark placemark;
+  placemark.location = entry.position;
+  placemark.locality = entry.city;
+  placemark.administrativeArea = entry.state;
+  placemark.postalCode = entry.zip;
+  placemark.isoCountryCode = QStringLiteral("US");
+  placemark.country = QStringLiteral("United States");
+  for (const Country& other : others) {
+    if (entry.state == QLatin1StringView(other.state)) {
+      placemark.isoCountryCode = QString::fromLatin1(other.iso);
+      placemark.country = QString::fromLatin1(other.name);
+    }
+  }
+  return placemark;
+}
+
+}  // namespace
+
+QList<Placemark> PostalPlaceSource::placemarksForAddress(const QString& address) const {
+  static const QRegularExpression zipShape(QStringLiteral("^(\\d{5})(-\\d{4})?$"));
+  const QRegularExpressionMatch match = zipShape.match(address.trimmed());
+  if (!match.hasMatch()) return {};
+  const auto entry = PostalDirectory::builtIn().entryForZIP(match.capturedView(1));
+  if (!entry) return {};
+  return {placemarkOf(*entry)};
+}
+
+QList<Placemark> PostalPlaceSource::placemarksForLocation(const GeoCoordinate& location) const {
+  const auto entry = PostalDirectory::builtIn().nearestEntry(location);
+  if (!entry) return {};
+  return {placemarkOf(*entry)};
+}
+
+// ----- Geocoder
+
+Geocoder::Geocoder(const PlaceSource* source, QObject* parent) : QObject(parent), m_source(source) {
+  if (!m_source) {
+    static const PostalPlaceSource builtIn;
+    m_source = &builtIn;
+  }
 }
 
 void Geocoder::geocodeAddressString(const QString& address, QObject* context, Completion completion) {
-  lookUp(QStringLiteral("address"), address, context, std::move(completion));
+  answer([source = m_source, address] { return source->placemarksForAddress(address); }, context,
+         std::move(completion));
 }
 
 void Geocoder::reverseGeocodeLocation(const GeoCoordinate& location, QObject* context,
                                       Completion completion) {
-  const QString latlng =
-      QString::asprintf("%f,%f", location.latitude, location.longitude);  // six places, never localized
-  lookUp(QStringLiteral("latlng"), latlng, context, std::move(completion));
+  answer([source = m_source, location] { return source->placemarksForLocation(location); }, context,
+         std::move(completion));
 }
 
-void Geocoder::lookUp(const QString& name, const QString& value, QObject* context, Completion completion) {
-  QUrl url = serviceURL_;
-  url.setQuery(name + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value)), QUrl::StrictMode);
-  QNetworkRequest request(url);
-  request.setTransferTimeout(30000);
-  QNetworkReply* reply = network_->get(request);
+void Geocoder::answer(std::function<QList<Placemark>()> lookUp, QObject* context, Completion completion) {
+  // Later, as the platform's geocoder answers: callers may rely on returning first.
   QPointer<QObject> guard(context);
   const bool hasContext = context != nullptr;
-  connect(
-      reply, &QNetworkReply::finished, this, [reply, guard, hasContext, completion = std::move(completion)] {
-        reply->deleteLater();
+  QMetaObject::invokeMethod(
+      this,
+      [guard, hasContext, lookUp = std::move(lookUp), completion = std::move(completion)] {
         if (hasContext && !guard) return;
-        // Transport failures only; an HTTP error status still carries a JSON body.
-        if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied) {
-          // Not Qt's text: it carries the address, and with it the place looked up.
-          completion({}, QStringLiteral("The geocoding service could not be reached."));
-          return;
-        }
-        QString error;
-        const QList<Placemark> placemarks = parseReply(reply->readAll(), &error);
-        completion(placemarks, error);
-      });
-}
-
-QList<Placemark> Geocoder::parseReply(const QByteArray& body, QString* error) {
-  QJsonParseError parseError;
-  const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-  if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-    if (error) *error = QStringLiteral("The geocoding reply could not be read.");
-    return {};
-  }
-  QList<Placemark> placemarks;
-  for (const QJsonValue& value : doc.object().value(QStringLiteral("results")).toArray()) {
-    const QJsonObject o = value.toObject();
-    Placemark p;
-    p.location = {o.value(QStringLiteral("latitude")).toDouble(),
-                  o.value(QStringLiteral("longitude")).toDouble()};
-    p.locality = o.value(QStringLiteral("locality")).toString();
-    p.administrativeArea = o.value(QStringLiteral("administrative_area")).toString();
-    p.postalCode = o.value(QStringLiteral("postal_code")).toString();
-    p.isoCountryCode = o.value(QStringLiteral("iso_country_code")).toString();
-    p.country = o.value(QStringLiteral("country")).toString();
-    placemarks.append(p);
-  }
-  if (error) error->clear();
-  return placemarks;
+        completion(lookUp(), QString());
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace halvery

@@ -1,20 +1,15 @@
 #pragma once
-// Forward geocoding of an address (a ZIP code) and reverse geocoding of a
-// position over HTTP, against the geocoding address of the settings.
+// Forward geocoding of an address (a US ZIP code) and reverse geocoding of a
+// position, answered on the device from the built-in ZIP code directory.
 
 #include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 
-#include "platform/LocationManager.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "platform/GeoCoordinate.h"
 
 namespace halvery {
 
@@ -31,30 +26,42 @@ struct Placemark {
   QMap<QString, QString> addressDictionary() const;
 };
 
+// Where a geocoder finds its places.
+class PlaceSource {
+ public:
+  virtual ~PlaceSource() = default;
+  virtual QList<Placemark> placemarksForAddress(const QString& address) const = 0;
+  virtual QList<Placemark> placemarksForLocation(const GeoCoordinate& location) const = 0;
+};
+
+// Every US ZIP code with its place and state (and the territories' codes with
+// their own countries); a position in the United States answers its nearest
+// ZIP code's place. Places elsewhere find nothing.
+class PostalPlaceSource : public PlaceSource {
+ public:
+  // An address is a ZIP code of five digits, maybe followed by "-" and four more.
+  QList<Placemark> placemarksForAddress(const QString& address) const override;
+  QList<Placemark> placemarksForLocation(const GeoCoordinate& location) const override;
+};
+
 class Geocoder : public QObject {
   Q_OBJECT
  public:
   // Placemarks (maybe none) or a readable error.
   using Completion = std::function<void(const QList<Placemark>& placemarks, const QString& error)>;
 
-  // `network` may be shared; without one the geocoder makes its own.
-  explicit Geocoder(QUrl serviceURL, QNetworkAccessManager* network = nullptr, QObject* parent = nullptr);
+  // Without a source the geocoder answers from the built-in ZIP code directory.
+  explicit Geocoder(const PlaceSource* source = nullptr, QObject* parent = nullptr);
 
-  // Each call is a lookup of its own; the completion runs on the main thread,
-  // and not at all once `context` (when given) is gone.
+  // Each call is a lookup of its own; the completion runs later on the main
+  // thread, and not at all once `context` (when given) is gone.
   void geocodeAddressString(const QString& address, QObject* context, Completion completion);
   void reverseGeocodeLocation(const GeoCoordinate& location, QObject* context, Completion completion);
 
-  QUrl serviceURL() const { return serviceURL_; }
-
-  // The placemarks of a service reply body; `error` is set when it cannot be read.
-  static QList<Placemark> parseReply(const QByteArray& body, QString* error);
-
  private:
-  void lookUp(const QString& name, const QString& value, QObject* context, Completion completion);
+  void answer(std::function<QList<Placemark>()> lookUp, QObject* context, Completion completion);
 
-  QUrl serviceURL_;
-  QNetworkAccessManager* network_;
+  const PlaceSource* m_source;
 };
 
 }  // namespace halvery

@@ -43,7 +43,6 @@ Settings Settings::defaults(const QUrl& backend) {
   s.linkedInAuthorizationURL = resolved(backend, QStringLiteral("/dev/linkedin/oauth/v2/authorization"));
   s.linkedInTokenURL = resolved(backend, QStringLiteral("/dev/linkedin/oauth/v2/accessToken"));
   s.directionsURL = resolved(backend, QStringLiteral("/dev/directions/json"));
-  s.geocodingURL = resolved(backend, QStringLiteral("/dev/geocode"));
   s.reachabilityHost =
       backend.host() + u':' + QString::number(backend.port(backend.scheme() == u"https" ? 443 : 80));
   s.contactEmail = QStringLiteral("hello@halvery.example");
@@ -84,7 +83,6 @@ Settings Settings::load(const QString& fileName) {
   s.linkedInAuthorizationURL = url("linkedin/authorization_url", d.linkedInAuthorizationURL);
   s.linkedInTokenURL = url("linkedin/token_url", d.linkedInTokenURL);
   s.directionsURL = url("directions/url", d.directionsURL);
-  s.geocodingURL = url("geocoding/url", d.geocodingURL);
   s.reachabilityHost = text("reachability/host", d.reachabilityHost);
   s.contactEmail = text("contact/email", d.contactEmail);
   s.webSiteURL = url("web/site", d.webSiteURL);

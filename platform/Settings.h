@@ -23,7 +23,6 @@ struct Settings {
   QUrl linkedInAuthorizationURL;  // linkedin/authorization_url
   QUrl linkedInTokenURL;          // linkedin/token_url
   QUrl directionsURL;             // directions/url
-  QUrl geocodingURL;              // geocoding/url
   QString reachabilityHost;       // reachability/host (host or host:port)
   QString contactEmail;           // contact/email
   QUrl webSiteURL;                // web/site

@@ -106,7 +106,7 @@ class PitchView : public QWidget, public HVVideoPitchPlayer {
 struct ScreensFixture : halvery_test::SessionParts {
   explicit ScreensFixture(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:9")),
                           std::optional<halvery::GeoCoordinate> position = std::nullopt)
-      : SessionParts(position, backend.resolved(QUrl(QStringLiteral("/dev/geocode")))),
+      : SessionParts(position),
         transport(std::make_shared<RecordingTransport>()),
         handler(backend, transport) {
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);

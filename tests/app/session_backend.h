@@ -48,7 +48,7 @@ class SessionBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
-    f = std::make_unique<SessionFixture>(QUrl(backend.baseUrl()), position, geocoding);
+    f = std::make_unique<SessionFixture>(QUrl(backend.baseUrl()), position, places);
     f->defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
   }
 
@@ -87,6 +87,6 @@ class SessionBackendTest : public ::testing::Test {
 
   BackendProcess backend{BackendProcess::Options{true, true}};
   std::optional<halvery::GeoCoordinate> position;
-  QUrl geocoding;  // empty: the backend's stand-in
+  const halvery::PlaceSource* places = nullptr;  // null: the built-in ZIP code directory
   std::unique_ptr<SessionFixture> f;
 };

@@ -2,8 +2,8 @@
 // A session of its own for each test: keychain, defaults and documents in a
 // temporary folder, and a request sender pointed at `backend` (a real backend,
 // or an address nobody answers for tests that send nothing) that records what
-// it sends. Geocoding goes to the backend's stand-in unless `geocoding` names
-// another service.
+// it sends. The geocoder answers from `places`, or without it from the built-in
+// ZIP code directory.
 
 #include <QUrl>
 
@@ -20,9 +20,8 @@ using halvery_test::waitUntil;
 struct SessionFixture : halvery_test::SessionParts {
   explicit SessionFixture(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:9")),
                           std::optional<halvery::GeoCoordinate> position = std::nullopt,
-                          const QUrl& geocoding = QUrl())
-      : SessionParts(position, geocoding.isEmpty() ? backend.resolved(QUrl(QStringLiteral("/dev/geocode")))
-                                                   : geocoding),
+                          const halvery::PlaceSource* places = nullptr)
+      : SessionParts(position, places),
         transport(std::make_shared<halvery_test::RecordingTransport>()),
         handler(backend, transport) {
     makeSession();

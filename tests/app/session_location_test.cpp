@@ -1,11 +1,11 @@
-// The signed-in user's place, against a real backend and its geocoding stand-in
-// (or a geocoding service of the test's own where the stand-in cannot answer
+// The signed-in user's place, against a real backend and the built-in ZIP code
+// directory (or places of the test's own where the directory cannot answer
 // with several places).
 
 #include <QRegularExpression>
 
 #include "app/HVUser.h"
-#include "network_test_server.h"
+#include "platform/Geocoder.h"
 #include "session_backend.h"
 
 namespace {
@@ -110,25 +110,30 @@ TEST_F(SessionWithPositionTest, WithPermissionThePositionIsFollowedUntilSignOut)
   EXPECT_DOUBLE_EQ(user->userLatitude, kDevice.latitude);
 }
 
-// A geocoding service that answers every lookup with the same places: one in
-// Canada, one in the United States without a state, Albany (named in another
-// language, known by its code "US"), then Boston.
+// Places that answer every lookup alike: one in Canada, one in the United
+// States without a state, Albany (named in another language, known by its
+// code "US"), then Boston.
+struct FixedPlaces : halvery::PlaceSource {
+  QList<halvery::Placemark> placemarksForAddress(const QString&) const override { return all(); }
+  QList<halvery::Placemark> placemarksForLocation(const halvery::GeoCoordinate&) const override {
+    return all();
+  }
+  static QList<halvery::Placemark> all() {
+    return {{{45.50, -73.57}, "Montreal", "QC", {}, "CA", "Canada"},
+            {{41.00, -75.00}, "Nowhere", {}, {}, "US", "United States"},
+            {{42.65, -73.75}, "Albany", "NY", {}, "US", "Estados Unidos"},
+            {{42.36, -71.06}, "Boston", "MA", {}, "US", "United States"}};
+  }
+};
+
 class SessionWithPlacesTest : public SessionLocationTest {
  protected:
   SessionWithPlacesTest() {
     position = kDevice;
-    geocoding = QUrl(places.url(QStringLiteral("/geocode")));
-    places.answer("/geocode", {200, R"({"results":[
-      {"latitude":45.50,"longitude":-73.57,"locality":"Montreal","administrative_area":"QC",
-       "iso_country_code":"CA","country":"Canada"},
-      {"latitude":41.00,"longitude":-75.00,"locality":"Nowhere","iso_country_code":"US","country":"United States"},
-      {"latitude":42.65,"longitude":-73.75,"locality":"Albany","administrative_area":"NY",
-       "iso_country_code":"US","country":"Estados Unidos"},
-      {"latitude":42.36,"longitude":-71.06,"locality":"Boston","administrative_area":"MA",
-       "iso_country_code":"US","country":"United States"}]})"});
+    places = &fixedPlaces;
   }
 
-  halvery_test::LoopbackServer places;
+  FixedPlaces fixedPlaces;
 };
 
 TEST_F(SessionWithPlacesTest, OnlyTheFirstUnitedStatesPlaceWithCityAndStateIsWritten) {

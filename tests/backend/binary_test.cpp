@@ -103,7 +103,7 @@ TEST(BackendBinary, SeedsDemoDataAndServesTheDemoAccounts) {
   ASSERT_TRUE(search);
   EXPECT_GT(nlohmann::json::parse(search->body)["response"].size(), 200u);
   // Without --dev the stand-ins are not there.
-  EXPECT_EQ(client.Get("/dev/geocode?address=10001")->status, 404);
+  EXPECT_EQ(client.Get("/dev/directions/json?origin=1,1&destination=2,2&sensor=true")->status, 404);
 
   kill(server.pid, SIGTERM);
   EXPECT_EQ(waitExit(server.pid), 0);

@@ -4,9 +4,8 @@ TEST_F(BackendTest, StandInsAreAbsentWithoutDev) {
   restart();  // with dev
   stopServer();
   startServer(false);
-  for (const char* path :
-       {"/dev/geocode?address=10001", "/dev/directions/json?origin=1,1&destination=2,2&sensor=true",
-        "/dev/linkedin/oauth/v2/authorization?response_type=code"}) {
+  for (const char* path : {"/dev/directions/json?origin=1,1&destination=2,2&sensor=true",
+                           "/dev/linkedin/oauth/v2/authorization?response_type=code"}) {
     auto result = rawGet(path);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 404) << path;
@@ -14,16 +13,7 @@ TEST_F(BackendTest, StandInsAreAbsentWithoutDev) {
   }
 }
 
-TEST_F(BackendTest, GeocodingDirectionsAndCardTokenStandIns) {
-  Json zip = Json::parse(rawGet("/dev/geocode?address=10001")->body);
-  ASSERT_EQ(zip["results"].size(), 1u);
-  EXPECT_EQ(zip["results"][0]["locality"], "New York");
-  EXPECT_EQ(zip["results"][0]["administrative_area"], "NY");
-  EXPECT_EQ(zip["results"][0]["iso_country_code"], "US");
-  Json reverse = Json::parse(rawGet("/dev/geocode?latlng=41.88,-87.63")->body);
-  EXPECT_EQ(reverse["results"][0]["postal_code"], "60601");
-  EXPECT_TRUE(Json::parse(rawGet("/dev/geocode?address=99999")->body)["results"].empty());
-
+TEST_F(BackendTest, DirectionsAndCardTokenStandIns) {
   Json route =
       Json::parse(rawGet("/dev/directions/json?origin=40.7,-74.0&destination=40.8,-73.9&sensor=true")->body);
   EXPECT_EQ(route["status"], "OK");

@@ -18,12 +18,14 @@
 namespace halvery_test {
 
 struct SessionParts {
-  SessionParts(std::optional<halvery::GeoCoordinate> position, const QUrl& geocoding)
+  // The geocoder answers from `places`, or without it from the built-in directory.
+  explicit SessionParts(std::optional<halvery::GeoCoordinate> position,
+                        const halvery::PlaceSource* places = nullptr)
       : keychain(QStringLiteral("halvery-test"), dir.filePath(QStringLiteral("keychain")),
                  halvery::KeychainStore::Backend::File),
         defaults(dir.filePath(QStringLiteral("defaults.ini"))),
         locationManager(position),
-        geocoder(geocoding) {
+        geocoder(places) {
     context.keychain = &keychain;
     context.defaults = &defaults;
     context.locationManager = &locationManager;

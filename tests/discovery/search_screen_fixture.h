@@ -74,7 +74,7 @@ class HoldingTransport : public halvery::HttpTransport {
 
 struct SearchScreenFixture : halvery_test::SessionParts {
   explicit SearchScreenFixture(BackendProcess& backend)
-      : SessionParts(std::nullopt, QUrl(backend.baseUrl() + QStringLiteral("/dev/geocode"))),
+      : SessionParts(std::nullopt),
         transport(std::make_shared<HoldingTransport>()),
         handler(QUrl(backend.baseUrl()), transport),
         imageCache(transport) {

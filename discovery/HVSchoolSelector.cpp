@@ -9,15 +9,16 @@
 #include <QPushButton>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
 #include "app/HVContext.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
-#include "discovery/HVTableView.h"
-#include "discovery/HVViews.h"
 #include "platform/AlertView.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 #include "platform/Json.h"
 #include "platform/Storyboard.h"
+#include "platform/TableView.h"
 #include "platform/ViewAlpha.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr int kRowHeight = 44;
 class SchoolCell : public QLabel {
  public:
   explicit SchoolCell(QWidget* parent) : QLabel(parent) {
-    setFont(appFont(0, 16));
+    setFont(halvery::appFont(0, 16));
     setStyleSheet(QStringLiteral("QLabel { background: transparent; color: #333333; padding-left: 15px; }"));
     setCursor(Qt::PointingHandCursor);
   }
@@ -83,7 +84,7 @@ void HVSchoolSelector::registerInStoryboard(halvery::Storyboard& storyboard) {
 
 void HVSchoolSelector::build() {
   m_backButton = new QPushButton(this);
-  m_backButton->setIcon(QIcon(bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
+  m_backButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
   m_backButton->setIconSize(QSize(40, 40));
   m_backButton->setFlat(true);
   m_backButton->setFocusPolicy(Qt::NoFocus);
@@ -93,7 +94,7 @@ void HVSchoolSelector::build() {
   connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
 
   m_titleLabel = new QLabel(QStringLiteral("Search for Your School"), this);
-  m_titleLabel->setFont(appFont(5, 18));
+  m_titleLabel->setFont(halvery::appFont(5, 18));
   m_titleLabel->setAlignment(Qt::AlignCenter);
   m_titleLabel->setStyleSheet(QStringLiteral("QLabel { color: #333333; background: transparent; }"));
   m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -101,20 +102,20 @@ void HVSchoolSelector::build() {
   m_searchField = new halvery::TextField(this);
   m_searchField->setDelegate(this);
   m_searchField->setLeftPadding(5);
-  m_searchField->setFont(appFont(0, 18));
+  m_searchField->setFont(halvery::appFont(0, 18));
   m_searchField->setStyleSheet(
       QStringLiteral("QLineEdit { background: %1; border: 0.5px solid white; color: #333333; }")
           .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));
   m_searchField->setAccessibleName(QStringLiteral("School name"));
 
-  m_searchResultsTableView = new HVTableView(this);
+  m_searchResultsTableView = new halvery::TableView(this);
   m_searchResultsTableView->setRowHeight(kRowHeight);
   m_searchResultsTableView->setStyleSheet(
-      QStringLiteral("HVTableView { background: %1; border: 0.5px solid white; }")
+      QStringLiteral("halvery::TableView { background: %1; border: 0.5px solid white; }")
           .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));
   m_searchResultsTableView->setFrameShape(QFrame::Box);
   m_searchResultsTableView->numberOfRows = [this] { return numberOfRows(); };
-  m_searchResultsTableView->cellForRow = [this](HVTableView* table, int row) -> QWidget* {
+  m_searchResultsTableView->cellForRow = [this](halvery::TableView* table, int row) -> QWidget* {
     auto* cell = static_cast<SchoolCell*>(table->dequeueReusableCellWithIdentifier(kCellIdentifier));
     if (!cell) {
       cell = new SchoolCell(table->viewport());
@@ -124,7 +125,7 @@ void HVSchoolSelector::build() {
     cell->setText(rowTitle(row));
     return cell;
   };
-  m_searchResultsTableView->didSelectRow = [this](HVTableView*, int row) { selectRow(row); };
+  m_searchResultsTableView->didSelectRow = [this](halvery::TableView*, int row) { selectRow(row); };
 
   layoutParts();
   m_searchResultsTableView->reloadData();
@@ -147,7 +148,7 @@ void HVSchoolSelector::resizeEvent(QResizeEvent* event) {
 
 void HVSchoolSelector::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("Map-BKG"), size()));
+  painter.drawPixmap(0, 0, halvery::bundlePixmap(QStringLiteral("Map-BKG"), size()));
 }
 
 QString HVSchoolSelector::rowTitle(int row) const {

@@ -16,14 +16,15 @@
 
 class HVContext;
 class HVSchool;
-class HVTableView;
+
 class QJsonObject;
 class QLabel;
 class QPushButton;
 
 namespace halvery {
 class Storyboard;
-}
+class TableView;
+}  // namespace halvery
 
 // Reading the reply of a school search.
 namespace HVSchoolSearch {
@@ -72,7 +73,7 @@ class HVSchoolSelector : public QWidget, public HVSchoolSelectorView, public hal
   QLabel* titleLabel() const { return m_titleLabel; }
   halvery::TextField* searchField() const { return m_searchField; }
   QPushButton* backButton() const { return m_backButton; }
-  HVTableView* searchResultsTableView() const { return m_searchResultsTableView; }
+  halvery::TableView* searchResultsTableView() const { return m_searchResultsTableView; }
   const QList<std::shared_ptr<HVSchool>>& schoolsArray() const { return m_schoolsArray; }
   // The text of a row as shown.
   QString rowTitle(int row) const;
@@ -95,7 +96,7 @@ class HVSchoolSelector : public QWidget, public HVSchoolSelectorView, public hal
   QLabel* m_titleLabel = nullptr;
   halvery::TextField* m_searchField = nullptr;
   QPushButton* m_backButton = nullptr;
-  HVTableView* m_searchResultsTableView = nullptr;
+  halvery::TableView* m_searchResultsTableView = nullptr;
   QList<std::shared_ptr<HVSchool>> m_schoolsArray;
   halvery::WeakDelegate<HVSchoolSelectorDelegate> m_delegate;
   // Numbers the searches: only the reply to the latest one is shown.

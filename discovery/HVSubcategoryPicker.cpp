@@ -9,8 +9,9 @@
 #include <cmath>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
-#include "discovery/HVViews.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/ScrollView.h"
 
@@ -31,7 +32,7 @@ HVSubcategoryPicker::~HVSubcategoryPicker() = default;
 
 void HVSubcategoryPicker::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("SubCategory-Picker-BKG"), size()));
+  painter.drawPixmap(0, 0, halvery::bundlePixmap(QStringLiteral("SubCategory-Picker-BKG"), size()));
 }
 
 void HVSubcategoryPicker::styleTab(const TabInfo& tab, bool selected) {
@@ -50,7 +51,7 @@ void HVSubcategoryPicker::setTabs(const QStringList& titles, int selectedTab) {
   m_backgroundScrollView->show();
 
   QWidget* strip = m_backgroundScrollView->contentView();
-  const QFont font = fontWithName(QStringLiteral("nexalight"), 14).value_or(QFont());
+  const QFont font = halvery::fontWithName(QStringLiteral("nexalight"), 14).value_or(QFont());
   int right = 0;
   for (int i = 0; i < titles.size(); ++i) {
     auto* label = new QLabel(titles[i], strip);
@@ -60,9 +61,9 @@ void HVSubcategoryPicker::setTabs(const QStringList& titles, int selectedTab) {
     label->setGeometry(right, 0, labelWidth, height());
     label->show();
 
-    auto* indicator = new HVImageView(strip);
+    auto* indicator = new halvery::ImageView(strip);
     indicator->setGeometry(label->x() + label->width() / 2, 0, 12, 10);
-    indicator->setContentMode(HVImageView::ContentMode::AspectFit);
+    indicator->setContentMode(halvery::ImageView::ContentMode::AspectFit);
     indicator->show();
 
     auto* button = new QPushButton(strip);

@@ -12,13 +12,13 @@
 
 #include "platform/WeakDelegate.h"
 
-class HVImageView;
 class QLabel;
 class QPushButton;
 
 namespace halvery {
+class ImageView;
 class ScrollView;
-}
+}  // namespace halvery
 
 class HVSubcategoryPickerDelegate {
  public:
@@ -34,7 +34,7 @@ class HVSubcategoryPicker : public QWidget {
  public:
   struct TabInfo {
     QLabel* label = nullptr;
-    HVImageView* indicator = nullptr;
+    halvery::ImageView* indicator = nullptr;
     int index = 0;
   };
 

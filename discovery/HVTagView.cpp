@@ -3,8 +3,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/HVBundleImage.h"
-#include "discovery/HVViews.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 
 HVTagView::HVTagView(const QRect& frame, HVTagViewDelegate* delegate, QWidget* parent) : QWidget(parent) {
   setGeometry(frame);
@@ -14,14 +15,14 @@ HVTagView::HVTagView(const QRect& frame, HVTagViewDelegate* delegate, QWidget* p
   m_textField = new halvery::TextField(this);
   m_textField->setGeometry(5, 5, 10, h - 10);
   m_textField->setFrame(false);
-  m_textField->setFont(appFont(0, 16));
+  m_textField->setFont(halvery::appFont(0, 16));
   m_textField->setStyleSheet(
       QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; color: #333333; }"));
   m_textField->setAccessibleName(QStringLiteral("Keyword"));
 
   m_deleteButton = new QPushButton(this);
   m_deleteButton->setGeometry(w - kDeleteButtonWidth, 0, kDeleteButtonWidth, h);
-  m_deleteButton->setIcon(QIcon(bundlePixmap(QStringLiteral("Search-Tag-Delete"), QSize(14, 14))));
+  m_deleteButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Search-Tag-Delete"), QSize(14, 14))));
   m_deleteButton->setIconSize(QSize(14, 14));
   m_deleteButton->setFlat(true);
   m_deleteButton->setFocusPolicy(Qt::NoFocus);

@@ -6,8 +6,9 @@
 #include <algorithm>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
-#include "discovery/HVViews.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 #include "platform/PageControl.h"
 #include "platform/ScrollView.h"
 #include "platform/Storyboard.h"
@@ -22,7 +23,7 @@ class TutorialBar : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("Tutorial-Bar"), size()));
+    painter.drawPixmap(0, 0, halvery::bundlePixmap(QStringLiteral("Tutorial-Bar"), size()));
   }
 };
 
@@ -35,8 +36,8 @@ class TopAlignedImage : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    const QSize own = bundleImageSize(m_name);
-    const QPixmap picture = bundlePixmap(m_name, own);
+    const QSize own = halvery::bundleImageSize(m_name);
+    const QPixmap picture = halvery::bundlePixmap(m_name, own);
     painter.drawPixmap((width() - own.width()) / 2, 0, picture);
   }
 
@@ -52,7 +53,7 @@ class StretchedImage : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    painter.drawImage(rect(), bundleImage(m_name, size()));
+    painter.drawImage(rect(), halvery::bundleImage(m_name, size()));
   }
 
  private:
@@ -86,9 +87,9 @@ void HVTutorialViewController::viewDidLoad() {
     page->setGeometry(i * (w + kPageGap), 0, w, h);
     page->setObjectName(QStringLiteral("tutorialPage%1").arg(i));
     if (i == 0) {
-      auto* welcome = new HVImageView(page);
+      auto* welcome = new halvery::ImageView(page);
       welcome->setGeometry(page->rect());
-      welcome->setContentMode(HVImageView::ContentMode::AspectFill);
+      welcome->setContentMode(halvery::ImageView::ContentMode::AspectFill);
       welcome->setImageNamed(QStringLiteral("Tutorial-Welcome"));
       welcome->setObjectName(welcome->imageName());
     } else {
@@ -114,7 +115,7 @@ void HVTutorialViewController::viewDidLoad() {
 
   m_skipButton = new QPushButton(QStringLiteral("Exit"), bar);
   m_skipButton->setGeometry(270, 0, 50, kBarHeight);
-  m_skipButton->setFont(appFont(5, 16));
+  m_skipButton->setFont(halvery::appFont(5, 16));
   m_skipButton->setFlat(true);
   m_skipButton->setFocusPolicy(Qt::NoFocus);
   m_skipButton->setCursor(Qt::PointingHandCursor);
@@ -125,7 +126,7 @@ void HVTutorialViewController::viewDidLoad() {
 
 void HVTutorialViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("Map-BKG"), size()));
+  painter.drawPixmap(0, 0, halvery::bundlePixmap(QStringLiteral("Map-BKG"), size()));
 }
 
 void HVTutorialViewController::showIndex(int index) {

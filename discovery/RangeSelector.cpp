@@ -2,7 +2,8 @@
 
 #include <QMouseEvent>
 
-#include "discovery/HVViews.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 
 namespace {
 
@@ -11,8 +12,8 @@ QWidget* makeThumb(QWidget* parent, const QRect& frame, const QString& image, QP
   thumb->setGeometry(frame);
   // The selector itself follows the touches on its thumbs.
   thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
-  auto* picture = new HVImageView(thumb);
-  picture->setContentMode(HVImageView::ContentMode::AspectFit);
+  auto* picture = new halvery::ImageView(thumb);
+  picture->setContentMode(halvery::ImageView::ContentMode::AspectFit);
   picture->setImageNamed(image);
   picture->setGeometry(imageCentre.x() - 10, imageCentre.y() - 7, 20, 15);
   return thumb;

@@ -8,13 +8,14 @@
 #include <algorithm>
 
 #include "app/Extensions.h"
-#include "app/HVBundleImage.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "discovery/HVSchoolSelector.h"
-#include "discovery/HVViews.h"
 #include "discovery/SearchSettings.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 #include "platform/Keyboard.h"
 #include "platform/LocationManager.h"
 #include "platform/NavigationController.h"
@@ -44,7 +45,7 @@ QString css(const QColor& colour) {
 QLabel* sectionLabel(const QString& text, const QRect& frame, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(frame);
-  label->setFont(appFont(5, 13));
+  label->setFont(halvery::appFont(5, 13));
   label->setStyleSheet(QStringLiteral("QLabel { color: #555555; background: transparent; }"));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
@@ -60,7 +61,7 @@ QPushButton* plainButton(const QString& title, const QRect& frame, QWidget* pare
 
 QPushButton* infoButton(const QRect& frame, QWidget* parent) {
   auto* button = plainButton(QString(), frame, parent);
-  button->setIcon(QIcon(bundlePixmap(QStringLiteral("Info-Button"), frame.size())));
+  button->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Info-Button"), frame.size())));
   button->setIconSize(frame.size());
   button->setFlat(true);
   button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
@@ -69,7 +70,7 @@ QPushButton* infoButton(const QRect& frame, QWidget* parent) {
 
 void styleField(halvery::TextField* field) {
   field->setLeftPadding(5);
-  field->setFont(appFont(0, 16));
+  field->setFont(halvery::appFont(0, 16));
   field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 0.5px solid %2; color: #333333; }")
                            .arg(css(QColor::fromRgbF(1, 1, 1, 0.3f)), css(QColor::fromRgbF(1, 1, 1, 0.6f))));
 }
@@ -134,7 +135,7 @@ void SearchSettingsViewController::buildScene() {
   m_titleLabel->setStyleSheet(QStringLiteral("QLabel { color: #333333; background: transparent; }"));
 
   m_cancelButton = plainButton(QStringLiteral("Cancel"), QRect(w - 75, 25, 70, 40), this);
-  m_cancelButton->setFont(appFont(0, 16));
+  m_cancelButton->setFont(halvery::appFont(0, 16));
   m_cancelButton->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
           .arg(css(halveryGreenColourWithAlpha(1.0))));
@@ -216,7 +217,7 @@ void SearchSettingsViewController::viewDidLoad() {
   const int schoolBottom = m_schoolField->geometry().bottom() + 1;
   const int room = m_fieldsScrollView->height() - schoolBottom;
   m_searchButton->move(m_searchButton->x(), schoolBottom + (room - kSearchButtonHeight) / 2);
-  m_searchButton->setFont(appFont(0, 18));
+  m_searchButton->setFont(halvery::appFont(0, 18));
   m_searchButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }")
                                     .arg(css(halveryGreenColourWithAlpha(1.0))));
   connect(m_searchButton, &QPushButton::clicked, this, [this] { searchButtonPressed(); });
@@ -224,19 +225,19 @@ void SearchSettingsViewController::viewDidLoad() {
 
   for (QPushButton* button :
        {m_currentLocationButton, m_allLocationsButton, m_peopleButton, m_projectsButton})
-    button->setFont(appFont(0, 14));
+    button->setFont(halvery::appFont(0, 14));
   styleChoiceButton(m_allLocationsButton, true);
   styleChoiceButton(m_currentLocationButton, false);
   styleChoiceButton(m_peopleButton, true);
   styleChoiceButton(m_projectsButton, false);
   m_resultsType = SearchSettings::kProviders;
 
-  auto* arrow = new HVImageView;
+  auto* arrow = new halvery::ImageView;
   arrow->resize(30, 40);
-  arrow->setContentMode(HVImageView::ContentMode::AspectFit);
+  arrow->setContentMode(halvery::ImageView::ContentMode::AspectFit);
   arrow->setImageNamed(QStringLiteral("Down-Arrow-Icon"));
   m_schoolField->setRightView(arrow);
-  m_titleLabel->setFont(appFont(0, 20));
+  m_titleLabel->setFont(halvery::appFont(0, 20));
 
   m_industryPicker->numberOfRows = [this] {
     HVLoginModel* session = loginModel();
@@ -248,7 +249,7 @@ void SearchSettingsViewController::viewDidLoad() {
     HVLoginModel* session = loginModel();
     if (row > 0 && session && session->workCategories() && row <= session->workCategories()->size())
       text = session->workCategories()->at(row - 1)->categoryName;
-    return halvery::PickerRowTitle{text, appFont(1, 18), kTextColour};
+    return halvery::PickerRowTitle{text, halvery::appFont(1, 18), kTextColour};
   };
   m_industryPicker->didSelectRow = [this](int row) {
     HVLoginModel* session = loginModel();
@@ -284,7 +285,7 @@ void SearchSettingsViewController::viewWillDisappear(bool animated) {
 
 void SearchSettingsViewController::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.drawPixmap(0, 0, bundlePixmap(QStringLiteral("Map-BKG"), size()));
+  painter.drawPixmap(0, 0, halvery::bundlePixmap(QStringLiteral("Map-BKG"), size()));
 }
 
 // ----- choices
@@ -294,7 +295,7 @@ void SearchSettingsViewController::styleChoiceButton(QPushButton* button, bool c
   button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; }")
                             .arg(css(chosen ? green : halveryGreenColourWithAlpha(0.1)),
                                  css(chosen ? QColor(Qt::white) : green)));
-  button->setFont(chosen ? appFont(5, 14) : appFont(1, 14));
+  button->setFont(chosen ? halvery::appFont(5, 14) : halvery::appFont(1, 14));
 }
 
 bool SearchSettingsViewController::locationAuthorized() const {

@@ -5,8 +5,9 @@
 #include <QTest>
 
 #include "discovery/HVSubcategoryPicker.h"
-#include "discovery/HVViews.h"
 #include "discovery/RangeSelector.h"
+#include "platform/Fonts.h"
+#include "platform/ImageView.h"
 #include "platform/ScrollView.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "app/HVRecords.h"
 #include "common/TestSupport.h"
 #include "discovery/HVSchoolSelector.h"
-#include "discovery/HVTableView.h"
 #include "platform/AlertView.h"
+#include "platform/TableView.h"
 #include "platform/ViewAlpha.h"
 #include "search_screen_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/HVBundleImage.h"
 #include "discovery/HVTutorialViewController.h"
+#include "platform/BundleImage.h"
 #include "platform/NavigationController.h"
 #include "platform/PageControl.h"
 #include "platform/ScrollView.h"
@@ -55,9 +55,10 @@ TEST_F(TutorialTest, NinePagesWithTheirOwnPictures) {
                                                       QStringLiteral("Tutorial-Bottom-%1").arg(i)};
     EXPECT_EQ(names, expected) << i;
     // Every picture is one of the app's own drawings.
-    for (const QString& name : expected) EXPECT_FALSE(bundleImageSize(name).isEmpty()) << name.toStdString();
+    for (const QString& name : expected)
+      EXPECT_FALSE(halvery::bundleImageSize(name).isEmpty()) << name.toStdString();
   }
-  EXPECT_FALSE(bundleImageSize(QStringLiteral("Tutorial-Bar")).isEmpty());
+  EXPECT_FALSE(halvery::bundleImageSize(QStringLiteral("Tutorial-Bar")).isEmpty());
   EXPECT_EQ(tutorial->pageControl()->numberOfPages(), 9);
   EXPECT_EQ(tutorial->pageControl()->currentPage(), 0);
   EXPECT_EQ(tutorial->skipButton()->text(), QStringLiteral("Exit"));

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "accounts/LoginViewController.h"
 #include "app/AppDelegate.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv) {
   SearchSettingsViewController::registerInStoryboard(storyboard);
   HVSchoolSelector::registerInStoryboard(storyboard);
   HVTutorialViewController::registerInStoryboard(storyboard);
+  LoginViewController::registerInStoryboard(storyboard);
 
   // The phone-sized window holds the one navigation stack.
   QWidget window;

@@ -3,10 +3,14 @@
 // notice when text editing begins and a will-hide notice when it ends, each
 // with the keyboard's end frame (window coordinates) and its animation.
 // A desktop person types on a real keyboard, so the on-screen keyboard takes
-// no room unless given a height.
+// no room unless given a height. What an input adds to the keyboard on the
+// phone does take room: its input view (a picker in place of the keys) and its
+// input accessory (a toolbar) show at the bottom of the window while it is
+// edited, and the notices' frame holds them.
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 
 class QWidget;
@@ -28,14 +32,25 @@ class Keyboard : public QObject {
   // The keyboard of the widget's window, made on first request and kept by the window.
   static Keyboard* of(QWidget* widget);
 
+  // The views stay children of their owner (the screen, which covers the
+  // bottom of the window); while the input is edited they are laid at the
+  // owner's bottom, the accessory above the input view, raised and shown. One
+  // toolbar may serve a whole form.
+  static void setInputAccessoryView(QWidget* input, QWidget* view);
+  static void setInputView(QWidget* input, QWidget* view);
+  static QWidget* inputAccessoryView(const QWidget* input);
+  static QWidget* inputView(const QWidget* input);
+
   int keyboardHeight() const { return m_height; }
   void setKeyboardHeight(int height) { m_height = height; }
   bool isVisible() const { return m_visible; }
 
   // Text inputs report here. Moving from one input to another within one turn
   // of the event loop keeps the keyboard up and notifies will-show again.
-  void textInputBegan();
+  void textInputBegan(QWidget* input = nullptr);
   void textInputEnded();
+  // The input being edited, when it said which.
+  QWidget* editingInput() const { return m_input; }
 
  signals:
   void willShow(const halvery::KeyboardNotification& notification);
@@ -45,8 +60,13 @@ class Keyboard : public QObject {
   explicit Keyboard(QWidget* window);
   KeyboardNotification notification(bool shown) const;
   void hideNow();
+  void layOutViews();
+  void hideViews();
 
   QWidget* m_window;
+  QPointer<QWidget> m_input;
+  // The band of the input's views, from the window's bottom up.
+  int m_viewsHeight = 0;
   int m_height = 0;
   bool m_visible = false;
   // Bumped by each begin: a deferred hide runs only if no input began since.

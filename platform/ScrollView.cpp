@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +200,18 @@ void ScrollView::mouseMoveEvent(QMouseEvent* event) {
 void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
   endDrag();
+}
+
+void ScrollView::wheelEvent(QWheelEvent* event) {
+  if (m_paging || m_dragging) return QWidget::wheelEvent(event);
+  const QPoint pixels = event->pixelDelta();
+  const QPointF delta = !pixels.isNull() ? QPointF(pixels) : QPointF(event->angleDelta()) / 120.0 * 40.0;
+  const QPointF target = clampOffset(m_offset - delta);
+  // At an end the wheel goes on to a view around this one.
+  if (target == m_offset) return QWidget::wheelEvent(event);
+  stopAnimation();
+  applyOffset(target);
+  event->accept();
 }
 
 bool ScrollView::eventFilter(QObject* watched, QEvent* event) {

@@ -66,7 +66,7 @@ void TextField::beginEditing() {
   // As on the phone, the delegate hears of it before the keyboard's notice goes out.
   QPointer<TextField> self(this);
   if (TextFieldDelegate* d = delegate()) d->textFieldDidBeginEditing(this);
-  if (self && m_editing) Keyboard::of(this)->textInputBegan();
+  if (self && m_editing) Keyboard::of(this)->textInputBegan(this);
 }
 
 void TextField::endEditing() {

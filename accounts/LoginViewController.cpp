@@ -1,0 +1,657 @@
+// The sign-in screen's frame: building the panels, the flips between them,
+// the back button, field navigation and the keyboard, and e-mail sign-in.
+// Sign-up and LinkedIn live in the two files beside this one.
+
+#include "accounts/LoginViewController.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTimer>
+
+#include "accounts/HVFormTextField.h"
+#include "accounts/ProfileMedia.h"
+#include "accounts/SignInLogic.h"
+#include "app/Extensions.h"
+#include "app/HVContext.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVRecords.h"
+#include "platform/Animations.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/Keyboard.h"
+#include "platform/Log.h"
+#include "platform/NavigationController.h"
+#include "platform/PageControl.h"
+#include "platform/PickerView.h"
+#include "platform/ScrollView.h"
+#include "platform/Storyboard.h"
+#include "platform/ViewAlpha.h"
+#include "platform/ViewTransition.h"
+
+namespace {
+
+const QString kIdentifier = QStringLiteral("LoginViewController");
+
+// A view whose background is the bundle image "Map-BKG", stretched.
+class MapBackgroundView : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawPixmap(rect(), halvery::bundlePixmap(QStringLiteral("Map-BKG"), size()));
+  }
+};
+
+QString rgba(const QColor& colour) {
+  return QStringLiteral("rgba(%1,%2,%3,%4)")
+      .arg(colour.red())
+      .arg(colour.green())
+      .arg(colour.blue())
+      .arg(colour.alphaF(), 0, 'f', 3);
+}
+
+}  // namespace
+
+void LoginViewController::registerInStoryboard(halvery::Storyboard& storyboard) {
+  storyboard.registerScreen(kIdentifier, [](HVContext& context) { return new LoginViewController(context); });
+}
+
+halvery::OAuth2Client::Application LoginViewController::linkedInApplication(
+    const halvery::Settings& settings) {
+  return {settings.linkedInAuthorizationURL,
+          settings.linkedInTokenURL,
+          settings.linkedInRedirectURL,
+          settings.linkedInClientID,
+          settings.linkedInClientSecret,
+          {QStringLiteral("r_basicprofile"), QStringLiteral("r_fullprofile"),
+           QStringLiteral("r_emailaddress"), QStringLiteral("r_contactinfo"), QStringLiteral("r_network")},
+          QStringLiteral("LinkedInAccessToken")};
+}
+
+LoginViewController::LoginViewController(HVContext& context, QWidget* parent)
+    : HVViewController(context, parent) {
+  setObjectName(kIdentifier);
+}
+
+void LoginViewController::setDelegate(LoginViewControllerDelegate* delegate) {
+  m_delegate.set(delegate);
+}
+
+int LoginViewController::step() const {
+  return m_backTag;
+}
+
+// ----- loading
+
+void LoginViewController::viewDidLoad() {
+  HVViewController::viewDidLoad();
+  buildFrame();
+
+  // Made here, on the main thread, where all of its answers arrive.
+  m_linkedInClient =
+      new halvery::OAuth2Client(linkedInApplication(context().settings), context().keychain, nullptr, this);
+  connect(m_linkedInClient, &halvery::OAuth2Client::granted, this,
+          &LoginViewController::linkedInTokenReceived);
+  connect(m_linkedInClient, &halvery::OAuth2Client::failed, this, &LoginViewController::linkedInFailed);
+  connect(m_linkedInClient, &halvery::OAuth2Client::cancelled, this,
+          [] { halvery::hvLog(QStringLiteral("Authorization was cancelled by user")); });
+  connect(m_linkedInClient, &halvery::OAuth2Client::openInBrowserFailed, this, [this](const QUrl& url) {
+    auto* alert = new halvery::AlertView(
+        QStringLiteral("LinkedIn"),
+        QStringLiteral("No web browser could be opened. To sign in with LinkedIn, open this address in a "
+                       "browser on this computer:\r%1")
+            .arg(url.toString(QUrl::FullyEncoded)),
+        nullptr, QStringLiteral("OK"), {}, window());
+    alert->show();
+  });
+
+  reloadCategories();
+}
+
+LoginViewController::~LoginViewController() {
+  if (auto* selector = dynamic_cast<HVSchoolSelectorView*>(m_educationSelector.data()))
+    selector->setDelegate(nullptr);
+}
+
+void LoginViewController::reloadCategories() {
+  if (loginModel() && loginModel()->workCategories()) m_categories = *loginModel()->workCategories();
+  m_industryPicker->reloadAllComponents();
+}
+
+void LoginViewController::viewWillAppear(bool animated) {
+  HVViewController::viewWillAppear(animated);
+  // The screen holds the focus itself, so that coming into view hands it to
+  // no field: the keyboard comes only when the person touches one.
+  setFocus(Qt::OtherFocusReason);
+  halvery::Keyboard* keyboard = halvery::Keyboard::of(this);
+  connect(keyboard, &halvery::Keyboard::willShow, this, &LoginViewController::keyboardDidShow,
+          Qt::UniqueConnection);
+  connect(keyboard, &halvery::Keyboard::willHide, this, &LoginViewController::keyboardDidHide,
+          Qt::UniqueConnection);
+}
+
+void LoginViewController::viewDidDisappear(bool animated) {
+  HVViewController::viewDidDisappear(animated);
+  // A screen that is not shown hears nothing of the keyboard.
+  halvery::Keyboard::of(this)->disconnect(this);
+}
+
+QWidget* LoginViewController::makePanel() {
+  auto* panel = new MapBackgroundView(m_flipView);
+  panel->setGeometry(m_flipView->rect());
+  panel->hide();
+  return panel;
+}
+
+HVFormTextField* LoginViewController::makeField(QWidget* container, int tag, const QString& placeholder,
+                                                int y) {
+  auto* field = new HVFormTextField(container);
+  field->setTag(tag);
+  field->setPlaceholderText(placeholder);
+  field->setGeometry(0, y, 280, 44);
+  field->setAccessibleName(placeholder);
+  field->setDelegate(this);
+  return field;
+}
+
+QPushButton* LoginViewController::makeButton(QWidget* container, const QString& title, const QRect& frame,
+                                             bool green) {
+  auto* button = new QPushButton(title, container);
+  button->setGeometry(frame);
+  button->setFont(halvery::appFont(0, 16));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(
+      green ? QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
+                             "QPushButton:pressed { background:%2; }")
+                  .arg(rgba(halveryGreenColourWithAlpha(1.0)), rgba(halveryGreenColourWithAlpha(0.8)))
+            : QStringLiteral("QPushButton { background:rgba(255,255,255,0.3); color:#1f2a24; "
+                             "border:1px solid white; }"));
+  return button;
+}
+
+void LoginViewController::buildFrame() {
+  auto* background = new MapBackgroundView(this);
+  background->setGeometry(rect());
+  background->lower();
+
+  m_flipView = new QWidget(this);
+  m_flipView->setGeometry(rect());
+
+  buildLoginPanel();
+  buildStepOnePanel();
+  buildDemanderStepTwoPanel();
+  buildProviderStepTwoPanel();
+  buildProviderStepThreePanel();
+
+  m_titleLabel = new QLabel(QStringLiteral("Sign In"), m_flipView);
+  m_titleLabel->setGeometry(50, 20, 220, 44);
+  m_titleLabel->setAlignment(Qt::AlignCenter);
+  m_titleLabel->setFont(halvery::appFont(0, 20));
+  m_titleLabel->setStyleSheet(QStringLiteral("color:#1f2a24;"));
+
+  m_pager = new halvery::PageControl(m_flipView);
+  m_pager->setGeometry(100, 536, 120, 20);
+  m_pager->setNumberOfPages(3);
+  m_pager->setPageIndicatorTintColor(halveryGreenColourWithAlpha(0.25));
+  m_pager->setCurrentPageIndicatorTintColor(halveryGreenColourWithAlpha(1.0));
+  m_pager->hide();
+
+  m_backButton = new QPushButton(this);
+  m_backButton->setGeometry(5, 22, 40, 40);
+  m_backButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
+  m_backButton->setIconSize(QSize(40, 40));
+  m_backButton->setFlat(true);
+  m_backButton->setFocusPolicy(Qt::NoFocus);
+  m_backButton->setCursor(Qt::PointingHandCursor);
+  m_backButton->setAccessibleName(QStringLiteral("Back"));
+  m_backButton->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
+  connect(m_backButton, &QPushButton::clicked, this, &LoginViewController::backPressed);
+
+  buildLinkedInOptions();
+  buildToolbar();
+  styleFields();
+
+  // The school search overlay comes from the search settings' library, by identifier.
+  QWidget* selectorView =
+      context().storyboard().instantiateWithIdentifier(QStringLiteral("HVSchoolSelector"));
+  if (auto* selector = dynamic_cast<HVSchoolSelectorView*>(selectorView)) {
+    m_educationSelector = selectorView;
+    selectorView->setParent(this);
+    selectorView->setGeometry(0, 20, 320, height());
+    halvery::setViewAlpha(selectorView, 0.0);
+    selector->setDelegate(this);
+  } else {
+    delete selectorView;
+  }
+
+  // The screen opens on the sign-in panel.
+  m_loginView->show();
+  m_loginView->stackUnder(m_titleLabel);
+  m_currentPanel = m_loginView;
+  m_mediaChooser = new accounts::ProfileMediaChooser(this);
+  connect(m_mediaChooser, &accounts::ProfileMediaChooser::photoChosen, this,
+          &LoginViewController::setPhotoData);
+  connect(m_mediaChooser, &accounts::ProfileMediaChooser::videoChosen, this,
+          &LoginViewController::setVideoData);
+}
+
+void LoginViewController::buildLoginPanel() {
+  m_loginView = makePanel();
+
+  m_loginFieldsView = new QWidget(m_loginView);
+  m_loginFieldsView->setGeometry(20, 236, 280, 101);
+  m_loginEmailField = makeField(m_loginFieldsView, 1, QStringLiteral("Email"), 0);
+  m_loginEmailField->setGeometry(0, 0, 280, 50);
+  m_loginPasswordField = makeField(m_loginFieldsView, 2, QStringLiteral("Password"), 51);
+  m_loginPasswordField->setGeometry(0, 51, 280, 50);
+  m_loginPasswordField->setEchoMode(QLineEdit::Password);
+  m_originalLoginFieldsRect = m_loginFieldsView->geometry();
+
+  // The logo sits centred in the room above the e-mail field.
+  auto* logo = new QLabel(m_loginView);
+  logo->setPixmap(halvery::bundlePixmap(QStringLiteral("HV-Logo"), QSize(114, 102)));
+  const QRect above(0, 64, 320, m_originalLoginFieldsRect.top() - 64);
+  logo->setGeometry(QRect(QPoint(0, 0), QSize(114, 102)).translated(above.center() - QPoint(57, 51)));
+  m_logoView = logo;
+
+  m_loginButton = makeButton(m_loginView, QStringLiteral("Sign In"), QRect(20, 352, 280, 44), true);
+  m_loginButton->setFont(halvery::appFont(5, 16));
+  connect(m_loginButton, &QPushButton::clicked, this, &LoginViewController::loginPressed);
+
+  m_signupButton = makeButton(m_loginView, QStringLiteral("Sign Up"), QRect(20, 404, 280, 44), false);
+  m_signupButton->setFont(halvery::appFont(1, 16));
+  m_signupButton->setStyleSheet(
+      QStringLiteral("QPushButton { background:%1; color:%2; border:none; }")
+          .arg(rgba(halveryGreenColourWithAlpha(0.1)), rgba(halveryGreenColourWithAlpha(1.0))));
+  connect(m_signupButton, &QPushButton::clicked, this, &LoginViewController::signupPressed);
+
+  m_linkedInLoginButton =
+      makeButton(m_loginView, QStringLiteral("Sign In with LinkedIn"), QRect(20, 476, 280, 44), false);
+  m_linkedInLoginButton->setIcon(
+      QIcon(halvery::bundlePixmap(QStringLiteral("LinkedIn-Icon"), QSize(20, 20))));
+  m_linkedInLoginButton->setIconSize(QSize(20, 20));
+  connect(m_linkedInLoginButton, &QPushButton::clicked, this,
+          &LoginViewController::signInWithLinkedInPressed);
+}
+
+void LoginViewController::buildToolbar() {
+  m_toolbar = new QWidget(this);
+  m_toolbar->resize(320, 40);
+  m_toolbar->setAttribute(Qt::WA_StyledBackground);
+  m_toolbar->setStyleSheet(
+      QStringLiteral("QWidget { background:#f2f4f3; border-top:1px solid #c9d1cc; }"
+                     "QPushButton { background:transparent; border:none; color:%1; padding:0 10px; }")
+          .arg(rgba(halveryGreenColourWithAlpha(1.0))));
+  auto* layout = new QHBoxLayout(m_toolbar);
+  layout->setContentsMargins(4, 0, 4, 0);
+  layout->setSpacing(0);
+  const auto addItem = [this, layout](const QString& title, void (LoginViewController::*action)()) {
+    auto* item = new QPushButton(title, m_toolbar);
+    item->setFont(halvery::appFont(0, 16));
+    // The field being edited keeps the keyboard while an item is touched.
+    item->setFocusPolicy(Qt::NoFocus);
+    item->setCursor(Qt::PointingHandCursor);
+    connect(item, &QPushButton::clicked, this, action);
+    layout->addWidget(item);
+  };
+  addItem(QStringLiteral("Previous"), &LoginViewController::previousPressed);
+  addItem(QStringLiteral("Next"), &LoginViewController::nextPressed);
+  layout->addStretch(1);
+  addItem(QStringLiteral("Done"), &LoginViewController::donePressed);
+  m_toolbar->hide();
+
+  m_industryPickerView = new QWidget(this);
+  m_industryPickerView->resize(320, 216);
+  m_industryPickerView->setAttribute(Qt::WA_StyledBackground);
+  m_industryPickerView->setStyleSheet(QStringLiteral("background:#f7f8f7;"));
+  m_industryPicker = new halvery::PickerView(m_industryPickerView);
+  m_industryPicker->setGeometry(0, 0, 320, 216);
+  m_industryPicker->setAccessibleName(QStringLiteral("Industry"));
+  m_industryPicker->numberOfRows = [this] { return static_cast<int>(m_categories.size()); };
+  m_industryPicker->titleForRow = [this](int row) {
+    return halvery::PickerRowTitle{
+        m_categories.value(row) ? m_categories.value(row)->categoryName : QString(), halvery::appFont(0, 18),
+        QColor(0x1f, 0x2a, 0x24)};
+  };
+  m_industryPicker->didSelectRow = [this](int row) { industryPickerDidSelectRow(row); };
+  m_industryPicker->installEventFilter(this);
+  m_industryPickerView->hide();
+}
+
+void LoginViewController::styleFields() {
+  m_allFields = {m_demanderFirstNameField,
+                 m_demanderLastNameField,
+                 m_demanderZipField,
+                 m_demanderCompanyField,
+                 m_demanderCompanyDescriptionField,
+                 m_demanderIndustryField,
+                 m_providerFirstNameField,
+                 m_providerLastNameField,
+                 m_providerZipField,
+                 m_providerIndustryField,
+                 m_providerSkillsField,
+                 m_providerHourlyRateField,
+                 m_providerExperienceField,
+                 m_providerYearsExperienceField,
+                 m_providerTaglineField,
+                 m_providerEducationField,
+                 m_providerPortfolioField,
+                 m_providerSummaryField,
+                 m_emailField,
+                 m_passwordField,
+                 m_confirmPasswordField,
+                 m_loginEmailField,
+                 m_loginPasswordField};
+  m_noSpaceTextFields = {m_emailField, m_demanderFirstNameField, m_demanderLastNameField, m_passwordField,
+                         m_confirmPasswordField};
+  m_onlyNumberTextFields = {m_providerZipField, m_demanderZipField, m_providerHourlyRateField,
+                            m_providerYearsExperienceField};
+  for (HVFormTextField* field : m_allFields) {
+    field->applyFormStyle(14);
+    halvery::Keyboard::setInputAccessoryView(field, m_toolbar);
+  }
+  for (HVFormTextField* field : m_noSpaceTextFields) field->setInputRule(accounts::InputRule::NoBlanks);
+  for (HVFormTextField* field : m_onlyNumberTextFields) field->setInputRule(accounts::InputRule::DigitsOnly);
+  // The industry fields are filled by the picker only.
+  for (HVFormTextField* field : {m_demanderIndustryField, m_providerIndustryField}) {
+    field->setReadOnly(true);
+    field->setCursor(Qt::PointingHandCursor);
+    halvery::Keyboard::setInputView(field, m_industryPickerView);
+  }
+  m_providerEducationField->setReadOnly(true);
+  m_providerEducationField->setCursor(Qt::PointingHandCursor);
+}
+
+bool LoginViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The wheel reports only a change of row; a click on the row already in the
+  // middle (the first one, before any turn) chooses it all the same.
+  if (watched == m_industryPicker && event->type() == QEvent::MouseButtonPress) {
+    m_pickerPressY = static_cast<QMouseEvent*>(event)->position().y();
+  } else if (watched == m_industryPicker && event->type() == QEvent::MouseButtonRelease) {
+    const double y = static_cast<QMouseEvent*>(event)->position().y();
+    const double middle = m_industryPicker->height() / 2.0;
+    const bool click = std::abs(y - m_pickerPressY) < 4;
+    if (click && std::abs(y - middle) < halvery::PickerView::kRowHeight / 2.0) {
+      const int row = m_industryPicker->selectedRow();
+      QTimer::singleShot(0, this, [this, row] { industryPickerDidSelectRow(row); });
+    }
+  }
+  return HVViewController::eventFilter(watched, event);
+}
+
+// ----- flips
+
+void LoginViewController::flip(bool forward, const FlipTarget& target, int endTag, bool closeKeyboard,
+                               std::function<void()> afterwards) {
+  if (closeKeyboard) firstResponderResign();
+  QPointer<LoginViewController> self(this);
+  halvery::transitionWithView(
+      m_flipView, forward ? halvery::ViewTransition::FlipFromRight : halvery::ViewTransition::FlipFromLeft,
+      kFlipDurationMs,
+      [this, target] {
+        if (m_currentPanel && m_currentPanel != target.panel) m_currentPanel->hide();
+        target.panel->show();
+        target.panel->stackUnder(m_titleLabel);
+        m_currentPanel = target.panel;
+        if (target.title) m_titleLabel->setText(*target.title);
+        if (target.pagerShown) m_pager->setVisible(*target.pagerShown);
+        if (target.page) m_pager->setCurrentPage(*target.page);
+        if (target.pages) m_pager->setNumberOfPages(*target.pages);
+      },
+      [self, endTag, afterwards = std::move(afterwards)] {
+        if (!self) return;
+        self->m_backTag = endTag;
+        if (afterwards) afterwards();
+        emit self->flipFinished();
+      });
+}
+
+void LoginViewController::signupPressed() {
+  flip(true, {m_signupStepOneView, QStringLiteral("Sign Up"), true, 3, 0}, StepOne, true);
+}
+
+void LoginViewController::backToSignupStepOne() {
+  flip(false, {m_signupStepOneView, std::nullopt, std::nullopt, 3, 0}, StepOne, true);
+}
+
+void LoginViewController::backToSignupStepTwoProvider() {
+  flip(false, {m_providerStepTwoView, std::nullopt, std::nullopt, std::nullopt, 1}, StepTwo, true);
+}
+
+void LoginViewController::backToLogin() {
+  QPointer<LoginViewController> self(this);
+  flip(false, {m_loginView, QStringLiteral("Sign In"), false, std::nullopt, std::nullopt}, SignIn, true,
+       [self] {
+         if (!self) return;
+         self->m_linkedInAccessToken.reset();
+         self->m_linkedInUserInfo.reset();
+         self->clearAllFields();
+         self->showCompleteWithLinkedInButtons();
+       });
+}
+
+void LoginViewController::backPressed() {
+  switch (m_backTag) {
+    case SignIn:
+      if (halvery::NavigationController* navigation = navigationController())
+        navigation->popViewControllerAnimated(true);
+      break;
+    case StepOne:
+      backToLogin();
+      break;
+    case StepTwo:
+      if (m_linkedInUserInfo) {
+        backToLogin();
+      } else {
+        backToSignupStepOne();
+      }
+      break;
+    case StepThree:
+      backToSignupStepTwoProvider();
+      break;
+    default:
+      break;
+  }
+}
+
+// ----- fields and the keyboard
+
+namespace {
+
+// Scrolls the form that holds the field, if any, to show it whole.
+void scrollToShow(QWidget* field) {
+  QWidget* content = field->parentWidget();
+  auto* scroll = content ? qobject_cast<halvery::ScrollView*>(content->parentWidget()) : nullptr;
+  if (scroll && scroll->contentView() == content)
+    scroll->scrollRectToVisible(field->geometry().adjusted(0, -5, 0, 5), true);
+}
+
+}  // namespace
+
+void LoginViewController::textFieldDidBeginEditing(halvery::TextField* textField) {
+  auto* field = qobject_cast<HVFormTextField*>(textField);
+  if (!field) return;
+  m_firstResponder = field;
+  if (field == m_providerEducationField) {
+    firstResponderResign();
+    QTimer::singleShot(0, this, &LoginViewController::showSchoolSelector);
+    return;
+  }
+  if (field == m_providerHourlyRateField) field->setLeftLabel(QStringLiteral("$"), 15);
+  // The categories may have arrived after the screen was made.
+  if ((field == m_providerIndustryField || field == m_demanderIndustryField) && m_categories.isEmpty())
+    reloadCategories();
+  scrollToShow(field);
+}
+
+void LoginViewController::textFieldDidEndEditing(halvery::TextField* textField) {
+  if (textField == m_providerHourlyRateField && textField->text().isEmpty())
+    m_providerHourlyRateField->setBlankLeftView(5);
+}
+
+bool LoginViewController::textFieldShouldChangeCharacters(halvery::TextField* textField, int, int,
+                                                          const QString& replacement) {
+  auto* field = qobject_cast<HVFormTextField*>(textField);
+  return !field || accounts::acceptsReplacement(field->inputRule(), replacement);
+}
+
+bool LoginViewController::textFieldShouldReturn(halvery::TextField*) {
+  firstResponderResign();
+  return true;
+}
+
+bool LoginViewController::shouldGoNext(const HVFormTextField* field) const {
+  return field != m_demanderIndustryField && field != m_providerZipField && field != m_providerSummaryField &&
+         field != m_confirmPasswordField && field != m_loginPasswordField;
+}
+
+bool LoginViewController::shouldGoBack(const HVFormTextField* field) const {
+  return field != m_demanderFirstNameField && field != m_providerFirstNameField &&
+         field != m_providerIndustryField && field != m_emailField && field != m_loginEmailField;
+}
+
+HVFormTextField* LoginViewController::fieldWithTag(const QWidget* container, int tag) const {
+  for (HVFormTextField* field : m_allFields) {
+    if (field->parentWidget() == container && field->tag() == tag) return field;
+  }
+  return nullptr;
+}
+
+void LoginViewController::beginEditing(HVFormTextField* field) {
+  if (field) field->becomeFirstResponder();
+}
+
+void LoginViewController::nextPressed() {
+  HVFormTextField* field = m_firstResponder;
+  if (!field) return;
+  if (field->tag() == 2 && field->parentWidget() == m_loginFieldsView) {
+    firstResponderResign();
+    login();
+  } else if (shouldGoNext(field)) {
+    beginEditing(fieldWithTag(field->parentWidget(), field->tag() + 1));
+  } else {
+    firstResponderResign();
+  }
+}
+
+void LoginViewController::previousPressed() {
+  HVFormTextField* field = m_firstResponder;
+  if (!field) return;
+  if (shouldGoBack(field)) {
+    beginEditing(fieldWithTag(field->parentWidget(), field->tag() - 1));
+  } else {
+    firstResponderResign();
+  }
+}
+
+void LoginViewController::donePressed() {
+  firstResponderResign();
+}
+
+void LoginViewController::firstResponderResign() {
+  if (m_firstResponder && m_firstResponder->isEditing()) m_firstResponder->resignFirstResponder();
+  for (halvery::ScrollView* scroll :
+       {m_demanderScrollView, m_providerStepTwoScrollView, m_providerStepThreeScrollView}) {
+    scroll->setContentInset(QMargins(0, 0, 0, 0));
+  }
+}
+
+void LoginViewController::keyboardDidShow(const halvery::KeyboardNotification& info) {
+  HVFormTextField* field = m_firstResponder;
+  if (!field) return;
+  const int keyboardHeight = info.endFrame.height();
+  if (m_demanderScrollView->isAncestorOf(field)) {
+    m_demanderScrollView->setContentInset(QMargins(0, 0, 0, keyboardHeight));
+  } else if (m_providerStepThreeScrollView->isAncestorOf(field)) {
+    m_providerStepThreeScrollView->setContentInset(QMargins(0, 0, 0, keyboardHeight));
+  } else if (m_providerStepTwoScrollView->isAncestorOf(field)) {
+    if (m_providerStepTwoScrollView->contentInset().bottom() == 0)
+      m_providerStepTwoScrollView->setContentInset(QMargins(0, 0, 0, keyboardHeight));
+  }
+  scrollToShow(field);
+  if (field->parentWidget() != m_loginFieldsView) return;
+
+  const int keyboardTop = mapFrom(window(), info.endFrame.topLeft()).y();
+  const QRect fields = m_loginFieldsView->geometry();
+  const int fieldsBottom = m_loginFieldsView->parentWidget()->mapTo(this, QPoint(0, fields.bottom() + 1)).y();
+  if (fieldsBottom <= keyboardTop) return;
+  const QRect raised = fields.translated(0, keyboardTop - 5 - fieldsBottom);
+  auto* animation = new QPropertyAnimation(m_loginFieldsView, "geometry", m_loginFieldsView);
+  animation->setDuration(halvery::Animations::duration(info.animationDurationMs));
+  animation->setEasingCurve(info.animationCurve);
+  animation->setEndValue(raised);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LoginViewController::keyboardDidHide(const halvery::KeyboardNotification& info) {
+  if (!m_firstResponder || m_firstResponder->parentWidget() != m_loginFieldsView) return;
+  auto* animation = new QPropertyAnimation(m_loginFieldsView, "geometry", m_loginFieldsView);
+  animation->setDuration(halvery::Animations::duration(info.animationDurationMs));
+  animation->setEasingCurve(info.animationCurve);
+  animation->setEndValue(m_originalLoginFieldsRect);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// ----- e-mail sign-in
+
+void LoginViewController::loginPressed() {
+  login();
+}
+
+QStringList LoginViewController::validateLogin() const {
+  return accounts::validateLogin(m_loginEmailField->text(), m_loginPasswordField->text());
+}
+
+void LoginViewController::login() {
+  const QStringList messages = validateLogin();
+  if (!messages.isEmpty()) {
+    displayErrors(messages);
+    return;
+  }
+  beginAnimatingProgress();
+  firstResponderResign();
+  HVNetworkHandler* handler = context().handler;
+  if (!handler) return;
+  const QString email = m_loginEmailField->text();
+  const QString password = m_loginPasswordField->text();
+  QPointer<LoginViewController> self(this);
+  // The password goes in the form body, never in the address.
+  handler->sendHVPostRequestWithTrailingURL(
+      QStringLiteral("user/signin"), accounts::signInParameters(email, password),
+      [self, email, password](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (!self) return;
+        self->stopAnimatingProgress();
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        const std::optional<QJsonObject> payload = self->payloadOrShowError(reply);
+        if (!payload || !self->loginModel()) return;
+        self->loginModel()->loggedInSuccessfullyWithUserInfo(*payload,
+                                                             accounts::emailLoginInfo(email, password));
+        if (self) self->tellDelegateFinishedLogin();
+      });
+}
+
+std::optional<QJsonObject> LoginViewController::payloadOrShowError(const std::optional<QJsonObject>& reply) {
+  std::optional<QJsonObject> payload = accounts::signInPayload(reply);
+  if (!payload) displayErrors(QStringList{accounts::kUnreadableSignInReply});
+  return payload;
+}
+
+void LoginViewController::tellDelegateFinishedLogin() {
+  if (LoginViewControllerDelegate* delegate = m_delegate.get()) delegate->loginViewControllerFinishedLogin();
+}
+
+void LoginViewController::alertViewClickedButtonAtIndex(halvery::AlertView* alertView, qint64 buttonIndex) {
+  if (alertView && alertView->buttonTitleAtIndex(buttonIndex) != QLatin1String("Cancel"))
+    tellDelegateFinishedLogin();
+}

@@ -1,0 +1,377 @@
+#pragma once
+// The screen on which a visitor signs in or makes an account, by e-mail and
+// password or through LinkedIn: the sign-in panel and the sign-up steps flip
+// inside it. A successful sign-in goes to the session, and the screen that
+// opened this one is told; it decides what follows.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+
+#include <memory>
+#include <optional>
+
+#include "accounts/HVFormTextField.h"
+#include "accounts/SignupForm.h"
+#include "app/HVScreenInterfaces.h"
+#include "app/HVViewController.h"
+#include "platform/AlertView.h"
+#include "platform/OAuth2Client.h"
+#include "platform/WeakDelegate.h"
+
+class HVSchool;
+class HVWorkCategory;
+class QLabel;
+class QPushButton;
+
+namespace accounts {
+class ProfileMediaChooser;
+}
+
+namespace halvery {
+class ScrollView;
+class PageControl;
+class PickerView;
+class Storyboard;
+struct KeyboardNotification;
+struct Settings;
+}  // namespace halvery
+
+class LoginViewController : public HVViewController,
+                            public HVLoginScreen,
+                            public HVSchoolSelectorDelegate,
+                            public halvery::TextFieldDelegate,
+                            public halvery::AlertViewDelegate {
+  Q_OBJECT
+
+ public:
+  // The step marker, kept as the back button's tag.
+  enum Step { SignIn = 0, StepOne = 1, StepTwo = 2, StepThree = 3 };
+
+  static constexpr int kFlipDurationMs = 800;
+  static constexpr int kOptionsFadeMs = 500;
+  static constexpr int kFieldCount = 23;
+
+  static void registerInStoryboard(halvery::Storyboard& storyboard);
+  // The LinkedIn client's application from the build settings.
+  static halvery::OAuth2Client::Application linkedInApplication(const halvery::Settings& settings);
+
+  explicit LoginViewController(HVContext& context, QWidget* parent = nullptr);
+  ~LoginViewController() override;
+
+  // HVLoginScreen
+  void setDelegate(LoginViewControllerDelegate* delegate) override;
+  LoginViewControllerDelegate* delegate() const { return m_delegate.get(); }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  // The screen has no home menu.
+  void layoutHomeMenu() override {}
+
+  // --- touches ---
+  void loginPressed();
+  void signupPressed();
+  void backPressed();
+  void lookingToHirePressed();
+  void lookingToWorkPressed();
+  void demanderCompleteProfilePressed();
+  void providerContinuePressed();
+  void providerCompleteProfilePressed();
+  void signInWithLinkedInPressed();
+  void completeWithLinkedInPressed();
+  // By the touched button's tag: 1 client, 2 talent, else only closes.
+  void linkedInSignupOptionPressed(int tag);
+  void photoPressed();
+  void videoPressed();
+  void displayVideoInfo();
+  void displayHourlyRateInfo();
+
+  // --- keyboard toolbar ---
+  void previousPressed();
+  void nextPressed();
+  void donePressed();
+  void firstResponderResign();
+  void keyboardDidShow(const halvery::KeyboardNotification& notification);
+  void keyboardDidHide(const halvery::KeyboardNotification& notification);
+
+  // TextFieldDelegate: every field of the form.
+  void textFieldDidBeginEditing(halvery::TextField* field) override;
+  void textFieldDidEndEditing(halvery::TextField* field) override;
+  // Answered by the field's input rule.
+  bool textFieldShouldChangeCharacters(halvery::TextField* field, int start, int length,
+                                       const QString& replacement) override;
+  bool textFieldShouldReturn(halvery::TextField* field) override;
+
+  // --- steps ---
+  void login();
+  QStringList validateLogin() const;
+  void completedSignupStepOne();
+  void completedSignupStepTwoDemander();
+  void completedSignupStepTwoProvider();
+  void completedSignupStepThreeProvider();
+  void backToSignupStepOne();
+  void backToSignupStepTwoProvider();
+  void backToLogin();
+  void signup();
+  void clearAllFields();
+  // The form as typed and chosen, for the checks and the requests.
+  accounts::SignupForm currentForm() const;
+
+  // --- industry and school ---
+  void industryPickerDidSelectRow(int row);
+  void showSchoolSelector();
+  // HVSchoolSelectorDelegate
+  void schoolSelectorDidSelectSchool(HVSchoolSelectorView* selector,
+                                     std::shared_ptr<HVSchool> school) override;
+  void schoolSelectorDidCancel(HVSchoolSelectorView* selector) override;
+
+  // --- LinkedIn ---
+  void linkedInUserWantsToBeProvider(bool provider);
+  void fillFieldsWithLinkedInInfo(const QJsonObject& info, bool overrideStepOneFields);
+  void showLinkedInSignupOptions();
+  void hideLinkedInSignupOptions();
+  void showCompleteWithLinkedInButtons();
+  void hideCompleteWithLinkedInButtons();
+  void signUpWithLinkedIn();
+
+  // AlertViewDelegate: the welcome alert.
+  void alertViewClickedButtonAtIndex(halvery::AlertView* alertView, qint64 buttonIndex) override;
+
+  // --- parts ---
+  int step() const;
+  QLabel* titleLabel() const { return m_titleLabel; }
+  halvery::PageControl* pager() const { return m_pager; }
+  QPushButton* backButton() const { return m_backButton; }
+  QWidget* flipView() const { return m_flipView; }
+  QWidget* currentPanel() const { return m_currentPanel; }
+  QWidget* loginView() const { return m_loginView; }
+  QWidget* loginFieldsView() const { return m_loginFieldsView; }
+  QRect originalLoginFieldsRect() const { return m_originalLoginFieldsRect; }
+  QWidget* signupStepOneView() const { return m_signupStepOneView; }
+  QWidget* demanderStepTwoView() const { return m_demanderStepTwoView; }
+  QWidget* providerStepTwoView() const { return m_providerStepTwoView; }
+  QWidget* providerStepThreeView() const { return m_providerStepThreeView; }
+  halvery::ScrollView* demanderScrollView() const { return m_demanderScrollView; }
+  halvery::ScrollView* providerStepTwoScrollView() const { return m_providerStepTwoScrollView; }
+  halvery::ScrollView* providerStepThreeScrollView() const { return m_providerStepThreeScrollView; }
+  QWidget* linkedInSignupOptionsView() const { return m_linkedInSignupOptionsView; }
+  QPushButton* loginButton() const { return m_loginButton; }
+  QPushButton* signupButton() const { return m_signupButton; }
+  QPushButton* linkedInLoginButton() const { return m_linkedInLoginButton; }
+  QPushButton* photoUploadButton() const { return m_photoUploadButton; }
+  QPushButton* videoUploadButton() const { return m_videoUploadButton; }
+  QPushButton* lookingToHireButton() const { return m_lookingToHireButton; }
+  QPushButton* lookingToWorkButton() const { return m_lookingToWorkButton; }
+  QPushButton* demanderCompleteWithLinkedInButton() const { return m_demanderCompleteWithLinkedInButton; }
+  QPushButton* demanderCompleteProfileButton() const { return m_demanderCompleteProfileButton; }
+  QPushButton* providerContinueButton() const { return m_providerContinueButton; }
+  QPushButton* providerCompleteWithLinkedInButton() const { return m_providerCompleteWithLinkedInButton; }
+  QPushButton* providerCompleteProfileButton() const { return m_providerCompleteProfileButton; }
+  QPushButton* linkedInHireButton() const { return m_linkedInHireButton; }
+  QPushButton* linkedInWorkButton() const { return m_linkedInWorkButton; }
+  QWidget* keyboardToolbar() const { return m_toolbar; }
+  halvery::PickerView* industryPicker() const { return m_industryPicker; }
+  // The industry picker's band, the input view of both industry fields.
+  QWidget* industryPickerView() const { return m_industryPickerView; }
+  // Null when the storyboard has no school selector.
+  QWidget* educationSelector() const { return m_educationSelector; }
+  const QList<HVFormTextField*>& allFields() const { return m_allFields; }
+  const QList<HVFormTextField*>& noSpaceTextFields() const { return m_noSpaceTextFields; }
+  const QList<HVFormTextField*>& onlyNumberTextFields() const { return m_onlyNumberTextFields; }
+  HVFormTextField* firstResponder() const { return m_firstResponder; }
+
+  HVFormTextField* loginEmailField() const { return m_loginEmailField; }
+  HVFormTextField* loginPasswordField() const { return m_loginPasswordField; }
+  HVFormTextField* emailField() const { return m_emailField; }
+  HVFormTextField* passwordField() const { return m_passwordField; }
+  HVFormTextField* confirmPasswordField() const { return m_confirmPasswordField; }
+  HVFormTextField* demanderFirstNameField() const { return m_demanderFirstNameField; }
+  HVFormTextField* demanderLastNameField() const { return m_demanderLastNameField; }
+  HVFormTextField* demanderZipField() const { return m_demanderZipField; }
+  HVFormTextField* demanderCompanyField() const { return m_demanderCompanyField; }
+  HVFormTextField* demanderCompanyDescriptionField() const { return m_demanderCompanyDescriptionField; }
+  HVFormTextField* demanderIndustryField() const { return m_demanderIndustryField; }
+  HVFormTextField* providerFirstNameField() const { return m_providerFirstNameField; }
+  HVFormTextField* providerLastNameField() const { return m_providerLastNameField; }
+  HVFormTextField* providerZipField() const { return m_providerZipField; }
+  HVFormTextField* providerIndustryField() const { return m_providerIndustryField; }
+  HVFormTextField* providerSkillsField() const { return m_providerSkillsField; }
+  HVFormTextField* providerHourlyRateField() const { return m_providerHourlyRateField; }
+  HVFormTextField* providerExperienceField() const { return m_providerExperienceField; }
+  HVFormTextField* providerYearsExperienceField() const { return m_providerYearsExperienceField; }
+  HVFormTextField* providerTaglineField() const { return m_providerTaglineField; }
+  HVFormTextField* providerEducationField() const { return m_providerEducationField; }
+  HVFormTextField* providerPortfolioField() const { return m_providerPortfolioField; }
+  HVFormTextField* providerSummaryField() const { return m_providerSummaryField; }
+
+  bool wantsToBeProvider() const { return m_wantsToBeProvider; }
+  bool linkedInWantsToBeProvider() const { return m_linkedInWantsToBeProvider; }
+  const QByteArray& photoData() const { return m_photoData; }
+  const QByteArray& videoData() const { return m_videoData; }
+  void setPhotoData(const QByteArray& jpeg, const QImage& shown);
+  void setVideoData(const QByteArray& data) { m_videoData = data; }
+  const QList<std::shared_ptr<HVWorkCategory>>& categories() const { return m_categories; }
+  const std::shared_ptr<HVWorkCategory>& demanderCategory() const { return m_demanderCategory; }
+  const std::shared_ptr<HVWorkCategory>& providerCategory() const { return m_providerCategory; }
+  const std::shared_ptr<HVSchool>& selectedSchool() const { return m_selectedSchool; }
+  const std::optional<QString>& linkedInAccessToken() const { return m_linkedInAccessToken; }
+  const std::optional<QJsonObject>& linkedInUserInfo() const { return m_linkedInUserInfo; }
+  halvery::OAuth2Client* linkedInClient() const { return m_linkedInClient; }
+  accounts::ProfileMediaChooser* mediaChooser() const { return m_mediaChooser; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ signals:
+  // A flip between panels has ended (also at once when animations are instant).
+  void flipFinished();
+
+ private:
+  // Building.
+  void buildFrame();
+  void buildLoginPanel();
+  void buildStepOnePanel();
+  void buildDemanderStepTwoPanel();
+  void buildProviderStepTwoPanel();
+  void buildProviderStepThreePanel();
+  void buildLinkedInOptions();
+  void buildToolbar();
+  QWidget* makePanel();
+  HVFormTextField* makeField(QWidget* container, int tag, const QString& placeholder, int y);
+  QPushButton* makeButton(QWidget* container, const QString& title, const QRect& frame, bool green);
+  void styleFields();
+  void setPhotoButtonEmptyTitle();
+
+  // Flips.
+  struct FlipTarget {
+    QWidget* panel = nullptr;
+    std::optional<QString> title;
+    std::optional<bool> pagerShown;
+    std::optional<int> pages;
+    std::optional<int> page;
+  };
+  void flip(bool forward, const FlipTarget& target, int endTag, bool closeKeyboard,
+            std::function<void()> afterwards = {});
+
+  // Fields.
+  bool shouldGoNext(const HVFormTextField* field) const;
+  bool shouldGoBack(const HVFormTextField* field) const;
+  HVFormTextField* fieldWithTag(const QWidget* container, int tag) const;
+  void beginEditing(HVFormTextField* field);
+  void reloadCategories();
+
+  // Requests.
+  void sendSignup(const QString& path, const HVParameters& parameters, const QString& linkedInToken);
+  void finishSignup(const QJsonObject& payload, const HVLoginInfo& loginInfo, bool uploadPhoto);
+  // The sign-in payload of a reply, or the error shown in its place.
+  std::optional<QJsonObject> payloadOrShowError(const std::optional<QJsonObject>& reply);
+  void tellDelegateFinishedLogin();
+  QString locationMode() const;
+  void checkZipThen(const QString& zip, std::function<void()> then);
+
+  // LinkedIn.
+  enum class LinkedInFlow { SignIn, Complete };
+  void getLinkedInToken(LinkedInFlow flow);
+  void linkedInTokenReceived(const QString& accessToken);
+  void linkedInFailed(halvery::OAuth2Client::Stage stage, const QString& error);
+  void checkBackendForLinkedInUser(const QString& accessToken);
+  void checkLinkedInUserWithAccessToken(
+      const QString& accessToken, std::function<void(bool registered, const QJsonObject& data)> completion);
+
+  halvery::WeakDelegate<LoginViewControllerDelegate> m_delegate;
+
+  QWidget* m_flipView = nullptr;
+  QWidget* m_currentPanel = nullptr;
+  QLabel* m_titleLabel = nullptr;
+  halvery::PageControl* m_pager = nullptr;
+  QPushButton* m_backButton = nullptr;
+  int m_backTag = SignIn;
+
+  QWidget* m_loginView = nullptr;
+  QWidget* m_loginFieldsView = nullptr;
+  QWidget* m_logoView = nullptr;
+  QRect m_originalLoginFieldsRect;
+  QWidget* m_signupStepOneView = nullptr;
+  QWidget* m_demanderStepTwoView = nullptr;
+  QWidget* m_providerStepTwoView = nullptr;
+  QWidget* m_providerStepThreeView = nullptr;
+  halvery::ScrollView* m_demanderScrollView = nullptr;
+  halvery::ScrollView* m_providerStepTwoScrollView = nullptr;
+  halvery::ScrollView* m_providerStepThreeScrollView = nullptr;
+  QRect m_demanderScrollFrame;  // as built, before the LinkedIn buttons are hidden
+  QRect m_providerStepThreeScrollFrame;
+  bool m_completeWithLinkedInButtonsHidden = false;
+  QWidget* m_linkedInSignupOptionsView = nullptr;
+  QLabel* m_linkedInSignupOptionsTitleLabel = nullptr;
+  QPushButton* m_linkedInHireButton = nullptr;
+  QPushButton* m_linkedInWorkButton = nullptr;
+  QPushButton* m_linkedInOptionsCancelButton = nullptr;
+
+  QPushButton* m_loginButton = nullptr;
+  QPushButton* m_signupButton = nullptr;
+  QPushButton* m_linkedInLoginButton = nullptr;
+  QPushButton* m_photoUploadButton = nullptr;
+  QPushButton* m_videoUploadButton = nullptr;
+  QPushButton* m_videoInfoButton = nullptr;
+  QPushButton* m_hourlyRateInfoButton = nullptr;
+  QPushButton* m_lookingToHireButton = nullptr;
+  QPushButton* m_lookingToWorkButton = nullptr;
+  QPushButton* m_demanderCompleteWithLinkedInButton = nullptr;
+  QPushButton* m_demanderCompleteProfileButton = nullptr;
+  QPushButton* m_providerContinueButton = nullptr;
+  QPushButton* m_providerCompleteWithLinkedInButton = nullptr;
+  QPushButton* m_providerCompleteProfileButton = nullptr;
+
+  QWidget* m_toolbar = nullptr;
+  QWidget* m_industryPickerView = nullptr;
+  halvery::PickerView* m_industryPicker = nullptr;
+  double m_pickerPressY = 0.0;
+  QPointer<QWidget> m_educationSelector;
+  accounts::ProfileMediaChooser* m_mediaChooser = nullptr;
+
+  HVFormTextField* m_demanderFirstNameField = nullptr;
+  HVFormTextField* m_demanderLastNameField = nullptr;
+  HVFormTextField* m_demanderZipField = nullptr;
+  HVFormTextField* m_demanderCompanyField = nullptr;
+  HVFormTextField* m_demanderCompanyDescriptionField = nullptr;
+  HVFormTextField* m_demanderIndustryField = nullptr;
+  HVFormTextField* m_providerFirstNameField = nullptr;
+  HVFormTextField* m_providerLastNameField = nullptr;
+  HVFormTextField* m_providerZipField = nullptr;
+  HVFormTextField* m_providerIndustryField = nullptr;
+  HVFormTextField* m_providerSkillsField = nullptr;
+  HVFormTextField* m_providerHourlyRateField = nullptr;
+  HVFormTextField* m_providerExperienceField = nullptr;
+  HVFormTextField* m_providerYearsExperienceField = nullptr;
+  HVFormTextField* m_providerTaglineField = nullptr;
+  HVFormTextField* m_providerEducationField = nullptr;
+  HVFormTextField* m_providerPortfolioField = nullptr;
+  HVFormTextField* m_providerSummaryField = nullptr;
+  HVFormTextField* m_emailField = nullptr;
+  HVFormTextField* m_passwordField = nullptr;
+  HVFormTextField* m_confirmPasswordField = nullptr;
+  HVFormTextField* m_loginEmailField = nullptr;
+  HVFormTextField* m_loginPasswordField = nullptr;
+  QList<HVFormTextField*> m_allFields;
+  QList<HVFormTextField*> m_noSpaceTextFields;
+  QList<HVFormTextField*> m_onlyNumberTextFields;
+  QPointer<HVFormTextField> m_firstResponder;
+
+  bool m_wantsToBeProvider = false;
+  bool m_linkedInWantsToBeProvider = false;
+  QByteArray m_photoData;
+  QByteArray m_videoData;
+  QList<std::shared_ptr<HVWorkCategory>> m_categories;
+  std::shared_ptr<HVWorkCategory> m_demanderCategory;
+  std::shared_ptr<HVWorkCategory> m_providerCategory;
+  std::shared_ptr<HVSchool> m_selectedSchool;
+
+  halvery::OAuth2Client* m_linkedInClient = nullptr;
+  LinkedInFlow m_linkedInFlow = LinkedInFlow::SignIn;
+  std::optional<QString> m_linkedInAccessToken;
+  std::optional<QJsonObject> m_linkedInUserInfo;
+  QPointer<halvery::AlertView> m_welcomeAlert;
+};

@@ -1,0 +1,229 @@
+// The sign-in screen's LinkedIn flows: signing in with a registered LinkedIn
+// account, starting a sign-up from a LinkedIn profile, and completing an
+// e-mail sign-up with one.
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "accounts/HVFormTextField.h"
+#include "accounts/LinkedInProfileData.h"
+#include "accounts/LoginViewController.h"
+#include "accounts/SignInLogic.h"
+#include "app/Extensions.h"
+#include "app/HVContext.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNetworkHandler.h"
+#include "platform/Fonts.h"
+#include "platform/Log.h"
+#include "platform/PageControl.h"
+#include "platform/ScrollView.h"
+#include "platform/ViewAlpha.h"
+
+void LoginViewController::buildLinkedInOptions() {
+  m_linkedInSignupOptionsView = new QWidget(this);
+  m_linkedInSignupOptionsView->setGeometry(rect());
+  m_linkedInSignupOptionsView->setAttribute(Qt::WA_StyledBackground);
+  m_linkedInSignupOptionsView->setStyleSheet(QStringLiteral("background:rgba(0,0,0,0.55);"));
+
+  auto* box = new QWidget(m_linkedInSignupOptionsView);
+  box->setGeometry(30, 170, 260, 220);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("background:white;"));
+
+  m_linkedInSignupOptionsTitleLabel = new QLabel(QStringLiteral("Sign up with LinkedIn as"), box);
+  m_linkedInSignupOptionsTitleLabel->setGeometry(10, 14, 240, 36);
+  m_linkedInSignupOptionsTitleLabel->setAlignment(Qt::AlignCenter);
+  m_linkedInSignupOptionsTitleLabel->setFont(halvery::appFont(0, 16));
+  m_linkedInSignupOptionsTitleLabel->setStyleSheet(QStringLiteral("color:#1f2a24; background:transparent;"));
+
+  m_linkedInHireButton = makeButton(box, QStringLiteral("Looking to Hire"), QRect(20, 60, 220, 44), true);
+  m_linkedInHireButton->setProperty("tag", 1);
+  connect(m_linkedInHireButton, &QPushButton::clicked, this, [this] { linkedInSignupOptionPressed(1); });
+  m_linkedInWorkButton = makeButton(box, QStringLiteral("Looking to Work"), QRect(20, 112, 220, 44), true);
+  m_linkedInWorkButton->setProperty("tag", 2);
+  connect(m_linkedInWorkButton, &QPushButton::clicked, this, [this] { linkedInSignupOptionPressed(2); });
+  m_linkedInOptionsCancelButton = makeButton(box, QStringLiteral("Cancel"), QRect(20, 164, 220, 40), false);
+  m_linkedInOptionsCancelButton->setProperty("tag", 0);
+  connect(m_linkedInOptionsCancelButton, &QPushButton::clicked, this,
+          [this] { linkedInSignupOptionPressed(0); });
+
+  halvery::setViewAlpha(m_linkedInSignupOptionsView, 0.0);
+}
+
+// ----- getting a token
+
+void LoginViewController::signInWithLinkedInPressed() {
+  getLinkedInToken(LinkedInFlow::SignIn);
+}
+
+void LoginViewController::completeWithLinkedInPressed() {
+  getLinkedInToken(LinkedInFlow::Complete);
+}
+
+void LoginViewController::getLinkedInToken(LinkedInFlow flow) {
+  if (!m_linkedInClient) return;
+  m_linkedInFlow = flow;
+  m_linkedInClient->authorize();
+}
+
+void LoginViewController::linkedInFailed(halvery::OAuth2Client::Stage stage, const QString& error) {
+  if (stage == halvery::OAuth2Client::Stage::AuthorizationCode) {
+    halvery::hvLog(QStringLiteral("Authorization failed %1").arg(error));
+  } else if (m_linkedInFlow == LinkedInFlow::SignIn) {
+    halvery::hvLog(QStringLiteral("Quering accessToken failed %1").arg(error));
+  } else {
+    halvery::hvLog(QStringLiteral("Querying accessToken failed %1").arg(error));
+  }
+}
+
+void LoginViewController::linkedInTokenReceived(const QString& accessToken) {
+  beginAnimatingProgress();
+  if (m_linkedInFlow == LinkedInFlow::SignIn) {
+    checkBackendForLinkedInUser(accessToken);
+    return;
+  }
+  QPointer<LoginViewController> self(this);
+  checkLinkedInUserWithAccessToken(
+      accessToken, [self, accessToken](bool registered, const QJsonObject& data) {
+        if (!self) return;
+        if (registered) {
+          auto* alert = new halvery::AlertView(QString(), QStringLiteral("User already exists"), nullptr,
+                                               QStringLiteral("OK"), {}, self->window());
+          alert->show();
+          return;
+        }
+        self->m_linkedInAccessToken = accessToken;
+        self->m_linkedInUserInfo = data;
+        self->m_linkedInWantsToBeProvider = self->m_wantsToBeProvider;
+        self->fillFieldsWithLinkedInInfo(data, false);
+      });
+}
+
+void LoginViewController::checkLinkedInUserWithAccessToken(
+    const QString& accessToken, std::function<void(bool registered, const QJsonObject& data)> completion) {
+  HVNetworkHandler* handler = context().handler;
+  if (!handler) return;
+  QPointer<LoginViewController> self(this);
+  handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("user/check_linkedin_user"), {{QStringLiteral("access_token"), accessToken}},
+      [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
+                                                 const QStringList& errors) {
+        if (!self) return;
+        self->stopAnimatingProgress();
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        const QJsonObject response =
+            reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject();
+        const QJsonValue registered = response.value(QStringLiteral("registered"));
+        const QJsonValue data = response.value(QStringLiteral("data"));
+        if (!registered.isBool() || !data.isObject()) {
+          displayErrors(QStringList{accounts::kUnreadableSignInReply});
+          return;
+        }
+        completion(registered.toBool(), data.toObject());
+      });
+}
+
+void LoginViewController::checkBackendForLinkedInUser(const QString& accessToken) {
+  QPointer<LoginViewController> self(this);
+  checkLinkedInUserWithAccessToken(accessToken, [self, accessToken](bool registered,
+                                                                    const QJsonObject& data) {
+    if (!self) return;
+    self->m_linkedInAccessToken = accessToken;
+    if (!registered) {
+      self->m_linkedInUserInfo = data;
+      self->showLinkedInSignupOptions();
+      return;
+    }
+    const std::optional<QJsonObject> payload = accounts::signInPayload(QJsonValue(data));
+    if (!payload) {
+      self->m_linkedInAccessToken.reset();
+      displayErrors(QStringList{accounts::kUnreadableSignInReply});
+      return;
+    }
+    if (!self->loginModel()) return;
+    self->loginModel()->loggedInSuccessfullyWithUserInfo(*payload, accounts::linkedInLoginInfo(accessToken));
+    if (self) self->tellDelegateFinishedLogin();
+  });
+}
+
+// ----- the role choice of a new LinkedIn account
+
+void LoginViewController::showLinkedInSignupOptions() {
+  m_linkedInSignupOptionsView->raise();
+  halvery::animateViewAlpha(m_linkedInSignupOptionsView, 1.0, kOptionsFadeMs);
+}
+
+void LoginViewController::hideLinkedInSignupOptions() {
+  halvery::animateViewAlpha(m_linkedInSignupOptionsView, 0.0, kOptionsFadeMs);
+}
+
+void LoginViewController::linkedInSignupOptionPressed(int tag) {
+  if (tag == 1 || tag == 2) linkedInUserWantsToBeProvider(tag == 2);
+  hideLinkedInSignupOptions();
+}
+
+void LoginViewController::linkedInUserWantsToBeProvider(bool provider) {
+  m_linkedInWantsToBeProvider = provider;
+  if (m_linkedInUserInfo) fillFieldsWithLinkedInInfo(*m_linkedInUserInfo, true);
+  hideCompleteWithLinkedInButtons();
+  // Step one (password and photo) is skipped; the pager keeps its visibility.
+  if (provider) {
+    flip(true, {m_providerStepTwoView, std::nullopt, std::nullopt, 3, 2}, StepTwo, false);
+  } else {
+    flip(true, {m_demanderStepTwoView, std::nullopt, std::nullopt, 2, 2}, StepTwo, false);
+  }
+}
+
+void LoginViewController::fillFieldsWithLinkedInInfo(const QJsonObject& info, bool overrideStepOneFields) {
+  m_linkedInUserInfo = info;
+  const accounts::LinkedInFormFill fill =
+      accounts::linkedInFormFill(info, m_linkedInWantsToBeProvider, overrideStepOneFields);
+  if (fill.email) m_emailField->setText(*fill.email);
+  HVFormTextField* firstName =
+      m_linkedInWantsToBeProvider ? m_providerFirstNameField : m_demanderFirstNameField;
+  HVFormTextField* lastName = m_linkedInWantsToBeProvider ? m_providerLastNameField : m_demanderLastNameField;
+  if (fill.firstName) firstName->setText(*fill.firstName);
+  if (fill.lastName) lastName->setText(*fill.lastName);
+  if (fill.tagline) m_providerTaglineField->setText(*fill.tagline);
+  if (fill.experience) m_providerExperienceField->setText(*fill.experience);
+  if (fill.hourlyRate) {
+    m_providerHourlyRateField->setText(*fill.hourlyRate);
+    m_providerHourlyRateField->setLeftLabel(QStringLiteral("$"), 15);
+  }
+  if (fill.summary) m_providerSummaryField->setText(*fill.summary);
+}
+
+void LoginViewController::hideCompleteWithLinkedInButtons() {
+  m_demanderCompleteWithLinkedInButton->hide();
+  m_providerCompleteWithLinkedInButton->hide();
+  if (m_completeWithLinkedInButtonsHidden) return;
+  m_completeWithLinkedInButtonsHidden = true;
+  // Each form takes the room its button leaves.
+  const int rise =
+      m_providerStepThreeScrollFrame.top() - m_providerCompleteWithLinkedInButton->geometry().top();
+  m_providerStepThreeScrollView->setGeometry(m_providerStepThreeScrollFrame.adjusted(0, -rise, 0, 0));
+  m_demanderScrollView->setGeometry(m_demanderScrollFrame.adjusted(0, -45, 0, 0));
+}
+
+void LoginViewController::showCompleteWithLinkedInButtons() {
+  m_demanderCompleteWithLinkedInButton->show();
+  m_providerCompleteWithLinkedInButton->show();
+  if (!m_completeWithLinkedInButtonsHidden) return;
+  m_completeWithLinkedInButtonsHidden = false;
+  m_providerStepThreeScrollView->setGeometry(m_providerStepThreeScrollFrame);
+  m_demanderScrollView->setGeometry(m_demanderScrollFrame);
+}
+
+// ----- the LinkedIn sign-up
+
+void LoginViewController::signUpWithLinkedIn() {
+  const QString token = m_linkedInAccessToken.value_or(QString());
+  const QString linkedInID = m_linkedInUserInfo ? accounts::linkedInIDText(*m_linkedInUserInfo) : QString();
+  sendSignup(QStringLiteral("user/linkedin_signup"),
+             accounts::linkedInSignupParameters(currentForm(), m_linkedInWantsToBeProvider, token, linkedInID,
+                                                locationMode()),
+             token);
+}

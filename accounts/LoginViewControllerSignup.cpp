@@ -1,0 +1,432 @@
+// The sign-in screen's sign-up: the steps' panels, the photo and video, the
+// industry and school, each step's check and the e-mail sign-up request.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "accounts/HVFormTextField.h"
+#include "accounts/LoginViewController.h"
+#include "accounts/ProfileMedia.h"
+#include "accounts/SignInLogic.h"
+#include "accounts/ZipCheck.h"
+#include "app/Extensions.h"
+#include "app/HVContext.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVRecords.h"
+#include "platform/BundleImage.h"
+#include "platform/Fonts.h"
+#include "platform/LocationManager.h"
+#include "platform/PageControl.h"
+#include "platform/PickerView.h"
+#include "platform/ScrollView.h"
+
+namespace {
+
+constexpr int kFieldStep = 45;  // a 44-point field and a 1-point gap
+
+QString fontFamily() {
+  return halvery::appFont(0, 16).family();
+}
+
+// An "i" that opens one of the two notices.
+QPushButton* makeInfoButton(QWidget* container, const QRect& frame) {
+  auto* button = new QPushButton(QStringLiteral("i"), container);
+  button->setGeometry(frame);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setAccessibleName(QStringLiteral("More Information"));
+  button->setFont(halvery::appFont(5, 14));
+  button->setStyleSheet(QStringLiteral("QPushButton { background:white; color:%1; border:1px solid %1; "
+                                       "border-radius:11px; }")
+                            .arg(halveryGreenColourWithAlpha(1.0).name()));
+  return button;
+}
+
+halvery::ScrollView* makeScrollView(QWidget* panel, const QRect& frame) {
+  auto* scroll = new halvery::ScrollView(panel);
+  scroll->setGeometry(frame);
+  scroll->setBounces(false);
+  return scroll;
+}
+
+}  // namespace
+
+// ----- building
+
+void LoginViewController::buildStepOnePanel() {
+  m_signupStepOneView = makePanel();
+
+  m_photoUploadButton = new QPushButton(m_signupStepOneView);
+  m_photoUploadButton->setGeometry(95, 76, 130, 126);
+  m_photoUploadButton->setCursor(Qt::PointingHandCursor);
+  m_photoUploadButton->setAccessibleName(QStringLiteral("Profile Photo"));
+  m_photoUploadButton->setStyleSheet(
+      QStringLiteral("QPushButton { background:rgba(255,255,255,0.3); border:1px solid white; }"));
+  auto* photoContent = new QLabel(m_photoUploadButton);
+  photoContent->setObjectName(QStringLiteral("photoContent"));
+  photoContent->setGeometry(m_photoUploadButton->rect());
+  photoContent->setAlignment(Qt::AlignCenter);
+  photoContent->setWordWrap(true);
+  photoContent->setAttribute(Qt::WA_TransparentForMouseEvents);
+  connect(m_photoUploadButton, &QPushButton::clicked, this, &LoginViewController::photoPressed);
+  setPhotoButtonEmptyTitle();
+
+  m_emailField = makeField(m_signupStepOneView, 1, QStringLiteral("Email"), 220);
+  m_passwordField = makeField(m_signupStepOneView, 2, QStringLiteral("Password"), 220 + kFieldStep);
+  m_passwordField->setEchoMode(QLineEdit::Password);
+  m_confirmPasswordField =
+      makeField(m_signupStepOneView, 3, QStringLiteral("Confirm Password"), 220 + 2 * kFieldStep);
+  m_confirmPasswordField->setEchoMode(QLineEdit::Password);
+  for (HVFormTextField* field : {m_emailField, m_passwordField, m_confirmPasswordField})
+    field->move(20, field->y());
+
+  m_lookingToHireButton =
+      makeButton(m_signupStepOneView, QStringLiteral("Looking to Hire"), QRect(20, 376, 137, 44), true);
+  connect(m_lookingToHireButton, &QPushButton::clicked, this, &LoginViewController::lookingToHirePressed);
+  m_lookingToWorkButton =
+      makeButton(m_signupStepOneView, QStringLiteral("Looking to Work"), QRect(163, 376, 137, 44), true);
+  connect(m_lookingToWorkButton, &QPushButton::clicked, this, &LoginViewController::lookingToWorkPressed);
+}
+
+void LoginViewController::buildDemanderStepTwoPanel() {
+  m_demanderStepTwoView = makePanel();
+  m_demanderCompleteWithLinkedInButton = makeButton(
+      m_demanderStepTwoView, QStringLiteral("Complete with LinkedIn"), QRect(20, 70, 280, 40), false);
+  m_demanderCompleteWithLinkedInButton->setIcon(
+      QIcon(halvery::bundlePixmap(QStringLiteral("LinkedIn-Icon"), QSize(20, 20))));
+  connect(m_demanderCompleteWithLinkedInButton, &QPushButton::clicked, this,
+          &LoginViewController::completeWithLinkedInPressed);
+
+  m_demanderScrollFrame = QRect(20, 115, 280, 413);
+  m_demanderScrollView = makeScrollView(m_demanderStepTwoView, m_demanderScrollFrame);
+  QWidget* content = m_demanderScrollView->contentView();
+  m_demanderFirstNameField = makeField(content, 1, QStringLiteral("First Name"), 0);
+  m_demanderLastNameField = makeField(content, 2, QStringLiteral("Last Name"), kFieldStep);
+  m_demanderZipField = makeField(content, 3, QStringLiteral("ZIP"), 2 * kFieldStep);
+  m_demanderCompanyField = makeField(content, 4, QStringLiteral("Company"), 3 * kFieldStep);
+  m_demanderCompanyDescriptionField =
+      makeField(content, 5, QStringLiteral("Company Description"), 4 * kFieldStep);
+  m_demanderIndustryField = makeField(content, 6, QStringLiteral("Industry"), 5 * kFieldStep);
+  m_demanderCompleteProfileButton =
+      makeButton(content, QStringLiteral("Complete Profile"), QRect(0, 6 * kFieldStep + 10, 280, 44), true);
+  connect(m_demanderCompleteProfileButton, &QPushButton::clicked, this,
+          &LoginViewController::demanderCompleteProfilePressed);
+  m_demanderScrollView->setContentSize(
+      QSize(280, m_demanderCompleteProfileButton->geometry().bottom() + 1 + 5));
+}
+
+void LoginViewController::buildProviderStepTwoPanel() {
+  m_providerStepTwoView = makePanel();
+  m_providerStepTwoScrollView = makeScrollView(m_providerStepTwoView, QRect(20, 70, 280, 458));
+  QWidget* content = m_providerStepTwoScrollView->contentView();
+  m_providerFirstNameField = makeField(content, 1, QStringLiteral("First Name"), 0);
+  m_providerLastNameField = makeField(content, 2, QStringLiteral("Last Name"), kFieldStep);
+  m_providerZipField = makeField(content, 3, QStringLiteral("ZIP"), 2 * kFieldStep);
+
+  m_videoUploadButton = new QPushButton(content);
+  m_videoUploadButton->setGeometry(0, 3 * kFieldStep + 10, 280, 96);
+  m_videoUploadButton->setCursor(Qt::PointingHandCursor);
+  m_videoUploadButton->setAccessibleName(QStringLiteral("Video Pitch"));
+  m_videoUploadButton->setText(QStringLiteral("+ UPLOAD\n22 SECOND VIDEO PITCH"));
+  m_videoUploadButton->setFont(halvery::appFont(0, 16));
+  m_videoUploadButton->setStyleSheet(QStringLiteral(
+      "QPushButton { background:rgba(255,255,255,0.3); border:1px solid white; color:#7d8782; }"));
+  connect(m_videoUploadButton, &QPushButton::clicked, this, &LoginViewController::videoPressed);
+  m_videoInfoButton = makeInfoButton(content, QRect(252, m_videoUploadButton->y() + 6, 22, 22));
+  connect(m_videoInfoButton, &QPushButton::clicked, this, &LoginViewController::displayVideoInfo);
+
+  m_providerContinueButton =
+      makeButton(content, QStringLiteral("Continue"),
+                 QRect(0, m_videoUploadButton->geometry().bottom() + 11, 280, 44), true);
+  connect(m_providerContinueButton, &QPushButton::clicked, this,
+          &LoginViewController::providerContinuePressed);
+  m_providerStepTwoScrollView->setContentSize(
+      QSize(280, m_providerContinueButton->geometry().bottom() + 1 + 5));
+}
+
+void LoginViewController::buildProviderStepThreePanel() {
+  m_providerStepThreeView = makePanel();
+  m_providerCompleteWithLinkedInButton = makeButton(
+      m_providerStepThreeView, QStringLiteral("Complete with LinkedIn"), QRect(20, 70, 280, 40), false);
+  m_providerCompleteWithLinkedInButton->setIcon(
+      QIcon(halvery::bundlePixmap(QStringLiteral("LinkedIn-Icon"), QSize(20, 20))));
+  connect(m_providerCompleteWithLinkedInButton, &QPushButton::clicked, this,
+          &LoginViewController::completeWithLinkedInPressed);
+
+  m_providerStepThreeScrollFrame = QRect(20, 115, 280, 413);
+  m_providerStepThreeScrollView = makeScrollView(m_providerStepThreeView, m_providerStepThreeScrollFrame);
+  QWidget* content = m_providerStepThreeScrollView->contentView();
+  m_providerIndustryField = makeField(content, 1, QStringLiteral("Industry"), 0);
+  m_providerSkillsField = makeField(content, 2, QStringLiteral("Skills"), kFieldStep);
+  m_providerHourlyRateField = makeField(content, 3, QStringLiteral("Hourly Rate"), 2 * kFieldStep);
+  m_providerExperienceField = makeField(content, 4, QStringLiteral("Experience"), 3 * kFieldStep);
+  m_providerYearsExperienceField = makeField(content, 5, QStringLiteral("Years in Industry"), 4 * kFieldStep);
+  m_providerTaglineField = makeField(content, 6, QStringLiteral("Tagline"), 5 * kFieldStep);
+  m_providerEducationField = makeField(content, 7, QStringLiteral("Education (optional)"), 6 * kFieldStep);
+  m_providerPortfolioField =
+      makeField(content, 8, QStringLiteral("Portfolio Link (optional)"), 7 * kFieldStep);
+  m_providerSummaryField = makeField(content, 9, QStringLiteral("Summary (optional)"), 8 * kFieldStep);
+  m_hourlyRateInfoButton = makeInfoButton(content, QRect(252, 2 * kFieldStep + 11, 22, 22));
+  connect(m_hourlyRateInfoButton, &QPushButton::clicked, this, &LoginViewController::displayHourlyRateInfo);
+  m_providerCompleteProfileButton =
+      makeButton(content, QStringLiteral("Complete Profile"), QRect(0, 9 * kFieldStep + 10, 280, 44), true);
+  connect(m_providerCompleteProfileButton, &QPushButton::clicked, this,
+          &LoginViewController::providerCompleteProfilePressed);
+  m_providerStepThreeScrollView->setContentSize(
+      QSize(280, m_providerCompleteProfileButton->geometry().bottom() + 1 + 5));
+}
+
+void LoginViewController::setPhotoButtonEmptyTitle() {
+  auto* content = m_photoUploadButton->findChild<QLabel*>(QStringLiteral("photoContent"));
+  const QString family = fontFamily().toHtmlEscaped();
+  content->setPixmap(QPixmap());
+  content->setText(QStringLiteral("<div style=\"font-family:'%1'\"><span style=\"font-size:60px; "
+                                  "color:#555555\">+</span><br><span style=\"font-size:16px; "
+                                  "color:#aaaaaa\">UPLOAD<br>PROFILE PHOTO</span></div>")
+                       .arg(family));
+}
+
+void LoginViewController::setPhotoData(const QByteArray& jpeg, const QImage& shown) {
+  m_photoData = jpeg;
+  auto* content = m_photoUploadButton->findChild<QLabel*>(QStringLiteral("photoContent"));
+  content->setText(QString());
+  content->setPixmap(QPixmap::fromImage(
+      shown.scaled(m_photoUploadButton->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}
+
+// ----- photo, video and the notices
+
+void LoginViewController::photoPressed() {
+  m_mediaChooser->showImagePickerOptions();
+}
+
+void LoginViewController::videoPressed() {
+  m_mediaChooser->showVideoPickerOptions();
+}
+
+void LoginViewController::displayVideoInfo() {
+  accounts::displayVideoInfo();
+}
+
+void LoginViewController::displayHourlyRateInfo() {
+  accounts::displayHourlyRateInfo(accounts::RateNotice::SignUp);
+}
+
+// ----- industry and school
+
+void LoginViewController::industryPickerDidSelectRow(int row) {
+  if (row < 0 || row >= m_categories.size()) return;
+  const std::shared_ptr<HVWorkCategory>& category = m_categories.at(row);
+  if (m_firstResponder == m_providerIndustryField) {
+    m_providerCategory = category;
+    m_providerIndustryField->setText(category->categoryName);
+  } else if (m_firstResponder == m_demanderIndustryField) {
+    m_demanderCategory = category;
+    m_demanderIndustryField->setText(category->categoryName);
+  }
+}
+
+void LoginViewController::showSchoolSelector() {
+  auto* selector = dynamic_cast<HVSchoolSelectorView*>(m_educationSelector.data());
+  if (!selector) return;
+  m_educationSelector->raise();
+  selector->showSelector();
+}
+
+void LoginViewController::schoolSelectorDidSelectSchool(HVSchoolSelectorView* selector,
+                                                        std::shared_ptr<HVSchool> school) {
+  m_selectedSchool = std::move(school);
+  m_providerEducationField->setText(m_selectedSchool ? m_selectedSchool->schoolName : QString());
+  if (selector) selector->hideSelector();
+  firstResponderResign();
+}
+
+void LoginViewController::schoolSelectorDidCancel(HVSchoolSelectorView* selector) {
+  if (selector) selector->hideSelector();
+  firstResponderResign();
+}
+
+// ----- steps
+
+accounts::SignupForm LoginViewController::currentForm() const {
+  accounts::SignupForm form;
+  form.email = m_emailField->text();
+  form.password = m_passwordField->text();
+  form.confirmPassword = m_confirmPasswordField->text();
+  form.hasPhoto = !m_photoData.isEmpty();
+  form.wantsToBeProvider = m_wantsToBeProvider;
+  form.demanderFirstName = m_demanderFirstNameField->text();
+  form.demanderLastName = m_demanderLastNameField->text();
+  form.demanderZip = m_demanderZipField->text();
+  form.demanderCompany = m_demanderCompanyField->text();
+  form.demanderCompanyDescription = m_demanderCompanyDescriptionField->text();
+  form.demanderIndustry = m_demanderIndustryField->text();
+  form.providerFirstName = m_providerFirstNameField->text();
+  form.providerLastName = m_providerLastNameField->text();
+  form.providerZip = m_providerZipField->text();
+  form.hasVideo = !m_videoData.isEmpty();
+  form.providerIndustry = m_providerIndustryField->text();
+  form.skills = m_providerSkillsField->text();
+  form.hourlyRate = m_providerHourlyRateField->text();
+  form.experience = m_providerExperienceField->text();
+  form.yearsExperience = m_providerYearsExperienceField->text();
+  form.tagline = m_providerTaglineField->text();
+  form.portfolio = m_providerPortfolioField->text();
+  form.summary = m_providerSummaryField->text();
+  form.demanderCategory = m_demanderCategory;
+  form.providerCategory = m_providerCategory;
+  form.school = m_selectedSchool;
+  return form;
+}
+
+void LoginViewController::lookingToHirePressed() {
+  m_wantsToBeProvider = false;
+  completedSignupStepOne();
+}
+
+void LoginViewController::lookingToWorkPressed() {
+  m_wantsToBeProvider = true;
+  completedSignupStepOne();
+}
+
+void LoginViewController::demanderCompleteProfilePressed() {
+  completedSignupStepTwoDemander();
+}
+
+void LoginViewController::providerContinuePressed() {
+  completedSignupStepTwoProvider();
+}
+
+void LoginViewController::providerCompleteProfilePressed() {
+  completedSignupStepThreeProvider();
+}
+
+void LoginViewController::completedSignupStepOne() {
+  firstResponderResign();
+  const QStringList messages = accounts::validateSignupStepOne(currentForm());
+  if (!messages.isEmpty()) {
+    displayErrors(messages);
+    return;
+  }
+  if (m_wantsToBeProvider) {
+    flip(true, {m_providerStepTwoView, std::nullopt, std::nullopt, 3, 1}, StepTwo, true);
+  } else {
+    flip(true, {m_demanderStepTwoView, std::nullopt, std::nullopt, 2, 1}, StepTwo, true);
+  }
+}
+
+void LoginViewController::completedSignupStepTwoDemander() {
+  firstResponderResign();
+  const QStringList messages = accounts::validateSignupStepTwoDemander(currentForm());
+  if (!messages.isEmpty()) {
+    displayErrors(messages);
+    return;
+  }
+  checkZipThen(m_demanderZipField->text(), [this] { signup(); });
+}
+
+void LoginViewController::completedSignupStepTwoProvider() {
+  firstResponderResign();
+  const QStringList messages = accounts::validateSignupStepTwoProvider(currentForm());
+  if (!messages.isEmpty()) {
+    displayErrors(messages);
+    return;
+  }
+  checkZipThen(m_providerZipField->text(), [this] {
+    flip(true, {m_providerStepThreeView, std::nullopt, std::nullopt, std::nullopt, 2}, StepThree, true);
+  });
+}
+
+void LoginViewController::completedSignupStepThreeProvider() {
+  firstResponderResign();
+  const QStringList messages = accounts::validateSignupStepThreeProvider(currentForm());
+  if (!messages.isEmpty()) {
+    displayErrors(messages);
+    return;
+  }
+  signup();
+}
+
+void LoginViewController::checkZipThen(const QString& zip, std::function<void()> then) {
+  beginAnimatingProgress();
+  QPointer<LoginViewController> self(this);
+  accounts::checkZipCode(context().geocoder, zip, this,
+                         [self, then = std::move(then)](const QString& problem) {
+                           if (!self) return;
+                           self->stopAnimatingProgress();
+                           if (!problem.isEmpty()) {
+                             displayErrors(QStringList{problem});
+                             return;
+                           }
+                           then();
+                         });
+}
+
+QString LoginViewController::locationMode() const {
+  const int status = context().locationManager ? context().locationManager->authorizationStatus()
+                                               : halvery::LocationManager::NotDetermined;
+  return accounts::locationModeForAuthorizationStatus(status);
+}
+
+void LoginViewController::signup() {
+  beginAnimatingProgress();
+  if (m_linkedInAccessToken) {
+    signUpWithLinkedIn();
+    return;
+  }
+  const accounts::SignupForm form = currentForm();
+  sendSignup(QStringLiteral("user/signup"),
+             accounts::signupParameters(form, m_wantsToBeProvider, locationMode()), QString());
+}
+
+void LoginViewController::sendSignup(const QString& path, const HVParameters& parameters,
+                                     const QString& linkedInToken) {
+  HVNetworkHandler* handler = context().handler;
+  if (!handler) return;
+  const QString email = m_emailField->text();
+  const QString password = m_passwordField->text();
+  QPointer<LoginViewController> self(this);
+  // Passwords go in the form body, never in the address.
+  handler->sendHVPostRequestWithTrailingURL(
+      path, parameters,
+      [self, email, password, linkedInToken](const std::optional<QJsonObject>& reply,
+                                             const QStringList& errors) {
+        if (!self) return;
+        self->stopAnimatingProgress();
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        const std::optional<QJsonObject> payload = self->payloadOrShowError(reply);
+        if (!payload) return;
+        if (linkedInToken.isEmpty()) {
+          self->finishSignup(*payload, accounts::emailLoginInfo(email, password), true);
+        } else {
+          self->finishSignup(*payload, accounts::linkedInLoginInfo(linkedInToken), false);
+        }
+      });
+}
+
+void LoginViewController::finishSignup(const QJsonObject& payload, const HVLoginInfo& loginInfo,
+                                       bool uploadPhoto) {
+  m_welcomeAlert = new halvery::AlertView(
+      QString(), QStringLiteral("Congratulations, and welcome to Halvery! Your account is now active."), this,
+      QString(), {QStringLiteral("OK")}, window());
+  m_welcomeAlert->show();
+  HVLoginModel* session = loginModel();
+  if (!session) return;
+  session->loggedInSuccessfullyWithUserInfo(payload, loginInfo);
+  // Both go out for the user just installed.
+  if (!m_videoData.isEmpty()) session->uploadVideoWithDataToPost(m_videoData);
+  if (uploadPhoto && !m_photoData.isEmpty()) session->uploadPhotoWithDataToPost(m_photoData);
+}
+
+void LoginViewController::clearAllFields() {
+  for (HVFormTextField* field : m_allFields) field->setText(QString());
+  m_demanderCategory.reset();
+  m_providerCategory.reset();
+  m_selectedSchool.reset();
+  setPhotoButtonEmptyTitle();
+}

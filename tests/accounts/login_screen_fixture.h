@@ -1,0 +1,179 @@
+#pragma once
+// The sign-in screen pushed over a stand-in root screen on a navigation stack
+// of its own, with a session, request sender and geocoder pointed at a real
+// halvery-backend (demo data and development stand-ins). The transport
+// records what goes out and can put another body in place of the answer to
+// one path.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QNetworkRequest>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+#include "accounts/LoginViewController.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVViewController.h"
+#include "common/BackendProcess.h"
+#include "common/SessionSupport.h"
+#include "common/TestSupport.h"
+#include "platform/ActionSheet.h"
+#include "platform/AlertView.h"
+#include "platform/ImagePicker.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+
+class AnswerReplacingTransport : public halvery_test::RecordingTransport {
+ public:
+  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+            Completion done) override {
+    const QString path = request.url().path().mid(1);
+    if (path != replacedPath) {
+      RecordingTransport::send(request, method, body, std::move(done));
+      return;
+    }
+    RecordingTransport::send(request, method, body,
+                             [this, done = std::move(done)](const halvery::HttpResult& result) {
+                               halvery::HttpResult replaced = result;
+                               replaced.body = replacement;
+                               done(replaced);
+                             });
+  }
+
+  QString replacedPath;
+  QByteArray replacement;
+};
+
+// The screen that opened the sign-in screen.
+class OpenerScreen : public HVViewController, public LoginViewControllerDelegate {
+ public:
+  using HVViewController::HVViewController;
+  void loginViewControllerFinishedLogin() override { ++finishedLogins; }
+  int finishedLogins = 0;
+};
+
+struct LoginScreenFixture : halvery_test::SessionParts {
+  explicit LoginScreenFixture(BackendProcess& backend,
+                              std::optional<halvery::GeoCoordinate> position = std::nullopt)
+      : SessionParts(position, QUrl(backend.baseUrl() + QStringLiteral("/dev/geocode"))),
+        transport(std::make_shared<AnswerReplacingTransport>()),
+        handler(QUrl(backend.baseUrl()), transport) {
+    context.handler = &handler;
+    context.transport = transport;
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
+    context.settings.linkedInAuthorizationURL =
+        QUrl(backend.baseUrl() + QStringLiteral("/dev/linkedin/oauth/v2/authorization"));
+    context.settings.linkedInTokenURL =
+        QUrl(backend.baseUrl() + QStringLiteral("/dev/linkedin/oauth/v2/accessToken"));
+    context.settings.linkedInRedirectURL = QUrl(QStringLiteral("http://127.0.0.1:0/linkedin"));
+    context.settings.linkedInClientID = QStringLiteral("test-client");
+    context.settings.linkedInClientSecret = QStringLiteral("test-secret");
+    LoginViewController::registerInStoryboard(context.storyboard());
+  }
+
+  ~LoginScreenFixture() {
+    halvery::AlertView::dismissAll();
+    delete navigationController;
+    context.navigation = nullptr;
+    navigation.reset();
+  }
+
+  // Shows the window with the opener at the root and pushes a new sign-in
+  // screen with the opener as its delegate.
+  LoginViewController* show() {
+    opener = new OpenerScreen(context);
+    navigationController = new halvery::NavigationController(opener);
+    navigationController->resize(320, 568);
+    navigation = std::make_unique<HVNavigation>(navigationController, context);
+    context.navigation = navigation.get();
+    navigationController->show();
+    QApplication::setActiveWindow(navigationController);
+    return pushLoginScreen();
+  }
+
+  // Pushes a new sign-in screen with the opener as its delegate.
+  LoginViewController* pushLoginScreen() {
+    screen = context.storyboard().instantiate<LoginViewController>(QStringLiteral("LoginViewController"));
+    screen->setDelegate(opener);
+    navigationController->pushViewController(screen, false);
+    screen->loadViewIfNeeded();
+    return screen;
+  }
+
+  // The path's requests as sent.
+  std::vector<halvery_test::RecordingTransport::Sent> sentTo(const QString& path) const {
+    return transport->sentTo(path);
+  }
+
+  // The one open alert's message, or empty.
+  static QString openAlertMessage() {
+    const QList<halvery::AlertView*> alerts = halvery::AlertView::openAlerts();
+    return alerts.size() == 1 ? alerts.first()->message() : QString();
+  }
+
+  // Touches the photo or video button, "Library" on its sheet, and the file in the picker.
+  // The picker's window closes; the phone window is active again, as the
+  // window system makes it.
+  static bool chooseMedia(QAbstractButton* button, const QString& path) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QList<halvery::ActionSheet*> sheets = halvery::ActionSheet::openSheets();
+    if (sheets.size() != 1) return false;
+    halvery::ActionSheet* sheet = sheets.first();
+    const qint64 library = sheet->buttonTitles().indexOf(QStringLiteral("Library"));
+    if (library < 0) return false;
+    sheet->clickButtonAtIndex(library);
+    const QList<halvery::ImagePicker*> pickers = halvery::ImagePicker::openPickers();
+    if (pickers.size() != 1) return false;
+    pickers.first()->chooseFile(path);
+    // The picker's window goes away in later turns of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(button->window());
+    return QTest::qWaitForWindowActive(button->window());
+  }
+
+  // A picture and a movie file a person could choose.
+  QString photoFile() {
+    const QString path = dir.filePath(QStringLiteral("portrait.png"));
+    if (!QFile::exists(path)) {
+      QImage image(900, 500, QImage::Format_RGB32);
+      image.fill(QColor(0x23, 0x90, 0x60));
+      image.save(path);
+    }
+    return path;
+  }
+  QString movieFile() {
+    const QString path = dir.filePath(QStringLiteral("pitch.mov"));
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly)) {
+      file.write(
+          QByteArray("\x00\x00\x00\x14"
+                     "ftypqt  \x00\x00\x00\x00qt  ",
+                     20));
+    }
+    return path;
+  }
+
+  void saveScreenshot(const QString& name) const {
+    QCoreApplication::processEvents();  // a keyboard that is closing goes first
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    navigationController->grab().save(path);
+  }
+
+  std::shared_ptr<AnswerReplacingTransport> transport;
+  HVNetworkHandler handler;
+  std::unique_ptr<HVLoginModel> session;
+  halvery::NavigationController* navigationController = nullptr;
+  std::unique_ptr<HVNavigation> navigation;
+  OpenerScreen* opener = nullptr;
+  LoginViewController* screen = nullptr;
+};

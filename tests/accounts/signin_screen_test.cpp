@@ -1,0 +1,178 @@
+// The sign-in panel against a real backend: the checks, a wrong password, a
+// good sign-in handed to the session and the opener, and the toolbar.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "accounts/HVFormTextField.h"
+#include "accounts/SignInLogic.h"
+#include "app/HVUser.h"
+#include "login_screen_fixture.h"
+#include "platform/Keyboard.h"
+#include "platform/PageControl.h"
+
+using halvery_test::waitUntil;
+
+namespace {
+
+const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
+const QString kTalentPassword = QStringLiteral("demo-talent-1");
+
+class SignInScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend = new BackendProcess(BackendProcess::Options{true, true});
+    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    halvery::AlertView::dismissAll();
+    fixture = std::make_unique<LoginScreenFixture>(*backend);
+    screen = fixture->show();
+  }
+  void TearDown() override { fixture.reset(); }
+
+  void typeCredentials(const QString& email, const QString& password) {
+    screen->loginEmailField()->setText(email);
+    screen->loginPasswordField()->setText(password);
+  }
+
+  bool waitForAlert() {
+    return waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); });
+  }
+
+  static inline BackendProcess* backend = nullptr;
+  std::unique_ptr<LoginScreenFixture> fixture;
+  LoginViewController* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SignInScreenTest, OpensOnTheSignInPanel) {
+  EXPECT_EQ(screen->titleLabel()->text(), "Sign In");
+  EXPECT_FALSE(screen->pager()->isVisible());
+  EXPECT_EQ(screen->step(), LoginViewController::SignIn);
+  EXPECT_EQ(screen->currentPanel(), screen->loginView());
+  EXPECT_EQ(screen->allFields().size(), LoginViewController::kFieldCount);
+  EXPECT_FALSE(halvery::Keyboard::of(screen)->isVisible());
+  fixture->saveScreenshot(QStringLiteral("accounts-sign-in.png"));
+}
+
+TEST_F(SignInScreenTest, EmptyFieldsShowBothMessagesAndSendNothing) {
+  QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "Please enter an email address\rPlease enter a password");
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/signin")).empty());
+}
+
+TEST_F(SignInScreenTest, AWrongPasswordShowsTheErrorAndKeepsTheFields) {
+  typeCredentials(kTalentEmail, QStringLiteral("not the password"));
+  screen->loginPressed();
+  ASSERT_TRUE(waitForAlert());
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(), "The Following Errors Occurred");
+  EXPECT_FALSE(fixture->session->loggedIn());
+  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+  EXPECT_EQ(fixture->opener->finishedLogins, 0);
+  EXPECT_EQ(screen->loginEmailField()->text(), kTalentEmail);
+  EXPECT_EQ(screen->loginPasswordField()->text(), "not the password");
+  EXPECT_EQ(fixture->navigationController->topViewController(), screen);
+}
+
+TEST_F(SignInScreenTest, AGoodSignInGoesToTheSessionAndTellsTheOpener) {
+  typeCredentials(kTalentEmail, kTalentPassword);
+  screen->loginPressed();
+  ASSERT_TRUE(waitUntil([&] { return fixture->opener->finishedLogins == 1; }));
+  ASSERT_TRUE(fixture->session->loggedIn());
+  EXPECT_EQ(fixture->session->loggedInUser()->userEmail, kTalentEmail);
+  const HVLoginInfo stored = fixture->session->getCachedLoginInfo();
+  EXPECT_EQ(stored,
+            (HVLoginInfo{{"AccountType", "HV"}, {"Email", kTalentEmail}, {"Password", kTalentPassword}}));
+  // The screen stays; the opener decides what follows.
+  EXPECT_EQ(fixture->navigationController->topViewController(), screen);
+
+  // The password travelled in the body only.
+  const auto sent = fixture->sentTo(QStringLiteral("user/signin"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent.front().method, "POST");
+  EXPECT_FALSE(sent.front().url.toString().contains(kTalentPassword));
+  EXPECT_EQ(sent.front().parameters(),
+            (QList<QPair<QString, QString>>{{"email", kTalentEmail}, {"password", kTalentPassword}}));
+}
+
+TEST_F(SignInScreenTest, AnAnswerWithoutAUserSignsNobodyIn) {
+  fixture->transport->replacedPath = QStringLiteral("user/signin");
+  fixture->transport->replacement = R"({"response": {"bookings": []}})";
+  typeCredentials(kTalentEmail, kTalentPassword);
+  screen->loginPressed();
+  ASSERT_TRUE(waitForAlert());
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), accounts::kUnreadableSignInReply);
+  EXPECT_FALSE(fixture->session->loggedIn());
+  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+  EXPECT_EQ(fixture->opener->finishedLogins, 0);
+}
+
+TEST_F(SignInScreenTest, NextMovesToThePasswordAndThenSignsIn) {
+  typeCredentials(QString(), QString());
+  QTest::mouseClick(screen->loginEmailField(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return screen->firstResponder() == screen->loginEmailField(); }));
+  ASSERT_TRUE(halvery::Keyboard::of(screen)->isVisible());
+  EXPECT_TRUE(screen->keyboardToolbar()->isVisible());
+  QTest::keyClicks(screen->loginEmailField(), kTalentEmail);
+  screen->nextPressed();
+  EXPECT_EQ(screen->firstResponder(), screen->loginPasswordField());
+  EXPECT_TRUE(screen->loginPasswordField()->hasFocus());
+  // Blanks are typed as they come on the sign-in panel.
+  QTest::keyClicks(screen->loginPasswordField(), QStringLiteral("a b"));
+  EXPECT_EQ(screen->loginPasswordField()->text(), "a b");
+  screen->nextPressed();
+  EXPECT_TRUE(waitUntil([&] { return !halvery::Keyboard::of(screen)->isVisible(); }));
+  EXPECT_EQ(fixture->sentTo(QStringLiteral("user/signin")).size(), 1u);
+  ASSERT_TRUE(waitForAlert());
+}
+
+TEST_F(SignInScreenTest, TheFieldsRiseOnlyWhenTheKeyboardWouldCoverThem) {
+  screen->loginEmailField()->becomeFirstResponder();
+  ASSERT_TRUE(waitUntil([&] { return screen->firstResponder() == screen->loginEmailField(); }));
+  const QRect original = screen->originalLoginFieldsRect();
+  EXPECT_EQ(screen->loginFieldsView()->geometry(), original);  // the toolbar alone covers nothing
+
+  // A keyboard as tall as the phone's reaches over the fields' bottom edge.
+  const QRect tall(0, 568 - 256, 320, 256);
+  screen->keyboardDidShow({tall, 0, QEasingCurve::Linear});
+  ASSERT_TRUE(waitUntil([&] { return screen->loginFieldsView()->geometry() != original; }));
+  const QPoint bottom = screen->loginFieldsView()->parentWidget()->mapTo(
+      screen, QPoint(0, screen->loginFieldsView()->geometry().bottom() + 1));
+  EXPECT_EQ(bottom.y(), tall.top() - 5);
+  screen->keyboardDidHide({tall, 0, QEasingCurve::Linear});
+  ASSERT_TRUE(waitUntil([&] { return screen->loginFieldsView()->geometry() == original; }));
+}
+
+TEST_F(SignInScreenTest, BackOnTheSignInPanelLeavesTheScreen) {
+  QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+  ASSERT_TRUE(
+      waitUntil([&] { return fixture->navigationController->topViewController() == fixture->opener; }));
+}
+
+TEST_F(SignInScreenTest, HearsTheKeyboardOnlyWhileShown) {
+  screen->loginEmailField()->becomeFirstResponder();
+  screen->firstResponderResign();
+  halvery::Keyboard* keyboard = halvery::Keyboard::of(screen);
+  keyboard->setKeyboardHeight(400);  // as tall as would cover the fields
+  const QRect original = screen->originalLoginFieldsRect();
+
+  fixture->navigationController->pushViewController(new HVViewController(fixture->context), false);
+  keyboard->textInputBegan();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(screen->loginFieldsView()->geometry(), original);
+  keyboard->textInputEnded();
+
+  fixture->navigationController->popViewControllerAnimated(false);
+  keyboard->textInputBegan();
+  EXPECT_TRUE(waitUntil([&] { return screen->loginFieldsView()->geometry() != original; }));
+  keyboard->setKeyboardHeight(0);
+}

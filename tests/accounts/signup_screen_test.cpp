@@ -1,0 +1,387 @@
+// The sign-up steps against a real backend: a new talent and a new client
+// signed up through the screens with their photo and video, the checks of
+// each step as a person meets them, the typing rules, the ZIP check, the
+// industry of each role, going back, and signing out and in again.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "accounts/HVFormTextField.h"
+#include "accounts/SignInLogic.h"
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "login_screen_fixture.h"
+#include "platform/Keyboard.h"
+#include "platform/PageControl.h"
+#include "platform/PickerView.h"
+#include "platform/ScrollView.h"
+
+using halvery_test::waitUntil;
+
+namespace {
+
+class SignupScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend = new BackendProcess(BackendProcess::Options{true, true});
+    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    halvery::AlertView::dismissAll();
+    fixture = std::make_unique<LoginScreenFixture>(*backend);
+    // The categories a session has after its start-up.
+    ASSERT_TRUE(startUp());
+    screen = fixture->show();
+  }
+  void TearDown() override { fixture.reset(); }
+
+  bool startUp() {
+    bool done = false;
+    fixture->session->attemptLoginWithCompletionHandler([&](bool) { done = true; });
+    return waitUntil([&] { return done && fixture->session->workCategories().has_value(); });
+  }
+
+  static QString newEmail(const char* kind) {
+    static int count = 0;
+    return QStringLiteral("new-%1-%2@example.com").arg(QLatin1String(kind)).arg(++count);
+  }
+
+  // Step one filled in, the photo chosen; ends on the role's step two.
+  void completeStepOne(const QString& email, bool talent) {
+    screen->signupPressed();
+    ASSERT_EQ(screen->step(), LoginViewController::StepOne);
+    ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->photoFile()));
+    screen->emailField()->setText(email);
+    screen->passwordField()->setText(QStringLiteral("s3cret"));
+    screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
+    QTest::mouseClick(talent ? screen->lookingToWorkButton() : screen->lookingToHireButton(), Qt::LeftButton);
+    ASSERT_TRUE(halvery::AlertView::openAlerts().isEmpty())
+        << LoginScreenFixture::openAlertMessage().toStdString();
+    ASSERT_EQ(screen->step(), LoginViewController::StepTwo);
+  }
+
+  // Turns the picker of the industry field to `row` as a person would.
+  void chooseIndustry(HVFormTextField* field, int row) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->industryPickerView()->isVisible(); }));
+    halvery::PickerView* picker = screen->industryPicker();
+    const int middle = picker->height() / 2;
+    const int y = middle + (row - picker->selectedRow()) * halvery::PickerView::kRowHeight;
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 2, y));
+    ASSERT_TRUE(waitUntil([&] { return !field->text().isEmpty(); }));
+    screen->donePressed();
+  }
+
+  QString categoryName(int row) const { return (*fixture->session->workCategories()).at(row)->categoryName; }
+  QString categoryID(int row) const {
+    return QString::number((*fixture->session->workCategories()).at(row)->categoryID);
+  }
+
+  QString parameter(const QString& path, const QString& name) const {
+    const auto sent = fixture->sentTo(path);
+    if (sent.empty()) return QStringLiteral("<not sent>");
+    for (const auto& [key, value] : sent.back().parameters())
+      if (key == name) return value;
+    return QStringLiteral("<absent>");
+  }
+
+  // Touches the welcome alert's "OK" once it shows.
+  bool acceptWelcome() {
+    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return false;
+    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    if (alert->message() != "Congratulations, and welcome to Halvery! Your account is now active.")
+      return false;
+    alert->clickButtonAtIndex(0);
+    return true;
+  }
+
+  static inline BackendProcess* backend = nullptr;
+  std::unique_ptr<LoginScreenFixture> fixture;
+  LoginViewController* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SignupScreenTest, ANewTalentSignsUpWithPhotoAndVideo) {
+  const QString email = newEmail("talent");
+  completeStepOne(email, true);
+  EXPECT_EQ(screen->titleLabel()->text(), "Sign Up");
+  EXPECT_EQ(screen->pager()->numberOfPages(), 3);
+  EXPECT_EQ(screen->pager()->currentPage(), 1);
+  EXPECT_EQ(screen->currentPanel(), screen->providerStepTwoView());
+
+  screen->providerFirstNameField()->setText(QStringLiteral("Ada"));
+  screen->providerLastNameField()->setText(QStringLiteral("Byron"));
+  screen->providerZipField()->setText(QStringLiteral("10001"));
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
+  fixture->saveScreenshot(QStringLiteral("accounts-sign-up-talent-step-two.png"));
+  QTest::mouseClick(screen->providerContinueButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return screen->step() == LoginViewController::StepThree; }));
+  EXPECT_EQ(screen->pager()->currentPage(), 2);
+
+  chooseIndustry(screen->providerIndustryField(), 2);
+  EXPECT_EQ(screen->providerIndustryField()->text(), categoryName(2));
+  screen->providerSkillsField()->setText(QStringLiteral("Logos, type"));
+  QTest::mouseClick(screen->providerHourlyRateField(), Qt::LeftButton);
+  EXPECT_EQ(screen->providerHourlyRateField()->leftLabelText(), "$");
+  QTest::keyClicks(screen->providerHourlyRateField(), QStringLiteral("4x5"));
+  EXPECT_EQ(screen->providerHourlyRateField()->text(), "45");
+  screen->providerExperienceField()->setText(QStringLiteral("Ten years of print"));
+  screen->providerYearsExperienceField()->setText(QStringLiteral("10"));
+  screen->providerTaglineField()->setText(QStringLiteral("Letters that last"));
+  screen->donePressed();
+  fixture->saveScreenshot(QStringLiteral("accounts-sign-up-talent-step-three.png"));
+
+  QSignalSpy photoDone(fixture->session.get(), &HVLoginModel::photoUploadFinished);
+  QSignalSpy videoDone(fixture->session.get(), &HVLoginModel::videoUploadFinished);
+  QTest::mouseClick(screen->providerCompleteProfileButton(), Qt::LeftButton);
+  ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  EXPECT_EQ(fixture->opener->finishedLogins, 1);
+  ASSERT_TRUE(fixture->session->loggedIn());
+  EXPECT_EQ(fixture->session->loggedInUser()->userEmail, email);
+  EXPECT_TRUE(fixture->session->loggedInUser()->isProvider);
+  EXPECT_EQ(fixture->session->getCachedLoginInfo().value("Password"), "s3cret");
+
+  const auto sent = fixture->sentTo(QStringLiteral("user/signup"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent.front().method, "POST");
+  EXPECT_FALSE(sent.front().url.toString().contains(QStringLiteral("s3cret")));
+  EXPECT_EQ(parameter("user/signup", "category_id"), categoryID(2));
+  EXPECT_EQ(parameter("user/signup", "hourly_rate"), "45");
+  EXPECT_EQ(parameter("user/signup", "location_mode"), "address");  // no position source here
+  EXPECT_EQ(parameter("user/signup", "school_id"), "<absent>");
+
+  // Both uploads go out for the new user and are taken.
+  ASSERT_TRUE(waitUntil([&] { return photoDone.size() == 1 && videoDone.size() == 1; }));
+  EXPECT_TRUE(photoDone.first().first().toBool());
+  EXPECT_TRUE(videoDone.first().first().toBool());
+}
+
+TEST_F(SignupScreenTest, ANewClientSignsUpWithTheClientsOwnIndustry) {
+  // An industry chosen on the talent steps stays with the talent role.
+  completeStepOne(newEmail("talent-first"), true);
+  screen->providerFirstNameField()->setText(QStringLiteral("Dan"));
+  screen->providerLastNameField()->setText(QStringLiteral("Brooks"));
+  screen->providerZipField()->setText(QStringLiteral("10001"));
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
+  screen->providerContinuePressed();
+  ASSERT_TRUE(waitUntil([&] { return screen->step() == LoginViewController::StepThree; }));
+  chooseIndustry(screen->providerIndustryField(), 3);
+  screen->backPressed();
+  screen->backPressed();
+  ASSERT_EQ(screen->step(), LoginViewController::StepOne);
+
+  const QString email = newEmail("client");
+  screen->emailField()->setText(email);
+  screen->lookingToHirePressed();
+  ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+  EXPECT_EQ(screen->pager()->numberOfPages(), 2);
+  screen->demanderFirstNameField()->setText(QStringLiteral("Dan"));
+  screen->demanderLastNameField()->setText(QStringLiteral("Brooks"));
+  screen->demanderZipField()->setText(QStringLiteral("94103"));
+  screen->demanderCompanyField()->setText(QStringLiteral("Roastery"));
+  screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Small-batch coffee"));
+  EXPECT_TRUE(screen->demanderIndustryField()->text().isEmpty());
+  chooseIndustry(screen->demanderIndustryField(), 1);
+  fixture->saveScreenshot(QStringLiteral("accounts-sign-up-client-step-two.png"));
+
+  screen->demanderCompleteProfilePressed();
+  ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  ASSERT_TRUE(fixture->session->loggedIn());
+  EXPECT_FALSE(fixture->session->loggedInUser()->isProvider);
+  EXPECT_EQ(parameter("user/signup", "email"), email);
+  EXPECT_EQ(parameter("user/signup", "is_provider"), "0");
+  EXPECT_EQ(parameter("user/signup", "category_id"), categoryID(1));
+  EXPECT_EQ(fixture->session->loggedInUser()->userCategoryID, categoryID(1).toLongLong());
+}
+
+TEST_F(SignupScreenTest, StepOneAsAPersonSeesIt) {
+  screen->signupPressed();
+  EXPECT_EQ(screen->titleLabel()->text(), "Sign Up");
+  EXPECT_TRUE(screen->pager()->isVisible());
+  EXPECT_EQ(screen->pager()->currentPage(), 0);
+  fixture->saveScreenshot(QStringLiteral("accounts-sign-up-step-one.png"));
+
+  screen->passwordField()->setText(QStringLiteral("1234"));
+  screen->lookingToWorkPressed();
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(),
+            "Please enter your email address\rPlease enter a valid password\rPlease confirm your password\r"
+            "Please make sure your passwords match\rPlease upload a profile picture");
+  EXPECT_EQ(screen->step(), LoginViewController::StepOne);
+}
+
+TEST_F(SignupScreenTest, EachStepShowsItsMessagesAndStays) {
+  struct Case {
+    const char* step;
+    std::function<void()> reach;
+    std::function<void()> finish;
+    QString messages;
+  };
+  const std::vector<Case> cases = {
+      {"client step two", [&] { completeStepOne(newEmail("c"), false); },
+       [&] { screen->demanderCompleteProfilePressed(); },
+       "Please enter your first name\rPlease enter your last name\rPlease enter your ZIP\rPlease enter your "
+       "company\rPlease enter your company description\rPlease enter your industry"},
+      {"talent step two", [&] { completeStepOne(newEmail("t"), true); },
+       [&] { screen->providerContinuePressed(); },
+       "Please enter your first name\rPlease enter your last name\rPlease enter your ZIP\rPlease upload a 22 "
+       "second video pitch"},
+  };
+  for (const Case& c : cases) {
+    fixture.reset();
+    fixture = std::make_unique<LoginScreenFixture>(*backend);
+    screen = fixture->show();
+    c.reach();
+    c.finish();
+    EXPECT_EQ(LoginScreenFixture::openAlertMessage(), c.messages) << c.step;
+    EXPECT_EQ(screen->step(), LoginViewController::StepTwo) << c.step;
+    EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/signup")).empty()) << c.step;
+    halvery::AlertView::dismissAll();
+  }
+}
+
+TEST_F(SignupScreenTest, TalentStepThreeMessagesAndTheLongTagline) {
+  completeStepOne(newEmail("t3"), true);
+  screen->providerFirstNameField()->setText(QStringLiteral("A"));
+  screen->providerLastNameField()->setText(QStringLiteral("B"));
+  screen->providerZipField()->setText(QStringLiteral("10001"));
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
+  screen->providerContinuePressed();
+  ASSERT_TRUE(waitUntil([&] { return screen->step() == LoginViewController::StepThree; }));
+  screen->providerTaglineField()->setText(QString(161, u'x'));
+  screen->providerCompleteProfilePressed();
+  EXPECT_EQ(
+      LoginScreenFixture::openAlertMessage(),
+      "Please enter your industry\rPlease enter your skills\rPlease enter your hourly rate\rPlease enter "
+      "your experience\rPlease enter your years of experience\rPlease enter a shorter tagline");
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/signup")).empty());
+}
+
+TEST_F(SignupScreenTest, AnUnknownZipIsRefusedBeforeAnythingIsSent) {
+  completeStepOne(newEmail("zip"), true);
+  screen->providerFirstNameField()->setText(QStringLiteral("A"));
+  screen->providerLastNameField()->setText(QStringLiteral("B"));
+  screen->providerZipField()->setText(QStringLiteral("00000"));
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
+  screen->providerContinuePressed();
+  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "Please enter a valid ZIP");
+  EXPECT_EQ(screen->step(), LoginViewController::StepTwo);
+}
+
+TEST_F(SignupScreenTest, TypingRulesOfTheFields) {
+  completeStepOne(newEmail("typing"), false);
+  struct Case {
+    HVFormTextField* field;
+    QString typed;
+    QString kept;
+  };
+  const std::vector<Case> cases = {
+      {screen->demanderZipField(), QStringLiteral("9a4 1"), QStringLiteral("941")},
+      {screen->demanderFirstNameField(), QStringLiteral("Mary Ann"), QStringLiteral("MaryAnn")},
+      {screen->providerFirstNameField(), QStringLiteral("Mary Ann"), QStringLiteral("Mary Ann")},
+      {screen->providerYearsExperienceField(), QStringLiteral("1.5"), QStringLiteral("15")},
+      {screen->emailField(), QStringLiteral("a b@c"), QStringLiteral("ab@c")},
+  };
+  for (const Case& c : cases) {
+    c.field->setText(QString());
+    c.field->becomeFirstResponder();
+    QTest::keyClicks(c.field, c.typed);
+    EXPECT_EQ(c.field->text(), c.kept) << c.typed.toStdString();
+  }
+  // A paste is judged as a whole; deleting always works.
+  HVFormTextField* zip = screen->demanderZipField();
+  zip->setText(QStringLiteral("94"));
+  zip->becomeFirstResponder();
+  zip->insertText(QStringLiteral("12 34"));
+  EXPECT_EQ(zip->text(), "94");
+  zip->insertText(QStringLiteral("103"));
+  EXPECT_EQ(zip->text(), "94103");
+  QTest::keyClick(zip, Qt::Key_Backspace);
+  EXPECT_EQ(zip->text(), "9410");
+  screen->donePressed();
+}
+
+TEST_F(SignupScreenTest, ToolbarWalksAGroupAndStopsAtItsEnds) {
+  completeStepOne(newEmail("toolbar"), false);
+  QTest::mouseClick(screen->demanderFirstNameField(), Qt::LeftButton);
+  ASSERT_EQ(screen->firstResponder(), screen->demanderFirstNameField());
+  EXPECT_TRUE(screen->keyboardToolbar()->isVisible());
+  screen->previousPressed();  // the first of its group: the keyboard closes
+  EXPECT_FALSE(screen->demanderFirstNameField()->isEditing());
+  QTest::mouseClick(screen->demanderCompanyDescriptionField(), Qt::LeftButton);
+  screen->nextPressed();
+  EXPECT_EQ(screen->firstResponder(), screen->demanderIndustryField());
+  EXPECT_TRUE(screen->demanderIndustryField()->isEditing());
+  // The industry field edits with the picker in the keys' place.
+  EXPECT_TRUE(screen->industryPickerView()->isVisible());
+  EXPECT_EQ(halvery::Keyboard::of(screen)->isVisible(), true);
+  EXPECT_GT(screen->demanderScrollView()->contentInset().bottom(), 200);
+  screen->nextPressed();  // the last of its group
+  EXPECT_FALSE(screen->demanderIndustryField()->isEditing());
+  EXPECT_EQ(screen->demanderScrollView()->contentInset().bottom(), 0);
+}
+
+TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormButKeepsThePhoto) {
+  completeStepOne(newEmail("back"), false);
+  screen->demanderFirstNameField()->setText(QStringLiteral("Dan"));
+  screen->backPressed();
+  EXPECT_EQ(screen->step(), LoginViewController::StepOne);
+  screen->backPressed();
+  EXPECT_EQ(screen->step(), LoginViewController::SignIn);
+  EXPECT_EQ(screen->titleLabel()->text(), "Sign In");
+  EXPECT_FALSE(screen->pager()->isVisible());
+  for (HVFormTextField* field : screen->allFields()) EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_FALSE(screen->photoData().isEmpty());
+  EXPECT_TRUE(screen->photoUploadButton()->findChild<QLabel*>()->text().contains("UPLOAD"));
+}
+
+TEST_F(SignupScreenTest, ATakenEmailIsShownAndNothingIsSignedIn) {
+  completeStepOne(QStringLiteral("client@demo.halvery.example"), false);
+  screen->demanderFirstNameField()->setText(QStringLiteral("Dan"));
+  screen->demanderLastNameField()->setText(QStringLiteral("Brooks"));
+  screen->demanderZipField()->setText(QStringLiteral("10001"));
+  screen->demanderCompanyField()->setText(QStringLiteral("Co"));
+  screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Desc"));
+  chooseIndustry(screen->demanderIndustryField(), 0);
+  screen->demanderCompleteProfilePressed();
+  ASSERT_TRUE(waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/signup")) == 1; }));
+  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(), "The Following Errors Occurred");
+  EXPECT_FALSE(fixture->session->loggedIn());
+  EXPECT_EQ(fixture->opener->finishedLogins, 0);
+  EXPECT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+}
+
+TEST_F(SignupScreenTest, SignOutAndSignInAgainWithTheNewAccount) {
+  const QString email = newEmail("again");
+  completeStepOne(email, false);
+  screen->demanderFirstNameField()->setText(QStringLiteral("Lee"));
+  screen->demanderLastNameField()->setText(QStringLiteral("Park"));
+  screen->demanderZipField()->setText(QStringLiteral("60601"));
+  screen->demanderCompanyField()->setText(QStringLiteral("Park & Co"));
+  screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Law"));
+  chooseIndustry(screen->demanderIndustryField(), 0);
+  screen->demanderCompleteProfilePressed();
+  ASSERT_TRUE(acceptWelcome());
+
+  bool signedOut = false;
+  fixture->session->logoutWithCompletionHandler([&](const auto&, const QStringList&) { signedOut = true; });
+  ASSERT_TRUE(waitUntil([&] { return signedOut && !fixture->session->loggedIn(); }));
+
+  fixture->navigationController->popViewControllerAnimated(false);
+  LoginViewController* again = fixture->pushLoginScreen();
+  again->loginEmailField()->setText(email);
+  again->loginPasswordField()->setText(QStringLiteral("s3cret"));
+  again->loginPressed();
+  ASSERT_TRUE(waitUntil([&] { return fixture->session->loggedIn(); }));
+  EXPECT_EQ(fixture->session->loggedInUser()->userEmail, email);
+}

@@ -62,7 +62,7 @@ class OpenerScreen : public HVViewController, public LoginViewControllerDelegate
 struct LoginScreenFixture : halvery_test::SessionParts {
   explicit LoginScreenFixture(BackendProcess& backend,
                               std::optional<halvery::GeoCoordinate> position = std::nullopt)
-      : SessionParts(position, QUrl(backend.baseUrl() + QStringLiteral("/dev/geocode"))),
+      : SessionParts(position),
         transport(std::make_shared<AnswerReplacingTransport>()),
         handler(QUrl(backend.baseUrl()), transport) {
     context.handler = &handler;

@@ -5,6 +5,7 @@
 #include "accounts/LoginViewController.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -104,11 +105,19 @@ void LoginViewController::viewDidLoad() {
   connect(m_linkedInClient, &halvery::OAuth2Client::cancelled, this,
           [] { halvery::hvLog(QStringLiteral("Authorization was cancelled by user")); });
   connect(m_linkedInClient, &halvery::OAuth2Client::openInBrowserFailed, this, [this](const QUrl& url) {
+    // The address is one long word: it is shown in lines at its parameters,
+    // and copied whole for pasting.
+    const QString address = url.toString(QUrl::FullyEncoded);
+    QApplication::clipboard()->setText(address);
+    QString shown = address;
+    shown.replace(u'?', QStringLiteral("?\r"))
+        .replace(u'&', QStringLiteral("\r&"))
+        .replace(QStringLiteral("%20"), QStringLiteral("%20\r  "));
     auto* alert = new halvery::AlertView(
         QStringLiteral("LinkedIn"),
-        QStringLiteral("No web browser could be opened. To sign in with LinkedIn, open this address in a "
-                       "browser on this computer:\r%1")
-            .arg(url.toString(QUrl::FullyEncoded)),
+        QStringLiteral("No web browser could be opened. To sign in with LinkedIn, open this address (it is "
+                       "copied, ready to paste) in a browser on this computer:\r\r%1")
+            .arg(shown),
         nullptr, QStringLiteral("OK"), {}, window());
     alert->show();
   });

@@ -177,23 +177,33 @@ void LoginViewController::linkedInUserWantsToBeProvider(bool provider) {
   }
 }
 
+namespace {
+
+// A filled-in text shows from its start.
+void showFilled(HVFormTextField* field, const QString& text) {
+  field->setText(text);
+  field->setCursorPosition(0);
+}
+
+}  // namespace
+
 void LoginViewController::fillFieldsWithLinkedInInfo(const QJsonObject& info, bool overrideStepOneFields) {
   m_linkedInUserInfo = info;
   const accounts::LinkedInFormFill fill =
       accounts::linkedInFormFill(info, m_linkedInWantsToBeProvider, overrideStepOneFields);
-  if (fill.email) m_emailField->setText(*fill.email);
+  if (fill.email) showFilled(m_emailField, *fill.email);
   HVFormTextField* firstName =
       m_linkedInWantsToBeProvider ? m_providerFirstNameField : m_demanderFirstNameField;
   HVFormTextField* lastName = m_linkedInWantsToBeProvider ? m_providerLastNameField : m_demanderLastNameField;
-  if (fill.firstName) firstName->setText(*fill.firstName);
-  if (fill.lastName) lastName->setText(*fill.lastName);
-  if (fill.tagline) m_providerTaglineField->setText(*fill.tagline);
-  if (fill.experience) m_providerExperienceField->setText(*fill.experience);
+  if (fill.firstName) showFilled(firstName, *fill.firstName);
+  if (fill.lastName) showFilled(lastName, *fill.lastName);
+  if (fill.tagline) showFilled(m_providerTaglineField, *fill.tagline);
+  if (fill.experience) showFilled(m_providerExperienceField, *fill.experience);
   if (fill.hourlyRate) {
-    m_providerHourlyRateField->setText(*fill.hourlyRate);
+    showFilled(m_providerHourlyRateField, *fill.hourlyRate);
     m_providerHourlyRateField->setLeftLabel(QStringLiteral("$"), 15);
   }
-  if (fill.summary) m_providerSummaryField->setText(*fill.summary);
+  if (fill.summary) showFilled(m_providerSummaryField, *fill.summary);
 }
 
 void LoginViewController::hideCompleteWithLinkedInButtons() {

@@ -42,6 +42,27 @@ class LoopbackReplyHandler : public QOAuthHttpServerReplyHandler {
   std::function<void(const QByteArray&, int, const QString&)> answer;
 };
 
+// The address Qt would write to the log when no browser takes it: it holds
+// the client identifier and the state, which the log never gets.
+QString g_unloggedAddress;
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropAddressMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (!g_unloggedAddress.isEmpty() && message.contains(g_unloggedAddress)) return;
+  if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+// Opens the address in the browser with nothing of it in the log.
+bool openInBrowser(const QUrl& url) {
+  g_unloggedAddress = url.toString();
+  g_previousHandler = qInstallMessageHandler(dropAddressMessages);
+  const bool opened = QDesktopServices::openUrl(url);
+  qInstallMessageHandler(g_previousHandler);
+  g_previousHandler = nullptr;
+  g_unloggedAddress.clear();
+  return opened;
+}
+
 bool isLoopback(const QUrl& url) {
   const QString host = url.host();
   if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
@@ -156,7 +177,7 @@ void OAuth2Client::authorize() {
   connect(attempt->handler, &QAbstractOAuthReplyHandler::callbackReceived, this,
           &OAuth2Client::callbackReceived);
   connect(attempt->flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
-    if (!QDesktopServices::openUrl(url)) emit openInBrowserFailed(url);
+    if (!openInBrowser(url)) emit openInBrowserFailed(url);
   });
 
   QOAuth2AuthorizationCodeFlow* flow = attempt->flow;

@@ -2,7 +2,8 @@
 // The session: whether a user is signed in, the signed-in user and what belongs
 // to them (favourites, conversation summaries, projects, LinkedIn contacts), the
 // work categories, the menu counts and the upload flags. Screens learn of its
-// changes through one registered listener per kind.
+// changes through one registered listener per kind. This class is the one face
+// of the session; each area's work is done by its class in app/session/.
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -14,7 +15,6 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -24,21 +24,21 @@
 #include "app/HVNetworkHandler.h"
 
 class HVContext;
+class HVSessionAccount;
+class HVSessionConversations;
+class HVSessionFavourites;
+class HVSessionLocation;
+class HVSessionSignIn;
+class HVSessionUploads;
 class HVUser;
 class HVMessage;
 class HVWorkCategory;
 class HVLoginModel;
-class QImage;
 class QTimer;
 
 namespace halvery {
-class HttpTransport;
-class KeychainStore;
-class UserDefaults;
 class LocationManager;
-class Geocoder;
 struct GeoCoordinate;
-struct HttpResult;
 }  // namespace halvery
 
 // The stored credentials: "AccountType" ("HV" or "LI"), then "Email" and
@@ -178,37 +178,35 @@ class HVLoginModel : public QObject {
   void parseBookings(const QJsonArray& envelopes);
 
   // --- fields ---
-  HVMessageUpdateDelegate* messageUpdateDelegate() const { return m_messageUpdateDelegate; }
+  HVMessageUpdateDelegate* messageUpdateDelegate() const;
   void setMessageUpdateDelegate(HVMessageUpdateDelegate* delegate);
-  InboxUpdateDelegate* inboxUpdateDelegate() const { return m_inboxUpdateDelegate; }
+  InboxUpdateDelegate* inboxUpdateDelegate() const;
   void setInboxUpdateDelegate(InboxUpdateDelegate* delegate);
-  const QList<HVConversationSummary>& inboxInfo() const { return m_inboxInfo; }
-  std::int64_t menuBookingsCount() const { return m_menuBookingsCount; }
-  void setMenuBookingsCount(std::int64_t count) { m_menuBookingsCount = count; }
-  std::int64_t menuMessagesCount() const { return m_menuMessagesCount; }
-  void setMenuMessagesCount(std::int64_t count) { m_menuMessagesCount = count; }
-  LoginUpdateDelegate* loginDelegate() const { return m_loginDelegate; }
+  const QList<HVConversationSummary>& inboxInfo() const;
+  std::int64_t menuBookingsCount() const;
+  void setMenuBookingsCount(std::int64_t count);
+  std::int64_t menuMessagesCount() const;
+  void setMenuMessagesCount(std::int64_t count);
+  LoginUpdateDelegate* loginDelegate() const;
   void setLoginDelegate(LoginUpdateDelegate* delegate);
-  const std::shared_ptr<HVUser>& loggedInUser() const { return m_loggedInUser; }
-  bool loggedIn() const { return m_loggedIn; }
-  bool loggingIn() const { return m_loggingIn; }
-  bool isUploadingVideo() const { return m_videoUploads > 0; }
-  bool isUploadingPhoto() const { return m_photoUploads > 0; }
-  HVLocationUpdateDelegate* locationUpdateDelegate() const { return m_locationUpdateDelegate; }
+  const std::shared_ptr<HVUser>& loggedInUser() const;
+  bool loggedIn() const;
+  bool loggingIn() const;
+  bool isUploadingVideo() const;
+  bool isUploadingPhoto() const;
+  HVLocationUpdateDelegate* locationUpdateDelegate() const;
   void setLocationUpdateDelegate(HVLocationUpdateDelegate* delegate);
-  const std::optional<QList<std::shared_ptr<HVWorkCategory>>>& workCategories() const {
-    return m_workCategories;
-  }
+  const std::optional<QList<std::shared_ptr<HVWorkCategory>>>& workCategories() const;
   void setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkCategory>>> categories);
-  const QJsonArray& bookings() const { return m_bookings; }
-  FavouritesUpdateDelegate* favouritesDelegate() const { return m_favouritesDelegate; }
+  const QJsonArray& bookings() const;
+  FavouritesUpdateDelegate* favouritesDelegate() const;
   void setFavouritesDelegate(FavouritesUpdateDelegate* delegate);
-  const QList<std::shared_ptr<HVUser>>& favourites() const { return m_favourites; }
-  const QJsonArray& linkedInConnections() const { return m_linkedInConnections; }
+  const QList<std::shared_ptr<HVUser>>& favourites() const;
+  const QJsonArray& linkedInConnections() const;
 
-  QString documentsFolder() const { return m_documentsFolder; }
+  QString documentsFolder() const;
   QString categoriesFilePath() const;
-  QTimer* unreadPollTimer() const { return m_pollTimer; }
+  QTimer* unreadPollTimer() const;
 
  signals:
   // An upload has ended (`ok` false: it failed and the user was told).
@@ -220,46 +218,12 @@ class HVLoginModel : public QObject {
   void listenerGone(HVSessionListener* listener);
   void attach(HVSessionListener* listener);
 
-  void handleStartupSignInReply(const std::optional<QJsonObject>& reply, const QStringList& errors,
-                                const HVLoginInfo& stored, const std::function<void(bool)>& completion);
-  void storeCategoriesOfReply(const std::optional<QJsonObject>& reply);
-  halvery::LocationManager* locationManager();
-  void geocodeZIPOfUser(const std::shared_ptr<HVUser>& user);
-  enum class UploadKind { Photo, Video };
-  void upload(UploadKind kind, const QByteArray& data);
-  void finishUpload(UploadKind kind, const halvery::HttpResult& result, const std::shared_ptr<HVUser>& user,
-                    const QString& previousURL, const QString& temporaryURL, const QByteArray& data);
-  void cacheImageData(const QByteArray& data, const QString& url);
-
   HVContext& m_context;
-  HVMessageUpdateDelegate* m_messageUpdateDelegate = nullptr;
-  InboxUpdateDelegate* m_inboxUpdateDelegate = nullptr;
-  QList<HVConversationSummary> m_inboxInfo;
-  std::int64_t m_menuBookingsCount = 0;
-  std::int64_t m_menuMessagesCount = 0;
-  LoginUpdateDelegate* m_loginDelegate = nullptr;
-  std::shared_ptr<HVUser> m_loggedInUser;
-  bool m_loggedIn = false;
-  bool m_loggingIn = false;
-  int m_videoUploads = 0;  // running uploads of each kind
-  int m_photoUploads = 0;
-  HVLocationUpdateDelegate* m_locationUpdateDelegate = nullptr;
-  std::optional<QList<std::shared_ptr<HVWorkCategory>>> m_workCategories;
-  QJsonArray m_bookings;
-  FavouritesUpdateDelegate* m_favouritesDelegate = nullptr;
-  QList<std::shared_ptr<HVUser>> m_favourites;
-
-  bool m_locationManagerReady = false;
-  QTimer* m_pollTimer = nullptr;
-  QJsonArray m_linkedInConnections;
-  QString m_documentsFolder;
-  std::shared_ptr<halvery::HttpTransport> m_uploadTransport;
-  // The conversation whose history was asked for last by the message listener.
-  std::optional<std::int32_t> m_openConversationPartner;
-  // Only the newest lookup writes: each choice of mode makes earlier ZIP lookups
-  // stale, each position earlier reverse lookups (a mode chosen again while the
-  // position's lookup runs must not lose it: no new position comes until the
-  // device moves).
-  std::uint64_t m_modeChoices = 0;
-  std::uint64_t m_positions = 0;
+  // Each area in its own class; they reach one another through this session.
+  std::unique_ptr<HVSessionSignIn> m_signIn;
+  std::unique_ptr<HVSessionLocation> m_location;
+  std::unique_ptr<HVSessionFavourites> m_favourites;
+  std::unique_ptr<HVSessionConversations> m_conversations;
+  std::unique_ptr<HVSessionUploads> m_uploads;
+  std::unique_ptr<HVSessionAccount> m_account;
 };

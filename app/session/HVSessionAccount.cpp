@@ -1,0 +1,161 @@
+#include "app/session/HVSessionAccount.h"
+
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include "app/HVBooking.h"
+#include "app/HVContext.h"
+#include "app/HVLoginModel.h"
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "platform/Json.h"
+#include "platform/Log.h"
+#include "platform/PropertyList.h"
+
+using halvery::hvLog;
+namespace json = halvery::json;
+
+namespace {
+
+// The categories built from their dictionaries, ordered by name with the plain
+// case-sensitive comparison (capitals before small letters).
+QList<std::shared_ptr<HVWorkCategory>> sortedCategories(const QJsonArray& dictionaries) {
+  QList<std::shared_ptr<HVWorkCategory>> result;
+  for (const QJsonValue& value : dictionaries)
+    result.append(HVWorkCategory::initWithDictionary(value.toObject()));
+  std::stable_sort(result.begin(), result.end(),
+                   [](const std::shared_ptr<HVWorkCategory>& a, const std::shared_ptr<HVWorkCategory>& b) {
+                     return QString::compare(a->categoryName, b->categoryName, Qt::CaseSensitive) < 0;
+                   });
+  return result;
+}
+
+}  // namespace
+
+HVSessionAccount::HVSessionAccount(HVLoginModel& session, HVContext& context)
+    : HVSessionArea(session, context), m_documentsFolder(context.documentsFolder) {
+  if (m_documentsFolder.isEmpty()) {
+    m_documentsFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Documents");
+  }
+}
+
+QString HVSessionAccount::categoriesFilePath() const {
+  return m_documentsFolder + u'/' + HVLoginModel::kCategoriesFileName;
+}
+
+void HVSessionAccount::setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkCategory>>> categories) {
+  m_workCategories = std::move(categories);
+}
+
+void HVSessionAccount::setBookings(const QJsonArray& envelopes) {
+  m_bookings = envelopes;
+  parseBookings(m_bookings);
+}
+
+QList<std::shared_ptr<HVWorkCategory>> HVSessionAccount::getWorkCategoriesWithInfo(
+    const std::optional<QJsonArray>& categories) {
+  if (!categories) return {};
+  // Replaced whole or not at all; a list a property list cannot hold leaves the old file.
+  (void)halvery::writePropertyListArray(categoriesFilePath(), *categories);
+  return sortedCategories(*categories);
+}
+
+void HVSessionAccount::setWorkCategoriesWithCachedInfo() {
+  m_workCategories =
+      sortedCategories(halvery::readPropertyListArray(categoriesFilePath()).value_or(QJsonArray()));
+}
+
+std::shared_ptr<HVWorkCategory> HVSessionAccount::getCategoryWithID(std::int32_t categoryID) const {
+  std::shared_ptr<HVWorkCategory> found;
+  if (!m_workCategories) return found;
+  for (const auto& category : *m_workCategories) {
+    if (category && category->categoryID == categoryID) found = category;
+  }
+  return found;
+}
+
+// --- LinkedIn contacts, counters, payment identifiers ---
+
+void HVSessionAccount::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>& user,
+                                                      const QString& accessToken) {
+  if (!user || accessToken.isEmpty()) return;  // an e-mail account has no LinkedIn contacts to ask for
+  QPointer<HVSessionAccount> self(this);
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("user/find_linkedin_connections"),
+      {{QStringLiteral("user_id"), integer(user->userID)},
+       {QStringLiteral("access_token"), accessToken},
+       {QStringLiteral("token"), user->userToken}},
+      [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (!self) return;
+        if (!errors.isEmpty()) {
+          hvLog(QStringLiteral("errors getting LinkedIn connections: %1").arg(errorText(errors)));
+          return;
+        }
+        self->m_linkedInConnections =
+            reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray();
+      });
+}
+
+bool HVSessionAccount::isUserConnectedOnLinkedIn(const HVUser& user) const {
+  return std::any_of(m_linkedInConnections.begin(), m_linkedInConnections.end(),
+                     [&](const QJsonValue& element) { return json::anyInt32(element) == user.userID; });
+}
+
+void HVSessionAccount::incrementUserProfileViews(const HVUser& user) {
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("user/increment_profile_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
+      [](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!errors.isEmpty())
+          hvLog(QStringLiteral("errors counting a profile view: %1").arg(errorText(errors)));
+      });
+}
+
+void HVSessionAccount::incrementUserVideoViews(const HVUser& user) {
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("user/increment_video_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
+      [](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!errors.isEmpty())
+          hvLog(QStringLiteral("errors counting a video view: %1").arg(errorText(errors)));
+      });
+}
+
+void HVSessionAccount::updateBankAndCCInfo() {
+  const std::shared_ptr<HVUser> user = m_session.loggedInUser();
+  if (!user) return;
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("user/show"),
+      {{QStringLiteral("user_id"), integer(user->userID)}, {QStringLiteral("token"), user->userToken}},
+      [user](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (!errors.isEmpty() || !reply) return;
+        const QJsonObject shown =
+            reply->value(QStringLiteral("response")).toObject().value(QStringLiteral("user")).toObject();
+        const QJsonValue customer = shown.value(QStringLiteral("stripe_customer_id"));
+        const QJsonValue recipient = shown.value(QStringLiteral("stripe_recipient_id"));
+        if (customer.isString()) user->stripeCustomerID = customer.toString();
+        if (recipient.isString()) user->stripeRecipientID = recipient.toString();
+      });
+}
+
+// --- projects badge ---
+
+void HVSessionAccount::parseBookings(const QJsonArray& envelopes) {
+  m_menuBookingsCount = 0;
+  const std::shared_ptr<HVUser> me = m_session.loggedInUser();
+  for (const QJsonValue& value : envelopes) {
+    const std::shared_ptr<HVBooking> booking = HVBooking::initWithDictionary(value.toObject());
+    if (!booking || booking->rejected) continue;
+    bool counts = false;
+    const std::shared_ptr<HVUser> demander = booking->demander();
+    if (me && booking->provider && booking->provider->userID == me->userID) {
+      counts = !booking->completed || !booking->dateDemanderReviewed;
+    } else if (me && demander && demander->userID == me->userID) {
+      counts = !booking->completed || !booking->dateProviderReviewed;
+    } else if (me) {
+      counts = booking->userHasAppliedToBooking(*me) && !booking->userDidRejectBooking(*me);
+    }
+    if (counts) ++m_menuBookingsCount;
+  }
+}

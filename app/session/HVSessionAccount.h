@@ -1,0 +1,54 @@
+#pragma once
+// The session's account data: the work categories (kept in the documents
+// folder between runs), the LinkedIn contacts, the view counters, the payment
+// identifiers and the projects that make the menu's projects badge.
+
+#include <QJsonArray>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/session/HVSessionArea.h"
+
+class HVUser;
+class HVWorkCategory;
+
+class HVSessionAccount : public HVSessionArea {
+ public:
+  HVSessionAccount(HVLoginModel& session, HVContext& context);
+
+  QList<std::shared_ptr<HVWorkCategory>> getWorkCategoriesWithInfo(
+      const std::optional<QJsonArray>& categories);
+  void setWorkCategoriesWithCachedInfo();
+  std::shared_ptr<HVWorkCategory> getCategoryWithID(std::int32_t categoryID) const;
+  const std::optional<QList<std::shared_ptr<HVWorkCategory>>>& workCategories() const {
+    return m_workCategories;
+  }
+  void setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkCategory>>> categories);
+  QString documentsFolder() const { return m_documentsFolder; }
+  QString categoriesFilePath() const;
+
+  void getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>& user, const QString& accessToken);
+  bool isUserConnectedOnLinkedIn(const HVUser& user) const;
+  const QJsonArray& linkedInConnections() const { return m_linkedInConnections; }
+  void incrementUserProfileViews(const HVUser& user);
+  void incrementUserVideoViews(const HVUser& user);
+  void updateBankAndCCInfo();
+
+  // Keeps the projects of the sign-in and counts the badge from them.
+  void setBookings(const QJsonArray& envelopes);
+  void parseBookings(const QJsonArray& envelopes);
+  const QJsonArray& bookings() const { return m_bookings; }
+  std::int64_t menuBookingsCount() const { return m_menuBookingsCount; }
+  void setMenuBookingsCount(std::int64_t count) { m_menuBookingsCount = count; }
+
+ private:
+  QString m_documentsFolder;
+  std::optional<QList<std::shared_ptr<HVWorkCategory>>> m_workCategories;
+  QJsonArray m_linkedInConnections;
+  QJsonArray m_bookings;
+  std::int64_t m_menuBookingsCount = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The session's conversations: the inbox summaries and the unread count of the
+// menu, one conversation's history, sending, marking as read, the unread poll
+// and the push payloads that are not messages.
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+#include "app/HVLoginModel.h"
+#include "app/session/HVSessionArea.h"
+
+class QTimer;
+
+class HVSessionConversations : public HVSessionArea {
+ public:
+  HVSessionConversations(HVLoginModel& session, HVContext& context);
+  ~HVSessionConversations() override;
+
+  void retrieveInboxInfo();
+  void parseInboxInfo(const QJsonArray& entries);
+  void retrieveMessageHistoryByUserID(std::int32_t userID);
+  void markMessagesAsViewedForUser(std::int32_t userID);
+  void sendMessage(const QString& message, std::int32_t receiverID, const QDateTime& date);
+  void setUpdateInterval(double seconds);
+  void getUnreadMessages();
+  void receivedNotification(const QJsonObject& payload);
+
+  const QList<HVConversationSummary>& inboxInfo() const { return m_inboxInfo; }
+  std::int64_t menuMessagesCount() const { return m_menuMessagesCount; }
+  void setMenuMessagesCount(std::int64_t count) { m_menuMessagesCount = count; }
+  QTimer* unreadPollTimer() const { return m_pollTimer; }
+
+  HVMessageUpdateDelegate* messageDelegate() const { return m_messageDelegate; }
+  void setMessageDelegate(HVMessageUpdateDelegate* delegate);
+  InboxUpdateDelegate* inboxDelegate() const { return m_inboxDelegate; }
+  void setInboxDelegate(InboxUpdateDelegate* delegate) { m_inboxDelegate = delegate; }
+  void forget(const HVSessionListener* listener);
+
+ private:
+  QList<HVConversationSummary> m_inboxInfo;
+  std::int64_t m_menuMessagesCount = 0;
+  QTimer* m_pollTimer = nullptr;
+  HVMessageUpdateDelegate* m_messageDelegate = nullptr;
+  InboxUpdateDelegate* m_inboxDelegate = nullptr;
+  // The conversation whose history was asked for last by the message listener.
+  std::optional<std::int32_t> m_openConversationPartner;
+};

@@ -1,0 +1,100 @@
+#include "app/session/HVSessionFavourites.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include "app/Extensions.h"
+#include "app/HVContext.h"
+#include "app/HVLoginModel.h"
+#include "app/HVUser.h"
+#include "platform/Log.h"
+
+using halvery::hvLog;
+
+void HVSessionFavourites::forget(const HVSessionListener* listener) {
+  if (m_delegate && static_cast<const HVSessionListener*>(m_delegate) == listener) m_delegate = nullptr;
+}
+
+void HVSessionFavourites::parseFavourites(const QJsonArray& entries) {
+  m_favourites.clear();
+  for (const QJsonValue& entry : entries) {
+    m_favourites.append(
+        HVUser::initWithDictionary(entry.toObject().value(QStringLiteral("provider")).toObject()));
+  }
+}
+
+void HVSessionFavourites::reloadFavourites() {
+  if (!m_session.loggedInUser()) return;
+  QPointer<HVSessionFavourites> self(this);
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("favourites/list"),
+      {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
+       {QStringLiteral("demander_id"), integer(m_session.loggedInUser()->userID)}},
+      [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (!self) return;
+        if (!errors.isEmpty()) {
+          hvLog(QStringLiteral("errors loading favourites: %1").arg(errorText(errors)));
+          return;
+        }
+        self->parseFavourites(reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray());
+        if (self->m_delegate) self->m_delegate->favouritesUpdated();
+      });
+}
+
+bool HVSessionFavourites::isUserInFavourites(const HVUser& user) const {
+  return std::any_of(m_favourites.begin(), m_favourites.end(),
+                     [&](const std::shared_ptr<HVUser>& f) { return f && f->userID == user.userID; });
+}
+
+void HVSessionFavourites::createFavouriteWithUser(const std::shared_ptr<HVUser>& user) {
+  if (!user || !m_session.loggedInUser() || isUserInFavourites(*user)) return;
+  m_favourites.append(user);
+  if (m_delegate) m_delegate->favouritesUpdated();
+  QPointer<HVSessionFavourites> self(this);
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("favourite/create"),
+      {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
+       {QStringLiteral("demander_id"), integer(m_session.loggedInUser()->userID)},
+       {QStringLiteral("provider_id"), integer(user->userID)}},
+      [self, user](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!self) return;
+        if (errors.isEmpty()) {
+          self->reloadFavourites();
+          return;
+        }
+        // The backend did not keep it, so neither does the list.
+        if (self->m_favourites.removeOne(user) && self->m_delegate) {
+          self->m_delegate->favouritesUpdated();
+        }
+        displayErrors(errors);
+      });
+}
+
+void HVSessionFavourites::removeUserFromFavourites(const std::shared_ptr<HVUser>& user) {
+  if (!user || !m_session.loggedInUser()) return;
+  const auto it =
+      std::find_if(m_favourites.begin(), m_favourites.end(),
+                   [&](const std::shared_ptr<HVUser>& f) { return f && f->userID == user->userID; });
+  if (it == m_favourites.end()) return;
+  const qsizetype index = it - m_favourites.begin();
+  const std::shared_ptr<HVUser> removed = *it;
+  m_favourites.removeAt(index);
+  if (m_delegate) m_delegate->favouritesUpdated();
+  QPointer<HVSessionFavourites> self(this);
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("favourite/destroy"),
+      {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
+       {QStringLiteral("demander_id"), integer(m_session.loggedInUser()->userID)},
+       {QStringLiteral("provider_id"), integer(removed->userID)}},
+      [self, removed, index](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!self || errors.isEmpty()) return;
+        hvLog(QStringLiteral("errors removing a favourite: %1").arg(errorText(errors)));
+        // The backend still has it: put it back where it was.
+        if (!self->isUserInFavourites(*removed)) {
+          self->m_favourites.insert(std::min(index, self->m_favourites.size()), removed);
+          if (self->m_delegate) self->m_delegate->favouritesUpdated();
+        }
+        displayErrors(errors);
+      });
+}

@@ -1,0 +1,163 @@
+#include "app/session/HVSessionSignIn.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+
+#include "app/HVContext.h"
+#include "app/HVLoginModel.h"
+#include "app/HVUser.h"
+#include "platform/KeychainStore.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+
+using halvery::hvLog;
+
+namespace {
+
+const QString kAccountType = QStringLiteral("AccountType");
+const QString kEmail = QStringLiteral("Email");
+const QString kPassword = QStringLiteral("Password");
+const QString kLinkedInUserToken = QStringLiteral("LinkedInUserToken");
+
+}  // namespace
+
+void HVSessionSignIn::setSignedIn(const std::shared_ptr<HVUser>& user) {
+  m_loggedInUser = user;
+  m_loggedIn = user != nullptr;
+}
+
+void HVSessionSignIn::forget(const HVSessionListener* listener) {
+  if (m_delegate && static_cast<const HVSessionListener*>(m_delegate) == listener) m_delegate = nullptr;
+}
+
+void HVSessionSignIn::attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion) {
+  HVLoginInfo loginInfo = getCachedLoginInfo();
+  if (m_context.defaults && !m_context.defaults->boolForKey(HVLoginModel::kHasLaunchedKey)) {
+    // Credentials left behind by an earlier installation are not used.
+    cacheLoginInfo({});
+    m_context.defaults->setBool(HVLoginModel::kHasLaunchedKey, true);
+    m_context.defaults->sync();
+    loginInfo.clear();
+  }
+
+  QPointer<HVSessionSignIn> self(this);
+  const QString accountType = loginInfo.value(kAccountType);
+  auto onSignIn = [self, loginInfo, completion](const std::optional<QJsonObject>& reply,
+                                                const QStringList& errors) {
+    if (self) self->handleStartupSignInReply(reply, errors, loginInfo, completion);
+  };
+  if (accountType == u"HV") {
+    m_loggingIn = true;
+    // The password goes in the form body, never in the address.
+    m_context.handler->sendHVPostRequestWithTrailingURL(
+        QStringLiteral("user/signin"),
+        {{QStringLiteral("email"), loginInfo.value(kEmail)},
+         {QStringLiteral("password"), loginInfo.value(kPassword)}},
+        onSignIn);
+  } else if (accountType == u"LI") {
+    m_loggingIn = true;
+    m_context.handler->sendHVRequestWithTrailingURL(
+        QStringLiteral("user/linkedin_signin"),
+        {{QStringLiteral("access_token"), loginInfo.value(kLinkedInUserToken)}}, onSignIn);
+  } else {
+    m_context.handler->sendHVRequestWithTrailingURL(
+        QStringLiteral("get_info"), {},
+        [self, completion](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+          if (!self) return;
+          self->m_loggingIn = false;
+          if (completion) completion(self->m_loggedIn);
+          if (!self) return;
+          if (!errors.isEmpty()) {
+            hvLog(QStringLiteral("errors getting info: %1").arg(errorText(errors)));
+          } else if (reply) {
+            self->storeCategoriesOfReply(reply);
+          }
+        });
+  }
+}
+
+void HVSessionSignIn::handleStartupSignInReply(const std::optional<QJsonObject>& reply,
+                                               const QStringList& errors, const HVLoginInfo& stored,
+                                               const std::function<void(bool)>& completion) {
+  m_loggingIn = false;
+  if (!errors.isEmpty()) {
+    hvLog(QStringLiteral("errors signing in: %1").arg(errorText(errors)));
+    if (completion) completion(m_loggedIn);
+    return;
+  }
+  HVLoginInfo loginInfo;
+  if (stored.value(kAccountType) == u"HV") {
+    loginInfo = {{kAccountType, QStringLiteral("HV")},
+                 {kEmail, stored.value(kEmail)},
+                 {kPassword, stored.value(kPassword)}};
+  } else {
+    loginInfo = {{kAccountType, QStringLiteral("LI")},
+                 {kLinkedInUserToken, stored.value(kLinkedInUserToken)}};
+  }
+  const QJsonObject response = reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject();
+  m_session.loggedInSuccessfullyWithUserInfo(response, loginInfo);
+  QPointer<HVSessionSignIn> self(this);
+  if (completion) completion(m_loggedIn);
+  if (self) storeCategoriesOfReply(reply);
+}
+
+void HVSessionSignIn::storeCategoriesOfReply(const std::optional<QJsonObject>& reply) {
+  const QJsonValue categories =
+      reply ? reply->value(QStringLiteral("response")).toObject().value(QStringLiteral("categories"))
+            : QJsonValue();
+  m_session.setWorkCategories(m_session.getWorkCategoriesWithInfo(
+      categories.isArray() ? std::optional<QJsonArray>(categories.toArray()) : std::nullopt));
+}
+
+void HVSessionSignIn::writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user) {
+  if (!user || deviceToken.isEmpty() || deviceToken == user->deviceToken) return;
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("user/set_device_token"),
+      {{QStringLiteral("user_id"), integer(user->userID)},
+       {QStringLiteral("token"), user->userToken},
+       {QStringLiteral("device_token"), deviceToken}},
+      [](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!errors.isEmpty())
+          hvLog(QStringLiteral("errors setting the device token: %1").arg(errorText(errors)));
+      });
+}
+
+void HVSessionSignIn::logoutWithCompletionHandler(HVCompletion completion) {
+  if (!m_loggedInUser) return;
+  QPointer<HVSessionSignIn> self(this);
+  m_context.handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("user/logout"),
+      {{QStringLiteral("user_id"), integer(m_loggedInUser->userID)},
+       {QStringLiteral("token"), m_loggedInUser->userToken}},
+      [self, completion](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (completion) completion(reply, errors);
+        if (!self || !errors.isEmpty()) return;
+        self->m_session.resetState();
+        if (self && self->m_delegate) self->m_delegate->userLoggedOut();
+      });
+}
+
+HVLoginInfo HVSessionSignIn::getCachedLoginInfo() const {
+  if (!m_context.keychain) return {};
+  const std::optional<QByteArray> data = m_context.keychain->data(HVLoginModel::kLoginInfoKey);
+  if (!data) return {};
+  const QJsonDocument doc = QJsonDocument::fromJson(*data);
+  if (!doc.isObject()) return {};
+  HVLoginInfo info;
+  const QJsonObject object = doc.object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.value().isString()) info.insert(it.key(), it.value().toString());
+  }
+  return info;
+}
+
+void HVSessionSignIn::cacheLoginInfo(const HVLoginInfo& loginInfo) {
+  if (!m_context.keychain) return;
+  QJsonObject object;
+  for (auto it = loginInfo.begin(); it != loginInfo.end(); ++it) object.insert(it.key(), it.value());
+  if (!m_context.keychain->setData(HVLoginModel::kLoginInfoKey,
+                                   QJsonDocument(object).toJson(QJsonDocument::Compact))) {
+    hvLog(QStringLiteral("the login info could not be stored"));
+  }
+}

@@ -1,0 +1,167 @@
+#include "app/session/HVSessionUploads.h"
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+#include <algorithm>
+
+#include "app/Extensions.h"
+#include "app/HVContext.h"
+#include "app/HVImageCache.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVUser.h"
+#include "platform/HttpTransport.h"
+#include "platform/Log.h"
+
+using halvery::hvLog;
+
+namespace {
+
+void appendText(QByteArray& body, const QString& text) {
+  body.append(text.toUtf8());
+}
+
+QByteArray uploadBody(const QList<QPair<QString, QString>>& fields, const QString& fileField,
+                      const QString& fileName, const QByteArray& data) {
+  const QString& boundary = HVLoginModel::kUploadBoundary;
+  QByteArray body;
+  for (const auto& [name, value] : fields) {
+    appendText(body, QStringLiteral("--%1\r\n").arg(boundary));
+    appendText(body, QStringLiteral("Content-Disposition: form-data; name=\"%1\"\r\n\r\n").arg(name));
+    appendText(body, value + QStringLiteral("\r\n"));
+  }
+  if (!data.isEmpty()) {
+    appendText(body, QStringLiteral("--%1\r\n").arg(boundary));
+    appendText(body, QStringLiteral("Content-Disposition: form-data; name=\"%1\"; filename=\"%2\"\r\n")
+                         .arg(fileField, fileName));
+    appendText(body, QStringLiteral("Content-Type: image/jpeg\r\n\r\n"));
+    body.append(data);
+    appendText(body, QStringLiteral("\r\n"));
+  }
+  appendText(body, QStringLiteral("\r\n--%1--\r\n").arg(boundary));
+  return body;
+}
+
+}  // namespace
+
+HVSessionUploads::HVSessionUploads(HVLoginModel& session, HVContext& context)
+    : HVSessionArea(session, context), m_transport(context.transport) {
+  if (!m_transport) m_transport = std::make_shared<halvery::NetworkTransport>();
+}
+
+HVSessionUploads::~HVSessionUploads() = default;
+
+QByteArray HVSessionUploads::photoUploadBody(std::int32_t userID, const QString& userToken,
+                                             const QByteArray& data) {
+  return uploadBody({{QStringLiteral("user_id"), integer(userID)}, {QStringLiteral("token"), userToken}},
+                    QStringLiteral("avatar"), QStringLiteral("image.jpg"), data);
+}
+
+QByteArray HVSessionUploads::videoUploadBody(std::int32_t userID, const QString& userToken,
+                                             const QByteArray& data) {
+  return uploadBody({{QStringLiteral("token"), userToken}, {QStringLiteral("user_id"), integer(userID)}},
+                    QStringLiteral("video"), QStringLiteral("video.mov"), data);
+}
+
+void HVSessionUploads::uploadPhotoWithDataToPost(const QByteArray& data) {
+  upload(UploadKind::Photo, data);
+}
+
+void HVSessionUploads::uploadVideoWithDataToPost(const QByteArray& data) {
+  upload(UploadKind::Video, data);
+}
+
+void HVSessionUploads::cacheImageData(const QByteArray& data, const QString& url) {
+  HVImageCache* cache = m_context.imageCache;
+  if (!cache) return;
+  const QImage image = QImage::fromData(data);
+  if (!image.isNull()) cache->cacheImage(image, QUrl(url));
+}
+
+void HVSessionUploads::upload(UploadKind kind, const QByteArray& data) {
+  const std::shared_ptr<HVUser> user = m_session.loggedInUser();
+  if (!user) return;
+  const bool photo = kind == UploadKind::Photo;
+  const QByteArray body = photo ? photoUploadBody(user->userID, user->userToken, data)
+                                : videoUploadBody(user->userID, user->userToken, data);
+  QUrl url = m_context.settings.backendBaseURL;
+  if (!url.isValid() && m_context.handler) url = m_context.handler->baseURL();
+  const QString address = url.toString(QUrl::StripTrailingSlash) +
+                          (photo ? QStringLiteral("/user/set_avatar") : QStringLiteral("/user/set_video"));
+  QNetworkRequest request{QUrl(address)};
+  request.setRawHeader(
+      "Content-Type",
+      QStringLiteral("multipart/form-data; boundary=%1").arg(HVLoginModel::kUploadBoundary).toUtf8());
+  request.setRawHeader("Content-Length", QByteArray::number(body.size()));
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setTransferTimeout(30000);
+
+  QString previousURL;
+  if (photo) {
+    ++m_photoUploads;
+    // Shown at once under a temporary address until the backend gives the real one.
+    previousURL = user->photoURL;
+    user->photoURL = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    cacheImageData(data, user->photoURL);
+  } else {
+    ++m_videoUploads;
+    previousURL = user->videoURL;
+  }
+  const QString temporaryURL = photo ? user->photoURL : QString();
+  QPointer<HVSessionUploads> self(this);
+  m_transport->send(request, "POST", body,
+                    [self, kind, user, previousURL, temporaryURL, data](const halvery::HttpResult& result) {
+                      if (self) self->finishUpload(kind, result, user, previousURL, temporaryURL, data);
+                    });
+}
+
+void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& result,
+                                    const std::shared_ptr<HVUser>& user, const QString& previousURL,
+                                    const QString& temporaryURL, const QByteArray& data) {
+  const bool photo = kind == UploadKind::Photo;
+  int& running = photo ? m_photoUploads : m_videoUploads;
+  running = std::max(0, running - 1);  // the flag stays up while another upload of this kind runs
+  const QString what = photo ? QStringLiteral("image") : QStringLiteral("video");
+
+  QStringList failure;
+  QJsonParseError parseError{};
+  const QJsonDocument doc =
+      result.error.isEmpty() ? QJsonDocument::fromJson(result.body, &parseError) : QJsonDocument();
+  if (!result.error.isEmpty()) {
+    hvLog(QStringLiteral("error uploading %1: %2").arg(what, result.error));
+    failure << result.error;
+  } else if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+    hvLog(QStringLiteral("error parsing: %1").arg(parseError.errorString()));
+    failure << QStringLiteral("The server's answer could not be read.");
+  } else if (doc.object().value(QStringLiteral("status")).toString() == u"failed") {
+    for (const QJsonValue& e : doc.object().value(QStringLiteral("errors")).toArray())
+      failure << e.toString();
+    // The server's own messages, not the reply: bodies stay out of the log.
+    hvLog(QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure)));
+  } else {
+    const QString url =
+        doc.object().value(QStringLiteral("response")).toObject().value(QStringLiteral("url")).toString();
+    if (photo) {
+      user->photoURL = url;
+      cacheImageData(data, url);
+    } else {
+      user->videoURL = url;
+    }
+    hvLog(QStringLiteral("uploaded %1 successfully").arg(what));
+    emit photo ? m_session.photoUploadFinished(true) : m_session.videoUploadFinished(true);
+    return;
+  }
+  // Not uploaded: the profile goes back to the photo the backend has.
+  if (photo && user->photoURL == temporaryURL) user->photoURL = previousURL;
+  failure.prepend(photo ? QStringLiteral("Your photo could not be uploaded.")
+                        : QStringLiteral("Your video pitch could not be uploaded."));
+  displayErrors(failure);
+  emit photo ? m_session.photoUploadFinished(false) : m_session.videoUploadFinished(false);
+}

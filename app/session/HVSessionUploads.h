@@ -1,0 +1,43 @@
+#pragma once
+// The session's uploads: the signed-in user's photo and video pitch, sent as
+// multipart bodies; a photo shows at once under a temporary address.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "app/session/HVSessionArea.h"
+
+class HVUser;
+
+namespace halvery {
+class HttpTransport;
+struct HttpResult;
+}  // namespace halvery
+
+class HVSessionUploads : public HVSessionArea {
+ public:
+  HVSessionUploads(HVLoginModel& session, HVContext& context);
+  ~HVSessionUploads() override;
+
+  void uploadPhotoWithDataToPost(const QByteArray& data);
+  void uploadVideoWithDataToPost(const QByteArray& data);
+  static QByteArray photoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
+  static QByteArray videoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
+
+  bool isUploadingVideo() const { return m_videoUploads > 0; }
+  bool isUploadingPhoto() const { return m_photoUploads > 0; }
+
+ private:
+  enum class UploadKind { Photo, Video };
+  void upload(UploadKind kind, const QByteArray& data);
+  void finishUpload(UploadKind kind, const halvery::HttpResult& result, const std::shared_ptr<HVUser>& user,
+                    const QString& previousURL, const QString& temporaryURL, const QByteArray& data);
+  void cacheImageData(const QByteArray& data, const QString& url);
+
+  std::shared_ptr<halvery::HttpTransport> m_transport;
+  int m_videoUploads = 0;  // running uploads of each kind
+  int m_photoUploads = 0;
+};

@@ -111,7 +111,7 @@ void HVSchoolSelector::build() {
   m_searchResultsTableView = new halvery::TableView(this);
   m_searchResultsTableView->setRowHeight(kRowHeight);
   m_searchResultsTableView->setStyleSheet(
-      QStringLiteral("halvery::TableView { background: %1; border: 0.5px solid white; }")
+      QStringLiteral("halvery--TableView { background: %1; border: 0.5px solid white; }")
           .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));
   m_searchResultsTableView->setFrameShape(QFrame::Box);
   m_searchResultsTableView->numberOfRows = [this] { return numberOfRows(); };

@@ -37,6 +37,8 @@ class SchoolCell : public QLabel {
   std::function<void(SchoolCell*)> touched;
 
  protected:
+  // A label lets presses through to its parent; the row takes them so that it gets the release.
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && touched)
       touched(this);
@@ -110,6 +112,8 @@ void HVSchoolSelector::build() {
 
   m_searchResultsTableView = new halvery::TableView(this);
   m_searchResultsTableView->setRowHeight(kRowHeight);
+  // The list never keeps the focus: hiding the selector would pass it on to its owner's fields.
+  m_searchResultsTableView->setFocusPolicy(Qt::NoFocus);
   m_searchResultsTableView->setStyleSheet(
       QStringLiteral("halvery--TableView { background: %1; border: 0.5px solid white; }")
           .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));

@@ -194,6 +194,8 @@ void SearchSettingsViewController::buildScene() {
   m_schoolField->setGeometry(0, 347, kFormWidth, kFieldHeight);
   m_schoolField->setPlaceholderText(QStringLiteral("Any School"));
   m_schoolField->setReadOnly(true);
+  // Only a touch opens the selector, never focus passed along when a view hides.
+  m_schoolField->setFocusPolicy(Qt::ClickFocus);
   m_schoolField->setCursor(Qt::PointingHandCursor);
   m_schoolField->setAccessibleName(QStringLiteral("School"));
 

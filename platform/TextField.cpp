@@ -78,7 +78,9 @@ void TextField::endEditing() {
 
 void TextField::becomeFirstResponder() {
   if (focusPolicy() == Qt::NoFocus || !isEnabled()) return;
+  m_becoming = true;
   setFocus(Qt::OtherFocusReason);
+  m_becoming = false;
   // A window that is not active gives no focus event; the field edits all the same.
   beginEditing();
 }
@@ -91,19 +93,27 @@ void TextField::resignFirstResponder() {
 
 void TextField::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  // A window that becomes active hands its focus to a field on its own; only
-  // a field that was editing when the window went inactive takes it up again.
-  if (event->reason() == Qt::ActiveWindowFocusReason && !m_editing) {
-    QPointer<TextField> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-          if (self && !self->m_editing && self->hasFocus()) self->clearFocus();
-        },
-        Qt::QueuedConnection);
-    return;
+  switch (event->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+      beginEditing();
+      return;
+    default:
+      break;
   }
-  beginEditing();
+  // Focus handed over by Qt itself (a window becoming active, a stack showing
+  // another screen) starts no editing: only a field that was editing, or is
+  // being made the first responder, keeps it.
+  if (m_editing || m_becoming) return;
+  QPointer<TextField> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self && !self->m_editing && self->hasFocus()) self->clearFocus();
+      },
+      Qt::QueuedConnection);
 }
 
 void TextField::focusOutEvent(QFocusEvent* event) {

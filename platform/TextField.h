@@ -80,6 +80,8 @@ class TextField : public QLineEdit {
   QWidget* m_rightView = nullptr;
   int m_leftPadding = 0;
   bool m_editing = false;
+  // Inside becomeFirstResponder: the focus it gives is the field's own.
+  bool m_becoming = false;
 };
 
 }  // namespace halvery

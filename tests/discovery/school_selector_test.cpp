@@ -128,7 +128,9 @@ TEST_F(SchoolSelectorTest, HitsFollowNoSchoolAndAFruitlessSearchLeavesOnlyNoScho
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 
   // Touching a row reports its school; the selector stays until its owner hides it.
-  selector->searchResultsTableView()->selectRow(2);
+  QWidget* row = selector->searchResultsTableView()->cellForRowIfVisible(2);
+  ASSERT_NE(row, nullptr);
+  QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, row->mapTo(view.get(), row->rect().center()));
   ASSERT_TRUE(owner.choice.chosen);
   ASSERT_TRUE(owner.choice.school);
   EXPECT_EQ(owner.choice.school->schoolName, QStringLiteral("Georgia Institute of Technology"));

@@ -13,6 +13,7 @@
 #include "platform/Keyboard.h"
 #include "platform/PickerView.h"
 #include "platform/ScrollView.h"
+#include "platform/TableView.h"
 #include "platform/ViewAlpha.h"
 #include "search_settings_fixture.h"
 
@@ -378,8 +379,14 @@ TEST_F(SearchSettingsTest, ASearchThroughTheSettingsReachesTheBackendAndTheMap) 
   type(*settings, QStringLiteral("logo,branding"));
   QTest::keyClick(settings->tags().last()->textField(), Qt::Key_Return);
 
-  // A school from the backend.
-  QTest::mouseClick(settings->schoolField(), Qt::LeftButton);
+  // A school from the backend, chosen with clicks through the active window.
+  QWidget* window = fixture->navigationController;
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  const auto clickAt = [window](QWidget* widget, QPoint point) {
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, point));
+  };
+  clickAt(settings->schoolField(), settings->schoolField()->rect().center());
   HVSchoolSelector* selector = settings->schoolPicker();
   QTRY_COMPARE_WITH_TIMEOUT(halvery::viewAlpha(selector), 1.0, kTimeoutMs);
   QSignalSpy answered(selector, &HVSchoolSelector::searchAnswered);
@@ -389,8 +396,11 @@ TEST_F(SearchSettingsTest, ASearchThroughTheSettingsReachesTheBackendAndTheMap) 
   ASSERT_EQ(selector->numberOfRows(), 2);
   EXPECT_EQ(selector->rowTitle(1), QStringLiteral("Duke University"));
   fixture->saveScreenshot(QStringLiteral("search_settings_school_selector.png"));
-  selector->selectRow(1);
+  QWidget* row = selector->searchResultsTableView()->cellForRowIfVisible(1);
+  ASSERT_NE(row, nullptr);
+  clickAt(row, row->rect().center());
   EXPECT_EQ(settings->schoolField()->text(), QStringLiteral("Duke University"));
+  QTRY_VERIFY_WITH_TIMEOUT(!selector->isVisible(), kTimeoutMs);
 
   // People only (the start), all locations.
   settings->allLocationButtonPressed();

@@ -125,6 +125,13 @@ void HVLoginModel::reloadFavourites() {
   m_favourites->reloadFavourites();
 }
 
+void HVLoginModel::sortFavourites(const std::function<bool(const HVUser& a, const HVUser& b)>& lessThan) {
+  std::stable_sort(m_favourites.begin(), m_favourites.end(),
+                   [&](const std::shared_ptr<HVUser>& a, const std::shared_ptr<HVUser>& b) {
+                     return a && b && lessThan(*a, *b);
+                   });
+}
+
 bool HVLoginModel::isUserInFavourites(const HVUser& user) const {
   return m_favourites->isUserInFavourites(user);
 }

@@ -148,6 +148,9 @@ class HVLoginModel : public QObject {
   bool isUserInFavourites(const HVUser& user) const;
   void createFavouriteWithUser(const std::shared_ptr<HVUser>& user);
   void removeUserFromFavourites(const std::shared_ptr<HVUser>& user);
+  // Orders the favourites in place, keeping equal ones in their order: a screen
+  // that sorts them leaves that order in the session's own list.
+  void sortFavourites(const std::function<bool(const HVUser& a, const HVUser& b)>& lessThan);
 
   // --- conversations and the unread poll ---
   void retrieveInboxInfo();

@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 class HVSchool;
+class HVBooking;
 class HVUser;
 class SearchSettings;
+class QLabel;
 class QRect;
 class QUrl;
 class QWidget;
@@ -72,6 +75,101 @@ class HVProfileScreen {
 
  protected:
   ~HVProfileScreen() = default;
+};
+
+// The account screen tells the profile that opened it about a saved change.
+class HVAccountViewControllerDelegate {
+ public:
+  virtual void userDidUpdateInformation(std::shared_ptr<HVUser> user) = 0;
+
+ protected:
+  ~HVAccountViewControllerDelegate() = default;
+};
+
+// "HVAccountViewController".
+class HVAccountScreen {
+ public:
+  virtual void setDelegate(HVAccountViewControllerDelegate* delegate) = 0;
+
+ protected:
+  ~HVAccountScreen() = default;
+};
+
+// The applicants screen hands a hire or a deletion to the screen that opened it.
+class HVApplicantsViewControllerDelegate {
+ public:
+  virtual void applicantsViewControllerDidChooseApplicant(QWidget* screen, std::shared_ptr<HVUser> applicant,
+                                                          std::shared_ptr<HVBooking> booking) = 0;
+  virtual void applicantsViewControllerDidDeleteBooking(QWidget* screen,
+                                                        std::shared_ptr<HVBooking> booking) = 0;
+
+ protected:
+  ~HVApplicantsViewControllerDelegate() = default;
+};
+
+// "HVApplicantsViewController": one project with its parties and applicants.
+class HVApplicantsScreen {
+ public:
+  // A null delegate: hires and deletions are not passed on.
+  virtual void setupWithBooking(std::shared_ptr<HVBooking> booking, bool allowHiring, bool allowDeleting,
+                                bool showApplicants, bool showDemanderAndProvider,
+                                HVApplicantsViewControllerDelegate* delegate) = 0;
+
+ protected:
+  ~HVApplicantsScreen() = default;
+};
+
+class HVFavouritesRow;
+
+// What the talent row of the favourites and applicants lists reports.
+class HVFavouritesCellDelegate {
+ public:
+  virtual void favouritesCellBookPressed(HVFavouritesRow* cell) = 0;
+  virtual void favouritesCellMessagePressed(HVFavouritesRow* cell) = 0;
+  virtual void favouritesCellLocationPressed(HVFavouritesRow* cell) = 0;
+  // Reported by no touch: lists open a row through the table's row selection.
+  virtual void favouritesCellTapped(HVFavouritesRow* cell) = 0;
+  // Lists whose rows never enter delete mode need not answer it.
+  virtual void favouritesCellDeletePressed(HVFavouritesRow* cell) { (void)cell; }
+
+ protected:
+  ~HVFavouritesCellDelegate() = default;
+};
+
+// "HVFavouritesCell": the talent row of the favourites and applicants lists
+// (a widget 320 x 120 made new by each instantiation). It knows no user record
+// beyond the one whose photo it shows: the list fills its texts and chooses
+// its buttons. Both button-column states shape the column together, so a fill
+// that sets both never leaves the column of an earlier fill.
+class HVFavouritesRow {
+ public:
+  static constexpr int kRowHeight = 120;
+  static constexpr int kRowWidth = 320;
+
+  virtual QWidget* rowWidget() = 0;
+  // Not owned, not cleared by the row; a QObject delegate is held weakly.
+  virtual void setDelegate(HVFavouritesCellDelegate* delegate) = 0;
+  // "name\raddress": the name in font type 5 size 20, the address in type 5 size 10.
+  virtual void setAttributedTitleWithNameString(const QString& name, const QString& address) = 0;
+  virtual void setNumberOfDollarSigns(std::int32_t count, std::int32_t badgeType, bool isLinkedConnected) = 0;
+  virtual QLabel* descriptionLabel() const = 0;
+  virtual QLabel* hourlyRateLabel() const = 0;
+  // Shows "Profile-Blank", then the user's photo when it arrives, as long as
+  // the row still shows this user and is on screen. A photo that does not load
+  // leaves the placeholder.
+  virtual void showPictureOfUser(const std::shared_ptr<HVUser>& user) = 0;
+  virtual std::shared_ptr<HVUser> shownUser() const = 0;
+
+  virtual void showDeleteButton(bool animated) = 0;
+  virtual void hideDeleteButton(bool animated) = 0;
+  virtual bool deleteShowing() const = 0;
+  virtual void setHireAndMessageHidden(bool hidden) = 0;
+  virtual void setHireHidden(bool hidden) = 0;
+  virtual bool hireAndMessageHidden() const = 0;
+  virtual bool hireHidden() const = 0;
+
+ protected:
+  ~HVFavouritesRow() = default;
 };
 
 // "HVMessageViewController".

@@ -15,8 +15,12 @@
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVViewController.h"
+#include "discovery/HVFavouritesCell.h"
+#include "discovery/HVFavouritesViewController.h"
+#include "discovery/HVProfileViewController.h"
 #include "discovery/HVSchoolSelector.h"
 #include "discovery/HVTutorialViewController.h"
+#include "discovery/HVVideoPitchView.h"
 #include "discovery/MainViewController.h"
 #include "discovery/SearchSettingsViewController.h"
 #include "platform/AudioSession.h"
@@ -32,6 +36,8 @@
 #include "platform/UserDefaults.h"
 
 int main(int argc, char** argv) {
+  // The web engine of the portfolio view shares its GL contexts with the window.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Halvery"));
   QApplication::setOrganizationName(QStringLiteral("Halvery"));
@@ -82,6 +88,10 @@ int main(int argc, char** argv) {
   HVSchoolSelector::registerInStoryboard(storyboard);
   HVTutorialViewController::registerInStoryboard(storyboard);
   LoginViewController::registerInStoryboard(storyboard);
+  HVProfileViewController::registerInStoryboard(storyboard);
+  HVFavouritesViewController::registerInStoryboard(storyboard);
+  HVFavouritesCell::registerInStoryboard(storyboard);
+  HVVideoPitchView::registerInStoryboard(storyboard);
 
   // The phone-sized window holds the one navigation stack.
   QWidget window;

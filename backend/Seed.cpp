@@ -6,6 +6,7 @@
 
 #include "Auth.h"
 #include "Db.h"
+#include "DemoMedia.h"
 #include "Geo.h"
 #include "Views.h"
 
@@ -257,6 +258,10 @@ void seedDemo(Database& database, int users, std::uint32_t randomSeed) {
       db.query("UPDATE users SET linkedin_id = ? WHERE id = ?", "li-seed-" + std::to_string(i + 1), id).run();
   }
   if (providers.size() < 6 || demanders.empty()) throw std::runtime_error("too few users to seed");
+  // The demo talent and every other talent show the built-in video pitch.
+  db.query("UPDATE users SET video_path = ? WHERE is_provider = 1 AND (id = ? OR id % 2 = 0)", kDemoPitchPath,
+           talent)
+      .run();
 
   // Open projects of clients across the cities.
   for (std::size_t i = 0; i < demanders.size(); ++i) {

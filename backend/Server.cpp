@@ -10,6 +10,7 @@
 
 #include "Api.h"
 #include "Db.h"
+#include "DemoMedia.h"
 #include "Routes.h"
 
 using nlohmann::json;
@@ -128,6 +129,10 @@ void Server::install() {
       writeFailure(res, 500, {"The server could not reach its storage. Please try again."});
     }
   };
+  // The demo pitch: a movie, not an API reply (players ask for byte ranges).
+  http_->Get(kDemoPitchPath, [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(reinterpret_cast<const char*>(kDemoPitch), kDemoPitchSize, "video/mp4");
+  });
   http_->Get(".*", dispatch);
   http_->Post(".*", dispatch);
 }

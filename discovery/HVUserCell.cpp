@@ -1,32 +1,14 @@
 #include "discovery/HVUserCell.h"
 
-#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 
-#include <cmath>
-
 #include "app/Extensions.h"
 #include "app/HVUser.h"
+#include "discovery/HVRowViews.h"
 #include "platform/AttributedText.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
-
-namespace {
-
-QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& f) {
-  auto* label = new QLabel(parent);
-  label->setGeometry(frame);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  label->setWordWrap(true);
-  label->setAttribute(Qt::WA_TranslucentBackground);
-  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-  label->setFont(f);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return label;
-}
-
-}  // namespace
 
 HVUserCell::HVUserCell(const QString& reuseIdentifier, QWidget* parent, int w)
     : QWidget(parent), m_reuseIdentifier(reuseIdentifier) {
@@ -89,12 +71,7 @@ HVUserCellDelegate* HVUserCell::delegate() const {
 }
 
 void HVUserCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {
-  m_titleText = name + QLatin1Char('\r') + address;
-  halvery::AttributedText text(m_titleText);
-  text.addFontAtFirstOccurrence(name, halvery::appFont(5, 20));
-  text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
-  m_label->setTextFormat(Qt::RichText);
-  m_label->setText(text.toHtml(m_label->font()));
+  m_titleText = setNameAndAddressTitle(m_label, name, address);
 }
 
 void HVUserCell::setFavouritesSelected(bool selected) {
@@ -103,32 +80,7 @@ void HVUserCell::setFavouritesSelected(bool selected) {
 }
 
 void HVUserCell::setNumberOfDollarSigns(std::int32_t count, std::int32_t badgeType, bool isLinkedConnected) {
-  m_hourlyRateLabel->setText(count > 0 ? QString(count, QLatin1Char('$')) : QString());
-  const QFontMetricsF metrics(m_hourlyRateLabel->font());
-  const int fitting = m_hourlyRateLabel->text().isEmpty()
-                          ? 0
-                          : static_cast<int>(std::ceil(metrics.horizontalAdvance(m_hourlyRateLabel->text())));
-  QRect rate = m_hourlyRateLabel->geometry();
-  rate.setWidth(fitting);
-  m_hourlyRateLabel->setGeometry(rate);
-  const int rateRight = rate.x() + rate.width();
-  const int side = rate.height();
-
-  if (badgeType == 0) {
-    m_dewDropView->hide();
-  } else {
-    m_dewDropView->setGeometry(rateRight + 3, rate.y() - 2, side, side);
-    m_dewDropView->setImageNamed(QStringLiteral("Dewdrop-%1").arg(badgeType));
-    m_dewDropView->show();
-  }
-
-  if (!isLinkedConnected) {
-    m_linkedInIcon->hide();
-  } else {
-    const int left = badgeType != 0 ? m_dewDropView->x() + m_dewDropView->width() : rateRight;
-    m_linkedInIcon->setGeometry(left + 5, rate.y() - 2, side, side);
-    m_linkedInIcon->show();
-  }
+  layoutPriceTier(m_hourlyRateLabel, m_dewDropView, m_linkedInIcon, count, badgeType, isLinkedConnected);
 }
 
 void HVUserCell::favouritesPressed() {

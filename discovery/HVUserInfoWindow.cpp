@@ -5,25 +5,11 @@
 #include <QPainter>
 
 #include "app/Extensions.h"
+#include "discovery/HVRowViews.h"
 #include "platform/AttributedText.h"
 #include "platform/BundleImage.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
-
-namespace {
-
-QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& f, Qt::Alignment alignment) {
-  auto* label = new QLabel(parent);
-  label->setGeometry(frame);
-  label->setAlignment(alignment | Qt::AlignVCenter);
-  label->setWordWrap(true);
-  label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-  label->setFont(f);
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  return label;
-}
-
-}  // namespace
 
 HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidget(parent) {
   setGeometry(frame.adjusted(0, -kBadgeOverhang, 0, 0));
@@ -62,9 +48,10 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
   m_fullFavouritesButton->hide();
   connect(m_fullFavouritesButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::favouritesPressed);
 
-  m_label = whiteLabel(this, QRect(10, top, W - 20, 40), halvery::appFont(5, 16), Qt::AlignLeft);
-  m_descriptionLabel =
-      whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), halvery::appFont(0, 14), Qt::AlignHCenter);
+  m_label =
+      whiteLabel(this, QRect(10, top, W - 20, 40), halvery::appFont(5, 16), Qt::AlignLeft | Qt::AlignVCenter);
+  m_descriptionLabel = whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), halvery::appFont(0, 14),
+                                  Qt::AlignHCenter | Qt::AlignVCenter);
 
   // The badge reaches 10 points above the window's top edge.
   m_numberOfOpenBookingsLabel = new QLabel(this);
@@ -89,13 +76,7 @@ HVUserWindowDelegate* HVUserInfoWindow::delegate() const {
 }
 
 void HVUserInfoWindow::setAttributedTitleWithNameString(const QString& name, const QString& address) {
-  m_titleText = name + QLatin1Char('\r') + address;
-  halvery::AttributedText text(m_titleText);
-  text.setCentred(true);
-  text.addFontAtFirstOccurrence(name, halvery::appFont(5, 20));
-  text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
-  m_label->setTextFormat(Qt::RichText);
-  m_label->setText(text.toHtml(m_label->font()));
+  m_titleText = setNameAndAddressTitle(m_label, name, address, true);
 }
 
 void HVUserInfoWindow::setFavouritesSelected(bool selected) {

@@ -14,6 +14,7 @@
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "discovery/HVRowViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/ActivityIndicatorView.h"
 #include "platform/Animations.h"
@@ -40,21 +41,6 @@ constexpr int kFadeMs = 500;
 constexpr int kSplashFadeMs = 1000;
 constexpr int kSortMenuMs = 400;
 const QSize kMarkerIconSize(30, 40);
-
-QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame) {
-  auto* button = new QPushButton(title, parent);
-  button->setGeometry(frame);
-  button->setFlat(true);
-  button->setFont(halvery::appFont(0, 18));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
-void setTitleColour(QPushButton* button, const QColor& colour) {
-  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                            .arg(colour.name(QColor::HexArgb)));
-}
 
 // A clear layer over the map that holds an open info window; a touch on it
 // that misses the window closes the window.

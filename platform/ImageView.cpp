@@ -56,19 +56,31 @@ ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
 
 void ImageButton::setImageName(const QString& name) {
   m_name = name;
+  m_image = QImage();
+  update();
+}
+
+void ImageButton::setImage(const QImage& image) {
+  m_name.clear();
+  m_image = image;
   update();
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {
-  if (m_name.isEmpty()) return;
+  if (m_name.isEmpty() && m_image.isNull()) return;
   QPainter painter(this);
-  const QSize natural = bundleImageSize(m_name);
+  const QSize natural = m_image.isNull() ? bundleImageSize(m_name) : m_image.deviceIndependentSize().toSize();
   if (natural.isEmpty()) return;
   const QSize drawn = natural.scaled(size(), Qt::KeepAspectRatio);
   if (drawn.isEmpty()) return;
   const QPoint at((width() - drawn.width()) / 2, (height() - drawn.height()) / 2);
-  if (isDown()) painter.setOpacity(0.6);
-  painter.drawPixmap(at, bundlePixmap(m_name, drawn));
+  if (isDown() && m_dimsWhenPressed) painter.setOpacity(0.6);
+  if (m_image.isNull()) {
+    painter.drawPixmap(at, bundlePixmap(m_name, drawn));
+  } else {
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(at, drawn), m_image);
+  }
 }
 
 }  // namespace halvery

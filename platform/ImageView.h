@@ -38,7 +38,8 @@ class ImageView : public QWidget {
   QImage m_image;
 };
 
-// A button showing one bundle image, drawn to fit its frame.
+// A button showing one bundle image, drawn to fit its frame, or a composed
+// image (such as a bundle image on a canvas of the button's size).
 class ImageButton : public QAbstractButton {
   Q_OBJECT
 
@@ -47,12 +48,19 @@ class ImageButton : public QAbstractButton {
 
   void setImageName(const QString& name);
   QString imageName() const { return m_name; }
+  // Shows `image` fitted to the frame; the name becomes empty.
+  void setImage(const QImage& image);
+  const QImage& image() const { return m_image; }
+  // Whether the image dims while the button is held down (it does by default).
+  void setDimsWhenPressed(bool dims) { m_dimsWhenPressed = dims; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QString m_name;
+  QImage m_image;
+  bool m_dimsWhenPressed = true;
 };
 
 }  // namespace halvery

@@ -1,5 +1,6 @@
 #include "platform/TableView.h"
 
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -55,6 +56,26 @@ QWidget* TableView::cellForRowIfVisible(int row) const {
 
 void TableView::selectRow(int row) {
   if (didSelectRow && row >= 0 && row < (numberOfRows ? numberOfRows() : 0)) didSelectRow(this, row);
+}
+
+int TableView::rowAtViewportY(int y) const {
+  const int count = numberOfRows ? numberOfRows() : 0;
+  if (y < 0) return -1;
+  const int row = (y + verticalScrollBar()->value()) / m_rowHeight;
+  return row < count ? row : -1;
+}
+
+void TableView::mousePressEvent(QMouseEvent* event) {
+  m_pressedRow = event->button() == Qt::LeftButton ? rowAtViewportY(event->position().toPoint().y()) : -1;
+  event->accept();
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event) {
+  const int row = rowAtViewportY(event->position().toPoint().y());
+  const bool same = event->button() == Qt::LeftButton && row >= 0 && row == m_pressedRow;
+  m_pressedRow = -1;
+  event->accept();
+  if (same) selectRow(row);
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {

@@ -43,9 +43,13 @@ class TableView : public QAbstractScrollArea {
   int rowForCell(QWidget* cell) const;
   QWidget* cellForRowIfVisible(int row) const;
 
+  // Tells didSelectRow about the row, as a touch on it does.
   void selectRow(int row);
 
  protected:
+  // A press and release on one row that no child took selects the row.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -53,7 +57,10 @@ class TableView : public QAbstractScrollArea {
   void layoutRows(bool refill);
   void recycle(int row);
 
+  int rowAtViewportY(int y) const;
+
   int m_rowHeight = 44;
+  int m_pressedRow = -1;
   QHash<int, QWidget*> m_visible;                 // row -> widget
   QHash<QWidget*, QString> m_identifiers;         // widget -> reuse identifier
   QHash<QString, QList<QWidget*>> m_reuseQueues;  // identifier -> idle widgets

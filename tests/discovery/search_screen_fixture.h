@@ -35,6 +35,7 @@ class HoldingTransport : public halvery::HttpTransport {
   void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
             Completion done) override {
     const QUrl url = request.url();
+    sentPaths.push_back(url.path().mid(1));
     if (url.path().endsWith(QLatin1String("users/search_users"))) searchQueries.push_back(url.query());
     bool hold = false;
     for (const QString& path : holdPaths) hold = hold || url.path().contains(path);
@@ -67,6 +68,8 @@ class HoldingTransport : public halvery::HttpTransport {
   halvery::NetworkTransport real;
   QStringList holdPaths;
   QStringList searchQueries;
+  // The path of every request, in the order sent.
+  QStringList sentPaths;
 
  private:
   std::vector<std::shared_ptr<Held>> held_;

@@ -1,0 +1,82 @@
+#include "discovery/HVProfileLogic.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+#include <cmath>
+
+#include "app/HVUser.h"
+#include "platform/Geodesic.h"
+#include "platform/Json.h"
+
+namespace HVProfileLogic {
+
+bool isOwnProfile(const HVUser* viewer, const HVUser& shown) {
+  return viewer && viewer->userID != 0 && viewer->userID == shown.userID;
+}
+
+QString addressText(const HVUser* viewer, const HVUser& shown) {
+  if (!viewer) return QString();
+  const double metres = halvery::geodesicDistance(viewer->userLatitude, viewer->userLongitude,
+                                                  shown.userLatitude, shown.userLongitude);
+  if (std::isnan(metres)) return QString();
+  return QStringLiteral("%1 MILES AWAY").arg(HVUser::milesFromMetres(metres));
+}
+
+QString normalisedPortfolioLink(const QString& link) {
+  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
+  if (scheme.match(link).hasMatch()) return link;
+  QString address = link;
+  if (!address.startsWith(QLatin1String("www."), Qt::CaseInsensitive)) address.prepend(QLatin1String("www."));
+  return QStringLiteral("http://") + address;
+}
+
+std::optional<QUrl> portfolioURL(const QString& link) {
+  if (link.trimmed().isEmpty()) return std::nullopt;
+  const QUrl url(normalisedPortfolioLink(link), QUrl::StrictMode);
+  const QString scheme = url.scheme().toLower();
+  if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+      url.host().isEmpty()) {
+    return std::nullopt;
+  }
+  return url;
+}
+
+QList<QPair<QString, QString>> profileFields(const HVUser& user) {
+  QList<QPair<QString, QString>> fields;
+  const QPair<QString, const QString*> candidates[] = {
+      {QStringLiteral("Skills"), &user.userSkills},
+      {QStringLiteral("Summary"), &user.userSummary},
+      {QStringLiteral("Experience"), &user.userExperience},
+      {QStringLiteral("Education"), &user.userSchoolName},
+  };
+  for (const auto& [title, text] : candidates) {
+    if (!text->isEmpty()) fields.append({title, *text});
+  }
+  return fields;
+}
+
+QList<HVReview> reviewsFromResponse(const QJsonValue& response, bool shownIsProvider) {
+  namespace json = halvery::json;
+  const QString reviewerKey = shownIsProvider ? QStringLiteral("demander") : QStringLiteral("provider");
+  const QString textKey =
+      shownIsProvider ? QStringLiteral("review_provider") : QStringLiteral("review_demander");
+  const QString rateKey = shownIsProvider ? QStringLiteral("rate_provider") : QStringLiteral("rate_demander");
+  const QString dateKey =
+      shownIsProvider ? QStringLiteral("date_reviewed_provider") : QStringLiteral("date_reviewed_demander");
+  auto text = [](const QJsonValue& value) { return json::isText(value) ? value.toString() : QString(); };
+
+  QList<HVReview> reviews;
+  for (const QJsonValue& entry : response.toArray()) {
+    const QJsonObject review = entry.toObject();
+    const QJsonValue rating = review.value(rateKey);
+    if (!json::isNumber(rating)) continue;
+    reviews.append({text(review.value(reviewerKey)), text(review.value(textKey)), json::int32Value(rating),
+                    text(review.value(dateKey))});
+  }
+  return reviews;
+}
+
+}  // namespace HVProfileLogic

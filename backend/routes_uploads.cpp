@@ -38,25 +38,30 @@ std::string imageKind(const std::string& data) {
 }
 
 // True for a QuickTime / MP4 file: its top-level boxes are well formed and one of them is "ftyp" or "moov".
+// Every size is checked against the bytes left before it is used, so no claimed size can move the walk
+// outside the upload (a 64-bit size near 2^64 would otherwise wrap the position back into range).
 bool isMovie(const std::string& data) {
   std::size_t at = 0;
-  for (int boxes = 0; boxes < 64 && at + 8 <= data.size(); ++boxes) {
+  for (int boxes = 0; boxes < 64 && data.size() - at >= 8; ++boxes) {
+    const std::size_t left = data.size() - at;
     std::uint64_t size = readBigEndian32(data, at);
-    std::string type = data.substr(at + 4, 4);
-    for (char c : type)
+    std::uint64_t header = 8;
+    for (std::size_t i = 4; i < 8; ++i) {
+      char c = data[at + i];
       if (c < 0x20 || c > 0x7e) return false;
-    if (type == "ftyp" || type == "moov") return true;
+    }
+    const bool wanted = data.compare(at + 4, 4, "ftyp") == 0 || data.compare(at + 4, 4, "moov") == 0;
     if (size == 1) {
-      if (at + 16 > data.size()) return false;
+      if (left < 16) return false;
       size =
           (static_cast<std::uint64_t>(readBigEndian32(data, at + 8)) << 32) | readBigEndian32(data, at + 12);
-      if (size < 16) return false;
+      header = 16;
     } else if (size == 0) {
-      return false;  // a box running to the end, and still no ftyp or moov
-    } else if (size < 8) {
-      return false;
+      return false;  // a box running to the end of the file, and no ftyp or moov before it
     }
-    at += size;
+    if (size < header || size > left) return false;
+    if (wanted) return true;
+    at += static_cast<std::size_t>(size);
   }
   return false;
 }

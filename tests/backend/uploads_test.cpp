@@ -10,6 +10,20 @@ const std::string kOldMovie = std::string("\x00\x00\x00\x08", 4) + "wide" +
                               std::string("\x00\x00\x00\x10", 4) + "mdat" + std::string(8, 'x') +
                               std::string("\x00\x00\x00\x08", 4) + "moov";
 
+std::string bigEndian(std::uint64_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return out;
+}
+
+// A box with a 32-bit size field, and one with the 64-bit form (size field 1).
+std::string box(std::uint32_t size, const std::string& type, const std::string& body = {}) {
+  return bigEndian(size, 4) + type + body;
+}
+std::string bigBox(std::uint64_t size, const std::string& type, const std::string& body = {}) {
+  return bigEndian(1, 4) + type + bigEndian(size, 8) + body;
+}
+
 std::string urlPath(const std::string& url) {
   auto at = url.find("/media/");
   return at == std::string::npos ? std::string() : url.substr(at);
@@ -75,4 +89,54 @@ TEST_F(BackendTest, PhotoAndVideoUploadsAreCheckedStoredAndServedBack) {
     ASSERT_TRUE(served);
     EXPECT_EQ(served->body, movie);
   }
+}
+
+TEST_F(BackendTest, VideoWithHostileBoxSizesIsRefusedAsUnsupported) {
+  Account a = signUp("a@example.com", true);
+  const std::string ftyp = box(20, "ftyp", "qt  " + std::string(8, '\0'));
+  const std::uint64_t huge = ~std::uint64_t{0};
+  struct Case {
+    const char* what;
+    std::string data;
+  };
+  std::vector<Case> cases = {
+      {"zero size before any ftyp", box(0, "wide") + ftyp},
+      {"zero size ftyp", box(0, "ftyp", "qt  ")},
+      {"size smaller than its header", box(4, "wide") + ftyp},
+      {"size past the end", box(0xFFFFFFFF, "wide") + ftyp},
+      {"ftyp longer than the file", box(4096, "ftyp", "qt  ")},
+      {"64-bit size that wraps the walk to just before the start", bigBox(huge - 3, "wide") + ftyp},
+      {"64-bit size that wraps the walk back to the start", box(8, "wide") + bigBox(huge - 7, "free")},
+      {"64-bit size of all ones", bigBox(huge, "wide") + ftyp},
+      {"64-bit size past the end", bigBox(std::uint64_t{1} << 40, "mdat") + ftyp},
+      {"64-bit size smaller than its header", bigBox(8, "wide") + ftyp},
+      {"64-bit size of zero", bigBox(0, "ftyp", "qt  ")},
+      {"64-bit header cut short", bigEndian(1, 4) + "wide" + bigEndian(0, 4)},
+      {"type that is not text", box(8, std::string("\0\x01\x02\x03", 4)) + ftyp},
+      {"more boxes than the walk takes",
+       [] {
+         std::string many;
+         for (int i = 0; i < 100; ++i) many += box(8, "free");
+         return many;
+       }() +
+           ftyp},
+  };
+  for (const auto& c : cases) {
+    auto result = multipart("user/set_video", {{"token", a.token, "", ""},
+                                               {"user_id", std::to_string(a.id), "", ""},
+                                               {"video", c.data, "video.mov", "video/quicktime"}});
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->status, 415) << c.what;
+    Json reply = Json::parse(result->body, nullptr, false);
+    ASSERT_TRUE(isFailure(reply)) << c.what;
+    EXPECT_EQ(reply["errors"][0], "The video must be a QuickTime or MP4 movie.") << c.what;
+  }
+  // The same walk still finds an ftyp behind well-formed boxes of both size forms.
+  auto good =
+      multipart("user/set_video", {{"token", a.token, "", ""},
+                                   {"user_id", std::to_string(a.id), "", ""},
+                                   {"video", box(8, "wide") + bigBox(24, "free", std::string(8, 'x')) + ftyp,
+                                    "video.mov", "video/quicktime"}});
+  ASSERT_TRUE(good);
+  EXPECT_TRUE(isSuccess(Json::parse(good->body, nullptr, false))) << good->body;
 }

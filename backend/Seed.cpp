@@ -249,8 +249,12 @@ void seedDemo(Database& database, int users, std::uint32_t randomSeed) {
 
   std::vector<std::int64_t> providers, demanders;
   for (int i = 0; i < users; ++i) {
-    bool provider = i % 3 != 0;
-    const City& city = cities[i % cities.size()];
+    // Round after round over the cities: talent, clients, talent. The kind follows the round, never the
+    // city's place in the list, so every city gets both (a kind tied to i % 3 left a third of them
+    // without talent).
+    const std::size_t round = static_cast<std::size_t>(i) / cities.size();
+    const City& city = cities[static_cast<std::size_t>(i) % cities.size()];
+    bool provider = round % 3 != 1;
     std::string email = (provider ? "talent" : "client") + std::to_string(i + 1) + "@demo.halvery.example";
     std::int64_t id = s.user(email, std::nullopt, s.randomName(), provider, city, 0.25);
     (provider ? providers : demanders).push_back(id);

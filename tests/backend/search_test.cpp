@@ -1,5 +1,7 @@
 #include "BackendFixture.h"
 #include "Db.h"
+#include "Geo.h"
+#include "Seed.h"
 
 class SearchTest : public BackendTest {
  protected:
@@ -12,9 +14,10 @@ class SearchTest : public BackendTest {
             email, email, provider, lat, lon)
         .run();
   }
+  // Users are told apart by name, which addUser sets to the e-mail (search replies carry no e-mail).
   std::vector<std::string> emails(const Json& reply) {
     std::vector<std::string> out;
-    for (const auto& u : reply["response"]) out.push_back(u["email"]);
+    for (const auto& u : reply["response"]) out.push_back(u["name"]);
     return out;
   }
 };
@@ -100,4 +103,18 @@ TEST_F(SearchTest, SchoolSearchTreatsWildcardsAsText) {
   EXPECT_EQ(get("schools/search", {{"search", "%"}})["response"].size(), 1u);
   EXPECT_EQ(get("schools/search", {{"search", "_"}})["response"].size(), 0u);
   EXPECT_TRUE(get("schools/search", {{"search", "' OR 1=1 --"}})["response"].empty());
+}
+
+TEST_F(SearchTest, DemoDataHasTalentAndClientsAroundEveryCity) {
+  hvb::seedDemo(server_->database());
+  for (const hvb::City& city : hvb::demoCities()) {
+    for (const char* kind : {"provider", "demander"}) {
+      Json reply = get("users/search_users", {{"lat", std::to_string(city.latitude)},
+                                              {"lon", std::to_string(city.longitude)},
+                                              {"radius", "30"},
+                                              {"type", kind}});
+      ASSERT_TRUE(isSuccess(reply)) << city.locality;
+      EXPECT_GE(reply["response"].size(), 3u) << kind << " around " << city.locality;
+    }
+  }
 }

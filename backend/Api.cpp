@@ -1,6 +1,7 @@
 #include "Api.h"
 
 #include <httplib.h>
+#include <utf8.h>
 
 #include <cerrno>
 #include <cmath>
@@ -39,26 +40,11 @@ std::optional<double> parseNumber(const std::string& text) {
 }
 
 bool isCleanText(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = text[i];
-    int extra = 0;
-    if (c < 0x80) {
-      if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
-    } else if ((c & 0xE0) == 0xC0 && c >= 0xC2) {
-      extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-    } else if ((c & 0xF8) == 0xF0 && c <= 0xF4) {
-      extra = 3;
-    } else {
-      return false;
-    }
-    if (extra && i + extra >= text.size()) return false;
-    for (int k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += 1 + extra;
-  }
+  // utfcpp refuses overlong forms, surrogates and code points past U+10FFFF. In valid UTF-8 a byte below
+  // 0x80 is always a character of its own, so the control check can look at bytes.
+  if (!utf8::is_valid(text.begin(), text.end())) return false;
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
   return true;
 }
 

@@ -2,10 +2,13 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <stdexcept>
 
 #include "Api.h"
+#include "Config.h"
 #include "Db.h"
 
 namespace hvb {
@@ -76,6 +79,47 @@ void revokeSession(Connection& db, const std::string& token) {
 
 void revokeAllSessions(Connection& db, std::int64_t userId) {
   db.query("DELETE FROM sessions WHERE user_id = ?", userId).run();
+}
+
+void admitSignInAttempt(Context& ctx, std::int64_t userId) {
+  const Config& config = ctx.config;
+  const double now = config.clock ? config.clock() : nowSeconds();
+  Transaction tx(ctx.db);
+  int attempts = 0;
+  double windowStart = now;
+  double lockedUntil = 0;
+  {
+    auto q = ctx.db.query(
+        "SELECT attempts, window_start, locked_until FROM signin_attempts WHERE user_id = ?", userId);
+    if (q.next()) {
+      attempts = static_cast<int>(q.integer(0));
+      windowStart = q.real(1);
+      lockedUntil = q.real(2);
+    }
+  }
+  if (now < lockedUntil) {
+    int minutes = std::max(1, static_cast<int>(std::ceil((lockedUntil - now) / 60)));
+    refuse(429, "Too many failed sign-ins for this account. Please try again in " + std::to_string(minutes) +
+                    (minutes == 1 ? " minute." : " minutes."));
+  }
+  if (now - windowStart >= config.signinWindowSeconds || lockedUntil > 0) {
+    attempts = 0;  // a new window, or the lock has run out
+    windowStart = now;
+    lockedUntil = 0;
+  }
+  ++attempts;
+  if (attempts >= config.signinAttemptLimit) lockedUntil = now + config.signinWindowSeconds;
+  ctx.db
+      .query(
+          "INSERT OR REPLACE INTO signin_attempts(user_id, attempts, window_start, locked_until) "
+          "VALUES (?, ?, ?, ?)",
+          userId, attempts, windowStart, lockedUntil)
+      .run();
+  tx.commit();
+}
+
+void clearSignInAttempts(Connection& db, std::int64_t userId) {
+  db.query("DELETE FROM signin_attempts WHERE user_id = ?", userId).run();
 }
 
 std::int64_t userForToken(Connection& db, const std::string& token) {

@@ -25,6 +25,12 @@ std::string issueSession(Connection& db, std::int64_t userId);
 void revokeSession(Connection& db, const std::string& token);
 void revokeAllSessions(Connection& db, std::int64_t userId);
 
+// Counts a password sign-in attempt of the user before its password is checked, so that parallel guesses
+// are counted too; refuses (429) while the account is locked after too many failed attempts.
+void admitSignInAttempt(Context& ctx, std::int64_t userId);
+// Forgets the user's counted attempts after a successful sign-in.
+void clearSignInAttempts(Connection& db, std::int64_t userId);
+
 // The user a session token belongs to; refuses without a valid token.
 std::int64_t userForToken(Connection& db, const std::string& token);
 // The user the "token" parameter belongs to; refuses without a valid token.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace hvb {
@@ -9,10 +10,18 @@ struct Config {
   std::string dataDir;  // uploads live under <dataDir>/media
   std::string host = "127.0.0.1";
   int port = 8765;
-  bool dev = false;  // serve the development stand-ins under /dev/
-  int threads = 0;   // worker threads; 0 picks from the core count (at least 8)
+  bool dev = false;          // serve the development stand-ins under /dev/
+  int threads = 0;           // connections served at once, a thread each; 0 picks from the descriptor limit
+  int keepAliveSeconds = 5;  // an idle kept-alive connection is closed after this long
+  int readTimeoutMs = 5000;  // a client that stalls mid-request is dropped after this long
   int maxSearchResults = 500;
   bool logRequests = true;  // method, path and status only
+  // Failed sign-ins of one account are counted over this many seconds; reaching the limit locks the
+  // account's sign-in for as long again.
+  double signinWindowSeconds = 900;
+  int signinAttemptLimit = 5;
+  // Seconds since 1970 for the sign-in lock; the system clock when empty (tests move time with it).
+  std::function<double()> clock;
 };
 
 }  // namespace hvb

@@ -69,6 +69,14 @@ CREATE TABLE IF NOT EXISTS sessions (
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS sessions_user ON sessions(user_id);
 
+-- Sign-in attempts of an account in the current window; the account is locked once they reach the limit.
+CREATE TABLE IF NOT EXISTS signin_attempts (
+  user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+  attempts INTEGER NOT NULL,
+  window_start REAL NOT NULL,
+  locked_until REAL NOT NULL DEFAULT 0
+);
+
 CREATE TABLE IF NOT EXISTS projects (
   id INTEGER PRIMARY KEY,
   demander_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,

@@ -81,7 +81,6 @@ json userFromRow(const Query& q, int c, UserView view, const std::string& baseUr
   json u;
   u["id"] = q.integer(c + 0);
   u["name"] = q.text(c + 1);
-  u["email"] = q.text(c + 2);
   u["is_provider"] = q.integer(c + 3) != 0;
   u["location_mode"] = q.text(c + 4);
   u["latitude"] = q.real(c + 5);
@@ -107,6 +106,7 @@ json userFromRow(const Query& q, int c, UserView view, const std::string& baseUr
   u["video_url"] = video ? json(mediaUrl(baseUrl, video)) : json(nullptr);
   u["linkedin_id"] = orNull(q.optText(c + 25));
   if (view == UserView::Own) {
+    u["email"] = q.text(c + 2);  // nobody else sees a user's e-mail address
     u["device_token"] = orNull(q.optText(c + 24));
     u["stripe_customer_id"] = orNull(q.optText(c + 26));
     u["stripe_recipient_id"] = orNull(q.optText(c + 27));

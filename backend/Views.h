@@ -18,7 +18,7 @@ extern const char* const kProjectColumns;
 
 enum class UserView {
   Public,  // what any caller may see of another user
-  Own,     // the signed-in user's own record, with payment identifiers and device token
+  Own,     // the signed-in user's own record, with e-mail, payment identifiers and device token
 };
 
 // Builds the user dictionary from a row selected with kUserColumns starting at column `first`.

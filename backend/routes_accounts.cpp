@@ -86,8 +86,10 @@ json signin(Context& ctx) {
     burnPasswordCheck(*password);
     refuse(401, "The e-mail address or password is not correct.");
   }
+  admitSignInAttempt(ctx, userId);
   if (!verifyPassword(*hash, *password)) refuse(401, "The e-mail address or password is not correct.");
   Transaction tx(ctx.db);
+  clearSignInAttempts(ctx.db, userId);
   std::string token = issueSession(ctx.db, userId);
   tx.commit();
   return signInPayload(ctx.db, userId, token, ctx.baseUrl);
@@ -428,8 +430,6 @@ json linkedinSignup(Context& ctx) {
     p.addError("Please make sure your passwords match.");
   const LinkedInProfile& profile = requireLinkedInProfile(ctx);  // checks the collected errors too
   if (linkedinId != profile.linkedinId) refuse(403, "This LinkedIn profile does not belong to the sign-in.");
-  if (userWithLinkedIn(ctx.db, profile.linkedinId))
-    refuse(409, "This LinkedIn account is already registered.");
   std::optional<std::string> hash;
   if (password) hash = hashPassword(*password);
   Transaction tx(ctx.db);
@@ -497,8 +497,12 @@ std::int64_t createAccountFromParams(Context& ctx, const std::string& email,
     p.addError("Please choose an industry from the list.");
   if (schoolId && !exists(ctx.db, "schools", *schoolId)) p.addError("Please choose a school from the list.");
   p.check();
+  // The caller holds the write transaction, so no other sign-up can slip in between these checks and the
+  // insert.
   if (ctx.db.query("SELECT 1 FROM users WHERE email = ?", email).next())
     refuse(409, "An account with this e-mail address already exists.");
+  if (linkedinId && userWithLinkedIn(ctx.db, *linkedinId))
+    refuse(409, "This LinkedIn account is already registered.");
 
   double latitude = 0, longitude = 0;
   std::string city, state;

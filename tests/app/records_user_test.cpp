@@ -76,6 +76,7 @@ TEST(RecordsUser, KeysAreTakenOnlyWithTheirKind) {
   EXPECT_EQ(user(R"({"latitude":"40.7"})")->userLatitude, 0.0);
   EXPECT_EQ(user(R"({"latitude":40.7,"longitude":-74})")->userLongitude, -74.0);
   EXPECT_TRUE(user(R"({"email":5})")->userEmail.isNull());
+  EXPECT_TRUE(user(R"({"id":7,"name":"Pat Doe"})")->userEmail.isEmpty());  // other people's come without
   EXPECT_EQ(user(R"({"school_id":9007199254740993,"category_id":7.9})")->userSchoolID, 9007199254740993LL);
   EXPECT_EQ(user(R"({"category_id":7.9})")->userCategoryID, 7);
   EXPECT_EQ(user(R"({"category_id":1e300})")->userCategoryID, std::numeric_limits<std::int64_t>::max());

@@ -24,7 +24,6 @@ void BackendTest::startServer(bool dev) {
   config_.host = "127.0.0.1";
   config_.port = 0;
   config_.dev = dev;
-  config_.threads = 4;
   server_ = std::make_unique<hvb::Server>(config_);
   int port = server_->bind();
   ASSERT_GT(port, 0);
@@ -77,6 +76,12 @@ Json BackendTest::get(const std::string& path, const Fields& fields) {
 
 Json BackendTest::post(const std::string& path, const Fields& fields) {
   return parse(client_->Post("/" + path, query(fields), "application/x-www-form-urlencoded"));
+}
+
+Reply BackendTest::postReply(const std::string& path, const Fields& fields) {
+  auto result = client_->Post("/" + path, query(fields), "application/x-www-form-urlencoded");
+  if (!result) return {};
+  return {result->status, Json::parse(result->body, nullptr, false)};
 }
 
 httplib::Result BackendTest::rawGet(const std::string& target) {

@@ -17,6 +17,12 @@
 using Json = nlohmann::json;
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
+// A reply with its HTTP status, for checks that must not pass for another reason.
+struct Reply {
+  int status = 0;  // 0 when the request did not get through
+  Json body;
+};
+
 struct Account {
   std::int64_t id = 0;
   std::string token;
@@ -38,6 +44,7 @@ class BackendTest : public ::testing::Test {
 
   Json get(const std::string& path, const Fields& fields = {});
   Json post(const std::string& path, const Fields& fields = {});
+  Reply postReply(const std::string& path, const Fields& fields = {});
   httplib::Result rawGet(const std::string& target);
   httplib::Result multipart(const std::string& path, const httplib::MultipartFormDataItems& items);
 

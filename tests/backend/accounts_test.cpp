@@ -1,3 +1,6 @@
+#include <atomic>
+#include <functional>
+
 #include "BackendFixture.h"
 #include "Db.h"
 
@@ -132,19 +135,101 @@ TEST_F(BackendTest, EveryUserPathChecksTheToken) {
         {"ica_sent", "0"}}},
   };
   Account c = signUp("c@example.com", false);
+  // Each refusal must be the token check's own: 401 without a valid session, 403 for another user's.
   for (const auto& test : cases) {
-    EXPECT_TRUE(isFailure(post(test.path, test.fields))) << test.path << " without token";
     Fields foreign = test.fields;
     foreign.emplace_back("token", c.token);
-    EXPECT_TRUE(isFailure(post(test.path, foreign))) << test.path << " with another user's token";
     Fields forged = test.fields;
     forged.emplace_back("token", std::string(64, '0'));
-    EXPECT_TRUE(isFailure(post(test.path, forged))) << test.path << " with a made-up token";
+    struct Attempt {
+      const char* what;
+      const Fields& fields;
+      int status;
+    };
+    for (const Attempt& attempt :
+         {Attempt{"without token", test.fields, 401}, Attempt{"with a made-up token", forged, 401},
+          Attempt{"with another user's token", foreign, 403}}) {
+      Reply reply = postReply(test.path, attempt.fields);
+      EXPECT_EQ(reply.status, attempt.status) << test.path << " " << attempt.what;
+      EXPECT_TRUE(isFailure(reply.body)) << test.path << " " << attempt.what;
+    }
   }
   // Nothing above changed user a.
   Json shown = get("user/show", {{"user_id", ida}, {"token", a.token}});
   ASSERT_TRUE(isSuccess(shown));
   EXPECT_EQ(shown["response"]["user"]["name"], "Carl Client");
+}
+
+TEST_F(BackendTest, OnlyTheUsersOwnRecordCarriesItsEmail) {
+  Account a = signUp("a@example.com", false);
+  Account b = signUp("b@example.com", true);
+  std::string ida = std::to_string(a.id), idb = std::to_string(b.id);
+  ASSERT_TRUE(
+      isSuccess(post("favourite/create", {{"token", a.token}, {"demander_id", ida}, {"provider_id", idb}})));
+  ASSERT_TRUE(isSuccess(post("message/create", {{"token", a.token},
+                                                {"sender_id", ida},
+                                                {"receiver_id", idb},
+                                                {"contents", "hello"},
+                                                {"date", "1700000000.000000"}})));
+  // Every dictionary of another user in these replies comes without an address.
+  int others = 0;
+  std::function<void(const Json&, std::int64_t)> walk = [&](const Json& value, std::int64_t viewer) {
+    if (value.is_object() && value.contains("is_provider") && value.contains("id") && value["id"] != viewer) {
+      ++others;
+      EXPECT_FALSE(value.contains("email")) << value.dump();
+    }
+    if (value.is_structured())
+      for (const auto& item : value) walk(item, viewer);
+  };
+  walk(get("users/search_users"), 0);  // a search speaks to anybody
+  walk(get("favourites/list", {{"token", a.token}, {"demander_id", ida}}), a.id);
+  walk(get("messages/list", {{"user_id", idb}, {"token", b.token}}), b.id);
+  walk(get("messages/get_unread", {{"receiver_id", idb}, {"token", b.token}}), b.id);
+  Json shown = get("user/show", {{"user_id", ida}, {"token", a.token}});
+  walk(shown, a.id);
+  Json signedIn = post("user/signin", {{"email", "b@example.com"}, {"password", "secret-1"}});
+  walk(signedIn, b.id);
+  // The user's own record keeps it.
+  EXPECT_EQ(shown["response"]["user"]["email"], "a@example.com");
+  EXPECT_EQ(signedIn["response"]["user"]["email"], "b@example.com");
+  EXPECT_GE(others, 4);
+}
+
+TEST_F(BackendTest, RepeatedFailedSignInsLockTheAccountForAWhile) {
+  static std::atomic<double> now{1700000000};
+  config_.clock = [] { return now.load(); };
+  config_.signinWindowSeconds = 600;
+  restart();
+  signUp("pat@example.com", false);
+  signUp("sam@example.com", false);
+  auto signIn = [&](const char* email, const char* password) {
+    return postReply("user/signin", {{"email", email}, {"password", password}});
+  };
+
+  // Attempts spread over more than a window never add up to the limit, and a success forgets them.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn("pat@example.com", "wrong-1").status, 401);
+  now = now + 601;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn("pat@example.com", "wrong-1").status, 401);
+  EXPECT_EQ(signIn("pat@example.com", "secret-1").status, 200);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn("pat@example.com", "wrong-1").status, 401);
+  EXPECT_EQ(signIn("PAT@example.com", "secret-1").status, 200);
+
+  // The fifth failure in a row locks the account: even the right password is refused, with a clear reason.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(signIn("pat@example.com", "wrong-1").status, 401);
+  Reply locked = signIn("pat@example.com", "secret-1");
+  EXPECT_EQ(locked.status, 429);
+  ASSERT_TRUE(isFailure(locked.body));
+  EXPECT_EQ(locked.body["errors"][0],
+            "Too many failed sign-ins for this account. Please try again in 10 minutes.");
+  EXPECT_EQ(signIn("sam@example.com", "secret-1").status, 200);  // other accounts are not touched
+  now = now + 599.5;
+  EXPECT_EQ(signIn("pat@example.com", "secret-1").body["errors"][0],
+            "Too many failed sign-ins for this account. Please try again in 1 minute.");
+
+  // Later it works again, and the count starts afresh.
+  now = now + 1;
+  EXPECT_EQ(signIn("pat@example.com", "wrong-1").status, 401);
+  EXPECT_EQ(signIn("pat@example.com", "secret-1").status, 200);
 }
 
 TEST_F(BackendTest, SetDetailsChangesOnlyKnownFieldsAndPasswordRevokesOtherSessions) {

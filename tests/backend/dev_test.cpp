@@ -1,4 +1,8 @@
+#include <latch>
+
 #include "BackendFixture.h"
+#include "Db.h"
+#include "LinkedIn.h"
 
 TEST_F(BackendTest, StandInsAreAbsentWithoutDev) {
   restart();  // with dev
@@ -112,4 +116,63 @@ TEST_F(BackendTest, LinkedInSignUpThenSignInThroughTheStandIn) {
   ASSERT_TRUE(isSuccess(connections));
   EXPECT_TRUE(connections["response"].is_array());
   EXPECT_TRUE(isFailure(get("user/check_linkedin_user", {{"access_token", "li_forged"}})));
+}
+
+TEST_F(BackendTest, SimultaneousLinkedInSignUpsCreateOneAccount) {
+  // Sign-ups of one LinkedIn profile sent at the same moment from separate connections.
+  auto race = [&](const std::string& account, const std::vector<std::string>& emails) {
+    std::string access = hvb::issueLinkedInToken(server_->database().connection(), account);
+    const std::string linkedinId = hvb::linkedInProfileForAccount(account)->linkedinId;
+    std::vector<Reply> replies(emails.size());
+    std::latch start(static_cast<std::ptrdiff_t>(emails.size()));
+    std::vector<std::thread> senders;
+    for (std::size_t i = 0; i < emails.size(); ++i) {
+      senders.emplace_back([&, i] {
+        httplib::Client client("127.0.0.1", server_->port());
+        client.set_read_timeout(30, 0);
+        std::string body = query({{"access_token", access},
+                                  {"id", linkedinId},
+                                  {"email", emails[i]},
+                                  {"is_provider", "0"},
+                                  {"location_mode", "address"},
+                                  {"name", "Jordan Reyes"},
+                                  {"zip", "10001"}});
+        start.arrive_and_wait();
+        auto result = client.Post("/user/linkedin_signup", body, "application/x-www-form-urlencoded");
+        if (result) replies[i] = {result->status, Json::parse(result->body, nullptr, false)};
+      });
+    }
+    for (auto& sender : senders) sender.join();
+    return replies;
+  };
+  auto accountsWith = [&](const std::string& linkedinId) {
+    auto q = server_->database().connection().query("SELECT COUNT(*) FROM users WHERE linkedin_id = ?",
+                                                    linkedinId);
+    q.next();
+    return q.integer(0);
+  };
+  auto expectOneAccount = [&](const std::vector<Reply>& replies, const std::string& refusal) {
+    int created = 0;
+    for (const Reply& reply : replies) {
+      if (isSuccess(reply.body)) {
+        ++created;
+        continue;
+      }
+      EXPECT_EQ(reply.status, 409) << reply.body.dump();
+      ASSERT_TRUE(isFailure(reply.body));
+      EXPECT_EQ(reply.body["errors"][0], refusal);
+    }
+    EXPECT_EQ(created, 1);
+  };
+
+  expectOneAccount(race("new", std::vector<std::string>(6, "jordan@example.com")),
+                   "An account with this e-mail address already exists.");
+  EXPECT_EQ(accountsWith("li-demo-new"), 1);
+
+  // The same profile under different addresses: still one account for it.
+  std::vector<std::string> emails;
+  for (int i = 0; i < 6; ++i) emails.push_back("client" + std::to_string(i) + "@example.com");
+  std::string clientId = hvb::linkedInProfileForAccount("client")->linkedinId;
+  expectOneAccount(race("client", emails), "This LinkedIn account is already registered.");
+  EXPECT_EQ(accountsWith(clientId), 1);
 }

@@ -1,17 +1,23 @@
 #include "Server.h"
 
 #include <httplib.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <thread>
 
 #include "Api.h"
 #include "Db.h"
 #include "DemoMedia.h"
 #include "Routes.h"
+#include "WorkerPool.h"
 
 using nlohmann::json;
 
@@ -38,9 +44,28 @@ std::string baseUrlFor(const httplib::Request& req, const Config& config, int po
   return "http://" + config.host + ":" + std::to_string(port);
 }
 
+// Connections served at once, when the configuration leaves it open: as many as the process may hold
+// descriptors for, less a margin for the database and media files.
+std::size_t defaultConnectionLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 4096;
+  return std::clamp<std::size_t>(limit.rlim_cur > 128 ? limit.rlim_cur - 128 : 0, 64, 4096);
+}
+
 }  // namespace
 
-Server::Server(Config config) : config_(std::move(config)) {
+// run() and stop() meet here. stop() ends the accept loop by shutting the listening socket down, which
+// works even before the loop has started; the loop then closes the socket itself.
+struct Server::Lifecycle {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int listenSocket = -1;  // bound and not yet handed to the accept loop's ending
+  bool serving = false;
+  bool served = false;  // the accept loop has run and closed the socket
+  bool stopRequested = false;
+};
+
+Server::Server(Config config) : config_(std::move(config)), life_(std::make_unique<Lifecycle>()) {
   if (config_.dataDir.empty()) {
     std::filesystem::path db(config_.dbPath);
     config_.dataDir = (db.has_parent_path() ? db.parent_path() : std::filesystem::path(".")).string() + "/" +
@@ -55,6 +80,9 @@ Server::Server(Config config) : config_(std::move(config)) {
 
 Server::~Server() {
   stop();
+  // Bound but never served: the socket is still ours to close.
+  std::lock_guard lock(life_->mutex);
+  if (!life_->served && life_->listenSocket >= 0) ::close(life_->listenSocket);
 }
 
 void Server::install() {
@@ -68,13 +96,22 @@ void Server::install() {
   auto devRoutes = std::make_shared<RouteTable>();
   if (config_.dev) addDevRoutes(*devRoutes);
 
-  int threads = config_.threads > 0
-                    ? config_.threads
-                    : static_cast<int>(std::max(16u, std::thread::hardware_concurrency() * 2));
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  std::size_t threads =
+      config_.threads > 0 ? static_cast<std::size_t>(config_.threads) : defaultConnectionLimit();
+  http_->new_task_queue = [threads] { return new WorkerPool(threads, std::chrono::seconds(30)); };
   http_->set_payload_max_length(kMaxBody);
   http_->set_keep_alive_max_count(1000);
-  http_->set_read_timeout(30, 0);
+  http_->set_keep_alive_timeout(config_.keepAliveSeconds);
+  // A client that stops sending in the middle of a request is dropped after this long.
+  http_->set_read_timeout(std::chrono::milliseconds(config_.readTimeoutMs));
+  // SO_REUSEADDR for a quick restart, without the library's SO_REUSEPORT, which would let a second server
+  // share the port. The listening socket is noted for stop().
+  http_->set_socket_options([life = life_.get()](int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    std::lock_guard lock(life->mutex);
+    life->listenSocket = socket;
+  });
   http_->set_mount_point("/media", config_.dataDir + "/media");
 
   // Only the method, the path (never the query) and the status are logged.
@@ -143,22 +180,40 @@ int Server::bind() {
   } else {
     port_ = http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
   }
+  std::lock_guard lock(life_->mutex);
+  if (port_ < 0) {
+    life_->listenSocket = -1;  // the library has closed what it tried
+  } else {
+    // The library listens with a backlog of 5, so a burst of new clients had its handshakes dropped and
+    // waited a second or more for the retry. Listening again sets the backlog.
+    ::listen(life_->listenSocket, SOMAXCONN);
+  }
   return port_;
 }
 
 void Server::run() {
-  state_ = 1;
-  if (!stopRequested_) http_->listen_after_bind();
-  state_ = 2;
+  {
+    std::lock_guard lock(life_->mutex);
+    if (life_->stopRequested || port_ < 0 || life_->served) return;
+    life_->serving = true;
+  }
+  // Returns once stop() has shut the listening socket down, after the pool has finished its connections.
+  http_->listen_after_bind();
+  {
+    std::lock_guard lock(life_->mutex);
+    life_->serving = false;
+    life_->served = true;
+  }
+  life_->ended.notify_all();
 }
 
 void Server::stop() {
-  stopRequested_ = true;
-  // listen may not have marked itself running yet; keep asking until the serving thread is out.
-  while (state_ == 1) {
-    if (http_->is_running()) http_->stop();
-    std::this_thread::yield();
+  std::unique_lock lock(life_->mutex);
+  if (!life_->stopRequested) {
+    life_->stopRequested = true;
+    if (life_->serving) ::shutdown(life_->listenSocket, SHUT_RDWR);
   }
+  life_->ended.wait(lock, [this] { return !life_->serving; });
 }
 
 }  // namespace hvb

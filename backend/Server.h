@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -14,7 +13,8 @@ namespace hvb {
 
 class Database;
 
-// The HTTP service: a worker pool, one SQLite connection per worker, every path of the contract.
+// The HTTP service: a thread per connection from a pool that grows on demand, one SQLite connection per
+// thread, every path of the contract.
 class Server {
  public:
   explicit Server(Config config);
@@ -24,8 +24,10 @@ class Server {
 
   // Binds to the configured host and port (0 picks a free port); returns the port, or -1.
   int bind();
-  // Serves until stop() is called (from another thread or a signal handler thread).
+  // Serves until stop() is called from another thread; returns at once if stop() came first.
   void run();
+  // Ends run(), also one that has not started yet, and waits until it has returned. The connections in
+  // progress are finished first; idle ones end with their keep-alive time.
   void stop();
 
   int port() const { return port_; }
@@ -39,8 +41,8 @@ class Server {
   std::unique_ptr<Database> database_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = -1;
-  std::atomic<int> state_{0};  // 0 not started, 1 serving, 2 finished
-  std::atomic<bool> stopRequested_{false};
+  struct Lifecycle;
+  std::unique_ptr<Lifecycle> life_;
 };
 
 }  // namespace hvb

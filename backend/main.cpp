@@ -19,8 +19,6 @@ void usage() {
       "       halvery-backend --db FILE --seed demo [--users N]\n");
 }
 
-hvb::Server* runningServer = nullptr;
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,17 +102,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot listen on %s:%d\n", config.host.c_str(), config.port);
       return 1;
     }
-    runningServer = &server;
+    // The waiter lives no longer than the server: it is woken with SIGTERM if serving ends another way.
     std::thread waiter([&] {
       int sig = 0;
       sigwait(&signals, &sig);
-      if (runningServer) runningServer->stop();
+      server.stop();
     });
-    waiter.detach();
     std::printf("listening on http://%s:%d\n", config.host.c_str(), port);
     std::fflush(stdout);
     server.run();
-    runningServer = nullptr;
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "halvery-backend: %s\n", e.what());
     return 1;

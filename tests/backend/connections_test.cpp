@@ -1,0 +1,110 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+
+#include "BackendFixture.h"
+
+namespace {
+
+// A raw client connection, for clients that misbehave.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  RawConnection(RawConnection&& other) noexcept : fd_(other.fd_), connected_(other.connected_) {
+    other.fd_ = -1;
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(const std::string& bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // Reads until the server closes the connection, at most for `limit`; returns what came, or nothing when
+  // the connection was still open at the end.
+  std::optional<std::string> readUntilClosed(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string received;
+    char buffer[4096];
+    for (;;) {
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      pollfd p{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      if (n <= 0) return received;  // end of stream, or reset
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+}  // namespace
+
+TEST_F(BackendTest, HeldConnectionsLeaveOtherClientsAnswered) {
+  config_.readTimeoutMs = 300;
+  config_.keepAliveSeconds = 1;
+  restart();
+  const int port = server_->port();
+  // Clients that connect and say nothing, clients kept alive after an answer, and clients that stall in
+  // the middle of their headers or their body.
+  std::vector<RawConnection> silent, stalledHeaders, stalledBodies;
+  for (int i = 0; i < 200; ++i) {
+    silent.emplace_back(port);
+    ASSERT_TRUE(silent.back().connected());
+  }
+  std::vector<std::unique_ptr<httplib::Client>> keptAlive;
+  for (int i = 0; i < 100; ++i) {
+    keptAlive.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
+    keptAlive.back()->set_keep_alive(true);
+    auto answer = keptAlive.back()->Get("/get_info");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->status, 200);
+  }
+  for (int i = 0; i < 50; ++i) {
+    stalledHeaders.emplace_back(port);
+    ASSERT_TRUE(stalledHeaders.back().send("POST /user/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Le"));
+    stalledBodies.emplace_back(port);
+    ASSERT_TRUE(stalledBodies.back().send(
+        "POST /user/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: 1000\r\n\r\nemail=a%40example.com&pass"));
+  }
+
+  // Beside all of them, a new client is answered within a second.
+  for (const char* path : {"/get_info", "/users/search_users?type=provider"}) {
+    httplib::Client fresh("127.0.0.1", port);
+    fresh.set_connection_timeout(1, 0);
+    fresh.set_read_timeout(1, 0);
+    fresh.set_write_timeout(1, 0);
+    auto answer = fresh.Get(path);
+    ASSERT_TRUE(answer) << path << ": " << httplib::to_string(answer.error());
+    EXPECT_EQ(answer->status, 200) << path;
+  }
+
+  // The stalled clients are given up on after the read timeout with a refusal, and their connections end
+  // with the keep-alive time. (The bound leaves room for a busy machine.)
+  for (auto* group : {&stalledHeaders, &stalledBodies}) {
+    for (auto& connection : *group) {
+      auto received = connection.readUntilClosed(std::chrono::seconds(10));
+      ASSERT_TRUE(received);
+      EXPECT_EQ(received->rfind("HTTP/1.1 400 ", 0), 0u) << *received;
+    }
+  }
+}

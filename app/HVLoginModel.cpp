@@ -126,10 +126,7 @@ void HVLoginModel::reloadFavourites() {
 }
 
 void HVLoginModel::sortFavourites(const std::function<bool(const HVUser& a, const HVUser& b)>& lessThan) {
-  std::stable_sort(m_favourites.begin(), m_favourites.end(),
-                   [&](const std::shared_ptr<HVUser>& a, const std::shared_ptr<HVUser>& b) {
-                     return a && b && lessThan(*a, *b);
-                   });
+  m_favourites->sortFavourites(lessThan);
 }
 
 bool HVLoginModel::isUserInFavourites(const HVUser& user) const {

@@ -42,6 +42,14 @@ void HVSessionFavourites::reloadFavourites() {
       });
 }
 
+void HVSessionFavourites::sortFavourites(
+    const std::function<bool(const HVUser& a, const HVUser& b)>& lessThan) {
+  std::stable_sort(m_favourites.begin(), m_favourites.end(),
+                   [&](const std::shared_ptr<HVUser>& a, const std::shared_ptr<HVUser>& b) {
+                     return a && b && lessThan(*a, *b);
+                   });
+}
+
 bool HVSessionFavourites::isUserInFavourites(const HVUser& user) const {
   return std::any_of(m_favourites.begin(), m_favourites.end(),
                      [&](const std::shared_ptr<HVUser>& f) { return f && f->userID == user.userID; });

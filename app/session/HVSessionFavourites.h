@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 #include "app/session/HVSessionArea.h"
@@ -22,6 +23,8 @@ class HVSessionFavourites : public HVSessionArea {
   bool isUserInFavourites(const HVUser& user) const;
   void createFavouriteWithUser(const std::shared_ptr<HVUser>& user);
   void removeUserFromFavourites(const std::shared_ptr<HVUser>& user);
+  // Orders the list in place, keeping equal ones in their order.
+  void sortFavourites(const std::function<bool(const HVUser& a, const HVUser& b)>& lessThan);
 
   const QList<std::shared_ptr<HVUser>>& favourites() const { return m_favourites; }
   FavouritesUpdateDelegate* delegate() const { return m_delegate; }

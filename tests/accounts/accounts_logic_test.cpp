@@ -8,6 +8,7 @@
 
 #include "accounts/AccountFormRules.h"
 #include "accounts/LinkedInProfileData.h"
+#include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
 #include "accounts/SignupForm.h"
 #include "app/HVRecords.h"
@@ -292,4 +293,22 @@ TEST(LinkedInProfileData, NamesRatesAndIdentifiersOfOtherShapes) {
   EXPECT_FALSE(fill(R"({"hourly_rate": 1e300})").hourlyRate);
   EXPECT_EQ(accounts::linkedInIDText(QJsonDocument::fromJson(R"({"linkedin_id": 77})").object()), "77");
   EXPECT_EQ(accounts::linkedInIDText(QJsonObject()), "");
+}
+
+TEST(ProfilePhoto, AnyPictureEndsAsTheCentreOfTheKeptSize) {
+  // A wide picture, red at the edges and green in the middle.
+  QImage wide(1200, 400, QImage::Format_RGB32);
+  wide.fill(Qt::red);
+  for (int x = 300; x < 900; ++x)
+    for (int y = 0; y < 400; ++y) wide.setPixel(x, y, qRgb(0, 200, 0));
+  QImage shown;
+  const QByteArray jpeg = accounts::profilePhotoJPEG(wide, &shown);
+  ASSERT_FALSE(jpeg.isEmpty());
+  const QImage decoded = QImage::fromData(jpeg, "JPEG");
+  EXPECT_EQ(decoded.size(), QSize(640, 622));
+  EXPECT_EQ(shown.size(), QSize(640, 622));
+  // Cropped at the centre, not squeezed: the middle stays green and so do the sides.
+  EXPECT_GT(qGreen(decoded.pixel(320, 311)), 150);
+  EXPECT_GT(qGreen(decoded.pixel(5, 311)), 150);
+  EXPECT_TRUE(accounts::profilePhotoJPEG(QImage()).isEmpty());
 }

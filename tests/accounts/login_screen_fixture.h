@@ -5,6 +5,8 @@
 // records what goes out and can put another body in place of the answer to
 // one path.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -175,5 +177,28 @@ struct LoginScreenFixture : halvery_test::SessionParts {
   halvery::NavigationController* navigationController = nullptr;
   std::unique_ptr<HVNavigation> navigation;
   OpenerScreen* opener = nullptr;
+  LoginViewController* screen = nullptr;
+};
+
+// A suite of sign-in screen tests over one backend (demo data, development
+// stand-ins); each test gets a fixture of its own.
+class LoginScreenSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend = new BackendProcess(BackendProcess::Options{true, true});
+    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    halvery::AlertView::dismissAll();
+    fixture = std::make_unique<LoginScreenFixture>(*backend);
+  }
+  void TearDown() override { fixture.reset(); }
+
+  static inline BackendProcess* backend = nullptr;
+  std::unique_ptr<LoginScreenFixture> fixture;
   LoginViewController* screen = nullptr;
 };

@@ -21,22 +21,12 @@ namespace {
 const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
 const QString kTalentPassword = QStringLiteral("demo-talent-1");
 
-class SignInScreenTest : public ::testing::Test {
+class SignInScreenTest : public LoginScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
-    halvery::AlertView::dismissAll();
-    fixture = std::make_unique<LoginScreenFixture>(*backend);
+    LoginScreenSuite::SetUp();
     screen = fixture->show();
   }
-  void TearDown() override { fixture.reset(); }
 
   void typeCredentials(const QString& email, const QString& password) {
     screen->loginEmailField()->setText(email);
@@ -46,10 +36,6 @@ class SignInScreenTest : public ::testing::Test {
   bool waitForAlert() {
     return waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); });
   }
-
-  static inline BackendProcess* backend = nullptr;
-  std::unique_ptr<LoginScreenFixture> fixture;
-  LoginViewController* screen = nullptr;
 };
 
 }  // namespace

@@ -24,24 +24,14 @@ using halvery_test::waitUntil;
 
 namespace {
 
-class SignupScreenTest : public ::testing::Test {
+class SignupScreenTest : public LoginScreenSuite {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
-    halvery::AlertView::dismissAll();
-    fixture = std::make_unique<LoginScreenFixture>(*backend);
+    LoginScreenSuite::SetUp();
     // The categories a session has after its start-up.
     ASSERT_TRUE(startUp());
     screen = fixture->show();
   }
-  void TearDown() override { fixture.reset(); }
 
   bool startUp() {
     bool done = false;
@@ -102,10 +92,6 @@ class SignupScreenTest : public ::testing::Test {
     alert->clickButtonAtIndex(0);
     return true;
   }
-
-  static inline BackendProcess* backend = nullptr;
-  std::unique_ptr<LoginScreenFixture> fixture;
-  LoginViewController* screen = nullptr;
 };
 
 }  // namespace
@@ -330,6 +316,25 @@ TEST_F(SignupScreenTest, ToolbarWalksAGroupAndStopsAtItsEnds) {
   EXPECT_EQ(screen->demanderScrollView()->contentInset().bottom(), 0);
 }
 
+TEST_F(SignupScreenTest, ACancelledPickerKeepsTheEarlierPhoto) {
+  screen->signupPressed();
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->photoFile()));
+  const QByteArray chosen = screen->photoData();
+  ASSERT_FALSE(chosen.isEmpty());
+  QTest::mouseClick(screen->photoUploadButton(), Qt::LeftButton);
+  halvery::ActionSheet* sheet = halvery::ActionSheet::openSheets().value(0);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->title(), "Photo");
+  sheet->clickButtonAtIndex(sheet->buttonTitles().indexOf(QStringLiteral("Library")));
+  ASSERT_EQ(halvery::ImagePicker::openPickers().size(), 1);
+  halvery::ImagePicker::openPickers().first()->cancel();
+  EXPECT_EQ(screen->photoData(), chosen);
+  // A file that is no picture is said to be so and changes nothing.
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->movieFile()));
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "The file is not a picture that can be read.");
+  EXPECT_EQ(screen->photoData(), chosen);
+}
+
 TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormButKeepsThePhoto) {
   completeStepOne(newEmail("back"), false);
   screen->demanderFirstNameField()->setText(QStringLiteral("Dan"));
@@ -359,6 +364,49 @@ TEST_F(SignupScreenTest, ATakenEmailIsShownAndNothingIsSignedIn) {
   EXPECT_FALSE(fixture->session->loggedIn());
   EXPECT_EQ(fixture->opener->finishedLogins, 0);
   EXPECT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+}
+
+// The search settings' library makes the real selector; here a stand-in
+// made by the same identifier answers for it.
+class SchoolSelectorStandIn : public QWidget, public HVSchoolSelectorView {
+ public:
+  void setDelegate(HVSchoolSelectorDelegate* d) override { delegate = d; }
+  void showSelector() override { shown = true; }
+  void hideSelector() override { shown = false; }
+  HVSchoolSelectorDelegate* delegate = nullptr;
+  bool shown = false;
+};
+
+TEST_F(SignupScreenTest, TheEducationFieldOpensTheSchoolSelector) {
+  fixture.reset();
+  fixture = std::make_unique<LoginScreenFixture>(*backend);
+  fixture->context.storyboard().registerScreen(QStringLiteral("HVSchoolSelector"),
+                                               [](HVContext&) { return new SchoolSelectorStandIn; });
+  screen = fixture->show();
+  auto* selector = dynamic_cast<SchoolSelectorStandIn*>(screen->educationSelector());
+  ASSERT_TRUE(selector);
+  EXPECT_EQ(selector->delegate, static_cast<HVSchoolSelectorDelegate*>(screen));
+  EXPECT_EQ(selector->geometry(), QRect(0, 20, 320, 568));
+
+  QTest::mouseClick(screen->providerEducationField(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return selector->shown; }));
+  EXPECT_FALSE(screen->providerEducationField()->isEditing());  // no keyboard under the selector
+  auto school = std::make_shared<HVSchool>();
+  school->schoolID = 31;
+  school->schoolName = QStringLiteral("Georgia Tech");
+  selector->delegate->schoolSelectorDidSelectSchool(selector, school);
+  EXPECT_FALSE(selector->shown);
+  EXPECT_EQ(screen->providerEducationField()->text(), "Georgia Tech");
+  EXPECT_EQ(screen->currentForm().school, school);
+
+  // Going back keeps the choice; "No School" clears it.
+  QTest::mouseClick(screen->providerEducationField(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return selector->shown; }));
+  selector->delegate->schoolSelectorDidCancel(selector);
+  EXPECT_EQ(screen->providerEducationField()->text(), "Georgia Tech");
+  selector->delegate->schoolSelectorDidSelectSchool(selector, nullptr);
+  EXPECT_TRUE(screen->providerEducationField()->text().isEmpty());
+  EXPECT_FALSE(screen->currentForm().school);
 }
 
 TEST_F(SignupScreenTest, SignOutAndSignInAgainWithTheNewAccount) {

@@ -137,9 +137,6 @@ void LoginViewController::reloadCategories() {
 
 void LoginViewController::viewWillAppear(bool animated) {
   HVViewController::viewWillAppear(animated);
-  // The screen holds the focus itself, so that coming into view hands it to
-  // no field: the keyboard comes only when the person touches one.
-  setFocus(Qt::OtherFocusReason);
   halvery::Keyboard* keyboard = halvery::Keyboard::of(this);
   connect(keyboard, &halvery::Keyboard::willShow, this, &LoginViewController::keyboardDidShow,
           Qt::UniqueConnection);

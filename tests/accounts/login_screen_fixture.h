@@ -107,6 +107,8 @@ struct LoginScreenFixture : halvery_test::SessionParts {
     screen->setDelegate(opener);
     navigationController->pushViewController(screen, false);
     screen->loadViewIfNeeded();
+    // What showing the screen sets off (focus handed over by Qt) settles first.
+    QCoreApplication::processEvents();
     return screen;
   }
 

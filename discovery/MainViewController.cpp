@@ -245,7 +245,7 @@ void MainViewController::finishStartup(bool loggedIn, const std::shared_ptr<HVWo
   getSearchResultsWithSettings(SearchSettings::initWithCategory(
       category, nullptr, {}, SearchSettings::kAllLocations, SearchSettings::kProvidersAndDemanders));
 
-  halvery::UserDefaults* defaults = halvery::UserDefaults::standardUserDefaults();
+  halvery::UserDefaults* defaults = context().defaults;
   if (defaults && !defaults->boolForKey(kDidOpenedAppKey)) {
     showWelcomePicture();
     defaults->setBool(kDidOpenedAppKey, true);
@@ -763,7 +763,7 @@ void MainViewController::updateMenuScrollViewFrame() {
 void MainViewController::loginViewControllerFinishedLogin() {
   halvery::NavigationController* navigation = navigationController();
   if (!navigation) return;
-  halvery::UserDefaults* defaults = halvery::UserDefaults::standardUserDefaults();
+  halvery::UserDefaults* defaults = context().defaults;
   if (defaults && defaults->boolForKey(kHasViewedTutorialKey)) {
     navigation->popViewControllerAnimated(true);
     return;
@@ -779,7 +779,7 @@ void MainViewController::loginViewControllerFinishedLogin() {
 }
 
 void MainViewController::tutorialViewControllerFinished(QWidget*) {
-  if (halvery::UserDefaults* defaults = halvery::UserDefaults::standardUserDefaults()) {
+  if (halvery::UserDefaults* defaults = context().defaults) {
     defaults->setBool(kHasViewedTutorialKey, true);
     defaults->sync();
   }

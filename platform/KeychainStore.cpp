@@ -14,8 +14,6 @@ namespace halvery {
 
 namespace {
 
-KeychainStore* g_current = nullptr;
-
 constexpr int kProcessTimeoutMs = 5000;
 constexpr int kProbeTimeoutMs = 1500;
 const QString kSecretTool = QStringLiteral("secret-tool");
@@ -104,16 +102,9 @@ KeychainStore::KeychainStore(const QString& service, const QString& folder, Back
   if (backend_ == Backend::Automatic) {
     backend_ = secretServiceAvailable() ? Backend::SecretService : Backend::File;
   }
-  g_current = this;
 }
 
-KeychainStore::~KeychainStore() {
-  if (g_current == this) g_current = nullptr;
-}
-
-KeychainStore* KeychainStore::current() {
-  return g_current;
-}
+KeychainStore::~KeychainStore() = default;
 
 QString KeychainStore::filePath() const {
   return folder_ + QLatin1Char('/') + service_ + QStringLiteral(".keys");

@@ -21,9 +21,6 @@ class KeychainStore {
   KeychainStore(const KeychainStore&) = delete;
   KeychainStore& operator=(const KeychainStore&) = delete;
 
-  // The newest instance until it is destroyed.
-  static KeychainStore* current();
-
   // Replaces the item; false when it could not be stored.
   bool setData(const QString& key, const QByteArray& data);
   std::optional<QByteArray> data(const QString& key) const;

@@ -7,10 +7,6 @@
 
 namespace halvery {
 
-namespace {
-UserDefaults* g_standard = nullptr;
-}
-
 UserDefaults::UserDefaults(const QString& filePath) {
   QString path = filePath;
   if (path.isEmpty()) {
@@ -19,16 +15,10 @@ UserDefaults::UserDefaults(const QString& filePath) {
   }
   QDir().mkpath(QFileInfo(path).absolutePath());
   settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
-  g_standard = this;
 }
 
 UserDefaults::~UserDefaults() {
   settings_->sync();
-  if (g_standard == this) g_standard = nullptr;
-}
-
-UserDefaults* UserDefaults::standardUserDefaults() {
-  return g_standard;
 }
 
 QString UserDefaults::filePath() const {

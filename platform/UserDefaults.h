@@ -11,14 +11,11 @@ namespace halvery {
 
 class UserDefaults {
  public:
-  // An empty path means "defaults.ini" in the app's data folder. The newest instance
-  // is the standard one until it is destroyed.
+  // An empty path means "defaults.ini" in the app's data folder.
   explicit UserDefaults(const QString& filePath = {});
   ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
-
-  static UserDefaults* standardUserDefaults();
 
   QString filePath() const;
   bool contains(const QString& key) const;

@@ -22,7 +22,6 @@ TEST(KeychainStore, FileStoreRoundTripOverwriteRemove) {
   const QByteArray binary("\x00\x01secret\xff", 9);
   {
     KeychainStore store("halvery-test", folder, KeychainStore::Backend::File);
-    EXPECT_EQ(KeychainStore::current(), &store);
     EXPECT_EQ(store.data("loginInfo"), std::nullopt);
     ASSERT_TRUE(store.setData("loginInfo", "first"));
     ASSERT_TRUE(store.setData("other", binary));
@@ -31,7 +30,6 @@ TEST(KeychainStore, FileStoreRoundTripOverwriteRemove) {
     ASSERT_TRUE(store.setData("empty", QByteArray()));
     EXPECT_EQ(store.data("empty"), QByteArray());
   }
-  EXPECT_EQ(KeychainStore::current(), nullptr);
 
   KeychainStore reopened("halvery-test", folder, KeychainStore::Backend::File);
   EXPECT_EQ(reopened.data("loginInfo"), QByteArray("second"));

@@ -11,7 +11,6 @@ TEST(UserDefaults, ValuesSurviveAReopen) {
   const QString path = dir.filePath("sub/defaults.ini");
   {
     UserDefaults defaults(path);
-    EXPECT_EQ(UserDefaults::standardUserDefaults(), &defaults);
     EXPECT_FALSE(defaults.boolForKey("hasLaunched"));
     EXPECT_EQ(defaults.stringForKey("missing"), "");
     EXPECT_EQ(defaults.intForKey("missing"), 0);
@@ -22,7 +21,6 @@ TEST(UserDefaults, ValuesSurviveAReopen) {
     defaults.remove("HasViewedTutorial");
     EXPECT_TRUE(defaults.sync());
   }
-  EXPECT_EQ(UserDefaults::standardUserDefaults(), nullptr);
 
   UserDefaults reopened(path);
   EXPECT_TRUE(reopened.boolForKey("hasLaunched"));

@@ -29,7 +29,9 @@ void BackendTest::startServer(bool dev) {
   ASSERT_GT(port, 0);
   thread_ = std::thread([this] { server_->run(); });
   client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
-  client_->set_read_timeout(30, 0);
+  // Generous bounds: under ThreadSanitizer the server takes tens of seconds over a 50 MB upload.
+  client_->set_read_timeout(120, 0);
+  client_->set_write_timeout(120, 0);
 }
 
 void BackendTest::stopServer() {

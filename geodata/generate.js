@@ -17,6 +17,7 @@ const path = require('path');
 const topojson = require('topojson-client');
 
 const kWorldBits = 24;
+const kStateOutlineBits = 20;
 const kWorld = 2 ** kWorldBits;
 const kMaxLatitude = 85.0511287798066;
 
@@ -482,8 +483,9 @@ function buildPlaces() {
       .sort((a, b) => b.population - a.population || a.name.localeCompare(b.name));
 
   const w = new Writer();
-  w.magic('HVPLAC01');
+  w.magic('HVPLAC02');
   w.u32(kWorldBits);
+  w.u32(kStateOutlineBits);
   w.u32(cities.length);
   for (const c of cities) {
     const [x, y] = mercator(c.loc.coordinates);
@@ -505,6 +507,8 @@ function buildPlaces() {
     for (const v of [x, y, ...b]) w.u32(Math.round(v * kWorld));
     w.text(state.properties.name);
     w.text(code);
+    // Its outline, for naming the part of it that is in view.
+    writeShapes(w, parts, kStateOutlineBits);
   }
   console.log(`  ${cities.length} places, ${states.length} states`);
   return w.buffer();

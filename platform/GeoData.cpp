@@ -228,8 +228,9 @@ const PlaceNames& PlaceNames::builtIn() {
 
 PlaceNames::PlaceNames(const QByteArray& data) {
   Reader in(data);
-  if (!in.magic("HVPLAC01")) return;
+  if (!in.magic("HVPLAC02")) return;
   const std::uint32_t bits = std::clamp<std::uint32_t>(in.u32(), 1, 31);
+  const int outlineBits = int(std::clamp<std::uint32_t>(in.u32(), 1, 30));
   const double scale = 1.0 / double(std::uint64_t(1) << bits);
   std::vector<Place> places(in.count(in.u32(), 14));
   for (Place& place : places) {
@@ -247,6 +248,9 @@ PlaceNames::PlaceNames(const QByteArray& data) {
     state.bounds = QRectF(QPointF(v[2] * scale, v[3] * scale), QPointF(v[4] * scale, v[5] * scale));
     state.name = in.text();
     state.code = in.text();
+    QPainterPath outline;
+    readShapes(in, outlineBits, true, outline);
+    for (const QPolygonF& part : outline.toSubpathPolygons()) state.outline.push_back(part);
   }
   if (!in.ok()) {
     hvLog(QStringLiteral("the built-in place names could not be read"));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 #include <QString>
 #include <QStringView>
@@ -70,6 +71,7 @@ class PlaceNames {
     QRectF bounds;  // of the state's largest part
     QString name;
     QString code;  // postal code ("NY")
+    std::vector<QPolygonF> outline;  // its parts, without lakes or islands in them
   };
 
   static const PlaceNames& builtIn();

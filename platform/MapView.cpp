@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "platform/Animations.h"
+#include "platform/BaseMap.h"
 #include "platform/LocationManager.h"
 
 namespace halvery {
@@ -22,8 +23,6 @@ constexpr double kMaxLatitude = 85.0511287798066;
 constexpr double kTileSize = 256.0;
 constexpr double kTapSlop = 6.0;
 
-const QColor kBackground(0xee, 0xeb, 0xe3);
-const QColor kGraticule(0xd3, 0xcf, 0xc4);
 const QColor kMyLocation(0x1f, 0x6f, 0xe5);
 
 float clampZoom(float zoom) {
@@ -66,16 +65,6 @@ QPixmap makeDefaultIcon(qreal ratio) {
   p.setPen(Qt::NoPen);
   p.drawEllipse(QPointF(11, 11), 3.5, 3.5);
   return pixmap;
-}
-
-// A graticule step (degrees) that keeps lines at least `minPixels` apart.
-double graticuleStep(double pixelsPerDegree, double minPixels) {
-  static const double steps[] = {0.0005, 0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2,
-                                 0.5,    1,     2,     5,     10,   15,   30,   45,  90};
-  for (double step : steps) {
-    if (step * pixelsPerDegree >= minPixels) return step;
-  }
-  return 90;
 }
 
 }  // namespace
@@ -157,7 +146,7 @@ void MapPolyline::changed() {
 
 // ----- MapView
 
-MapView::MapView(QWidget* parent) : QWidget(parent) {
+MapView::MapView(QWidget* parent) : QWidget(parent), m_baseMap(std::make_unique<BaseMap>()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(false);
   m_camera = {0.0, 0.0, kMinZoom};
@@ -387,32 +376,11 @@ void MapView::tapAtPoint(QPointF point) {
 
 void MapView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.fillRect(event->rect(), kBackground);
   if (m_defaultIcon.isNull()) m_defaultIcon = makeDefaultIcon(devicePixelRatioF());
 
   const double size = worldSize();
-  const QRectF bounds = rect();
-
-  // Graticule: meridians are straight, parallels at their Mercator height.
-  {
-    p.setPen(QPen(kGraticule, 1));
-    const GeoCoordinate topLeft = coordinateForPoint(bounds.topLeft());
-    const GeoCoordinate bottomRight = coordinateForPoint(bounds.bottomRight());
-    const double step = graticuleStep(size / 360.0, 48.0);
-    for (double lon = std::floor(topLeft.longitude / step) * step; lon <= bottomRight.longitude;
-         lon += step) {
-      const double x = pointForCoordinate({0.0, lon}).x();
-      p.drawLine(QPointF(x, 0), QPointF(x, height()));
-    }
-    const double latFrom = std::max(bottomRight.latitude, -kMaxLatitude);
-    const double latTo = std::min(topLeft.latitude, kMaxLatitude);
-    const double midLat = std::clamp(m_camera.latitude, -80.0, 80.0) * std::numbers::pi / 180.0;
-    const double latStep = graticuleStep(size / 360.0 / std::cos(midLat), 48.0);
-    for (double lat = std::floor(latFrom / latStep) * latStep; lat <= latTo; lat += latStep) {
-      const double y = pointForCoordinate({lat, 0.0}).y();
-      p.drawLine(QPointF(0, y), QPointF(width(), y));
-    }
-  }
+  m_baseMap->paint(
+      p, {QSizeF(this->size()), worldPoint({m_camera.latitude, m_camera.longitude}), double(m_camera.zoom)});
 
   // Routes.
   if (!m_polylines.empty()) {

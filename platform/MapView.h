@@ -1,8 +1,8 @@
 #pragma once
-// A map without tiles: a plain background with a graticule, in Web Mercator,
-// with a camera (latitude, longitude, zoom), markers with an icon and an
-// attached object, polylines and the device's own position. Drag pans, the
-// wheel zooms, a tap on a marker asks the tap handler first.
+// A map in Web Mercator over an offline base map (land and water, borders,
+// place names), with a camera (latitude, longitude, zoom), markers with an
+// icon and an attached object, polylines and the device's own position. Drag
+// pans, the wheel zooms, a tap on a marker asks the tap handler first.
 
 #include <QColor>
 #include <QImage>
@@ -23,6 +23,7 @@ class QVariantAnimation;
 
 namespace halvery {
 
+class BaseMap;
 class LocationManager;
 class MapView;
 
@@ -167,6 +168,9 @@ class MapView : public QWidget {
 
   QSize sizeHint() const override { return {320, 480}; }
 
+  // What lies under the markers: the base map with its place names.
+  const BaseMap& baseMap() const { return *m_baseMap; }
+
   // Web Mercator: the coordinate in the unit square (x east, y south) and back.
   static QPointF worldPoint(GeoCoordinate coordinate);
   static GeoCoordinate coordinateForWorldPoint(QPointF world);
@@ -196,6 +200,7 @@ class MapView : public QWidget {
   QPointF screenPoint(QPointF world) const;
 
   CameraPosition m_camera;
+  std::unique_ptr<BaseMap> m_baseMap;
   std::vector<std::shared_ptr<MapMarker>> m_markers;
   std::vector<std::shared_ptr<MapPolyline>> m_polylines;
   std::shared_ptr<MapMarker> m_selectedMarker;

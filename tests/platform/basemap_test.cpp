@@ -1,0 +1,146 @@
+// The offline base map: what a person sees on the whole-country view the app
+// starts on and on a city, saved beside the test program for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/BaseMap.h"
+#include "platform/GeoData.h"
+#include "platform/MapView.h"
+
+using halvery::BaseMap;
+using halvery::CameraPosition;
+using halvery::GeoCoordinate;
+using halvery::MapView;
+
+namespace {
+
+struct Shot {
+  QImage image;
+  std::vector<BaseMap::Label> labels;
+};
+
+Shot render(const CameraPosition& camera, const char* file) {
+  MapView map;
+  map.resize(320, 453);
+  map.setCamera(camera);
+  QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+  map.render(&image);
+  image.save(QCoreApplication::applicationDirPath() + u'/' + QLatin1StringView(file));
+  return {image, map.baseMap().labels()};
+}
+
+QStringList textsOf(const std::vector<BaseMap::Label>& labels) {
+  QStringList texts;
+  for (const auto& label : labels) texts << label.text;
+  return texts;
+}
+
+void expectNoOverlaps(const std::vector<BaseMap::Label>& labels, QSize size) {
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(size)).contains(labels[i].rect)) << labels[i].text.toStdString();
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(labels[i].rect.intersects(labels[j].rect))
+          << labels[i].text.toStdString() << " / " << labels[j].text.toStdString();
+    }
+  }
+}
+
+// Whether the base map alone (no names) shows water under a coordinate.
+bool isWater(const CameraPosition& camera, GeoCoordinate at) {
+  const halvery::PlaceNames noNames{QByteArray()};
+  BaseMap baseMap(nullptr, &noNames);
+  MapView map;
+  map.resize(320, 453);
+  map.setCamera(camera);
+  QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  baseMap.paint(painter, {QSizeF(map.size()), MapView::worldPoint({camera.latitude, camera.longitude}),
+                          double(camera.zoom)});
+  painter.end();
+  const QColor colour = image.pixelColor(map.pointForCoordinate(at).toPoint());
+  return colour.blue() > colour.red() + 20;
+}
+
+const CameraPosition kCountry{37.090240478515625, -95.712890625, 2.8f};
+const CameraPosition kNewYork{40.714353, -74.005973, 9.0f};
+
+}  // namespace
+
+TEST(BaseMap, TheWholeCountryShowsLandWaterLakesAndItsLargestCities) {
+  const Shot shot = render(kCountry, "basemap_country.png");
+  struct Case {
+    const char* what;
+    GeoCoordinate at;
+    bool water;
+  };
+  const Case cases[] = {
+      {"Kansas", {38.5, -98.0}, false},
+      {"Colorado", {40.0, -105.0}, false},
+      {"Ontario", {50.0, -85.0}, false},
+      {"the Atlantic", {33.0, -70.0}, true},
+      {"the Gulf of Mexico", {26.0, -90.0}, true},
+      {"the Pacific", {35.0, -128.0}, true},
+      {"Lake Superior", {47.7, -87.5}, true},
+      {"Lake Michigan", {43.5, -87.0}, true},
+      {"Great Salt Lake", {41.1, -112.5}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isWater(kCountry, c.at), c.water) << c.what;
+
+  const QStringList texts = textsOf(shot.labels);
+  EXPECT_TRUE(texts.contains(QStringLiteral("New York City"))) << texts.join(", ").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Los Angeles"))) << texts.join(", ").toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Chicago"))) << texts.join(", ").toStdString();
+  expectNoOverlaps(shot.labels, shot.image.size());
+}
+
+TEST(BaseMap, ACityShowsItsBoroughsAndTheStatesOnEitherSideOfTheRiver) {
+  const Shot shot = render(kNewYork, "basemap_new_york.png");
+  const QStringList texts = textsOf(shot.labels);
+  for (const char* name : {"New York City", "Brooklyn", "NEW YORK", "NEW JERSEY"})
+    EXPECT_TRUE(texts.contains(QLatin1StringView(name))) << name << " in " << texts.join(", ").toStdString();
+  expectNoOverlaps(shot.labels, shot.image.size());
+  // Land on both sides of the Hudson, water in it and in the bay.
+  EXPECT_FALSE(isWater(kNewYork, {40.78, -73.97}));  // Manhattan
+  EXPECT_FALSE(isWater(kNewYork, {40.70, -74.35}));  // New Jersey
+  EXPECT_TRUE(isWater(kNewYork, {40.80, -73.99}));   // the Hudson
+  EXPECT_TRUE(isWater(kNewYork, {40.50, -74.00}));   // Lower New York Bay
+}
+
+TEST(BaseMap, LabelsTakeTheFirstFreeBoxInOrderOfImportance) {
+  const QRectF bounds(0, 0, 100, 100);
+  const std::vector<std::vector<QRectF>> boxes = {
+      {QRectF(10, 10, 30, 10)},                          // the most important: placed
+      {QRectF(20, 12, 30, 10), QRectF(20, 40, 30, 10)},  // overlaps it: its second box
+      {QRectF(15, 15, 10, 10)},                          // overlaps the first: out
+      {QRectF(80, 90, 30, 10), QRectF(60, 80, 30, 10)},  // the first box leaves the bounds
+      {QRectF(44, 10, 10, 10)},                          // within the gap of the first: out
+      {QRectF(60, 10, 10, 10)},
+  };
+  EXPECT_EQ(BaseMap::placeLabels(boxes, bounds, 6.0), (std::vector<int>{0, 1, -1, 1, -1, 0}));
+}
+
+TEST(BaseMap, SmallerPlacesAreNamedOnlyCloserIn) {
+  std::uint32_t previous = BaseMap::smallestPopulationAt(1.0);
+  for (double zoom = 1.5; zoom <= 21; zoom += 0.5) {
+    EXPECT_LE(BaseMap::smallestPopulationAt(zoom), previous) << zoom;
+    previous = BaseMap::smallestPopulationAt(zoom);
+  }
+  EXPECT_EQ(BaseMap::smallestPopulationAt(12.0), 0u);
+}
+
+TEST(BaseMap, DamagedDataDrawsAPlainMap) {
+  const halvery::BaseMapData data(QByteArray("HVBMAP01\x05"));
+  const halvery::PlaceNames names(QByteArray("HVPLAC02\x18"));
+  EXPECT_TRUE(data.isEmpty());
+  BaseMap map(&data, &names);
+  QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&image);
+  map.paint(painter, {QSizeF(64, 64), QPointF(0.5, 0.5), 3.0});
+  painter.end();
+  EXPECT_TRUE(map.labels().empty());
+  EXPECT_EQ(image.pixelColor(0, 0), image.pixelColor(63, 63));
+}

@@ -1,5 +1,7 @@
-// Painting the search map with ten thousand markers must stay quick enough to
-// pan smoothly (well under a frame).
+// Painting the search map must stay well under a 60 Hz frame (16.7 ms): the
+// base map alone and with ten thousand markers, on the whole-country view the
+// app starts on and on a city, for a frame that moved (a pan) as for one that
+// did not, and the first frame of a new map (its cells and names not yet read).
 
 #include <benchmark/benchmark.h>
 
@@ -12,28 +14,89 @@
 
 namespace {
 
-void BM_PaintTenThousandMarkers(benchmark::State& state) {
+const halvery::CameraPosition kCountry{37.090240478515625, -95.712890625, 2.8f};
+const halvery::CameraPosition kCity{40.714353, -74.005973, 9.0f};
+
+struct SearchMap {
   halvery::MapView map;
-  map.resize(320, 453);
-  map.setCamera({37.090240478515625, -95.712890625, 2.8f});
-  QImage icon(26, 36, QImage::Format_ARGB32_Premultiplied);
-  icon.fill(QColor(0x23, 0x90, 0x60));
-  QRandomGenerator random(7);
   std::vector<std::shared_ptr<halvery::MapMarker>> markers;
-  for (int i = 0; i < state.range(0); ++i) {
-    auto marker =
-        halvery::MapMarker::markerWithPosition({25.0 + random.bounded(24.0), -124.0 + random.bounded(57.0)});
-    marker->setIcon(icon);
-    marker->setMap(&map);
-    markers.push_back(marker);
+  QImage target;
+
+  SearchMap(const halvery::CameraPosition& camera, int pins) {
+    map.resize(320, 453);
+    map.setCamera(camera);
+    QImage icon(26, 36, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(QColor(0x23, 0x90, 0x60));
+    QRandomGenerator random(7);
+    // Spread over the country, and a tenth of them around the city.
+    for (int i = 0; i < pins; ++i) {
+      const halvery::GeoCoordinate at =
+          i % 10 == 0 ? halvery::GeoCoordinate{40.5 + random.bounded(0.5), -74.3 + random.bounded(0.6)}
+                      : halvery::GeoCoordinate{25.0 + random.bounded(24.0), -124.0 + random.bounded(57.0)};
+      auto marker = halvery::MapMarker::markerWithPosition(at);
+      marker->setIcon(icon);
+      marker->setMap(&map);
+      markers.push_back(marker);
+    }
+    target = QImage(map.size(), QImage::Format_ARGB32_Premultiplied);
+    map.render(&target);  // cells and names read once
   }
-  QImage target(map.size(), QImage::Format_ARGB32_Premultiplied);
+};
+
+void paint(benchmark::State& state, const halvery::CameraPosition& camera, int pins, bool pan) {
+  SearchMap search(camera, pins);
+  // A pan moves the camera by a few points every frame, back and forth.
+  const QPointF middle(160, 226.5);
+  int frame = 0;
   for (auto _ : state) {
+    if (pan) {
+      const double sign = frame++ % 20 < 10 ? 1 : -1;
+      const QPointF step(7 * sign, 3 * sign);
+      const halvery::GeoCoordinate target = search.map.coordinateForPoint(middle + step);
+      search.map.setCamera({target.latitude, target.longitude, camera.zoom});
+    }
+    search.map.render(&search.target);
+    benchmark::DoNotOptimize(search.target.constBits());
+  }
+}
+
+void BM_CountryBaseMap(benchmark::State& state) {
+  paint(state, kCountry, 0, false);
+}
+void BM_CountryBaseMapPanned(benchmark::State& state) {
+  paint(state, kCountry, 0, true);
+}
+void BM_CountryWithTenThousandPins(benchmark::State& state) {
+  paint(state, kCountry, 10000, false);
+}
+void BM_CountryWithTenThousandPinsPanned(benchmark::State& state) {
+  paint(state, kCountry, 10000, true);
+}
+void BM_CityBaseMap(benchmark::State& state) {
+  paint(state, kCity, 0, false);
+}
+void BM_CityWithTenThousandPinsPanned(benchmark::State& state) {
+  paint(state, kCity, 10000, true);
+}
+BENCHMARK(BM_CountryBaseMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountryBaseMapPanned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountryWithTenThousandPins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountryWithTenThousandPinsPanned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CityBaseMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CityWithTenThousandPinsPanned)->Unit(benchmark::kMillisecond);
+
+// A new map's first frame: its cells decoded and its names drawn for the first time.
+void BM_FirstFrameOfANewCityMap(benchmark::State& state) {
+  QImage target(320, 453, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    halvery::MapView map;
+    map.resize(target.size());
+    map.setCamera(kCity);
     map.render(&target);
     benchmark::DoNotOptimize(target.constBits());
   }
 }
-BENCHMARK(BM_PaintTenThousandMarkers)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFrameOfANewCityMap)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceTenThousandMarkers(benchmark::State& state) {
   halvery::MapView map;

@@ -376,9 +376,10 @@ function buildBaseMap() {
   const lakes = lakePolygons();
   // detailZoom: the zoom whose half pixel the simplification may move a point.
   const lods = [
-    {minZoom: 0, detailZoom: 2.5, scale: '110m', depth: 0, states: false, lakeKm2: 3000},
-    {minZoom: 2.5, detailZoom: 4.5, scale: '50m', depth: 3, states: true, lakeKm2: 300},
-    {minZoom: 4.5, detailZoom: 7, scale: '10m', depth: 5, states: true, lakeKm2: 40},
+    {minZoom: 0, detailZoom: 2, scale: '110m', depth: 0, states: false, lakeKm2: 10000},
+    {minZoom: 2, detailZoom: 3.5, scale: '50m', depth: 4, states: true, lakeKm2: 1000},
+    {minZoom: 3.5, detailZoom: 5, scale: '50m', depth: 4, states: true, lakeKm2: 300},
+    {minZoom: 5, detailZoom: 7, scale: '10m', depth: 5, states: true, lakeKm2: 100},
     {minZoom: 7, detailZoom: 11, scale: '10m', depth: 7, states: true, lakeKm2: 8},
   ];
 

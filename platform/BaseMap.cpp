@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <numbers>
 #include <optional>
 
 #include "platform/Fonts.h"
@@ -35,10 +36,11 @@ constexpr double kCentredZoom = 8.0;
 constexpr double kStateCodeZoom = 3.5;
 constexpr double kStateNameZoom = 5.0;
 constexpr std::size_t kMaxCells = 400;
-constexpr std::size_t kMaxLabelImages = 2000;
+constexpr std::size_t kMaxLabelImages = 1000;
+constexpr std::size_t kMaxLabelSizes = 50000;
 
 // Label styles.
-enum Style { BigCity, City, Town, StateName, StateCode, kStyleCount };
+enum { BigCity, City, Town, StateName, StateCode };
 
 QFont fontOf(int style) {
   switch (style) {
@@ -167,6 +169,11 @@ std::pair<std::vector<QPointF>, QRectF> visiblePartOf(const std::vector<QPolygon
 
 }  // namespace
 
+struct BaseMap::Style {
+  QFont font;
+  QFontMetricsF metrics;
+};
+
 struct BaseMap::CellPaths {
   std::array<QPainterPath, BaseMapData::kLayerCount> layers;
 };
@@ -253,10 +260,9 @@ void BaseMap::paint(QPainter& painter, const View& view) {
     painter.setPen(Qt::NoPen);
     for (const CellPaths* c : cells) painter.fillPath(c->layers[BaseMapData::Land], kLand);
     for (const CellPaths* c : cells) painter.fillPath(c->layers[BaseMapData::Lakes], kWater);
-    QPen statePen(kStateBorder, 0.9);
+    QPen statePen(kStateBorder, 1.0);
     statePen.setCosmetic(true);
-    statePen.setDashPattern({4.0, 3.0});
-    QPen countryPen(kCountryBorder, 1.1);
+    QPen countryPen(kCountryBorder, 1.0);
     countryPen.setCosmetic(true);
     painter.setBrush(Qt::NoBrush);
     painter.setPen(statePen);
@@ -268,7 +274,24 @@ void BaseMap::paint(QPainter& painter, const View& view) {
   paintLabels(painter, view);
 }
 
-const QPixmap& BaseMap::labelImage(std::int64_t key, const QString& text, int style, qreal ratio) {
+const BaseMap::Style& BaseMap::style(int index) {
+  if (!m_styles[index]) {
+    const QFont font = fontOf(index);
+    m_styles[index] = std::make_unique<Style>(Style{font, QFontMetricsF(font)});
+  }
+  return *m_styles[index];
+}
+
+QSizeF BaseMap::labelSize(std::int64_t key, const QString& text, int styleIndex) {
+  auto it = m_labelWidths.find(key);
+  if (it == m_labelWidths.end()) {
+    if (m_labelWidths.size() > kMaxLabelSizes) m_labelWidths.clear();
+    it = m_labelWidths.emplace(key, style(styleIndex).metrics.horizontalAdvance(text)).first;
+  }
+  return {it->second + 2 * kHalo, style(styleIndex).metrics.height() + 2 * kHalo};
+}
+
+const QPixmap& BaseMap::labelImage(std::int64_t key, const QString& text, int styleIndex, qreal ratio) {
   if (ratio != m_labelRatio || m_labelImages.size() > kMaxLabelImages) {
     m_labelImages.clear();
     m_labelRatio = ratio;
@@ -276,22 +299,24 @@ const QPixmap& BaseMap::labelImage(std::int64_t key, const QString& text, int st
   auto it = m_labelImages.find(key);
   if (it != m_labelImages.end()) return it->second;
 
-  // The text over a soft white halo, so that it reads on land, water and borders.
-  const QFont font = fontOf(style);
-  const QFontMetricsF metrics(font);
-  const QSizeF size(metrics.horizontalAdvance(text) + 2 * kHalo, metrics.height() + 2 * kHalo);
+  // The text over a white halo, so that it reads on land, water and borders:
+  // the text drawn around itself in white (glyphs come from the font cache;
+  // stroking their outlines costs a hundred times more).
+  const Style& s = style(styleIndex);
+  const QSizeF size = labelSize(key, text, styleIndex);
   QPixmap image((size * ratio).toSize() + QSize(1, 1));
   image.setDevicePixelRatio(ratio);
   image.fill(Qt::transparent);
   QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing, true);
   p.setRenderHint(QPainter::TextAntialiasing, true);
-  const QPointF baseline(kHalo, kHalo + metrics.ascent());
-  QPainterPath outline;
-  outline.addText(baseline, font, text);
-  p.strokePath(outline, QPen(kHaloColour, 2 * kHalo, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setFont(font);
-  p.setPen(style >= StateName ? kStateText : kCityText);
+  p.setFont(s.font);
+  const QPointF baseline(kHalo, kHalo + s.metrics.ascent());
+  p.setPen(kHaloColour);
+  for (int i = 0; i < 8; ++i) {
+    const double angle = i * std::numbers::pi / 4;
+    p.drawText(baseline + QPointF(std::cos(angle), std::sin(angle)) * (kHalo * 0.75), text);
+  }
+  p.setPen(styleIndex >= StateName ? kStateText : kCityText);
   p.drawText(baseline, text);
   p.end();
   return m_labelImages.emplace(key, std::move(image)).first->second;
@@ -315,9 +340,7 @@ void BaseMap::paintLabels(QPainter& painter, const View& view) {
     std::vector<QRectF> boxes;   // where the text may go, best first
     std::vector<QRectF> claims;  // what each of those covers, its dot included
   };
-  auto sizeOf = [&](std::int64_t key, const QString& text, int style) {
-    return labelImage(key, text, style, ratio).deviceIndependentSize();
-  };
+  auto sizeOf = [&](std::int64_t key, const QString& text, int style) { return labelSize(key, text, style); };
   // Millions first, then the states, then the other places: a view names its
   // great cities, then says which states it shows.
   std::vector<Candidate> bigCities, states, places;

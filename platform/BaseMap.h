@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -61,11 +62,17 @@ class BaseMap {
   struct CellPaths;
   const CellPaths& cell(int level, int x, int y);
   void paintLabels(QPainter& painter, const View& view);
+  struct Style;
+  static constexpr int kStyleCount = 5;
+  const Style& style(int index);
+  QSizeF labelSize(std::int64_t key, const QString& text, int style);
   const QPixmap& labelImage(std::int64_t key, const QString& text, int style, qreal ratio);
 
   const BaseMapData* m_data;
   const PlaceNames* m_names;
   std::unordered_map<std::uint64_t, std::unique_ptr<CellPaths>> m_cells;
+  std::array<std::unique_ptr<Style>, kStyleCount> m_styles;
+  std::unordered_map<std::int64_t, double> m_labelWidths;
   std::unordered_map<std::int64_t, QPixmap> m_labelImages;
   qreal m_labelRatio = 0;
   std::vector<Label> m_labels;

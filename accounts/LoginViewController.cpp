@@ -416,7 +416,6 @@ void LoginViewController::flip(bool forward, const FlipTarget& target, int endTa
         if (!self) return;
         self->m_backTag = endTag;
         if (afterwards) afterwards();
-        emit self->flipFinished();
       });
 }
 

@@ -179,8 +179,6 @@ class LoginViewController : public HVViewController,
   // Null when the storyboard has no school selector.
   QWidget* educationSelector() const { return m_educationSelector; }
   const QList<HVFormTextField*>& allFields() const { return m_allFields; }
-  const QList<HVFormTextField*>& noSpaceTextFields() const { return m_noSpaceTextFields; }
-  const QList<HVFormTextField*>& onlyNumberTextFields() const { return m_onlyNumberTextFields; }
   HVFormTextField* firstResponder() const { return m_firstResponder; }
 
   HVFormTextField* loginEmailField() const { return m_loginEmailField; }
@@ -208,7 +206,6 @@ class LoginViewController : public HVViewController,
   HVFormTextField* providerSummaryField() const { return m_providerSummaryField; }
 
   bool wantsToBeProvider() const { return m_wantsToBeProvider; }
-  bool linkedInWantsToBeProvider() const { return m_linkedInWantsToBeProvider; }
   const QByteArray& photoData() const { return m_photoData; }
   const QByteArray& videoData() const { return m_videoData; }
   void setPhotoData(const QByteArray& jpeg, const QImage& shown);
@@ -220,14 +217,9 @@ class LoginViewController : public HVViewController,
   const std::optional<QString>& linkedInAccessToken() const { return m_linkedInAccessToken; }
   const std::optional<QJsonObject>& linkedInUserInfo() const { return m_linkedInUserInfo; }
   halvery::OAuth2Client* linkedInClient() const { return m_linkedInClient; }
-  accounts::ProfileMediaChooser* mediaChooser() const { return m_mediaChooser; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-
- signals:
-  // A flip between panels has ended (also at once when animations are instant).
-  void flipFinished();
 
  private:
   // Building.

@@ -15,7 +15,6 @@
 #include "app/HVNetworkHandler.h"
 #include "platform/Fonts.h"
 #include "platform/Log.h"
-#include "platform/PageControl.h"
 #include "platform/ScrollView.h"
 #include "platform/ViewAlpha.h"
 

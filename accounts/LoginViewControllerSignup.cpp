@@ -3,7 +3,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 
 #include "accounts/HVFormTextField.h"
 #include "accounts/LoginViewController.h"
@@ -18,8 +17,6 @@
 #include "platform/BundleImage.h"
 #include "platform/Fonts.h"
 #include "platform/LocationManager.h"
-#include "platform/PageControl.h"
-#include "platform/PickerView.h"
 #include "platform/ScrollView.h"
 
 namespace {

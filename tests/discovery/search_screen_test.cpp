@@ -89,8 +89,8 @@ TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
   // The menu offers sign-in and stays closed; the default search sent no parameter.
   EXPECT_TRUE(screen->homeMenu()->loginButton()->isVisibleTo(screen->homeMenu()));
   EXPECT_FALSE(screen->homeMenu()->menuVisible());
-  ASSERT_FALSE(fixture->transport->searchQueries.isEmpty());
-  EXPECT_EQ(fixture->transport->searchQueries.first(), QString());
+  ASSERT_FALSE(fixture->transport->queriesTo(QStringLiteral("users/search_users")).isEmpty());
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).first(), QString());
   EXPECT_EQ(screen->searchMapView()->camera(),
             (halvery::CameraPosition{37.090240478515625, -95.712890625, 2.8f}));
 
@@ -166,16 +166,17 @@ TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
   const auto& me = fixture->session->loggedInUser();
   EXPECT_TRUE(screen->homeMenu()->menuVisible());
   EXPECT_TRUE(screen->homeMenu()->profileView()->isVisibleTo(screen->homeMenu()));
-  EXPECT_EQ(fixture->transport->searchQueries.first(), QStringLiteral("user_id=%1").arg(me->userID));
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).first(),
+            QStringLiteral("user_id=%1").arg(me->userID));
   EXPECT_FALSE(screen->welcomeView());
   // The default search leaves the map on the whole country.
   EXPECT_EQ(screen->searchMapView()->camera().zoom, 2.8f);
 
   // Picking Distance reorders the shown results without a request.
   screen->menuTilePressedAtIndex(screen->homeMenu(), 1);  // "Map" only closes the menu
-  const qsizetype sent = fixture->transport->searchQueries.size();
+  const qsizetype sent = fixture->transport->queriesTo(QStringLiteral("users/search_users")).size();
   screen->sortByDistance();
-  EXPECT_EQ(fixture->transport->searchQueries.size(), sent);
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).size(), sent);
   EXPECT_EQ(screen->sortByButton()->text(), QStringLiteral("Distance"));
   const auto& results = screen->searchResults();
   ASSERT_GE(results.size(), 2);
@@ -284,7 +285,7 @@ TEST_F(SearchScreenTest, EmptyReplyWhileTheListShowsBringsTheMapBack) {
   screen->getSearchResultsWithSettings(
       SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kCurrentLocation, 3));
   ASSERT_TRUE(applied.wait(kTimeoutMs));
-  EXPECT_EQ(fixture->transport->searchQueries.last(),
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).last(),
             QStringLiteral("lat=0.000000&lon=0.000000&radius=80.5"));
   EXPECT_TRUE(screen->searchResults().isEmpty());
   EXPECT_TRUE(screen->mapViewMarkers().empty());
@@ -357,7 +358,7 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
   screen->mapToggleButtonPressed();
   auto* first = static_cast<HVUserCell*>(screen->resultsTableView()->visibleCells().first());
   ASSERT_TRUE(first->titleText().endsWith(QLatin1Char('\r')));
-  const qsizetype sent = fixture->transport->searchQueries.size();
+  const qsizetype sent = fixture->transport->queriesTo(QStringLiteral("users/search_users")).size();
 
   // The sign-in screen's road: "user/signin", then the session installs the user.
   std::optional<QJsonObject> payload;
@@ -380,7 +381,7 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
   const auto& user = first->shownUser();
   ASSERT_TRUE(user->distanceFrom);
   EXPECT_EQ(first->titleText(), user->fullName + QStringLiteral("\r%1 MILES AWAY").arg(*user->distanceFrom));
-  EXPECT_EQ(fixture->transport->searchQueries.size(), sent);
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).size(), sent);
 
   // The first sign-in is followed by the tutorial; finishing it returns to the search screen.
   fixture->context.storyboard().registerScreen(QStringLiteral("HVTutorialViewController"), [](HVContext&) {

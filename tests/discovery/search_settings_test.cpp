@@ -118,11 +118,12 @@ TEST_F(SearchSettingsTest, OpensAsOneSharedScreenThatKeepsItsChoicesAfterCancel)
   settings->allLocationButtonPressed();
   settings->newTagButtonPressed();
   type(*settings, QStringLiteral("logo"));
-  const qsizetype sent = fixture->transport->searchQueries.size();
+  const qsizetype sent = fixture->transport->queriesTo(QStringLiteral("users/search_users")).size();
   QTest::mouseClick(settings->cancelButton(), Qt::LeftButton);
   fixture->navigationController->finishTransition();
   EXPECT_EQ(fixture->navigationController->topViewController(), root);
-  EXPECT_EQ(fixture->transport->searchQueries.size(), sent);  // cancelling searches nothing
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).size(),
+            sent);  // cancelling searches nothing
 
   // The same screen comes back with everything as it was left.
   root->searchButtonPressed();
@@ -412,7 +413,8 @@ TEST_F(SearchSettingsTest, ASearchThroughTheSettingsReachesTheBackendAndTheMap) 
   fixture->navigationController->finishTransition();
   EXPECT_EQ(fixture->navigationController->topViewController(), root);
   ASSERT_TRUE(applied.wait(kTimeoutMs));
-  EXPECT_EQ(fixture->transport->searchQueries.last(), QStringLiteral("type=provider&user_id=%1").arg(me));
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).last(),
+            QStringLiteral("type=provider&user_id=%1").arg(me));
 
   const auto& results = root->searchResults();
   ASSERT_FALSE(results.isEmpty());

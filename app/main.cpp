@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "accounts/HVAnalyticsViewController.h"
+#include "accounts/HVSettingsViewController.h"
 #include "accounts/LoginViewController.h"
 #include "app/AppDelegate.h"
 #include "app/HVContext.h"
@@ -92,6 +94,8 @@ int main(int argc, char** argv) {
   HVFavouritesViewController::registerInStoryboard(storyboard);
   HVFavouritesCell::registerInStoryboard(storyboard);
   HVVideoPitchView::registerInStoryboard(storyboard);
+  HVAnalyticsViewController::registerInStoryboard(storyboard);
+  HVSettingsViewController::registerInStoryboard(storyboard);
 
   // The phone-sized window holds the one navigation stack.
   QWidget window;

@@ -204,7 +204,7 @@ struct Seeder {
       if (pick(20) == 0)
         addDailyFigure(db, userId, provider ? "provided_bookings" : "demanded_bookings", 1, when);
       if (provider && pick(25) == 0)
-        addDailyFigure(db, userId, "earnings_cents", 100 * (200 + pick(1500)), when);
+        addDailyFigure(db, userId, "earnings_cents", 100 * (200 + pick(1500)) + pick(100), when);
     }
   }
 };

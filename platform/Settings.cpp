@@ -49,9 +49,16 @@ Settings Settings::defaults(const QUrl& backend) {
   s.webSiteURL = QUrl(QStringLiteral("https://halvery.example"));
   s.facebookPageURL = QUrl(QStringLiteral("https://www.facebook.com/halvery"));
   s.twitterPageURL = QUrl(QStringLiteral("https://twitter.com/halvery"));
-  s.shareTextFacebook = QStringLiteral("Find independent talent near you with Halvery.");
-  s.shareTextTwitter = QStringLiteral("Find independent talent near you with @halvery");
-  s.shareTextMessage = QStringLiteral("Have a look at Halvery, a marketplace for independent professionals.");
+  s.shareTextFacebook = QStringLiteral(
+      "I joined @halvery, where independent pros connect with people who need their skills. Be your own "
+      "boss, "
+      "choose your work, build financial independence. Join me at halvery.example");
+  s.shareTextTwitter = QStringLiteral(
+      "I found my next projects on @halvery, the marketplace for independent professionals. Join me at "
+      "halvery.example!");
+  s.shareTextMessage = QStringLiteral(
+      "Hi! Have a look at halvery.example: you can offer your professional expertise to people near you, "
+      "supplement your income on your own terms, and find great people to work with. See you!");
   return s;
 }
 

@@ -27,6 +27,7 @@ class HttpTransport;
 class KeychainStore;
 class LocationManager;
 class Storyboard;
+class TimerSource;
 class UserDefaults;
 class ViewController;
 }  // namespace halvery
@@ -70,6 +71,8 @@ class HVContext {
   QString documentsFolder;
   // The push device token (the app delegate's), read at each sign-in.
   std::function<QString()> deviceToken;
+  // Makes the timers of the polls; null means timers of the event loop.
+  halvery::TimerSource* timers = nullptr;
 
  private:
   std::unique_ptr<halvery::Storyboard> m_storyboard;

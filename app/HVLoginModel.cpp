@@ -350,6 +350,6 @@ QString HVLoginModel::categoriesFilePath() const {
   return m_account->categoriesFilePath();
 }
 
-QTimer* HVLoginModel::unreadPollTimer() const {
+halvery::Timer* HVLoginModel::unreadPollTimer() const {
   return m_conversations->unreadPollTimer();
 }

@@ -34,10 +34,10 @@ class HVUser;
 class HVMessage;
 class HVWorkCategory;
 class HVLoginModel;
-class QTimer;
 
 namespace halvery {
 class LocationManager;
+class Timer;
 struct GeoCoordinate;
 }  // namespace halvery
 
@@ -52,8 +52,11 @@ struct HVConversationSummary {
   struct LastMessage {
     QDateTime date;    // "Date"
     QString contents;  // "Contents"
+    friend bool operator==(const LastMessage&, const LastMessage&) = default;
   };
   std::optional<LastMessage> lastMessage;  // "LastMessage"; absent is the null marker
+  // Equal summaries show the same row.
+  friend bool operator==(const HVConversationSummary&, const HVConversationSummary&) = default;
 };
 
 // Listeners are registered with the session, which never owns them. Each one
@@ -209,7 +212,7 @@ class HVLoginModel : public QObject {
 
   QString documentsFolder() const;
   QString categoriesFilePath() const;
-  QTimer* unreadPollTimer() const;
+  halvery::Timer* unreadPollTimer() const;
 
  signals:
   // An upload has ended (`ok` false: it failed and the user was told).

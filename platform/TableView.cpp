@@ -1,11 +1,29 @@
 #include "platform/TableView.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 
 #include <algorithm>
 
+#include "platform/ViewAlpha.h"
+
 namespace halvery {
+
+int TableView::Section::rowTop(int row, int rowHeight) const {
+  return rowTops.empty() ? row * rowHeight : rowTops[static_cast<std::size_t>(row)];
+}
+
+int TableView::Section::rowAt(int y, int rowHeight) const {
+  const int local = y - rowsTop();
+  int row = 0;
+  if (rowTops.empty()) {
+    row = local / rowHeight;
+  } else {
+    row = static_cast<int>(std::upper_bound(rowTops.begin(), rowTops.end(), local) - rowTops.begin()) - 1;
+  }
+  return std::clamp(row, 0, std::max(0, rows - 1));
+}
 
 TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -35,47 +53,135 @@ void TableView::reloadData() {
   layoutRows(true);
 }
 
+void TableView::deleteRowsAtIndexPaths(const QList<IndexPath>& paths) {
+  for (const IndexPath& path : paths) {
+    QWidget* cell = m_visible.value(path, nullptr);
+    if (!cell) continue;
+    // A picture of the row fades where the row was.
+    auto* ghost = new QLabel(viewport());
+    ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ghost->setPixmap(cell->grab());
+    ghost->setGeometry(cell->geometry());
+    ghost->show();
+    ghost->raise();
+    animateViewAlpha(ghost, 0.0, kFadeMs, [ghost] { ghost->deleteLater(); });
+  }
+  reloadData();
+}
+
+int TableView::contentHeight() const {
+  return m_sections.empty() ? 0 : m_sections.back().bottom(m_rowHeight);
+}
+
+QRect TableView::rectForRowAtIndexPath(const IndexPath& path) const {
+  if (path.section < 0 || path.section >= numberOfSectionsShown()) return {};
+  const Section& section = m_sections[static_cast<std::size_t>(path.section)];
+  if (path.row < 0 || path.row >= section.rows) return {};
+  const int top = section.rowsTop() + section.rowTop(path.row, m_rowHeight);
+  const int bottom = section.rowsTop() + section.rowTop(path.row + 1, m_rowHeight);
+  return QRect(0, top, contentsRect().width(), bottom - top);
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition position) {
+  const QRect row = rectForRowAtIndexPath(path);
+  if (row.isNull()) return;
+  const int viewHeight = contentsRect().height();
+  int value = row.top();
+  if (position == ScrollPosition::Bottom) value = row.bottom() + 1 - viewHeight;
+  if (position == ScrollPosition::Middle) value = row.center().y() - viewHeight / 2;
+  verticalScrollBar()->setValue(std::clamp(value, 0, std::max(0, contentHeight() - viewHeight)));
+}
+
+QList<IndexPath> TableView::indexPathsForVisibleRows() const {
+  QList<IndexPath> paths = m_visible.keys();
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
 QList<QWidget*> TableView::visibleCells() const {
-  QList<int> rows = m_visible.keys();
-  std::sort(rows.begin(), rows.end());
   QList<QWidget*> cells;
-  for (int row : rows) cells.append(m_visible.value(row));
+  for (const IndexPath& path : indexPathsForVisibleRows()) cells.append(m_visible.value(path));
   return cells;
 }
 
-int TableView::rowForCell(QWidget* cell) const {
+IndexPath TableView::indexPathForCell(QWidget* cell, bool* found) const {
   for (auto it = m_visible.cbegin(); it != m_visible.cend(); ++it) {
-    if (it.value() == cell) return it.key();
+    if (it.value() != cell) continue;
+    if (found) *found = true;
+    return it.key();
   }
-  return -1;
+  if (found) *found = false;
+  return {};
 }
 
-QWidget* TableView::cellForRowIfVisible(int row) const {
-  return m_visible.value(row, nullptr);
+int TableView::rowForCell(QWidget* cell) const {
+  bool found = false;
+  const IndexPath path = indexPathForCell(cell, &found);
+  return found && path.section == 0 ? path.row : -1;
 }
 
-void TableView::selectRow(int row) {
-  if (didSelectRow && row >= 0 && row < (numberOfRows ? numberOfRows() : 0)) didSelectRow(this, row);
+QWidget* TableView::visibleCellAtIndexPath(const IndexPath& path) const {
+  return m_visible.value(path, nullptr);
 }
 
-int TableView::rowAtViewportY(int y) const {
-  const int count = numberOfRows ? numberOfRows() : 0;
-  if (y < 0) return -1;
-  const int row = (y + verticalScrollBar()->value()) / m_rowHeight;
-  return row < count ? row : -1;
+int TableView::numberOfRowsInSectionShown(int section) const {
+  return section >= 0 && section < numberOfSectionsShown()
+             ? m_sections[static_cast<std::size_t>(section)].rows
+             : 0;
+}
+
+void TableView::selectRowAtIndexPath(const IndexPath& path) {
+  // Asked of the data source as it is now: a row may have gone since the last reload.
+  const int sections = numberOfSections ? numberOfSections() : 1;
+  if (path.section < 0 || path.section >= sections || path.row < 0) return;
+  const int rows =
+      numberOfRowsInSection ? numberOfRowsInSection(path.section) : (numberOfRows ? numberOfRows() : 0);
+  if (path.row >= rows) return;
+  if (didSelectRowAtIndexPath) {
+    didSelectRowAtIndexPath(this, path);
+  } else if (didSelectRow && path.section == 0) {
+    didSelectRow(this, path.row);
+  }
+}
+
+bool TableView::indexPathAtViewportY(int y, IndexPath* path) const {
+  if (y < 0) return false;
+  // A header on screen lies over the rows that scroll under it.
+  for (QWidget* header : m_headers) {
+    if (header && header->geometry().contains(QPoint(header->x(), y))) return false;
+  }
+  const int contentY = y + verticalScrollBar()->value();
+  for (std::size_t s = 0; s < m_sections.size(); ++s) {
+    const Section& section = m_sections[s];
+    if (contentY < section.top || contentY >= section.bottom(m_rowHeight)) continue;
+    if (contentY < section.rowsTop() || section.rows == 0) return false;
+    *path = {static_cast<int>(s), section.rowAt(contentY, m_rowHeight)};
+    return true;
+  }
+  return false;
 }
 
 void TableView::mousePressEvent(QMouseEvent* event) {
-  m_pressedRow = event->button() == Qt::LeftButton ? rowAtViewportY(event->position().toPoint().y()) : -1;
+  m_pressed = event->button() == Qt::LeftButton &&
+              indexPathAtViewportY(event->position().toPoint().y(), &m_pressedPath);
   event->accept();
 }
 
 void TableView::mouseReleaseEvent(QMouseEvent* event) {
-  const int row = rowAtViewportY(event->position().toPoint().y());
-  const bool same = event->button() == Qt::LeftButton && row >= 0 && row == m_pressedRow;
-  m_pressedRow = -1;
+  IndexPath path;
+  const bool same = m_pressed && event->button() == Qt::LeftButton &&
+                    indexPathAtViewportY(event->position().toPoint().y(), &path) && path == m_pressedPath;
+  m_pressed = false;
   event->accept();
-  if (same) selectRow(row);
+  if (same) selectRowAtIndexPath(path);
+}
+
+void TableView::wheelEvent(QWheelEvent* event) {
+  if (!m_scrollEnabled) {
+    event->ignore();
+    return;
+  }
+  QAbstractScrollArea::wheelEvent(event);
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {
@@ -83,50 +189,126 @@ void TableView::resizeEvent(QResizeEvent* event) {
   // Resize events of a hidden view arrive late, even in the middle of painting
   // (a grab): rows are made afterwards, never from inside it.
   QMetaObject::invokeMethod(
-      this, [this] { layoutRows(false); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        measure();
+        layoutRows(false);
+      },
+      Qt::QueuedConnection);
 }
 
 void TableView::scrollContentsBy(int, int) {
   layoutRows(false);
 }
 
-void TableView::recycle(int row) {
-  QWidget* cell = m_visible.take(row);
+void TableView::recycle(const IndexPath& path) {
+  QWidget* cell = m_visible.take(path);
   if (!cell) return;
   m_reuseQueues[m_identifiers.value(cell)].append(cell);
 }
 
+QWidget* TableView::makeCell(const IndexPath& path) {
+  if (cellForRowAtIndexPath) return cellForRowAtIndexPath(this, path);
+  if (cellForRow) return cellForRow(this, path.row);
+  return nullptr;
+}
+
+void TableView::measure() {
+  m_sections.clear();
+  const int sections = numberOfSections ? std::max(0, numberOfSections()) : 1;
+  int top = 0;
+  for (int s = 0; s < sections; ++s) {
+    Section section;
+    section.top = top;
+    section.headerHeight = heightForHeaderInSection ? std::max(0, heightForHeaderInSection(this, s)) : 0;
+    section.rows =
+        std::max(0, numberOfRowsInSection ? numberOfRowsInSection(s) : (numberOfRows ? numberOfRows() : 0));
+    if (heightForRowAtIndexPath) {
+      section.rowTops.reserve(static_cast<std::size_t>(section.rows) + 1);
+      int rowTop = 0;
+      for (int r = 0; r < section.rows; ++r) {
+        section.rowTops.push_back(rowTop);
+        rowTop += std::max(1, heightForRowAtIndexPath(this, {s, r}));
+      }
+      section.rowTops.push_back(rowTop);
+    }
+    top = section.bottom(m_rowHeight);
+    m_sections.push_back(std::move(section));
+  }
+}
+
 void TableView::layoutRows(bool refill) {
-  const int count = numberOfRows ? std::max(0, numberOfRows()) : 0;
+  if (refill) measure();
   // The area of the rows: the view less its frame (no scroll bars are shown).
   // The viewport itself gets its size only when the view is first shown.
   const int viewHeight = contentsRect().height();
   const int viewWidth = contentsRect().width();
   verticalScrollBar()->setPageStep(viewHeight);
   verticalScrollBar()->setSingleStep(m_rowHeight / 4 + 1);
-  verticalScrollBar()->setRange(0, std::max(0, count * m_rowHeight - viewHeight));
+  verticalScrollBar()->setRange(0, std::max(0, contentHeight() - viewHeight));
   const int offset = verticalScrollBar()->value();
-  const int first = count == 0 ? 0 : std::min(count - 1, offset / m_rowHeight);
-  const int last =
-      count == 0 ? -1 : std::min(count - 1, (offset + std::max(0, viewHeight - 1)) / m_rowHeight);
+  // A view of no height yet still makes its first row.
+  const int viewTop = offset;
+  const int viewBottom = offset + std::max(1, viewHeight);
+
+  QList<IndexPath> wanted;
+  QList<int> wantedHeaders;
+  for (std::size_t s = 0; s < m_sections.size(); ++s) {
+    const Section& section = m_sections[s];
+    const int bottom = section.bottom(m_rowHeight);
+    if (section.top >= viewBottom) break;
+    if (bottom <= viewTop) continue;
+    if (section.headerHeight > 0) wantedHeaders.append(static_cast<int>(s));
+    const int from = std::max(viewTop, section.rowsTop());
+    const int to = std::min(viewBottom, bottom) - 1;
+    if (section.rows == 0 || from > to) continue;
+    const int last = section.rowAt(to, m_rowHeight);
+    for (int row = section.rowAt(from, m_rowHeight); row <= last; ++row)
+      wanted.append({static_cast<int>(s), row});
+  }
 
   // Rows that left the screen (or every row, when refilling) go to the reuse queues.
-  for (int row : m_visible.keys()) {
-    if (refill || row < first || row > last) recycle(row);
+  for (const IndexPath& path : m_visible.keys()) {
+    if (refill || !wanted.contains(path)) recycle(path);
   }
-  for (int row = first; row <= last; ++row) {
-    QWidget* cell = m_visible.value(row, nullptr);
+  for (const IndexPath& path : wanted) {
+    QWidget* cell = m_visible.value(path, nullptr);
     if (!cell) {
-      if (!cellForRow) break;
-      cell = cellForRow(this, row);
+      cell = makeCell(path);
       if (!cell) continue;
       if (cell->parentWidget() != viewport()) cell->setParent(viewport());
       for (auto& queue : m_reuseQueues) queue.removeAll(cell);
-      m_visible.insert(row, cell);
+      m_visible.insert(path, cell);
     }
-    cell->setGeometry(0, row * m_rowHeight - offset, viewWidth, m_rowHeight);
+    cell->setGeometry(rectForRowAtIndexPath(path).translated(0, -offset));
     if (cell->isHidden()) cell->show();
   }
+
+  // Headers are made new for each showing; one stays at the top while its rows scroll under it.
+  for (int section : m_headers.keys()) {
+    if (refill || !wantedHeaders.contains(section)) {
+      QWidget* header = m_headers.take(section);
+      if (!header) continue;
+      header->hide();
+      header->deleteLater();
+    }
+  }
+  for (int s : wantedHeaders) {
+    QWidget* header = m_headers.value(s, nullptr);
+    if (!header) {
+      header = viewForHeaderInSection ? viewForHeaderInSection(this, s) : nullptr;
+      if (!header) continue;
+      header->setParent(viewport());
+      m_headers.insert(s, header);
+    }
+    const Section& section = m_sections[static_cast<std::size_t>(s)];
+    const int top =
+        std::min(std::max(section.top, offset), section.bottom(m_rowHeight) - section.headerHeight);
+    header->setGeometry(0, top - offset, viewWidth, section.headerHeight);
+    header->show();
+    header->raise();
+  }
+
   // Rows left in the queues are off screen. Hidden only now, so a row that is
   // filled again in place never blinks.
   for (auto& queue : m_reuseQueues) {

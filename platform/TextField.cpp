@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include "platform/Keyboard.h"
+#include "platform/TextView.h"
 
 namespace halvery {
 
@@ -61,6 +62,9 @@ void TextField::beginEditing() {
   // One field of a window edits at a time, also while the window has no focus to move.
   for (TextField* other : window()->findChildren<TextField*>()) {
     if (other != this && other->m_editing) other->endEditing();
+  }
+  for (TextView* view : window()->findChildren<TextView*>()) {
+    if (view->isEditing()) view->resignFirstResponder();
   }
   m_editing = true;
   // As on the phone, the delegate hears of it before the keyboard's notice goes out.

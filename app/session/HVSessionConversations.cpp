@@ -1,7 +1,6 @@
 #include "app/session/HVSessionConversations.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <cmath>
 
@@ -12,6 +11,7 @@
 #include "platform/AlertView.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
+#include "platform/Timer.h"
 
 using halvery::hvLog;
 namespace json = halvery::json;
@@ -158,10 +158,9 @@ void HVSessionConversations::sendMessage(const QString& message, std::int32_t re
 
 void HVSessionConversations::setUpdateInterval(double seconds) {
   delete m_pollTimer;
-  m_pollTimer = new QTimer(this);
-  m_pollTimer->setInterval(std::max(1, int(std::lround(seconds * 1000))));
-  connect(m_pollTimer, &QTimer::timeout, this, &HVSessionConversations::getUnreadMessages);
-  m_pollTimer->start();
+  m_pollTimer = halvery::makeTimer(m_context.timers, this);
+  connect(m_pollTimer, &halvery::Timer::timeout, this, &HVSessionConversations::getUnreadMessages);
+  m_pollTimer->start(std::max(1, int(std::lround(seconds * 1000))), true);
 }
 
 void HVSessionConversations::getUnreadMessages() {

@@ -15,7 +15,9 @@
 #include "app/HVLoginModel.h"
 #include "app/session/HVSessionArea.h"
 
-class QTimer;
+namespace halvery {
+class Timer;
+}
 
 class HVSessionConversations : public HVSessionArea {
  public:
@@ -34,7 +36,7 @@ class HVSessionConversations : public HVSessionArea {
   const QList<HVConversationSummary>& inboxInfo() const { return m_inboxInfo; }
   std::int64_t menuMessagesCount() const { return m_menuMessagesCount; }
   void setMenuMessagesCount(std::int64_t count) { m_menuMessagesCount = count; }
-  QTimer* unreadPollTimer() const { return m_pollTimer; }
+  halvery::Timer* unreadPollTimer() const { return m_pollTimer; }
 
   HVMessageUpdateDelegate* messageDelegate() const { return m_messageDelegate; }
   void setMessageDelegate(HVMessageUpdateDelegate* delegate);
@@ -45,7 +47,7 @@ class HVSessionConversations : public HVSessionArea {
  private:
   QList<HVConversationSummary> m_inboxInfo;
   std::int64_t m_menuMessagesCount = 0;
-  QTimer* m_pollTimer = nullptr;
+  halvery::Timer* m_pollTimer = nullptr;
   HVMessageUpdateDelegate* m_messageDelegate = nullptr;
   InboxUpdateDelegate* m_inboxDelegate = nullptr;
   // The conversation whose history was asked for last by the message listener.

@@ -10,6 +10,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/AlertView.h"
+#include "platform/Timer.h"
 #include "session_backend.h"
 
 namespace {

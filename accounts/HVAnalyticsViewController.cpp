@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScroller>
+#include <QVBoxLayout>
 
 #include "accounts/BadgeProgressView.h"
 #include "accounts/HVAnalyticsGraph.h"
@@ -111,13 +112,17 @@ void HVAnalyticsViewController::viewDidLoad() {
   m_scrollContent->resize(m_analyticsScrollView->width(), y);
 
   // The timeframe picker in place of the keyboard, with a "Done" bar above it.
-  m_timeframePicker = new halvery::PickerView(this);
-  m_timeframePicker->resize(width(), kPickerHeight);
-  m_timeframePicker->hide();
-  QPalette pickerPalette = m_timeframePicker->palette();
-  pickerPalette.setColor(QPalette::Window, QColor(0xd1, 0xd5, 0xdb));
-  m_timeframePicker->setPalette(pickerPalette);
-  m_timeframePicker->setAutoFillBackground(true);
+  // The wheel is drawn on a clear background: it sits on a panel of the keyboard's grey.
+  auto* pickerPanel = new QWidget(this);
+  pickerPanel->setObjectName(QStringLiteral("timeframePickerPanel"));
+  pickerPanel->setAttribute(Qt::WA_StyledBackground);
+  pickerPanel->setStyleSheet(QStringLiteral("#timeframePickerPanel { background: #d1d5db; }"));
+  pickerPanel->resize(width(), kPickerHeight);
+  pickerPanel->hide();
+  auto* pickerLayout = new QVBoxLayout(pickerPanel);
+  pickerLayout->setContentsMargins(0, 0, 0, 0);
+  m_timeframePicker = new halvery::PickerView(pickerPanel);
+  pickerLayout->addWidget(m_timeframePicker);
   m_timeframePicker->numberOfRows = [] { return static_cast<int>(HVAnalytics::timeframeOptions().size()); };
   m_timeframePicker->titleForRow = [](int row) {
     return halvery::PickerRowTitle{HVAnalytics::timeframeOptions().value(row), halvery::appFont(0, 20),
@@ -126,7 +131,7 @@ void HVAnalyticsViewController::viewDidLoad() {
   m_timeframePicker->didSelectRow = [this](int row) { pickerViewDidSelectRow(row); };
   m_timeframePicker->reloadAllComponents();
   m_timeframeTextField->setReadOnly(true);
-  halvery::Keyboard::setInputView(m_timeframeTextField, m_timeframePicker);
+  halvery::Keyboard::setInputView(m_timeframeTextField, pickerPanel);
   auto* toolbar = new halvery::Toolbar(this);
   toolbar->hide();
   toolbar->addFlexibleSpace();

@@ -207,7 +207,7 @@ TEST_F(AnalyticsScreenTest, EachTimeframeAsksForItsDaysAndComingBackStartsFromTh
 
   field->becomeFirstResponder();
   halvery::PickerView* picker = screen->timeframePicker();
-  EXPECT_EQ(halvery::Keyboard::inputView(field), picker);
+  EXPECT_EQ(halvery::Keyboard::inputView(field), picker->parentWidget());
   EXPECT_TRUE(picker->isVisible());
   EXPECT_EQ(picker->mapTo(&f->window, QPoint(0, picker->height())).y(), 568);
   const struct {

@@ -61,6 +61,17 @@ void LoginViewController::completeWithLinkedInPressed() {
 
 void LoginViewController::getLinkedInToken(LinkedInFlow flow) {
   if (!m_linkedInClient) return;
+  const halvery::Settings& settings = context().settings;
+  if (settings.linkedInClientID.isEmpty() || settings.linkedInClientSecret.isEmpty() ||
+      settings.linkedInRedirectURL.isEmpty()) {
+    auto* alert = new halvery::AlertView(
+        QStringLiteral("LinkedIn"),
+        QStringLiteral("Sign-in with LinkedIn is not set up on this computer: its client identifier, "
+                       "secret and redirect address are missing from the settings."),
+        nullptr, QStringLiteral("OK"), {}, window());
+    alert->show();
+    return;
+  }
   m_linkedInFlow = flow;
   m_linkedInClient->authorize();
 }

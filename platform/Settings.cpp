@@ -37,9 +37,8 @@ Settings Settings::defaults(const QUrl& backend) {
   s.mapKey = QStringLiteral("halvery-local-map-key");
   s.paymentPublishableKey = QStringLiteral("pk_test_halvery_local");
   s.paymentTokenURL = resolved(backend, QStringLiteral("/dev/stripe/v1/tokens"));
-  s.linkedInClientID = QStringLiteral("halvery-local-client");
-  s.linkedInClientSecret = QStringLiteral("halvery-local-secret");
-  s.linkedInRedirectURL = QUrl(QStringLiteral("http://127.0.0.1:8766/linkedin"));
+  // The LinkedIn client identifier, secret and redirect come only from the
+  // environment or the settings file (scripts/run makes local ones).
   s.linkedInAuthorizationURL = resolved(backend, QStringLiteral("/dev/linkedin/oauth/v2/authorization"));
   s.linkedInTokenURL = resolved(backend, QStringLiteral("/dev/linkedin/oauth/v2/accessToken"));
   s.directionsURL = resolved(backend, QStringLiteral("/dev/directions/json"));

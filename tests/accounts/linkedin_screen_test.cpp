@@ -245,6 +245,17 @@ TEST_F(LinkedInScreenTest, WithoutABrowserTheAddressIsShown) {
   EXPECT_TRUE(screen->linkedInClient()->isAuthorizing());
 }
 
+TEST_F(LinkedInScreenTest, WithoutAConfiguredClientNothingOpensAndThePersonIsTold) {
+  BrowserStandIn browser(QString(), false);
+  fixture->context.settings.linkedInClientSecret.clear();
+  screen->signInWithLinkedInPressed();
+  EXPECT_TRUE(browser.opened.isEmpty());
+  EXPECT_FALSE(screen->linkedInClient()->isAuthorizing());
+  const QList<halvery::AlertView*> alerts = halvery::AlertView::openAlerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_TRUE(alerts.first()->message().contains(QStringLiteral("not set up")));
+}
+
 TEST_F(LinkedInScreenTest, ADeclinedAuthorizationLeavesTheScreenAsItWas) {
   BrowserStandIn browser(QString(), false);
   screen->loginEmailField()->setText(QStringLiteral("kept@example.com"));

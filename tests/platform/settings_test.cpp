@@ -57,6 +57,9 @@ TEST(Settings, BackendOffLoopbackMustUseHttps) {
     EXPECT_EQ(s.validate().isEmpty(), c.usable) << c.address;
   }
   EXPECT_TRUE(Settings::defaults().validate().isEmpty());
+  // LinkedIn's client is configured, never built in.
+  EXPECT_TRUE(Settings::defaults().linkedInClientID.isEmpty());
+  EXPECT_TRUE(Settings::defaults().linkedInClientSecret.isEmpty());
 }
 
 TEST(Settings, FileOverDefaultsAndEnvironmentOverFile) {

@@ -25,6 +25,8 @@
 #include "discovery/HVVideoPitchView.h"
 #include "discovery/MainViewController.h"
 #include "discovery/SearchSettingsViewController.h"
+#include "messages/HVInboxViewController.h"
+#include "messages/HVMessageViewController.h"
 #include "platform/AudioSession.h"
 #include "platform/Geocoder.h"
 #include "platform/HttpTransport.h"
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
   HVFavouritesViewController::registerInStoryboard(storyboard);
   HVFavouritesCell::registerInStoryboard(storyboard);
   HVVideoPitchView::registerInStoryboard(storyboard);
+  HVInboxViewController::registerInStoryboard(storyboard);
+  HVMessageViewController::registerInStoryboard(storyboard);
   HVAnalyticsViewController::registerInStoryboard(storyboard);
   HVSettingsViewController::registerInStoryboard(storyboard);
 

@@ -1,0 +1,32 @@
+#include "messages/HVInboxLogic.h"
+
+#include <algorithm>
+
+#include "platform/Json.h"
+
+namespace HVInboxLogic {
+
+void sortInboxInfo(QList<HVConversationSummary>& inboxInfo) {
+  std::stable_sort(inboxInfo.begin(), inboxInfo.end(),
+                   [](const HVConversationSummary& a, const HVConversationSummary& b) {
+                     if (!a.lastMessage || !b.lastMessage) return a.lastMessage && !b.lastMessage;
+                     return a.lastMessage->date > b.lastMessage->date;
+                   });
+}
+
+bool showsSameRows(const QList<HVConversationSummary>& received, const QList<HVConversationSummary>& shown) {
+  return received == shown;
+}
+
+std::int32_t partnerID(const HVConversationSummary& summary) {
+  return halvery::json::anyInt32(summary.userInfo.value(QStringLiteral("id")));
+}
+
+qsizetype indexOfPartner(const QList<HVConversationSummary>& inboxInfo, std::int32_t id) {
+  for (qsizetype i = 0; i < inboxInfo.size(); ++i) {
+    if (partnerID(inboxInfo[i]) == id) return i;
+  }
+  return -1;
+}
+
+}  // namespace HVInboxLogic

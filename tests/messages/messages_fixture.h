@@ -1,0 +1,204 @@
+#pragma once
+// The inbox and the conversation on a navigation stack of their own, with a
+// session pointed at a real halvery-backend with the demo data. The polls run
+// on timers the test fires; the profile screen is a stand-in that records its
+// user.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+#include <optional>
+
+#include "app/HVContext.h"
+#include "app/HVImageCache.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVUser.h"
+#include "app/HVViewController.h"
+#include "common/BackendProcess.h"
+#include "common/HoldingTransport.h"
+#include "common/ManualTimers.h"
+#include "common/SessionSupport.h"
+#include "common/TestSupport.h"
+#include "messages/HVInboxViewController.h"
+#include "messages/HVMessageViewController.h"
+#include "platform/AlertView.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+
+class ProfileStandIn : public halvery::ViewController, public HVProfileScreen {
+ public:
+  void setUserProfile(std::shared_ptr<HVUser> u) override { user = u; }
+  std::shared_ptr<HVUser> user;
+};
+
+class MessagesRootStandIn : public HVViewController {
+ public:
+  explicit MessagesRootStandIn(HVContext& context) : HVViewController(context) {}
+  void layoutHomeMenu() override {}
+};
+
+// One request straight to the backend, waited for.
+struct DirectReply {
+  bool arrived = false;
+  std::optional<QJsonObject> reply;
+  QStringList errors;
+  QJsonValue response() const { return reply ? reply->value(QStringLiteral("response")) : QJsonValue(); }
+};
+
+struct MessagesFixture : halvery_test::SessionParts {
+  static constexpr int kTimeoutMs = 30000;
+  static inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
+  static inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
+  static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
+  static inline const QString kClientPassword = QStringLiteral("demo-client-1");
+
+  explicit MessagesFixture(BackendProcess& backend)
+      : SessionParts(std::nullopt),
+        transport(std::make_shared<HoldingTransport>()),
+        handler(QUrl(backend.baseUrl()), transport),
+        imageCache(transport) {
+    context.handler = &handler;
+    context.imageCache = &imageCache;
+    context.transport = transport;
+    context.timers = &timers;
+    context.deviceToken = [] { return QString(); };
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
+    defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+
+    HVInboxViewController::registerInStoryboard(storyboard);
+    HVMessageViewController::registerInStoryboard(storyboard);
+    storyboard.registerScreen(QStringLiteral("HVProfileViewController"),
+                              [](HVContext&) { return new ProfileStandIn; });
+
+    root = new MessagesRootStandIn(context);
+    navigationController = new halvery::NavigationController(root);
+    navigationController->resize(320, 568);
+    navigation = std::make_unique<HVNavigation>(navigationController, context);
+    context.navigation = navigation.get();
+    navigationController->show();
+    root->loadViewIfNeeded();
+  }
+
+  ~MessagesFixture() {
+    halvery::AlertView::dismissAll();
+    delete navigationController;
+    context.navigation = nullptr;
+    navigation.reset();
+  }
+
+  bool signIn(const QString& email, const QString& password) {
+    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
+    std::optional<bool> outcome;
+    session->attemptLoginWithCompletionHandler([&outcome](bool loggedIn) { outcome = loggedIn; });
+    return halvery_test::waitUntil([&] { return outcome.has_value(); }, kTimeoutMs) && *outcome;
+  }
+
+  bool signOut() {
+    bool done = false;
+    session->logoutWithCompletionHandler(
+        [&done](const std::optional<QJsonObject>&, const QStringList&) { done = true; });
+    return halvery_test::waitUntil([&] { return done; }, kTimeoutMs);
+  }
+
+  DirectReply call(const QString& path, const HVParameters& parameters, bool post = false) {
+    auto result = std::make_shared<DirectReply>();
+    auto done = [result](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+      result->arrived = true;
+      result->reply = reply;
+      result->errors = errors;
+    };
+    if (post) {
+      handler.sendHVPostRequestWithTrailingURL(path, parameters, done);
+    } else {
+      handler.sendHVRequestWithTrailingURL(path, parameters, done);
+    }
+    halvery_test::waitUntil([&] { return result->arrived; }, kTimeoutMs);
+    return *result;
+  }
+
+  // Another account acting through the backend directly: its identifier and token.
+  struct Party {
+    std::int32_t id = 0;
+    QString token;
+    QString name;
+  };
+  Party partyFromReply(const DirectReply& reply) {
+    const QJsonObject user = reply.response().toObject().value(QStringLiteral("user")).toObject();
+    return {user.value(QStringLiteral("id")).toInt(), user.value(QStringLiteral("token")).toString(),
+            user.value(QStringLiteral("name")).toString()};
+  }
+  Party signInDirectly(const QString& email, const QString& password) {
+    return partyFromReply(
+        call(QStringLiteral("user/signin"), {{"email", email}, {"password", password}}, true));
+  }
+  // A new client account with no conversations and no agreements.
+  Party signUpClient(const QString& email, const QString& password, const QString& name) {
+    return partyFromReply(call(QStringLiteral("user/signup"),
+                               {{"email", email},
+                                {"password", password},
+                                {"password_confirmation", password},
+                                {"is_provider", "0"},
+                                {"location_mode", "address"},
+                                {"name", name},
+                                {"zip", "10001"}},
+                               true));
+  }
+  bool sendMessageAs(const Party& from, std::int32_t to, const QString& text) {
+    return call(QStringLiteral("message/create"),
+                {{"token", from.token},
+                 {"sender_id", QString::number(from.id)},
+                 {"receiver_id", QString::number(to)},
+                 {"contents", text},
+                 {"date", QString::number(QDateTime::currentSecsSinceEpoch())}})
+        .errors.isEmpty();
+  }
+
+  // A user record as the openers hand it over.
+  static std::shared_ptr<HVUser> userWith(std::int32_t id, const QString& name) {
+    return HVUser::initWithDictionary({{QStringLiteral("id"), id},
+                                       {QStringLiteral("name"), name},
+                                       {QStringLiteral("avatar_url"), QJsonValue()}});
+  }
+
+  // Opens the inbox as the home menu's tile does.
+  HVInboxViewController* openInbox() {
+    navigation->quickJumpToViewControllerWithIndex(1);
+    return dynamic_cast<HVInboxViewController*>(top());
+  }
+
+  // Opens a new conversation with `partner`, as every opener does.
+  HVMessageViewController* openConversation(const std::shared_ptr<HVUser>& partner) {
+    auto* screen = storyboard.instantiate<HVMessageViewController>(HVMessageViewController::kIdentifier);
+    if (!screen) return nullptr;
+    screen->setupWithUser(partner);
+    navigationController->pushViewController(screen, false);
+    return screen;
+  }
+
+  halvery::ViewController* top() const { return navigationController->topViewController(); }
+
+  bool saveScreenshot(const QString& name) const {
+    return navigationController->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+  }
+
+  // Waits until `path` has been asked `count` times in all.
+  bool waitForRequests(const QString& path, qsizetype count) {
+    return halvery_test::waitUntil([&] { return transport->queriesTo(path).size() >= count; }, kTimeoutMs);
+  }
+
+  halvery_test::ManualTimerSource timers;
+  std::shared_ptr<HoldingTransport> transport;
+  HVNetworkHandler handler;
+  HVImageCache imageCache;
+  std::unique_ptr<HVLoginModel> session;
+  halvery::Storyboard& storyboard = context.storyboard();
+  halvery::NavigationController* navigationController = nullptr;
+  std::unique_ptr<HVNavigation> navigation;
+  MessagesRootStandIn* root = nullptr;
+};

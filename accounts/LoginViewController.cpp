@@ -102,8 +102,9 @@ void LoginViewController::viewDidLoad() {
   connect(m_linkedInClient, &halvery::OAuth2Client::granted, this,
           &LoginViewController::linkedInTokenReceived);
   connect(m_linkedInClient, &halvery::OAuth2Client::failed, this, &LoginViewController::linkedInFailed);
-  connect(m_linkedInClient, &halvery::OAuth2Client::cancelled, this,
-          [] { halvery::hvLog(QStringLiteral("Authorization was cancelled by user")); });
+  connect(m_linkedInClient, &halvery::OAuth2Client::cancelled, this, [] {
+    qCInfo(halvery::lcAccounts).noquote() << QStringLiteral("Authorization was cancelled by user");
+  });
   connect(m_linkedInClient, &halvery::OAuth2Client::openInBrowserFailed, this, [this](const QUrl& url) {
     // The address is one long word: it is shown in lines at its parameters,
     // and copied whole for pasting.

@@ -78,11 +78,11 @@ void LoginViewController::getLinkedInToken(LinkedInFlow flow) {
 
 void LoginViewController::linkedInFailed(halvery::OAuth2Client::Stage stage, const QString& error) {
   if (stage == halvery::OAuth2Client::Stage::AuthorizationCode) {
-    halvery::hvLog(QStringLiteral("Authorization failed %1").arg(error));
+    qCWarning(halvery::lcAccounts).noquote() << QStringLiteral("Authorization failed %1").arg(error);
   } else if (m_linkedInFlow == LinkedInFlow::SignIn) {
-    halvery::hvLog(QStringLiteral("Quering accessToken failed %1").arg(error));
+    qCWarning(halvery::lcAccounts).noquote() << QStringLiteral("Quering accessToken failed %1").arg(error);
   } else {
-    halvery::hvLog(QStringLiteral("Querying accessToken failed %1").arg(error));
+    qCWarning(halvery::lcAccounts).noquote() << QStringLiteral("Querying accessToken failed %1").arg(error);
   }
 }
 

@@ -24,9 +24,10 @@ halvery::AlertView* displayErrors(const QStringList& errors) {
 }
 
 halvery::AlertView* displayErrors(const QString& error) {
-  halvery::hvLog(QStringLiteral("displayErrors: recieved string instead of array in %1-->%2")
-                     .arg(QStringLiteral("Extensions"))
-                     .arg(20));
+  qCWarning(halvery::lcApp).noquote()
+      << QStringLiteral("displayErrors: recieved string instead of array in %1-->%2")
+             .arg(QStringLiteral("Extensions"))
+             .arg(20);
   return displayErrors(QStringList{error});
 }
 
@@ -100,7 +101,7 @@ namespace {
 QString loadText(const QString& resource) {
   QFile file(resource);
   if (!file.open(QIODevice::ReadOnly)) {
-    halvery::hvLog(QStringLiteral("could not read %1").arg(resource));
+    qCWarning(halvery::lcApp).noquote() << QStringLiteral("could not read %1").arg(resource);
     return {};
   }
   QString text = QString::fromUtf8(file.readAll());
@@ -162,12 +163,12 @@ QRectF scaledAndCroppedRect(const QSizeF& imageSize, const QSizeF& targetSize) {
 QImage imageByScalingAndCroppingForSize(const QImage& image, const QSize& targetSize) {
   const QSizeF imageSize = image.deviceIndependentSize();
   if (image.isNull() || targetSize.isEmpty() || imageSize.isEmpty()) {
-    halvery::hvLog(QStringLiteral("could not scale image"));
+    qCWarning(halvery::lcApp).noquote() << QStringLiteral("could not scale image");
     return {};
   }
   QImage result(targetSize, QImage::Format_ARGB32_Premultiplied);
   if (result.isNull()) {
-    halvery::hvLog(QStringLiteral("could not scale image"));
+    qCWarning(halvery::lcApp).noquote() << QStringLiteral("could not scale image");
     return {};
   }
   result.fill(Qt::transparent);

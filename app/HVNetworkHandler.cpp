@@ -7,6 +7,7 @@
 
 #include "app/HVContext.h"
 #include "platform/HttpTransport.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -132,11 +133,18 @@ void HVNetworkHandler::send(const QString& method, const QString& url, const HVP
         Qt::QueuedConnection);
     return;
   }
+  // The path only: the query and the body may carry tokens and passwords.
+  const QString what = method + u' ' + request->request.url().path();
+  qCDebug(halvery::lcNetwork).noquote() << what;
   m_transport->send(request->request, request->method, request->body,
-                    [completion = std::move(completion)](const halvery::HttpResult& result) {
+                    [what, completion = std::move(completion)](const halvery::HttpResult& result) {
                       std::optional<QJsonObject> reply;
                       QStringList errors;
                       decodeReply(result, reply, errors);
+                      qCDebug(halvery::lcNetwork).noquote()
+                          << what
+                          << (errors.isEmpty() ? QStringLiteral("answered")
+                                               : QStringLiteral("failed: %1").arg(errors.join(u"; ")));
                       completion(reply, errors);
                     });
 }

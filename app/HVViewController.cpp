@@ -527,7 +527,8 @@ void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location
                                    .toString();
         const auto path = halvery::decodePolyline(points);
         if (!path) {
-          halvery::hvLog(QStringLiteral("The directions reply held no readable route"));
+          qCWarning(halvery::lcApp).noquote()
+              << QStringLiteral("The directions reply held no readable route");
           return;
         }
         auto polyline = halvery::MapPolyline::polylineWithPath(*path);

@@ -45,6 +45,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Halvery"));
   QApplication::setOrganizationName(QStringLiteral("Halvery"));
+  // Each line names its area (QT_LOGGING_RULES turns areas on and off).
+  qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
 
   const halvery::Settings settings = halvery::Settings::load();
   if (const QString problem = settings.validate(); !problem.isEmpty()) {

@@ -368,7 +368,8 @@ void HVProfileViewController::getReviewsWithUser(const HVUser& user) {
       QStringLiteral("user/get_reviews"), {{QStringLiteral("user_id"), QString::number(user.userID)}},
       [self, section](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!errors.isEmpty()) {
-          halvery::hvLog(QStringLiteral("errors getting reviews: %1").arg(errors.join(QStringLiteral(", "))));
+          qCWarning(halvery::lcSearch).noquote()
+              << QStringLiteral("errors getting reviews: %1").arg(errors.join(QStringLiteral(", ")));
           return;
         }
         if (!self || !section || section != self->m_reviewView || !reply) return;
@@ -453,7 +454,7 @@ void HVProfileViewController::webViewDidFinishLoad(halvery::WebView*) {}
 
 void HVProfileViewController::webViewDidFailLoadWithError(halvery::WebView* webView, const QString& error) {
   if (webView != m_portfolioWebView) return;
-  halvery::hvLog(QStringLiteral("portfolio did not load: %1").arg(error));
+  qCWarning(halvery::lcSearch).noquote() << QStringLiteral("portfolio did not load: %1").arg(error);
   displayErrors(QStringLiteral("Could not load portfolio"));
   hidePortfolioView();
 }

@@ -109,7 +109,7 @@ void HVSubcategoryPicker::handleScroll(halvery::ScrollView* scrollView) {
   double nearest = std::abs(candidate->label->x() - offset);
   for (int i = 1; i < m_tabs.size(); ++i) {
     const double seen = m_tabs[i].label->x() - offset;
-    halvery::hvLog(QString::number(seen, 'f', 6));
+    qCDebug(halvery::lcSearch).noquote() << QString::number(seen, 'f', 6);
     if (std::abs(seen) < nearest) {
       nearest = std::abs(seen);
       candidate = &m_tabs[i];

@@ -68,7 +68,7 @@ void HVVideoBar::setProgressWidth(double fraction) {
 void HVVideoBar::mousePressEvent(QMouseEvent* event) {
   m_scrubbing = true;
   const float fraction = fractionAt(event->position().x());
-  halvery::hvLog(QStringLiteral("video bar: %1").arg(fraction, 0, 'f', 6));
+  qCDebug(halvery::lcSearch).noquote() << QStringLiteral("video bar: %1").arg(fraction, 0, 'f', 6);
   setProgressWidth(fraction);
   event->accept();
 }

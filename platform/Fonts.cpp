@@ -44,7 +44,7 @@ const QString& latoFamily() {
       if (loaded.contains(file)) continue;
       loaded << file;
       const int id = QFontDatabase::addApplicationFont(folder + file);
-      if (id < 0) hvLog(QStringLiteral("could not load font %1").arg(file));
+      if (id < 0) qCWarning(lcPlatform).noquote() << QStringLiteral("could not load font %1").arg(file);
     }
     return name;
   }();

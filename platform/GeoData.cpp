@@ -24,7 +24,8 @@ QByteArray resource(const char* name) {
   (void)registered;
   const QResource r(QStringLiteral(":/geodata/") + QLatin1StringView(name));
   if (!r.isValid()) {
-    hvLog(QStringLiteral("the built-in map data %1 is missing").arg(QLatin1StringView(name)));
+    qCWarning(lcLocation).noquote()
+        << QStringLiteral("the built-in map data %1 is missing").arg(QLatin1StringView(name));
     return {};
   }
   if (r.compressionAlgorithm() == QResource::NoCompression)
@@ -187,7 +188,7 @@ BaseMapData::BaseMapData(QByteArray data) : m_data(std::move(data)) {
     read.push_back(std::move(level));
   }
   if (!in.ok()) {
-    hvLog(QStringLiteral("the built-in base map could not be read"));
+    qCWarning(lcLocation).noquote() << QStringLiteral("the built-in base map could not be read");
     return;
   }
   m_levels = std::move(read);
@@ -253,7 +254,7 @@ PlaceNames::PlaceNames(const QByteArray& data) {
     for (const QPolygonF& part : outline.toSubpathPolygons()) state.outline.push_back(part);
   }
   if (!in.ok()) {
-    hvLog(QStringLiteral("the built-in place names could not be read"));
+    qCWarning(lcLocation).noquote() << QStringLiteral("the built-in place names could not be read");
     return;
   }
   m_places = std::move(places);
@@ -323,7 +324,7 @@ PostalDirectory::PostalDirectory(const QByteArray& data) {
   std::vector<Shape> outline = shapes();
   std::vector<Shape> coasts = shapes();
   if (!in.ok()) {
-    hvLog(QStringLiteral("the built-in ZIP code directory could not be read"));
+    qCWarning(lcLocation).noquote() << QStringLiteral("the built-in ZIP code directory could not be read");
     return;
   }
   m_places = std::move(places);

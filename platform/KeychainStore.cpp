@@ -132,7 +132,7 @@ bool KeychainStore::setData(const QString& key, const QByteArray& data) {
     arguments += attributes(service_, key);
     const ToolResult result = runSecretTool(arguments, data.toBase64(), kProcessTimeoutMs);
     if (!result.finished || result.exitCode != 0) {
-      hvLog(QStringLiteral("keychain: could not store an item"));
+      qCWarning(lcPlatform).noquote() << QStringLiteral("keychain: could not store an item");
       return false;
     }
     return true;
@@ -141,7 +141,7 @@ bool KeychainStore::setData(const QString& key, const QByteArray& data) {
   if (!items) items = Items{};  // an unreadable store is replaced
   items->insert(key, data);
   if (!writeItems(folder_, filePath(), *items)) {
-    hvLog(QStringLiteral("keychain: could not write the store"));
+    qCWarning(lcPlatform).noquote() << QStringLiteral("keychain: could not write the store");
     return false;
   }
   return true;

@@ -58,7 +58,7 @@ MoviePlayer::MoviePlayer(const QUrl& contentURL, QObject* parent)
   connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::playbackStateChanged);
   connect(m_player, &QMediaPlayer::durationChanged, this, &MoviePlayer::durationChanged);
   connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& error) {
-    hvLog(QStringLiteral("movie player: %1").arg(error));
+    qCWarning(lcPlatform).noquote() << QStringLiteral("movie player: %1").arg(error);
     emit failed(error);
   });
 }

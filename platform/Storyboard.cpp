@@ -28,7 +28,7 @@ bool Storyboard::contains(const QString& identifier) const {
 QWidget* Storyboard::instantiateWithIdentifier(const QString& identifier) const {
   const auto it = m_factories.constFind(identifier);
   if (it == m_factories.constEnd() || !*it) {
-    hvLog(QStringLiteral("Storyboard has no screen named %1").arg(identifier));
+    qCWarning(lcApp).noquote() << QStringLiteral("Storyboard has no screen named %1").arg(identifier);
     return nullptr;
   }
   return (*it)(m_context);
@@ -37,7 +37,8 @@ QWidget* Storyboard::instantiateWithIdentifier(const QString& identifier) const 
 ViewController* Storyboard::instantiateViewControllerWithIdentifier(const QString& identifier) const {
   QWidget* widget = instantiateWithIdentifier(identifier);
   auto* screen = qobject_cast<ViewController*>(widget);
-  if (widget && !screen) hvLog(QStringLiteral("Storyboard entry %1 is no screen").arg(identifier));
+  if (widget && !screen)
+    qCWarning(lcApp).noquote() << QStringLiteral("Storyboard entry %1 is no screen").arg(identifier);
   return screen;
 }
 

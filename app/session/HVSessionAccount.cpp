@@ -14,7 +14,6 @@
 #include "platform/Log.h"
 #include "platform/PropertyList.h"
 
-using halvery::hvLog;
 namespace json = halvery::json;
 
 namespace {
@@ -91,7 +90,8 @@ void HVSessionAccount::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUs
       [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
-          hvLog(QStringLiteral("errors getting LinkedIn connections: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors getting LinkedIn connections: %1").arg(errorText(errors));
           return;
         }
         self->m_linkedInConnections =
@@ -109,7 +109,8 @@ void HVSessionAccount::incrementUserProfileViews(const HVUser& user) {
       QStringLiteral("user/increment_profile_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
       [](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!errors.isEmpty())
-          hvLog(QStringLiteral("errors counting a profile view: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors counting a profile view: %1").arg(errorText(errors));
       });
 }
 
@@ -118,7 +119,8 @@ void HVSessionAccount::incrementUserVideoViews(const HVUser& user) {
       QStringLiteral("user/increment_video_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
       [](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!errors.isEmpty())
-          hvLog(QStringLiteral("errors counting a video view: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors counting a video view: %1").arg(errorText(errors));
       });
 }
 

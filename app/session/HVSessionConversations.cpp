@@ -13,7 +13,6 @@
 #include "platform/Log.h"
 #include "platform/Timer.h"
 
-using halvery::hvLog;
 namespace json = halvery::json;
 
 HVSessionConversations::HVSessionConversations(HVLoginModel& session, HVContext& context)
@@ -45,7 +44,8 @@ void HVSessionConversations::retrieveInboxInfo() {
       [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
-          hvLog(QStringLiteral("errors getting conversations: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors getting conversations: %1").arg(errorText(errors));
           return;
         }
         self->parseInboxInfo(reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray());
@@ -89,7 +89,8 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
       [self, userID, asker](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
-          hvLog(QStringLiteral("errors getting the conversation: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors getting the conversation: %1").arg(errorText(errors));
           return;
         }
         if (!self->m_messageDelegate || self->m_messageDelegate != asker ||
@@ -117,7 +118,8 @@ void HVSessionConversations::markMessagesAsViewedForUser(std::int32_t userID) {
       [self, userID](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
-          hvLog(QStringLiteral("errors marking messages viewed: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors marking messages viewed: %1").arg(errorText(errors));
           return;
         }
         std::int64_t lowered = 0;
@@ -148,7 +150,8 @@ void HVSessionConversations::sendMessage(const QString& message, std::int32_t re
           self->retrieveInboxInfo();
           return;
         }
-        hvLog(QStringLiteral("errors sending a message: %1").arg(errorText(errors)));
+        qCWarning(halvery::lcSession).noquote()
+            << QStringLiteral("errors sending a message: %1").arg(errorText(errors));
         // Told only to the conversation that sent it, while it is still open.
         if (self->m_messageDelegate && self->m_messageDelegate == sender) {
           self->m_messageDelegate->messageSendingFailed(message, receiverID, errors);
@@ -173,7 +176,8 @@ void HVSessionConversations::getUnreadMessages() {
       [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
-          hvLog(QStringLiteral("errors getting unread messages: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors getting unread messages: %1").arg(errorText(errors));
           return;
         }
         qsizetype count = 0;

@@ -10,8 +10,6 @@
 #include "app/HVUser.h"
 #include "platform/Log.h"
 
-using halvery::hvLog;
-
 void HVSessionFavourites::forget(const HVSessionListener* listener) {
   if (m_delegate && static_cast<const HVSessionListener*>(m_delegate) == listener) m_delegate = nullptr;
 }
@@ -34,7 +32,8 @@ void HVSessionFavourites::reloadFavourites() {
       [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
-          hvLog(QStringLiteral("errors loading favourites: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors loading favourites: %1").arg(errorText(errors));
           return;
         }
         self->parseFavourites(reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray());
@@ -97,7 +96,8 @@ void HVSessionFavourites::removeUserFromFavourites(const std::shared_ptr<HVUser>
        {QStringLiteral("provider_id"), integer(removed->userID)}},
       [self, removed, index](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!self || errors.isEmpty()) return;
-        hvLog(QStringLiteral("errors removing a favourite: %1").arg(errorText(errors)));
+        qCWarning(halvery::lcSession).noquote()
+            << QStringLiteral("errors removing a favourite: %1").arg(errorText(errors));
         // The backend still has it: put it back where it was.
         if (!self->isUserInFavourites(*removed)) {
           self->m_favourites.insert(std::min(index, self->m_favourites.size()), removed);

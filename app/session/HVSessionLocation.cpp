@@ -9,8 +9,6 @@
 #include "platform/LocationManager.h"
 #include "platform/Log.h"
 
-using halvery::hvLog;
-
 namespace {
 
 const QString kCurrentLocation = QStringLiteral("current_location");
@@ -105,8 +103,9 @@ void HVSessionLocation::locationManagerDidUpdateLocations(halvery::LocationManag
 
 void HVSessionLocation::locationManagerDidFailWithError(halvery::LocationManager* manager,
                                                         const QString& error) {
-  hvLog(QStringLiteral("locationManager:%1 didFailWithError:%2")
-            .arg(QString::asprintf("%p", static_cast<void*>(manager)), error));
+  qCWarning(halvery::lcLocation).noquote()
+      << QStringLiteral("locationManager:%1 didFailWithError:%2")
+             .arg(QString::asprintf("%p", static_cast<void*>(manager)), error);
 }
 
 void HVSessionLocation::writeLocationData(const halvery::GeoCoordinate& location,
@@ -130,7 +129,8 @@ void HVSessionLocation::writeLocationData(const halvery::GeoCoordinate& location
       [self, user](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
-          hvLog(QStringLiteral("errors setting the location: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcLocation).noquote()
+              << QStringLiteral("errors setting the location: %1").arg(errorText(errors));
           return;
         }
         if (self->m_delegate) self->m_delegate->locationChanged(user);

@@ -11,8 +11,6 @@
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 
-using halvery::hvLog;
-
 namespace {
 
 const QString kAccountType = QStringLiteral("AccountType");
@@ -69,7 +67,8 @@ void HVSessionSignIn::attemptLoginWithCompletionHandler(std::function<void(bool 
           if (completion) completion(self->m_loggedIn);
           if (!self) return;
           if (!errors.isEmpty()) {
-            hvLog(QStringLiteral("errors getting info: %1").arg(errorText(errors)));
+            qCWarning(halvery::lcSession).noquote()
+                << QStringLiteral("errors getting info: %1").arg(errorText(errors));
           } else if (reply) {
             self->storeCategoriesOfReply(reply);
           }
@@ -82,7 +81,7 @@ void HVSessionSignIn::handleStartupSignInReply(const std::optional<QJsonObject>&
                                                const std::function<void(bool)>& completion) {
   m_loggingIn = false;
   if (!errors.isEmpty()) {
-    hvLog(QStringLiteral("errors signing in: %1").arg(errorText(errors)));
+    qCWarning(halvery::lcSession).noquote() << QStringLiteral("errors signing in: %1").arg(errorText(errors));
     if (completion) completion(m_loggedIn);
     return;
   }
@@ -119,7 +118,8 @@ void HVSessionSignIn::writeToken(const QString& deviceToken, const std::shared_p
        {QStringLiteral("device_token"), deviceToken}},
       [](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!errors.isEmpty())
-          hvLog(QStringLiteral("errors setting the device token: %1").arg(errorText(errors)));
+          qCWarning(halvery::lcSession).noquote()
+              << QStringLiteral("errors setting the device token: %1").arg(errorText(errors));
       });
 }
 
@@ -158,6 +158,6 @@ void HVSessionSignIn::cacheLoginInfo(const HVLoginInfo& loginInfo) {
   for (auto it = loginInfo.begin(); it != loginInfo.end(); ++it) object.insert(it.key(), it.value());
   if (!m_context.keychain->setData(HVLoginModel::kLoginInfoKey,
                                    QJsonDocument(object).toJson(QJsonDocument::Compact))) {
-    hvLog(QStringLiteral("the login info could not be stored"));
+    qCWarning(halvery::lcSession).noquote() << QStringLiteral("the login info could not be stored");
   }
 }

@@ -20,8 +20,6 @@
 #include "platform/HttpTransport.h"
 #include "platform/Log.h"
 
-using halvery::hvLog;
-
 namespace {
 
 void appendText(QByteArray& body, const QString& text) {
@@ -135,16 +133,19 @@ void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& 
   const QJsonDocument doc =
       result.error.isEmpty() ? QJsonDocument::fromJson(result.body, &parseError) : QJsonDocument();
   if (!result.error.isEmpty()) {
-    hvLog(QStringLiteral("error uploading %1: %2").arg(what, result.error));
+    qCWarning(halvery::lcSession).noquote()
+        << QStringLiteral("error uploading %1: %2").arg(what, result.error);
     failure << result.error;
   } else if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-    hvLog(QStringLiteral("error parsing: %1").arg(parseError.errorString()));
+    qCWarning(halvery::lcSession).noquote()
+        << QStringLiteral("error parsing: %1").arg(parseError.errorString());
     failure << QStringLiteral("The server's answer could not be read.");
   } else if (doc.object().value(QStringLiteral("status")).toString() == u"failed") {
     for (const QJsonValue& e : doc.object().value(QStringLiteral("errors")).toArray())
       failure << e.toString();
     // The server's own messages, not the reply: bodies stay out of the log.
-    hvLog(QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure)));
+    qCWarning(halvery::lcSession).noquote()
+        << QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure));
   } else {
     const QString url =
         doc.object().value(QStringLiteral("response")).toObject().value(QStringLiteral("url")).toString();
@@ -154,7 +155,7 @@ void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& 
     } else {
       user->videoURL = url;
     }
-    hvLog(QStringLiteral("uploaded %1 successfully").arg(what));
+    qCInfo(halvery::lcSession).noquote() << QStringLiteral("uploaded %1 successfully").arg(what);
     emit photo ? m_session.photoUploadFinished(true) : m_session.videoUploadFinished(true);
     return;
   }

@@ -85,11 +85,12 @@ TEST_F(SessionBackendTest, LoggingRulesTurnAreasOnAndOff) {
   call(f->handler, QStringLiteral("get_info"), {});
   EXPECT_FALSE(has(log.take(), QStringLiteral("halvery.network"), QStringLiteral("GET /get_info")));
 
-  QLoggingCategory::setFilterRules(QStringLiteral("halvery.*=false;halvery.network.debug=true"));
+  // One rule a line here; QT_LOGGING_RULES separates them with semicolons.
+  QLoggingCategory::setFilterRules(QStringLiteral("halvery.*=false\nhalvery.network.debug=true"));
   call(f->handler, QStringLiteral("get_info"), {});
   EXPECT_TRUE(has(log.take(), QStringLiteral("halvery.network"), QStringLiteral("GET /get_info")));
 
-  QLoggingCategory::setFilterRules(QStringLiteral("halvery.network=false;halvery.session=true"));
+  QLoggingCategory::setFilterRules(QStringLiteral("halvery.network=false\nhalvery.session=true"));
   call(f->handler, QStringLiteral("get_info"), {});
   EXPECT_TRUE(log.take().empty());
   EXPECT_FALSE(signIn(kClientEmail, QStringLiteral("wrong")));

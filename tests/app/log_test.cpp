@@ -74,7 +74,8 @@ TEST_F(SessionBackendTest, LogLinesNameTheirAreaAndHoldNoSecrets) {
   EXPECT_TRUE(has(lines, QStringLiteral("halvery.session"), QStringLiteral("errors signing in")));
   for (const Line& line : lines) {
     for (const QString& secret : {kClientPassword, wrongPassword, token, QStringLiteral("token=")}) {
-      EXPECT_FALSE(line.text.contains(secret)) << line.category.toStdString() << ": " << line.text.toStdString();
+      EXPECT_FALSE(line.text.contains(secret))
+          << line.category.toStdString() << ": " << line.text.toStdString();
     }
   }
 }

@@ -5,6 +5,7 @@
 // identifier is asked for the interface with dynamic_cast.
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 
 #include <cstdint>
@@ -205,6 +206,34 @@ class HVCreateBookingScreen {
 
  protected:
   ~HVCreateBookingScreen() = default;
+};
+
+// The post form's result envelope: the new project as the backend answered it,
+// its demander (the signed-in user record itself, not a dictionary) and no
+// provider (a posted project has nobody hired yet).
+struct HVPostBookingResult {
+  QJsonObject booking;               // the reply's "response"
+  std::shared_ptr<HVUser> demander;  // the signed-in user
+};
+
+// The post form hands the posted project to the screen that opened it, which
+// pops the form.
+class HVPostBookingViewControllerDelegate {
+ public:
+  virtual void postBookingViewControllerDidFinishWithResult(const HVPostBookingResult& result) = 0;
+
+ protected:
+  ~HVPostBookingViewControllerDelegate() = default;
+};
+
+// "HVPostBookingViewController": pushed by the projects screen, which is its delegate.
+class HVPostBookingScreen {
+ public:
+  // Not owned; it outlives the form (a screen below it on the stack).
+  virtual void setDelegate(HVPostBookingViewControllerDelegate* delegate) = 0;
+
+ protected:
+  ~HVPostBookingScreen() = default;
 };
 
 class HVVideoPitchPlayer;

@@ -90,11 +90,13 @@ void HVMessageViewController::buildScene() {
   m_messagesContainerView = new QWidget(this);
   m_messagesContainerView->setGeometry(0, kContainerTop, w, h - kContainerTop);
 
-  // The agreement band: the send button or the status line.
-  auto* band = new QWidget(m_messagesContainerView);
-  band->setGeometry(0, 0, w, kAgreementBandHeight);
-  band->setAttribute(Qt::WA_StyledBackground);
-  band->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.6);"));
+  // The agreement band (the send button or the status line) stays under the
+  // top bar; the messages slide under it while the keyboard shows.
+  m_agreementBand = new QWidget(this);
+  m_agreementBand->setGeometry(0, kContainerTop, w, kAgreementBandHeight);
+  m_agreementBand->setAttribute(Qt::WA_StyledBackground);
+  m_agreementBand->setStyleSheet(QStringLiteral("background: rgb(247,247,247);"));
+  QWidget* band = m_agreementBand;
   m_sendNDAButton =
       HVMessageViews::textButton(band, QStringLiteral("Send NDA"), QRect(10, 0, w - 20, 40), green);
   connect(m_sendNDAButton, &QPushButton::clicked, this, [this] { sendNDAPressed(); });
@@ -148,6 +150,8 @@ void HVMessageViewController::buildScene() {
   connect(m_sendMessageButton, &QPushButton::clicked, this, [this] { sendMessagePressed(); });
 
   buildAgreementSheet();
+  m_agreementBand->raise();
+  m_ndaView->raise();
   m_topBar->raise();
 }
 

@@ -147,6 +147,7 @@ class HVMessageViewController : public HVViewController,
   halvery::TextView* m_messageTextView = nullptr;
   QPushButton* m_sendMessageButton = nullptr;
   QWidget* m_topBar = nullptr;
+  QWidget* m_agreementBand = nullptr;
   QPushButton* m_backButton = nullptr;
   QLabel* m_titleLabel = nullptr;
   QWidget* m_ndaView = nullptr;

@@ -11,6 +11,7 @@
 #include "messages_fixture.h"
 #include "platform/DateFunctions.h"
 #include "platform/ImageView.h"
+#include "platform/Keyboard.h"
 #include "platform/TableView.h"
 #include "platform/TextView.h"
 #include "platform/Timer.h"
@@ -224,6 +225,33 @@ TEST_F(ConversationScreenTest, TodayAndHistoryRowsHeadersHeightsAndTaps) {
   auto* profile = dynamic_cast<ProfileStandIn*>(f->top());
   ASSERT_NE(profile, nullptr);
   EXPECT_EQ(profile->user, partner);
+}
+
+TEST_F(ConversationScreenTest, TheKeyboardMovesTheMessagesAndCancelClosesIt) {
+  ASSERT_TRUE(f->signIn(MessagesFixture::kClientEmail, MessagesFixture::kClientPassword));
+  HVMessageViewController* screen =
+      f->openConversation(MessagesFixture::userWith(2, QStringLiteral("Anyone")));
+  ASSERT_NE(screen, nullptr);
+  // It appeared with the input editing, the agreement button disabled.
+  EXPECT_TRUE(screen->messageTextView()->isEditing());
+  EXPECT_FALSE(screen->sendNDAButton()->isEnabled());
+  EXPECT_FALSE(screen->messagesTableView()->isScrollEnabled());
+
+  halvery::Keyboard* keyboard = halvery::Keyboard::of(screen);
+  emit keyboard->willShow({QRect(0, 352, 320, 216), 250, QEasingCurve::InOutQuad});
+  EXPECT_EQ(screen->messagesContainerView()->y(), 70 - 216);
+  emit keyboard->willHide({QRect(0, 568, 320, 216), 250, QEasingCurve::InOutQuad});
+  EXPECT_EQ(screen->messagesContainerView()->y(), 70);
+
+  // The bar over the keyboard has one button, "Cancel", which ends editing.
+  const QList<QPushButton*> buttons = screen->keyboardToolbar()->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(buttons.first()->text(), QStringLiteral("Cancel"));
+  buttons.first()->click();
+  EXPECT_FALSE(screen->messageTextView()->isEditing());
+  EXPECT_TRUE(screen->showsPlaceholder());
+  EXPECT_TRUE(screen->sendNDAButton()->isEnabled());
+  EXPECT_TRUE(screen->messagesTableView()->isScrollEnabled());
 }
 
 TEST_F(ConversationScreenTest, KeepsListeningAfterAScreenWasPushedOverItAndPopped) {

@@ -1,42 +1,6 @@
 #pragma once
-// A text field of the sign-up and account forms: a tag that orders it within
-// its container, the input rule its screen judges changes by, a left view
-// (blank, or a label such as the hourly rate's "$") and the forms' look.
+// The sign-up and account forms' text field is the platform's form field.
 
-#include "accounts/AccountFormRules.h"
-#include "platform/TextField.h"
+#include "platform/FormTextField.h"
 
-class QLabel;
-
-class HVFormTextField : public halvery::TextField {
-  Q_OBJECT
-
- public:
-  explicit HVFormTextField(QWidget* parent = nullptr);
-
-  int tag() const { return m_tag; }
-  void setTag(int tag) { m_tag = tag; }
-
-  accounts::InputRule inputRule() const { return m_rule; }
-  void setInputRule(accounts::InputRule rule) { m_rule = rule; }
-
-  // A blank left view of `width` points, or a label as wide, centred, in the
-  // field's font.
-  void setBlankLeftView(int width);
-  void setLeftLabel(const QString& text, int width);
-  QString leftLabelText() const;
-  int leftViewWidth() const { return m_leftWidth; }
-
-  // The forms' look: white at alpha 0.3 with a thin white border, the app's
-  // font of type 0 at `size` points, and a blank left view of 10 points.
-  void applyFormStyle(double size);
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  int m_tag = 0;
-  accounts::InputRule m_rule = accounts::InputRule::Any;
-  int m_leftWidth = 0;
-  QLabel* m_leftLabel = nullptr;
-};
+using HVFormTextField = halvery::FormTextField;

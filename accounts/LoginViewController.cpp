@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "accounts/AccountFormRules.h"
 #include "accounts/HVFormTextField.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
@@ -26,6 +26,7 @@
 #include "platform/BundleImage.h"
 #include "platform/Fonts.h"
 #include "platform/Keyboard.h"
+#include "platform/KeyboardToolbar.h"
 #include "platform/Log.h"
 #include "platform/NavigationController.h"
 #include "platform/PageControl.h"
@@ -290,30 +291,11 @@ void LoginViewController::buildLoginPanel() {
 }
 
 void LoginViewController::buildToolbar() {
-  m_toolbar = new QWidget(this);
-  m_toolbar->resize(320, 40);
-  m_toolbar->setAttribute(Qt::WA_StyledBackground);
-  m_toolbar->setStyleSheet(
-      QStringLiteral("QWidget { background:#f2f4f3; border-top:1px solid #c9d1cc; }"
-                     "QPushButton { background:transparent; border:none; color:%1; padding:0 10px; }")
-          .arg(rgba(halveryGreenColourWithAlpha(1.0))));
-  auto* layout = new QHBoxLayout(m_toolbar);
-  layout->setContentsMargins(4, 0, 4, 0);
-  layout->setSpacing(0);
-  const auto addItem = [this, layout](const QString& title, void (LoginViewController::*action)()) {
-    auto* item = new QPushButton(title, m_toolbar);
-    item->setFont(halvery::appFont(0, 16));
-    // The field being edited keeps the keyboard while an item is touched.
-    item->setFocusPolicy(Qt::NoFocus);
-    item->setCursor(Qt::PointingHandCursor);
-    connect(item, &QPushButton::clicked, this, action);
-    layout->addWidget(item);
-  };
-  addItem(QStringLiteral("Previous"), &LoginViewController::previousPressed);
-  addItem(QStringLiteral("Next"), &LoginViewController::nextPressed);
-  layout->addStretch(1);
-  addItem(QStringLiteral("Done"), &LoginViewController::donePressed);
-  m_toolbar->hide();
+  auto* toolbar = new halvery::KeyboardToolbar(this);
+  connect(toolbar, &halvery::KeyboardToolbar::previousPressed, this, &LoginViewController::previousPressed);
+  connect(toolbar, &halvery::KeyboardToolbar::nextPressed, this, &LoginViewController::nextPressed);
+  connect(toolbar, &halvery::KeyboardToolbar::donePressed, this, &LoginViewController::donePressed);
+  m_toolbar = toolbar;
 
   m_industryPickerView = new QWidget(this);
   m_industryPickerView->resize(320, 216);

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "accounts/AccountFormRules.h"
 #include "accounts/HVFormTextField.h"
 #include "accounts/LinkedInProfileData.h"
 #include "accounts/LoginViewController.h"

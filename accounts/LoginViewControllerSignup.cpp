@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "accounts/AccountFormRules.h"
 #include "accounts/HVFormTextField.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/ProfileMedia.h"

@@ -1,6 +1,7 @@
 #include "platform/ImageView.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "platform/BundleImage.h"
 
@@ -40,7 +41,15 @@ void ImageView::paintEvent(QPaintEvent*) {
       frame.size(), m_mode == ContentMode::AspectFill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
   const QRectF target(frame.center().x() - drawn.width() / 2, frame.center().y() - drawn.height() / 2,
                       drawn.width(), drawn.height());
-  painter.setClipRect(frame);  // a filled picture is cropped at the edges
+  // A filled picture is cropped at the edges (rounded ones at the corners too).
+  if (m_cornerRadius > 0) {
+    QPainterPath clip;
+    clip.addRoundedRect(frame, m_cornerRadius, m_cornerRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipPath(clip);
+  } else {
+    painter.setClipRect(frame);
+  }
   if (!m_image.isNull()) {
     painter.drawImage(target, m_image);
   } else {

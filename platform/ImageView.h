@@ -29,6 +29,13 @@ class ImageView : public QWidget {
   const QImage& image() const { return m_image; }
   bool hasImage() const { return !m_image.isNull() || !m_name.isEmpty(); }
 
+  // Rounds the corners of what is drawn (0: square).
+  void setCornerRadius(double radius) {
+    m_cornerRadius = radius;
+    update();
+  }
+  double cornerRadius() const { return m_cornerRadius; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
@@ -36,6 +43,7 @@ class ImageView : public QWidget {
   ContentMode m_mode = ContentMode::AspectFill;
   QString m_name;
   QImage m_image;
+  double m_cornerRadius = 0.0;
 };
 
 // A button showing one bundle image, drawn to fit its frame, or a composed

@@ -32,26 +32,7 @@
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 
-class AnswerReplacingTransport : public halvery_test::RecordingTransport {
- public:
-  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
-            Completion done) override {
-    const QString path = request.url().path().mid(1);
-    if (path != replacedPath) {
-      RecordingTransport::send(request, method, body, std::move(done));
-      return;
-    }
-    RecordingTransport::send(request, method, body,
-                             [this, done = std::move(done)](const halvery::HttpResult& result) {
-                               halvery::HttpResult replaced = result;
-                               replaced.body = replacement;
-                               done(replaced);
-                             });
-  }
-
-  QString replacedPath;
-  QByteArray replacement;
-};
+using halvery_test::AnswerReplacingTransport;
 
 // The screen that opened the sign-in screen.
 class OpenerScreen : public HVViewController, public LoginViewControllerDelegate {

@@ -81,4 +81,27 @@ class RecordingTransport : public halvery::HttpTransport {
   std::vector<QString> answeredByPath;
 };
 
+// Records like the transport above, and puts `replacement` in place of the
+// body of every answer to `replacedPath` (the request itself still goes out).
+class AnswerReplacingTransport : public RecordingTransport {
+ public:
+  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+            Completion done) override {
+    const QString path = request.url().path().mid(1);
+    if (path != replacedPath) {
+      RecordingTransport::send(request, method, body, std::move(done));
+      return;
+    }
+    RecordingTransport::send(request, method, body,
+                             [this, done = std::move(done)](const halvery::HttpResult& result) {
+                               halvery::HttpResult replaced = result;
+                               replaced.body = replacement;
+                               done(replaced);
+                             });
+  }
+
+  QString replacedPath;
+  QByteArray replacement;
+};
+
 }  // namespace halvery_test

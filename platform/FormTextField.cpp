@@ -1,19 +1,21 @@
-#include "accounts/HVFormTextField.h"
+#include "platform/FormTextField.h"
 
 #include <QLabel>
 
 #include "platform/Fonts.h"
 
-HVFormTextField::HVFormTextField(QWidget* parent) : halvery::TextField(parent) {}
+namespace halvery {
 
-void HVFormTextField::setBlankLeftView(int width) {
+FormTextField::FormTextField(QWidget* parent) : TextField(parent) {}
+
+void FormTextField::setBlankLeftView(int width) {
   delete m_leftLabel;
   m_leftLabel = nullptr;
   m_leftWidth = width;
   setLeftPadding(width);
 }
 
-void HVFormTextField::setLeftLabel(const QString& text, int width) {
+void FormTextField::setLeftLabel(const QString& text, int width) {
   if (!m_leftLabel) {
     m_leftLabel = new QLabel(this);
     m_leftLabel->setAlignment(Qt::AlignCenter);
@@ -28,19 +30,21 @@ void HVFormTextField::setLeftLabel(const QString& text, int width) {
   m_leftLabel->show();
 }
 
-QString HVFormTextField::leftLabelText() const {
+QString FormTextField::leftLabelText() const {
   return m_leftLabel ? m_leftLabel->text() : QString();
 }
 
-void HVFormTextField::applyFormStyle(double size) {
-  setFont(halvery::appFont(0, size));
+void FormTextField::applyFormStyle(double size) {
+  setFont(appFont(0, size));
   setStyleSheet(
-      QStringLiteral("HVFormTextField { background:rgba(255,255,255,0.3); border:1px solid white; "
+      QStringLiteral("halvery--FormTextField { background:rgba(255,255,255,0.3); border:1px solid white; "
                      "color:#1f2a24; padding:0; }"));
   setBlankLeftView(10);
 }
 
-void HVFormTextField::resizeEvent(QResizeEvent* event) {
-  halvery::TextField::resizeEvent(event);
+void FormTextField::resizeEvent(QResizeEvent* event) {
+  TextField::resizeEvent(event);
   if (m_leftLabel) m_leftLabel->setGeometry(0, 0, m_leftWidth, height());
 }
+
+}  // namespace halvery

@@ -254,6 +254,21 @@ TEST_F(ConversationScreenTest, TheKeyboardMovesTheMessagesAndCancelClosesIt) {
   EXPECT_TRUE(screen->messagesTableView()->isScrollEnabled());
 }
 
+TEST_F(ConversationScreenTest, ThePitchsMessageButtonOpensTheRealConversation) {
+  const MessagesFixture::Party talent =
+      f->signInDirectly(MessagesFixture::kTalentEmail, MessagesFixture::kTalentPassword);
+  ASSERT_TRUE(f->signIn(MessagesFixture::kClientEmail, MessagesFixture::kClientPassword));
+  // The search and profile screens hand their pitches to the screen base, which opens the conversation.
+  f->root->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/pitch.mov")),
+                     MessagesFixture::userWith(talent.id, talent.name));
+  f->root->videoPitchViewMessagePressed(nullptr);
+  auto* screen = dynamic_cast<HVMessageViewController*>(f->top());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->messageUser()->userID, talent.id);
+  EXPECT_TRUE(halvery_test::waitUntil(
+      [&] { return !screen->todayMessages().isEmpty() || !screen->messageHistory().isEmpty(); }, kTimeoutMs));
+}
+
 TEST_F(ConversationScreenTest, KeepsListeningAfterAScreenWasPushedOverItAndPopped) {
   const MessagesFixture::Party talent =
       f->signInDirectly(MessagesFixture::kTalentEmail, MessagesFixture::kTalentPassword);

@@ -254,6 +254,26 @@ TEST_F(ConversationScreenTest, TheKeyboardMovesTheMessagesAndCancelClosesIt) {
   EXPECT_TRUE(screen->messagesTableView()->isScrollEnabled());
 }
 
+TEST_F(ConversationScreenTest, AFailedStatusRequestShowsItsErrorsAndEndsThePolling) {
+  ASSERT_TRUE(f->signIn(MessagesFixture::kClientEmail, MessagesFixture::kClientPassword));
+  const std::shared_ptr<HVUser> me = f->session->loggedInUser();
+  HVMessageViewController* screen =
+      f->openConversation(MessagesFixture::userWith(2, QStringLiteral("Anyone")));
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(waitForNDAAnswer(screen));
+  // The session's token stops working (signed out on another device).
+  ASSERT_TRUE(f->call(QStringLiteral("user/logout"),
+                      {{"user_id", QString::number(me->userID)}, {"token", me->userToken}})
+                  .errors.isEmpty());
+  ASSERT_TRUE(ndaPoll(screen)->fire());
+  ASSERT_TRUE(
+      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_EQ(halvery::AlertView::openAlerts().last()->title(),
+            QStringLiteral("The Following Errors Occurred"));
+  EXPECT_FALSE(ndaPoll(screen)->isActive());
+  EXPECT_TRUE(screen->sendNDAButton()->isVisibleTo(screen)) << "the views keep their state";
+}
+
 TEST_F(ConversationScreenTest, ThePitchsMessageButtonOpensTheRealConversation) {
   const MessagesFixture::Party talent =
       f->signInDirectly(MessagesFixture::kTalentEmail, MessagesFixture::kTalentPassword);

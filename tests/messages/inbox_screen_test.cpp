@@ -200,4 +200,22 @@ TEST_F(InboxScreenTest, BlockingRemovesTheBlockedConversationWhateverAnUpdateMov
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }
 
+TEST_F(InboxScreenTest, AFailedBlockShowsItsErrorsAndKeepsTheRow) {
+  HVInboxViewController* screen = openClientsInbox();
+  ASSERT_NE(screen, nullptr);
+  const QList<HVConversationSummary> shown = screen->inboxInfo();
+  const std::shared_ptr<HVUser> me = f->session->loggedInUser();
+  ASSERT_TRUE(f->call(QStringLiteral("user/logout"),
+                      {{"user_id", QString::number(me->userID)}, {"token", me->userToken}})
+                  .errors.isEmpty());
+  screen->editButtonPressed();
+  screen->inboxCellDeletePressed(rowAt(screen, 0));
+  ASSERT_TRUE(
+      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_EQ(halvery::AlertView::openAlerts().last()->title(),
+            QStringLiteral("The Following Errors Occurred"));
+  EXPECT_EQ(screen->inboxInfo(), shown);
+  EXPECT_EQ(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
+}
+
 }  // namespace

@@ -381,18 +381,20 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
                                                                     const QString& description,
                                                                     const QString& token, bool wantsICA) {
   const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
-  const HVParameters parameters{
+  HVParameters parameters{
       {QStringLiteral("demander_id"), QString::number(me ? me->userID : 0)},
       {QStringLiteral("provider_id"), QString::number(provider ? provider->userID : 0)},
       {QStringLiteral("title"), title},
-      {QStringLiteral("stripe_token"), token},
+  };
+  // Without a new card's token the card on file pays: the parameter is left out.
+  if (!token.isEmpty()) parameters.append({QStringLiteral("stripe_token"), token});
+  parameters.append({
       {QStringLiteral("token"), me ? me->userToken : QString()},
       {QStringLiteral("budget"), QString::number(static_cast<qint64>(amount))},
       {QStringLiteral("due_date"), sixPlaces(date.toMSecsSinceEpoch() / 1000.0)},
       {QStringLiteral("description"), description},
       {QStringLiteral("ica_sent"), wantsICA ? QStringLiteral("1") : QStringLiteral("0")},
-  };
-  if (!token.isEmpty() && m_context.session) m_context.session->updateBankAndCCInfo();
+  });
 
   HVNetworkHandler* handler = m_context.handler;
   if (!handler) return;
@@ -404,15 +406,19 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
     if (top != this) form = top;
   }
   QPointer<HVViewController> self(this);
+  QPointer<HVLoginModel> session(m_context.session);
+  const bool newCard = !token.isEmpty();
   // The card and session tokens travel in the body, not in the address.
   handler->sendHVPostRequestWithTrailingURL(
       QStringLiteral("booking/create"), parameters,
-      [self, form](const std::optional<QJsonObject>&, const QStringList& errors) {
+      [self, form, session, newCard](const std::optional<QJsonObject>&, const QStringList& errors) {
         if (!errors.isEmpty()) {
           displayErrors(errors);
           if (form) form->stopAnimatingProgress();
           return;
         }
+        // The backend has put the new card on file by now.
+        if (newCard && session) session->updateBankAndCCInfo();
         if (self && self->navigationController())
           self->navigationController()->popToViewController(self, true);
       });

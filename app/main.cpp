@@ -38,6 +38,8 @@
 #include "platform/Settings.h"
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
+#include "projects/HVCreateBookingViewController.h"
+#include "projects/HVPostBookingViewController.h"
 
 int main(int argc, char** argv) {
   // The web engine of the portfolio view shares its GL contexts with the window.
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
   HVMessageViewController::registerInStoryboard(storyboard);
   HVAnalyticsViewController::registerInStoryboard(storyboard);
   HVSettingsViewController::registerInStoryboard(storyboard);
+  HVCreateBookingViewController::registerInStoryboard(storyboard);
+  HVPostBookingViewController::registerInStoryboard(storyboard);
 
   // The phone-sized window holds the one navigation stack.
   QWidget window;

@@ -32,6 +32,16 @@ void TextView::setText(const QString& text) {
   m_settingText = false;
 }
 
+QColor TextView::textColour() const {
+  return palette().color(QPalette::Text);
+}
+
+void TextView::setTextColour(const QColor& colour) {
+  QPalette p = palette();
+  p.setColor(QPalette::Text, colour);
+  setPalette(p);
+}
+
 void TextView::setEditable(bool editable) {
   setReadOnly(!editable);
   if (!editable) resignFirstResponder();

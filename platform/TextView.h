@@ -4,6 +4,7 @@
 // changes. Read-only views show text (a message, an agreement); one that does
 // not scroll lets the wheel and touches through to what holds it.
 
+#include <QColor>
 #include <QSize>
 #include <QTextEdit>
 
@@ -39,6 +40,9 @@ class TextView : public QTextEdit {
 
   QString text() const { return toPlainText(); }
   void setText(const QString& text);
+  // The colour of the whole text (a placeholder's grey, a typed text's black).
+  QColor textColour() const;
+  void setTextColour(const QColor& colour);
 
   void setEditable(bool editable);
   bool isEditable() const { return !isReadOnly(); }

@@ -172,8 +172,9 @@ TEST_F(ScreensBackendTest, DirectHireIsSentInOrderAndComesBackToTheOpener) {
   const RecordingTransport::Sent& sent = hires.front();
   EXPECT_EQ(sent.method, QByteArray("POST"));
   EXPECT_EQ(sent.url.path(), QStringLiteral("/booking/create"));
+  // The card on file pays: no "stripe_token".
   EXPECT_EQ(QString::fromUtf8(sent.body),
-            QStringLiteral("demander_id=%1&provider_id=%2&title=Shop%20logo&stripe_token=&token=%3&budget=250"
+            QStringLiteral("demander_id=%1&provider_id=%2&title=Shop%20logo&token=%3&budget=250"
                            "&due_date=1900000000.000000&description=A%20logo%20%26%20a%20card&ica_sent=1")
                 .arg(me->userID)
                 .arg(provider->userID)

@@ -1,0 +1,191 @@
+#pragma once
+// The hire and post forms on a navigation stack of their own, opened by a
+// screen of the screen base as the profile, the favourites and the projects
+// screen open them, with a session, request sender and card-payment client
+// pointed at a real halvery-backend with the demo data and the development
+// card-token stand-in.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+#include "app/HVImageCache.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVUser.h"
+#include "app/HVViewController.h"
+#include "common/BackendProcess.h"
+#include "common/SessionSupport.h"
+#include "common/TestSupport.h"
+#include "platform/AlertView.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+#include "projects/HVCreateBookingViewController.h"
+#include "projects/HVPostBookingViewController.h"
+
+using halvery_test::waitUntil;
+
+// The screen that opens a form: the screen base sends the hire; a posted
+// project comes back here.
+class OpenerScreen : public HVViewController, public HVPostBookingViewControllerDelegate {
+ public:
+  explicit OpenerScreen(HVContext& context) : HVViewController(context) {}
+  void layoutHomeMenu() override {}
+  void postBookingViewControllerDidFinishWithResult(const HVPostBookingResult& result) override {
+    posted.push_back(result);
+    navigationController()->popToViewController(this, false);
+  }
+  std::vector<HVPostBookingResult> posted;
+};
+
+struct BookingFormsFixture : halvery_test::SessionParts {
+  static constexpr int kTimeoutMs = 30000;
+  static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
+  static inline const QString kClientPassword = QStringLiteral("demo-client-1");
+
+  explicit BookingFormsFixture(BackendProcess& backend)
+      : SessionParts(std::nullopt),
+        transport(std::make_shared<halvery_test::RecordingTransport>()),
+        handler(QUrl(backend.baseUrl()), transport),
+        imageCache(transport) {
+    context.handler = &handler;
+    context.imageCache = &imageCache;
+    context.transport = transport;
+    context.deviceToken = [] { return QString(); };
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
+    defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+    HVCreateBookingViewController::registerInStoryboard(context.storyboard());
+    HVPostBookingViewController::registerInStoryboard(context.storyboard());
+
+    opener = new OpenerScreen(context);
+    navigationController = new halvery::NavigationController(opener);
+    navigationController->resize(320, 568);
+    navigationController->show();
+    opener->loadViewIfNeeded();
+  }
+
+  ~BookingFormsFixture() {
+    halvery::AlertView::dismissAll();
+    delete navigationController;
+  }
+
+  // Signs in through the backend and waits for the work categories.
+  bool signIn(const QString& email, const QString& password) {
+    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
+    std::optional<bool> outcome;
+    session->attemptLoginWithCompletionHandler([&outcome](bool loggedIn) { outcome = loggedIn; });
+    return waitUntil([&] { return outcome.has_value() && session->workCategories().has_value(); },
+                     kTimeoutMs) &&
+           *outcome;
+  }
+
+  // A new client with no card on file, signed in.
+  bool signInNewClient(const QString& email) {
+    const QString password = QStringLiteral("new-client-1");
+    bool answered = false;
+    QStringList errors;
+    handler.sendHVPostRequestWithTrailingURL(QStringLiteral("user/signup"),
+                                             {{"email", email},
+                                              {"password", password},
+                                              {"password_confirmation", password},
+                                              {"is_provider", "0"},
+                                              {"location_mode", "address"},
+                                              {"name", "Nina Newcomer"},
+                                              {"zip", "10001"}},
+                                             [&](const std::optional<QJsonObject>&, const QStringList& e) {
+                                               errors = e;
+                                               answered = true;
+                                             });
+    if (!waitUntil([&] { return answered; }, kTimeoutMs) || !errors.isEmpty()) return false;
+    return signIn(email, password);
+  }
+
+  // The first talent a search finds.
+  std::shared_ptr<HVUser> someTalent() {
+    std::optional<QJsonObject> reply;
+    bool answered = false;
+    handler.sendHVRequestWithTrailingURL(QStringLiteral("users/search_users"),
+                                         {{QStringLiteral("type"), QStringLiteral("provider")}},
+                                         [&](const std::optional<QJsonObject>& r, const QStringList&) {
+                                           reply = r;
+                                           answered = true;
+                                         });
+    if (!waitUntil([&] { return answered; }, kTimeoutMs) || !reply) return nullptr;
+    for (const QJsonValue& entry : reply->value(QStringLiteral("response")).toArray()) {
+      if (auto user = HVUser::initWithDictionary(entry.toObject())) return user;
+    }
+    return nullptr;
+  }
+
+  HVCreateBookingViewController* openHireForm(const std::shared_ptr<HVUser>& provider) {
+    auto* form = context.storyboard().instantiate<HVCreateBookingViewController>(
+        QStringLiteral("HVCreateBookingViewController"));
+    form->setDelegate(opener);
+    form->setupWithInfo(provider);
+    navigationController->pushViewController(form, false);
+    return form;
+  }
+
+  HVPostBookingViewController* openPostForm() {
+    auto* form = context.storyboard().instantiate<HVPostBookingViewController>(
+        QStringLiteral("HVPostBookingViewController"));
+    form->setDelegate(opener);
+    navigationController->pushViewController(form, false);
+    return form;
+  }
+
+  halvery::ViewController* top() const { return navigationController->topViewController(); }
+
+  // The message of the one alert shown, once it is up; empty when none comes.
+  static QString alertMessage() {
+    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return QString();
+    return halvery::AlertView::openAlerts().first()->message();
+  }
+
+  // Touches the alert's button titled `title`.
+  static bool answerAlert(const QString& title) {
+    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return false;
+    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    const qsizetype index = alert->buttonTitles().indexOf(title);
+    if (index < 0) return false;
+    alert->clickButtonAtIndex(index);
+    return true;
+  }
+
+  // The parameters of the last request to `path`, by name; "<absent>" when missing.
+  QString sentParameter(const QString& path, const QString& name) const {
+    const auto sent = transport->sentTo(path);
+    if (sent.empty()) return QStringLiteral("<none sent>");
+    for (const auto& [key, value] : sent.back().parameters())
+      if (key == name) return value;
+    return QStringLiteral("<absent>");
+  }
+
+  bool saveScreenshot(const QString& name) const {
+    // The keyboard goes once the events of the last touch are handled.
+    QCoreApplication::processEvents();
+    return navigationController->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+  }
+
+  std::shared_ptr<halvery_test::RecordingTransport> transport;
+  HVNetworkHandler handler;
+  HVImageCache imageCache;
+  std::unique_ptr<HVLoginModel> session;
+  halvery::NavigationController* navigationController = nullptr;
+  OpenerScreen* opener = nullptr;
+};
+
+// Types into a form input as a person does: it begins editing, then the keys.
+template <typename Input>
+void typeInto(Input* input, const QString& text) {
+  input->becomeFirstResponder();
+  QTest::keyClicks(input, text);
+}

@@ -1,0 +1,208 @@
+// The post form against the backend: a post paid by the card on file and one
+// with a new card, the envelope handed back, the digits-only fields, the
+// industry picker, an invalid ZIP code and the texts of both panels.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/HVRecords.h"
+#include "booking_forms_fixture.h"
+#include "platform/DatePicker.h"
+#include "platform/FormTextField.h"
+#include "platform/PickerView.h"
+#include "platform/ScrollView.h"
+#include "platform/TextView.h"
+#include "platform/ViewAlpha.h"
+#include "projects/HVBookingFormLogic.h"
+
+namespace {
+
+const QString kCreate = QStringLiteral("booking/create");
+const QString kTokens = QStringLiteral("dev/stripe/v1/tokens");
+
+class PostFormTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend = new BackendProcess(BackendProcess::Options{true, true});
+    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override { f = std::make_unique<BookingFormsFixture>(*backend); }
+  void TearDown() override { f.reset(); }
+
+  // Fills the project panel with `zip` and continues to the confirmation panel.
+  static void fillProject(HVPostBookingViewController* form, const QString& zip) {
+    typeInto(form->bookingTitleField(), QStringLiteral("Espresso bar fit-out"));
+    form->industryField()->becomeFirstResponder();
+    typeInto(form->budgetField(), QStringLiteral("2500"));
+    form->dueDateField()->becomeFirstResponder();
+    typeInto(form->skillsField(), QStringLiteral("Carpentry, plumbing"));
+    typeInto(form->zipField(), zip);
+    typeInto(form->descriptionView(), QStringLiteral("Build the bar and run water to it."));
+    form->donePressed();
+    QTest::mouseClick(form->postButton(), Qt::LeftButton);
+  }
+
+  static void fillCard(HVPostBookingViewController* form, const QString& number) {
+    typeInto(form->cardNumberField(), number);
+    typeInto(form->cvcField(), QStringLiteral("123"));
+    form->expiryDateField()->becomeFirstResponder();
+    form->donePressed();
+  }
+
+  static inline BackendProcess* backend = nullptr;
+  std::unique_ptr<BookingFormsFixture> f;
+};
+
+}  // namespace
+
+TEST_F(PostFormTest, APostWithTheCardOnFileHandsTheNewProjectBack) {
+  ASSERT_TRUE(f->signIn(BookingFormsFixture::kClientEmail, BookingFormsFixture::kClientPassword));
+  HVPostBookingViewController* form = f->openPostForm();
+  ASSERT_FALSE(form->allIndustries().isEmpty());
+  EXPECT_FALSE(form->shouldShowCCFields());
+
+  fillProject(form, QStringLiteral("10001"));
+  ASSERT_TRUE(form->isShowingCCFieldsView());
+  EXPECT_EQ(form->confirmBookingScrollView()->x(), 0);
+  EXPECT_TRUE(form->ccInfoTextView()->text().contains(QStringLiteral("total amount of $2500.")));
+  EXPECT_FALSE(form->cardNumberField()->isVisibleTo(form));
+  f->saveScreenshot(QStringLiteral("post_form_confirm_card_on_file.png"));
+  QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+
+  ASSERT_TRUE(waitUntil([&] { return !f->opener->posted.empty(); }, BookingFormsFixture::kTimeoutMs));
+  EXPECT_EQ(f->top(), f->opener);
+  const HVPostBookingResult& result = f->opener->posted.front();
+  EXPECT_GT(result.booking.value(QStringLiteral("id")).toInt(), 0);
+  EXPECT_EQ(result.booking.value(QStringLiteral("title")).toString(), QStringLiteral("Espresso bar fit-out"));
+  EXPECT_EQ(result.demander, f->session->loggedInUser());
+  // The place of the ZIP code goes with it, and no card token.
+  const auto sent = f->transport->sentTo(kCreate);
+  ASSERT_EQ(sent.size(), 1u);
+  QStringList names;
+  for (const auto& [name, value] : sent.front().parameters()) names << name;
+  EXPECT_EQ(names, (QStringList{"token", "demander_id", "category_id", "budget", "due_date", "title",
+                                "description", "skills", "zip", "latitude", "longitude"}));
+  EXPECT_EQ(f->sentParameter(kCreate, QStringLiteral("category_id")),
+            QString::number(form->allIndustries().first()->categoryID));
+  EXPECT_TRUE(f->transport->sentTo(kTokens).empty());
+}
+
+TEST_F(PostFormTest, ANewCardTravelsAsATokenAndAnInvalidZipOrRefusedCardSendsNothing) {
+  ASSERT_TRUE(f->signInNewClient(QStringLiteral("post-new-card@example.com")));
+  HVPostBookingViewController* form = f->openPostForm();
+  ASSERT_TRUE(form->shouldShowCCFields());
+  fillProject(form, QStringLiteral("00000"));
+  ASSERT_TRUE(form->cardNumberField()->isVisibleTo(form));
+
+  QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(
+      BookingFormsFixture::alertMessage(),
+      QStringLiteral("Please enter a card number\rPlease enter a CVV\rPlease enter an expiration date"));
+  halvery::AlertView::dismissAll();
+
+  // A refused card: its readable description, and nothing posted.
+  fillCard(form, QStringLiteral("4000000000000002"));
+  QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(BookingFormsFixture::alertMessage(), QStringLiteral("Your card was declined."));
+  halvery::AlertView::dismissAll();
+  EXPECT_TRUE(waitUntil([&] { return halvery::viewAlpha(form->progressAnimationView()) == 0.0; }));
+
+  // A ZIP code with no place in the United States: nothing posted either.
+  form->cardNumberField()->clear();
+  typeInto(form->cardNumberField(), QStringLiteral("4242424242424242"));
+  form->donePressed();
+  f->saveScreenshot(QStringLiteral("post_form_confirm_new_card.png"));
+  QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(BookingFormsFixture::alertMessage(), projects::kInvalidZipMessage);
+  halvery::AlertView::dismissAll();
+  EXPECT_TRUE(f->transport->sentTo(kCreate).empty());
+
+  // The ZIP code corrected on the project panel; the post goes with a new token.
+  form->backPressed();
+  EXPECT_FALSE(form->isShowingCCFieldsView());
+  EXPECT_EQ(form->backgroundScrollView()->x(), 0);
+  form->zipField()->clear();
+  typeInto(form->zipField(), QStringLiteral("11201"));
+  form->donePressed();
+  QTest::mouseClick(form->postButton(), Qt::LeftButton);
+  EXPECT_EQ(form->cardNumberField()->text(), QStringLiteral("4242424242424242"));
+  QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !f->opener->posted.empty(); }, BookingFormsFixture::kTimeoutMs));
+  EXPECT_EQ(f->transport->sentTo(kTokens).size(), 3u);  // refused, unused for the ZIP, used
+  EXPECT_TRUE(f->sentParameter(kCreate, QStringLiteral("stripe_token")).startsWith(QStringLiteral("tok_")));
+  for (const auto& sent : f->transport->sent) {
+    EXPECT_FALSE(sent.url.toString().contains(QStringLiteral("4242424242424242")));
+    if (sent.path() != kTokens) {
+      EXPECT_FALSE(sent.body.contains("4242424242424242")) << sent.path().toStdString();
+    }
+  }
+  EXPECT_TRUE(waitUntil([&] { return !f->session->loggedInUser()->stripeCustomerID.isEmpty(); },
+                        BookingFormsFixture::kTimeoutMs));
+}
+
+TEST_F(PostFormTest, TheProjectPanelsInputsAndTexts) {
+  ASSERT_TRUE(f->signIn(BookingFormsFixture::kClientEmail, BookingFormsFixture::kClientPassword));
+  HVPostBookingViewController* form = f->openPostForm();
+  EXPECT_EQ(form->allFields().size(), 10);
+
+  QTest::mouseClick(form->postButton(), Qt::LeftButton);
+  EXPECT_EQ(BookingFormsFixture::alertMessage(),
+            QStringLiteral("Please enter a project title\rPlease enter an industry\rPlease enter a project "
+                           "dollar amount\rPlease enter a due date\rPlease enter skills\rPlease enter a "
+                           "zip\rPlease enter a detailed project description"));
+  halvery::AlertView::dismissAll();
+  EXPECT_FALSE(form->isShowingCCFieldsView());
+
+  // Digits only in the ZIP code and the budget; a paste with anything else is refused whole.
+  typeInto(form->zipField(), QStringLiteral("1a0 0-01"));
+  EXPECT_EQ(form->zipField()->text(), QStringLiteral("10001"));
+  QApplication::clipboard()->setText(QStringLiteral("100 01"));
+  form->budgetField()->becomeFirstResponder();
+  QTest::keySequence(form->budgetField(), QKeySequence::Paste);
+  EXPECT_EQ(form->budgetField()->text(), QString());
+  QApplication::clipboard()->setText(QStringLiteral("300"));
+  QTest::keySequence(form->budgetField(), QKeySequence::Paste);
+  EXPECT_EQ(form->budgetField()->text(), QStringLiteral("300"));
+  EXPECT_EQ(form->budgetField()->leftLabelText(), QStringLiteral("$"));
+
+  // The industry comes from its picker only, starting at the first.
+  form->industryField()->becomeFirstResponder();
+  EXPECT_EQ(form->industryField()->text(), form->allIndustries().first()->categoryName);
+  QTest::keyClicks(form->industryField(), QStringLiteral("x"));
+  EXPECT_EQ(form->industryField()->text(), form->allIndustries().first()->categoryName);
+  ASSERT_GT(form->allIndustries().size(), 1);
+  form->industryPicker()->didSelectRow(1);
+  EXPECT_EQ(form->selectedIndustry(), form->allIndustries().at(1));
+  f->saveScreenshot(QStringLiteral("post_form_industry.png"));
+
+  // Nothing before the form loaded can be the due date.
+  form->dueDateField()->becomeFirstResponder();
+  EXPECT_GE(form->dueDate().value(), form->datePicker()->minimumDate());
+  form->datePicker()->setDate(form->datePicker()->minimumDate().addDays(-3));
+  EXPECT_EQ(form->datePicker()->date(), form->datePicker()->minimumDate());
+  form->donePressed();
+
+  typeInto(form->bookingTitleField(), QStringLiteral("Menu boards"));
+  typeInto(form->skillsField(), QStringLiteral("Lettering"));
+  form->donePressed();
+  EXPECT_EQ(form->descriptionView()->text(), projects::kPostDescriptionPlaceholder);
+  f->saveScreenshot(QStringLiteral("post_form_project.png"));
+  QTest::mouseClick(form->postButton(), Qt::LeftButton);
+  EXPECT_EQ(BookingFormsFixture::alertMessage(),
+            QStringLiteral("Please enter a detailed project description"));
+  halvery::AlertView::dismissAll();
+
+  // "Next" from the description ends editing; back from the project panel leaves and sends nothing.
+  form->descriptionView()->becomeFirstResponder();
+  form->nextPressed();
+  EXPECT_FALSE(form->descriptionView()->isEditing());
+  form->backPressed();
+  EXPECT_TRUE(waitUntil([&] { return f->top() == f->opener; }));
+  EXPECT_TRUE(f->transport->sentTo(kCreate).empty());
+}

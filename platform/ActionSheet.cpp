@@ -1,14 +1,20 @@
 #include "platform/ActionSheet.h"
 
-#include <QDialog>
+#include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include "platform/Fonts.h"
+#include "platform/ModalOverlay.h"
 
 namespace halvery {
 
 namespace {
+
+constexpr int kButtonHeight = 50;
+
 QList<ActionSheet*>& registry() {
   static QList<ActionSheet*> sheets;
   return sheets;
@@ -33,52 +39,92 @@ ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate,
 
 ActionSheet::~ActionSheet() {
   registry().removeAll(this);
-  delete dialog_.data();
+  delete overlay_.data();
 }
 
 void ActionSheet::showInView(QWidget* view) {
-  if (done_ || dialog_) return;
+  if (done_ || overlay_) return;
   if (view) setParent(view);
-  dialog_ = new QDialog(view ? view->window() : nullptr);
-  dialog_->setWindowTitle(title_);
-  auto* layout = new QVBoxLayout(dialog_);
+  overlay_ = new ModalOverlay(view, ModalOverlay::Placement::Bottom);
+  auto* panel = new QWidget;
+  panel_ = panel;
+  panel->setStyleSheet(QStringLiteral(
+      "QFrame#sheetGroup { background: rgb(247, 247, 247); border-radius: 10px; }"
+      "QLabel { color: rgb(143, 142, 148); background: transparent; padding: 14px 16px; }"
+      "QPushButton { color: rgb(0, 122, 255); background: transparent; border: none; padding: 0 8px; }"
+      "QPushButton[destructive=\"true\"] { color: rgb(255, 59, 48); }"
+      "QPushButton[belowAnother=\"true\"] { border-top: 1px solid rgb(200, 199, 204); }"
+      "QPushButton:pressed { background: rgb(226, 226, 226); }"));
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  auto group = [&] {
+    auto* frame = new QFrame(panel);
+    frame->setObjectName(QStringLiteral("sheetGroup"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    layout->addWidget(frame);
+    return column;
+  };
+  QVBoxLayout* choices = group();
   if (!title_.isEmpty()) {
-    auto* label = new QLabel(title_, dialog_);
+    auto* label = new QLabel(title_, panel);
     label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    label->setFont(appFont(5, 13));
+    choices->addWidget(label);
   }
+  // The cancel button stands apart, below the others.
+  QVBoxLayout* cancelGroup = cancelIndex_ >= 0 ? group() : nullptr;
   for (qsizetype i = 0; i < buttonTitles_.size(); ++i) {
-    auto* button = new QPushButton(buttonTitles_.at(i), dialog_);
+    const bool isCancel = i == cancelIndex_;
+    QVBoxLayout* column = isCancel ? cancelGroup : choices;
+    auto* button = new QPushButton(buttonTitles_.at(i), panel);
+    button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
-    layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [this, i] {
-      if (done_) return;
-      close();
-      QTimer::singleShot(0, this, [this, i] { answer(i); });
-    });
+    button->setFixedHeight(kButtonHeight);
+    button->setFont(appFont(isCancel ? 3 : 0, 19));
+    button->setProperty("destructive", i == destructiveIndex_);
+    button->setProperty("belowAnother", column->count() > 0);
+    column->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, i] { touched(i); });
   }
-  // Escape or closing the window counts as the cancel button, as a touch outside does.
-  connect(dialog_, &QDialog::rejected, this, [this] {
-    if (done_) return;
-    const qint64 cancel = cancelIndex_;
-    close();
-    if (cancel >= 0) {
-      QTimer::singleShot(0, this, [this, cancel] { answer(cancel); });
-    } else {
-      deleteLater();
-    }
+  overlay_->setPanel(panel);
+  connect(overlay_, &ModalOverlay::touchedOutside, this, &ActionSheet::cancelled);
+  connect(overlay_, &ModalOverlay::keyPressed, this, [this](int key) {
+    if (key == Qt::Key_Escape) cancelled();
+  });
+  connect(overlay_, &QObject::destroyed, this, [this] {
+    if (!done_) dismiss();
   });
   registry().append(this);
-  dialog_->open();
+  overlay_->open();
 }
 
-QDialog* ActionSheet::dialog() const {
-  return dialog_;
+void ActionSheet::touched(qint64 index) {
+  if (done_) return;
+  close();
+  QTimer::singleShot(0, this, [this, index] { answer(index); });
+}
+
+// Escape or a touch outside the sheet counts as the cancel button.
+void ActionSheet::cancelled() {
+  if (done_) return;
+  if (cancelIndex_ >= 0) {
+    touched(cancelIndex_);
+  } else {
+    dismiss();
+  }
+}
+
+QWidget* ActionSheet::dialog() const {
+  return panel_;
 }
 
 bool ActionSheet::isVisible() const {
-  return dialog_ && dialog_->isVisible();
+  return overlay_ && overlay_->isVisible();
 }
 
 QString ActionSheet::buttonTitleAtIndex(qint64 index) const {
@@ -122,7 +168,7 @@ void ActionSheet::dismiss() {
 void ActionSheet::close() {
   done_ = true;
   registry().removeAll(this);
-  if (dialog_) dialog_->hide();
+  if (overlay_) overlay_->hide();
 }
 
 QList<ActionSheet*> ActionSheet::openSheets() {

@@ -2,6 +2,8 @@
 // A non-blocking choice sheet. Button indices follow the platform's order: the
 // destructive button first (when there is one), then the other buttons in the order
 // given, then the cancel button last. The sheet deletes itself once answered or dismissed.
+// It rises from the bottom of the phone window over a dimmed screen; a touch outside it is
+// the cancel button.
 
 #include <QObject>
 #include <QPointer>
@@ -10,13 +12,12 @@
 
 #include "platform/WeakDelegate.h"
 
-class QDialog;
-class QPushButton;
 class QWidget;
 
 namespace halvery {
 
 class ActionSheet;
+class ModalOverlay;
 
 class ActionSheetDelegate {
  public:
@@ -52,7 +53,8 @@ class ActionSheet : public QObject {
   void clickButtonAtIndex(qint64 index);
   void dismiss();
 
-  QDialog* dialog() const;
+  // The sheet's panel as drawn, once shown: its title label and its buttons.
+  QWidget* dialog() const;
 
   static QList<ActionSheet*> openSheets();
   static void dismissAll();
@@ -63,6 +65,8 @@ class ActionSheet : public QObject {
  private:
   void answer(qint64 index);
   void close();
+  void touched(qint64 index);
+  void cancelled();
 
   QString title_;
   QStringList buttonTitles_;
@@ -70,7 +74,8 @@ class ActionSheet : public QObject {
   qint64 destructiveIndex_ = -1;
   WeakDelegate<ActionSheetDelegate> delegate_;
   WeakHandler<qint64> handler_;
-  QPointer<QDialog> dialog_;
+  QPointer<ModalOverlay> overlay_;
+  QPointer<QWidget> panel_;
   bool done_ = false;
 };
 

@@ -3,6 +3,7 @@
 // through the delegate (or a handler) with the touched button's index: the cancel
 // button is 0, the other buttons follow from 1 in the order given (without a cancel
 // button they start at 0). The alert deletes itself after it is answered or dismissed.
+// It is drawn inside the phone window over a dimmed screen, as a phone draws its alerts.
 
 #include <QObject>
 #include <QPointer>
@@ -11,13 +12,13 @@
 
 #include "platform/WeakDelegate.h"
 
-class QMessageBox;
 class QWidget;
-class QAbstractButton;
+class QPushButton;
 
 namespace halvery {
 
 class AlertView;
+class ModalOverlay;
 
 class AlertViewDelegate {
  public:
@@ -54,12 +55,13 @@ class AlertView : public QObject {
   void setClickHandler(QObject* context, std::function<void(qint64)> handler);
 
   // As if the person touched the button: closes and answers at once, deletes itself
-  // later. A real touch answers from the event loop right after the box closes.
+  // later. A real touch answers from the event loop right after the alert closes.
   void clickButtonAtIndex(qint64 index);
   // Closes without an answer.
   void dismiss();
 
-  QMessageBox* messageBox() const;
+  // The alert's panel as drawn: its title and message labels and its buttons.
+  QWidget* messageBox() const;
 
   // The alerts shown and not yet answered or dismissed, oldest first.
   static QList<AlertView*> openAlerts();
@@ -71,6 +73,9 @@ class AlertView : public QObject {
  private:
   void answer(qint64 index);
   void close();
+  void touched(qint64 index);
+  void keyPressed(int key);
+  void buildPanel();
 
   QString title_;
   QString message_;
@@ -79,8 +84,10 @@ class AlertView : public QObject {
   int tag_ = 0;
   WeakDelegate<AlertViewDelegate> delegate_;
   WeakHandler<qint64> handler_;
-  QPointer<QMessageBox> box_;
-  QList<QAbstractButton*> buttons_;
+  QPointer<ModalOverlay> overlay_;
+  QPointer<QWidget> panel_;
+  QPointer<QWidget> near_;
+  QList<QPushButton*> buttons_;
   bool done_ = false;
 };
 

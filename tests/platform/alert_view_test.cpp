@@ -4,10 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 #include <functional>
 
@@ -38,6 +39,36 @@ QPushButton* buttonTitled(QWidget* root, const QString& title) {
   }
   return nullptr;
 }
+
+QStringList labelTexts(QWidget* root) {
+  QStringList texts;
+  for (auto* label : root->findChildren<QLabel*>()) texts << label->text();
+  return texts;
+}
+
+// The panel's buttons by where a person sees them: rows top to bottom, left to right.
+QStringList buttonsAsSeen(QWidget* panel) {
+  QList<QPushButton*> buttons = panel->findChildren<QPushButton*>();
+  std::sort(buttons.begin(), buttons.end(), [panel](QPushButton* a, QPushButton* b) {
+    const QPoint pa = a->mapTo(panel, QPoint()), pb = b->mapTo(panel, QPoint());
+    return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+  });
+  QStringList titles;
+  for (auto* button : buttons) titles << button->text();
+  return titles;
+}
+
+// The phone window alerts are drawn in.
+struct PhoneWindow {
+  PhoneWindow() {
+    window.setFixedSize(320, 568);
+    field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+  }
+  QWidget window;
+  QLineEdit* field;
+};
 
 class AlertTest : public ::testing::Test {
  protected:
@@ -81,7 +112,7 @@ TEST_F(AlertTest, AlertWithoutCancelAndProgrammaticClick) {
   alert->setClickHandler(&recorder, [&](qint64 index) { handled = index; });
   alert->show();
   EXPECT_EQ(alert->cancelButtonIndex(), -1);
-  EXPECT_EQ(alert->messageBox()->informativeText(), "line 1\nline 2");
+  EXPECT_EQ(labelTexts(alert->messageBox()), (QStringList{"Title", "line 1\nline 2"}));
   alert->clickButtonAtIndex(1);
   EXPECT_EQ(recorder.titles, QStringList{"Delete"});
   EXPECT_EQ(handled, 1);
@@ -128,8 +159,115 @@ TEST_F(AlertTest, ActionSheetOrderCancelLastAndEscape) {
   second->showInView(&screen);
   EXPECT_EQ(second->buttonTitles(), (QStringList{"Remove", "Library", "Camera", "Cancel"}));
   EXPECT_EQ(second->destructiveButtonIndex(), 0);
-  second->dialog()->reject();  // Escape
+  QTest::keyClick(second->dialog(), Qt::Key_Escape);
   ASSERT_TRUE(halvery_test::waitUntil([&] { return recorder.answers.size() == 2; }));
   EXPECT_EQ(recorder.answers.last(), 3);
   EXPECT_TRUE(ActionSheet::openSheets().isEmpty());
+}
+
+TEST_F(AlertTest, AlertIsDrawnInsideTheWindowAndKeepsItsKeys) {
+  PhoneWindow phone;
+  Recorder recorder;
+  auto* alert =
+      new AlertView("The Following Error Occurred", "Lost internet connection", &recorder, "OK", {});
+  alert->show();
+  QWidget* panel = alert->messageBox();
+  ASSERT_TRUE(alert->isVisible());
+  // Inside the phone window, centred, with the title above the message.
+  EXPECT_EQ(panel->window(), &phone.window);
+  EXPECT_EQ(panel->mapTo(&phone.window, panel->rect().center()), phone.window.rect().center());
+  EXPECT_TRUE(phone.window.rect().contains(panel->geometry()));
+  EXPECT_EQ(labelTexts(panel), (QStringList{"The Following Error Occurred", "Lost internet connection"}));
+  QLabel* title = panel->findChildren<QLabel*>().first();
+  EXPECT_TRUE(title->font().bold());
+  EXPECT_GE(title->height(), title->heightForWidth(title->width()));  // never cut
+
+  // The screen below takes neither touches nor typing, and its focus stays put.
+  EXPECT_EQ(phone.window.childAt(5, 5)->window(), &phone.window);
+  EXPECT_NE(phone.window.childAt(phone.field->geometry().center()), phone.field);
+  QTest::keyClicks(phone.field, "abc");
+  EXPECT_EQ(phone.field->text(), "");
+  EXPECT_EQ(phone.window.focusWidget(), phone.field);
+  // Escape is the cancel button.
+  QTest::keyClick(phone.field, Qt::Key_Escape);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !recorder.answers.isEmpty(); }));
+  EXPECT_EQ(recorder.answers, QList<qint64>{0});
+  QTest::keyClicks(phone.field, "abc");
+  EXPECT_EQ(phone.field->text(), "abc");
+}
+
+TEST_F(AlertTest, ButtonsLaidOutAsAPhoneDoes) {
+  PhoneWindow phone;
+  struct Case {
+    QString title;
+    QString cancel;
+    QStringList others;
+    QStringList seen;  // top to bottom, left to right
+    bool oneRow;
+  };
+  const Case cases[] = {
+      {"", "OK", {}, {"OK"}, true},
+      {"Accept?", "No", {"Yes"}, {"No", "Yes"}, true},
+      {"", "", {"Hire", "Delete"}, {"Hire", "Delete"}, true},
+      {"", "Cancel", {"Email", "Text", "Call"}, {"Email", "Text", "Call", "Cancel"}, false},
+      {"",
+       "Not now",
+       {"Go to the settings of this app"},
+       {"Go to the settings of this app", "Not now"},
+       false},
+  };
+  for (const Case& c : cases) {
+    auto* alert = new AlertView(c.title, "Message", nullptr, c.cancel, c.others);
+    alert->show();
+    QWidget* panel = alert->messageBox();
+    EXPECT_EQ(buttonsAsSeen(panel), c.seen) << c.seen.join(",").toStdString();
+    const auto buttons = panel->findChildren<QPushButton*>();
+    const bool oneRow = std::all_of(buttons.begin(), buttons.end(),
+                                    [&](QPushButton* b) { return b->y() == buttons.first()->y(); });
+    EXPECT_EQ(oneRow, c.oneRow) << c.seen.join(",").toStdString();
+    // No title line when the title is empty.
+    EXPECT_EQ(labelTexts(panel).size(), c.title.isEmpty() ? 1 : 2);
+    for (auto* button : buttons) EXPECT_TRUE(panel->rect().contains(button->geometry()));
+    alert->dismiss();
+  }
+}
+
+TEST_F(AlertTest, LongMessageStaysInsideTheWindow) {
+  PhoneWindow phone;
+  auto* alert = new AlertView("Terms", QString("A long line of terms. ").repeated(200), nullptr, "OK", {});
+  alert->show();
+  QWidget* panel = alert->messageBox();
+  EXPECT_TRUE(phone.window.rect().contains(QRect(panel->mapTo(&phone.window, QPoint()), panel->size())));
+  QPushButton* ok = buttonTitled(panel, "OK");
+  EXPECT_TRUE(panel->rect().contains(ok->geometry()));
+  EXPECT_TRUE(ok->isVisible());
+}
+
+TEST_F(AlertTest, SheetRisesFromTheBottomAndATouchOutsideCancels) {
+  PhoneWindow phone;
+  Recorder recorder;
+  auto* sheet = new ActionSheet("Photo", &recorder, "Cancel", "Remove", {"Library"});
+  sheet->showInView(phone.field);
+  QWidget* panel = sheet->dialog();
+  EXPECT_EQ(panel->window(), &phone.window);
+  const QRect onWindow(panel->mapTo(&phone.window, QPoint()), panel->size());
+  EXPECT_TRUE(phone.window.rect().contains(onWindow));
+  EXPECT_GT(onWindow.bottom(), 568 - 20);
+  EXPECT_EQ(buttonsAsSeen(panel), (QStringList{"Remove", "Library", "Cancel"}));
+  QWidget* overlay = panel->parentWidget();
+  QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(160, 20));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !recorder.answers.isEmpty(); }));
+  EXPECT_EQ(recorder.answers, QList<qint64>{sheet->cancelButtonIndex()});
+}
+
+TEST_F(AlertTest, AlertGoesWithItsWindow) {
+  auto* window = new QWidget;
+  window->resize(320, 568);
+  window->show();
+  QPointer<AlertView> alert = new AlertView("", "Question", nullptr, "OK", {});
+  alert->show();
+  EXPECT_EQ(alert->messageBox()->window(), window);
+  delete window;
+  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::waitUntil([&] { return alert.isNull(); }));
 }

@@ -1,0 +1,57 @@
+#pragma once
+// The dimmed layer that alerts and action sheets are drawn on: it covers the whole phone
+// window, holds the alert's panel and keeps every touch and key from the screen below while
+// it is open. Without any window to cover it becomes a phone-sized window of its own.
+
+#include <QPointer>
+#include <QWidget>
+
+namespace halvery {
+
+class ModalOverlay : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Placement { Centre, Bottom };
+
+  // Covers `near`'s window; without one, the app's active window or else its first visible one.
+  ModalOverlay(QWidget* near, Placement placement);
+  ~ModalOverlay() override;
+
+  // The panel lays itself out; the overlay places it and keeps it inside the window.
+  void setPanel(QWidget* panel);
+  QWidget* panel() const { return panel_; }
+  // The window covered; null when the overlay is a window of its own.
+  QWidget* host() const { return host_; }
+
+  void open();
+
+  // The window an overlay opened now for `near` would cover.
+  static QWidget* hostFor(QWidget* near);
+
+ signals:
+  // A touch on the dimmed part, outside the panel.
+  void touchedOutside();
+  // Escape, Return or Enter pressed while the overlay is the top one.
+  void keyPressed(int key);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void placePanel();
+  bool isTopmost() const;
+  void coverHost();
+
+  QPointer<QWidget> host_;
+  QWidget* panel_ = nullptr;
+  Placement placement_;
+};
+
+}  // namespace halvery

@@ -278,9 +278,10 @@ TEST_F(SessionActivityTest, ThePollSeesANewMessage) {
   EXPECT_EQ(conversation.updates, 0);
 
   talentSays(QStringLiteral("Are you there?"));
-  session().setUpdateInterval(0.02);  // the timer's own tick, made short
-  ASSERT_TRUE(waitUntil([&] { return conversation.updates >= 1 && inbox.calls >= 2; }));
-  EXPECT_GE(session().menuMessagesCount(), 1);
+  // The poll's own timer ticks.
+  ASSERT_EQ(timers.fire(int(HVLoginModel::kUnreadPollInterval * 1000)), 1);
+  ASSERT_TRUE(waitUntil([&] { return conversation.updates == 1 && inbox.calls == 2; }));
+  EXPECT_EQ(session().menuMessagesCount(), 1);
 }
 
 TEST_F(SessionActivityTest, BothUploads) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/BackendProcess.h"
+#include "common/ManualTimers.h"
 #include "session_fixture.h"
 
 inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
@@ -49,6 +50,9 @@ class SessionBackendTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
     f = std::make_unique<SessionFixture>(QUrl(backend.baseUrl()), position, places);
+    // The unread poll ticks only when a test fires it: a tick of its own in the middle of a test
+    // would answer, mark and reload the inbox behind the test's back.
+    f->context.timers = &timers;
     f->defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
   }
 
@@ -86,6 +90,7 @@ class SessionBackendTest : public ::testing::Test {
   }
 
   BackendProcess backend{BackendProcess::Options{true, true}};
+  halvery_test::ManualTimerSource timers;
   std::optional<halvery::GeoCoordinate> position;
   const halvery::PlaceSource* places = nullptr;  // null: the built-in ZIP code directory
   std::unique_ptr<SessionFixture> f;

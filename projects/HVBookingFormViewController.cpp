@@ -4,6 +4,8 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
@@ -324,7 +326,13 @@ void HVBookingFormViewController::firstResponderResign() {
   } else if (auto* view = qobject_cast<halvery::TextView*>(m_firstResponder.data())) {
     if (view->isEditing()) view->resignFirstResponder();
   }
-  for (halvery::ScrollView* scrollView : formScrollViews()) scrollView->setContentInset(QMargins());
+  for (halvery::ScrollView* scrollView : formScrollViews()) {
+    scrollView->setContentInset(QMargins());
+    // What was scrolled up into the keyboard's room comes back down with it gone.
+    const int lowest = std::max(0, scrollView->contentSize().height() - scrollView->height());
+    const QPointF offset = scrollView->contentOffset();
+    if (offset.y() > lowest) scrollView->setContentOffset(QPointF(offset.x(), lowest), true);
+  }
 }
 
 // ----- the keyboard

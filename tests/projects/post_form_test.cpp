@@ -117,6 +117,8 @@ TEST_F(PostFormTest, ANewCardTravelsAsATokenAndAnInvalidZipOrRefusedCardSendsNot
   form->cardNumberField()->clear();
   typeInto(form->cardNumberField(), QStringLiteral("4242424242424242"));
   form->donePressed();
+  // With the keyboard gone the panel shows from its top again.
+  EXPECT_TRUE(waitUntil([&] { return form->confirmBookingScrollView()->contentOffset().y() == 0; }));
   f->saveScreenshot(QStringLiteral("post_form_confirm_new_card.png"));
   QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(BookingFormsFixture::alertMessage(), projects::kInvalidZipMessage);

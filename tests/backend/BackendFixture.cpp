@@ -9,6 +9,11 @@ void BackendTest::SetUp() {
   dir_ = std::filesystem::temp_directory_path() /
          ("halvery-backend-test-" + std::to_string(rd()) + std::to_string(rd()));
   std::filesystem::create_directories(dir_);
+  // The server drops a client that stalls mid-request after 5 s. Under ThreadSanitizer or on a loaded
+  // machine this test client can pause that long inside a 50 MB upload, which the server then answered
+  // with 400 and a closed socket; it gets the same generous bound as the client. Tests of stalled
+  // clients set their own.
+  config_.readTimeoutMs = 120000;
   startServer(true);
 }
 

@@ -79,6 +79,10 @@ void HVLoginModel::writeToken(const QString& deviceToken, const std::shared_ptr<
   m_signIn->writeToken(deviceToken, user);
 }
 
+void HVLoginModel::setLoggedInUser(const std::shared_ptr<HVUser>& user) {
+  if (user) m_signIn->setSignedIn(user);
+}
+
 void HVLoginModel::resetState() {
   m_signIn->setSignedIn(nullptr);
   setMenuMessagesCount(0);
@@ -229,6 +233,18 @@ void HVLoginModel::incrementUserVideoViews(const HVUser& user) {
 
 void HVLoginModel::updateBankAndCCInfo() {
   m_account->updateBankAndCCInfo();
+}
+
+void HVLoginModel::setBankDetails(const HVBankDetails& details, HVCompletion completion) {
+  m_account->setBankDetails(details, std::move(completion));
+}
+
+void HVLoginModel::setCreditCardWithToken(const QString& cardToken, HVCompletion completion) {
+  m_account->setCreditCardWithToken(cardToken, std::move(completion));
+}
+
+HVParameters HVLoginModel::bankAccountParameters(const HVUser& user, const HVBankDetails& details) {
+  return HVSessionAccount::bankAccountParameters(user, details);
 }
 
 void HVLoginModel::parseBookings(const QJsonArray& envelopes) {

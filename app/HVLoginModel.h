@@ -45,6 +45,13 @@ struct GeoCoordinate;
 // "Password", or "LinkedInUserToken". Empty means no stored account.
 using HVLoginInfo = QMap<QString, QString>;
 
+// A payout bank account as a person typed it.
+struct HVBankDetails {
+  QString accountType;  // as picked ("Individual", "Corporation"); sent in lower case
+  QString routingNumber;
+  QString accountNumber;
+};
+
 // One conversation of the signed-in user (the inbox's row).
 struct HVConversationSummary {
   QJsonObject userInfo;             // "UserInfo": the partner's user dictionary as received
@@ -116,6 +123,9 @@ class HVLoginModel : public QObject {
   static inline const QString kLoginInfoKey = QStringLiteral("loginInfo");
   static inline const QString kHasLaunchedKey = QStringLiteral("hasLaunched");
   static inline const QString kCategoriesFileName = QStringLiteral("categories");
+  // Said when a request answered without errors carries no "response".
+  static inline const QString kUnreadableReply =
+      QStringLiteral("The server's answer could not be read. Please try again.");
   static inline const QString kUploadBoundary =
       QStringLiteral("---------------------------14737809831466499882746641449");
 
@@ -133,6 +143,8 @@ class HVLoginModel : public QObject {
   void logoutWithCompletionHandler(HVCompletion completion = {});
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   void resetState();
+  // Replaces the signed-in user (a saved account); null is ignored.
+  void setLoggedInUser(const std::shared_ptr<HVUser>& user);
   HVLoginInfo getCachedLoginInfo() const;
   void cacheLoginInfo(const HVLoginInfo& loginInfo);
 
@@ -181,6 +193,14 @@ class HVLoginModel : public QObject {
   void incrementUserProfileViews(const HVUser& user);
   void incrementUserVideoViews(const HVUser& user);
   void updateBankAndCCInfo();
+  // "user/set_bank_account" and "user/set_credit_card" for the signed-in
+  // user, sent in a POST body. Only a reply that carries a "response" counts
+  // as saved; then the payment identifiers are refreshed and the completion
+  // gets no errors. Anything else reaches the completion as errors. Neither
+  // the numbers nor the token are ever written to the log.
+  void setBankDetails(const HVBankDetails& details, HVCompletion completion);
+  void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
+  static HVParameters bankAccountParameters(const HVUser& user, const HVBankDetails& details);
   void parseBookings(const QJsonArray& envelopes);
 
   // --- fields ---

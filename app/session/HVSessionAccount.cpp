@@ -141,6 +141,50 @@ void HVSessionAccount::updateBankAndCCInfo() {
       });
 }
 
+HVParameters HVSessionAccount::bankAccountParameters(const HVUser& user, const HVBankDetails& details) {
+  return {{QStringLiteral("user_id"), integer(user.userID)},
+          {QStringLiteral("token"), user.userToken},
+          {QStringLiteral("name"), user.fullName},
+          {QStringLiteral("type"), details.accountType.toLower()},
+          {QStringLiteral("routing_number"), details.routingNumber},
+          {QStringLiteral("account_number"), details.accountNumber}};
+}
+
+void HVSessionAccount::setBankDetails(const HVBankDetails& details, HVCompletion completion) {
+  const std::shared_ptr<HVUser> user = m_session.loggedInUser();
+  if (!user) return;
+  sendPaymentRequest(QStringLiteral("user/set_bank_account"), bankAccountParameters(*user, details),
+                     std::move(completion));
+}
+
+void HVSessionAccount::setCreditCardWithToken(const QString& cardToken, HVCompletion completion) {
+  const std::shared_ptr<HVUser> user = m_session.loggedInUser();
+  if (!user) return;
+  sendPaymentRequest(QStringLiteral("user/set_credit_card"),
+                     {{QStringLiteral("user_id"), integer(user->userID)},
+                      {QStringLiteral("token"), user->userToken},
+                      {QStringLiteral("stripe_token"), cardToken}},
+                     std::move(completion));
+}
+
+void HVSessionAccount::sendPaymentRequest(const QString& path, const HVParameters& parameters,
+                                          HVCompletion completion) {
+  QPointer<HVSessionAccount> self(this);
+  // Account numbers and card tokens go in the body, never in the address.
+  m_context.handler->sendHVPostRequestWithTrailingURL(
+      path, parameters,
+      [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
+                                                 const QStringList& errors) {
+        if (errors.isEmpty() && !(reply && reply->contains(QStringLiteral("response")))) {
+          if (completion) completion(std::nullopt, {HVLoginModel::kUnreadableReply});
+          return;
+        }
+        // The identifiers are asked for only once the backend holds the new details.
+        if (errors.isEmpty() && self) self->updateBankAndCCInfo();
+        if (completion) completion(reply, errors);
+      });
+}
+
 // --- projects badge ---
 
 void HVSessionAccount::parseBookings(const QJsonArray& envelopes) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/HVLoginModel.h"
 #include "app/session/HVSessionArea.h"
 
 class HVUser;
@@ -37,6 +38,9 @@ class HVSessionAccount : public HVSessionArea {
   void incrementUserProfileViews(const HVUser& user);
   void incrementUserVideoViews(const HVUser& user);
   void updateBankAndCCInfo();
+  void setBankDetails(const HVBankDetails& details, HVCompletion completion);
+  void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
+  static HVParameters bankAccountParameters(const HVUser& user, const HVBankDetails& details);
 
   // Keeps the projects of the sign-in and counts the badge from them.
   void setBookings(const QJsonArray& envelopes);
@@ -51,4 +55,7 @@ class HVSessionAccount : public HVSessionArea {
   QJsonArray m_linkedInConnections;
   QJsonArray m_bookings;
   std::int64_t m_menuBookingsCount = 0;
+
+  // Sends a payment request and refreshes the identifiers once it was saved.
+  void sendPaymentRequest(const QString& path, const HVParameters& parameters, HVCompletion completion);
 };

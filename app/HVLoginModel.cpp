@@ -251,6 +251,10 @@ void HVLoginModel::parseBookings(const QJsonArray& envelopes) {
   m_account->parseBookings(envelopes);
 }
 
+void HVLoginModel::recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings) {
+  m_account->recountBookings(bookings);
+}
+
 // --- fields ---
 
 HVMessageUpdateDelegate* HVLoginModel::messageUpdateDelegate() const {

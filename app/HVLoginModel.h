@@ -23,6 +23,7 @@
 
 #include "app/HVNetworkHandler.h"
 
+class HVBooking;
 class HVContext;
 class HVSessionAccount;
 class HVSessionConversations;
@@ -202,6 +203,8 @@ class HVLoginModel : public QObject {
   void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
   static HVParameters bankAccountParameters(const HVUser& user, const HVBankDetails& details);
   void parseBookings(const QJsonArray& envelopes);
+  // Recounts the projects badge by the same rule over the records of the projects lists.
+  void recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings);
 
   // --- fields ---
   HVMessageUpdateDelegate* messageUpdateDelegate() const;

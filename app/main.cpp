@@ -38,6 +38,8 @@
 #include "platform/Settings.h"
 #include "platform/Storyboard.h"
 #include "platform/UserDefaults.h"
+#include "projects/HVApplicantsViewController.h"
+#include "projects/HVBookingsViewController.h"
 #include "projects/HVCreateBookingViewController.h"
 #include "projects/HVPostBookingViewController.h"
 
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
   HVSettingsViewController::registerInStoryboard(storyboard);
   HVCreateBookingViewController::registerInStoryboard(storyboard);
   HVPostBookingViewController::registerInStoryboard(storyboard);
+  HVBookingsViewController::registerInStoryboard(storyboard);
+  HVApplicantsViewController::registerInStoryboard(storyboard);
 
   // The phone-sized window holds the one navigation stack.
   QWidget window;

@@ -187,21 +187,27 @@ void HVSessionAccount::sendPaymentRequest(const QString& path, const HVParameter
 
 // --- projects badge ---
 
+bool HVSessionAccount::countsTowardsBadge(const HVBooking& booking, const HVUser* me) {
+  if (!me || booking.rejected) return false;
+  const std::shared_ptr<HVUser> demander = booking.demander();
+  if (booking.provider && booking.provider->userID == me->userID)
+    return !booking.completed || !booking.dateDemanderReviewed;
+  if (demander && demander->userID == me->userID) return !booking.completed || !booking.dateProviderReviewed;
+  return booking.userHasAppliedToBooking(*me) && !booking.userDidRejectBooking(*me);
+}
+
 void HVSessionAccount::parseBookings(const QJsonArray& envelopes) {
   m_menuBookingsCount = 0;
   const std::shared_ptr<HVUser> me = m_session.loggedInUser();
   for (const QJsonValue& value : envelopes) {
     const std::shared_ptr<HVBooking> booking = HVBooking::initWithDictionary(value.toObject());
-    if (!booking || booking->rejected) continue;
-    bool counts = false;
-    const std::shared_ptr<HVUser> demander = booking->demander();
-    if (me && booking->provider && booking->provider->userID == me->userID) {
-      counts = !booking->completed || !booking->dateDemanderReviewed;
-    } else if (me && demander && demander->userID == me->userID) {
-      counts = !booking->completed || !booking->dateProviderReviewed;
-    } else if (me) {
-      counts = booking->userHasAppliedToBooking(*me) && !booking->userDidRejectBooking(*me);
-    }
-    if (counts) ++m_menuBookingsCount;
+    if (booking && countsTowardsBadge(*booking, me.get())) ++m_menuBookingsCount;
   }
+}
+
+void HVSessionAccount::recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings) {
+  const std::shared_ptr<HVUser> me = m_session.loggedInUser();
+  m_menuBookingsCount = std::count_if(bookings.begin(), bookings.end(), [&](const auto& booking) {
+    return booking && countsTowardsBadge(*booking, me.get());
+  });
 }

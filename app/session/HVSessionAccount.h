@@ -14,6 +14,7 @@
 #include "app/HVLoginModel.h"
 #include "app/session/HVSessionArea.h"
 
+class HVBooking;
 class HVUser;
 class HVWorkCategory;
 
@@ -45,6 +46,11 @@ class HVSessionAccount : public HVSessionArea {
   // Keeps the projects of the sign-in and counts the badge from them.
   void setBookings(const QJsonArray& envelopes);
   void parseBookings(const QJsonArray& envelopes);
+  // The same count over the records a screen holds, after it changed them.
+  void recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings);
+  // Whether the project is one of mine still to be dealt with: not rejected,
+  // and waiting for acceptance, for the work or for the other party's review.
+  static bool countsTowardsBadge(const HVBooking& booking, const HVUser* me);
   const QJsonArray& bookings() const { return m_bookings; }
   std::int64_t menuBookingsCount() const { return m_menuBookingsCount; }
   void setMenuBookingsCount(std::int64_t count) { m_menuBookingsCount = count; }

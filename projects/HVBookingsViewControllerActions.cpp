@@ -1,0 +1,305 @@
+// The projects screen's actions that change projects: accepting (with the
+// payout bank popup and the agreement sheet), declining, completing and rating.
+// Each acts on the project it was asked for; a reply for a project that is no
+// longer in the lists changes nothing and the lists are fetched again.
+
+#include <QJsonObject>
+
+#include "app/Extensions.h"
+#include "app/HVBooking.h"
+#include "app/HVContext.h"
+#include "app/HVLoginModel.h"
+#include "app/HVUser.h"
+#include "platform/AlertView.h"
+#include "platform/DateFunctions.h"
+#include "platform/ScrollView.h"
+#include "platform/TableView.h"
+#include "platform/TextField.h"
+#include "platform/ViewAlpha.h"
+#include "projects/HVAgreementSheet.h"
+#include "projects/HVBankInfoView.h"
+#include "projects/HVBookingsViewController.h"
+
+namespace {
+
+QString longDate(const std::optional<QDateTime>& date) {
+  return date ? halvery::DateFunctions::formatDateStyle(halvery::DateFunctions::secondsSince1970(*date),
+                                                        halvery::DateFunctions::DateStyle::Long)
+              : QString();
+}
+
+}  // namespace
+
+bool HVBookingsViewController::stillShown(const std::shared_ptr<HVBooking>& booking) {
+  if (m_lists.segmentOf(booking) != HVBookingSegment::None) return true;
+  formatBookings();
+  return false;
+}
+
+// ----- confirmations
+
+void HVBookingsViewController::confirm(const QString& message, const std::shared_ptr<HVBooking>& booking,
+                                       std::function<void(const std::shared_ptr<HVBooking>&)> answer) {
+  if (!booking) return;
+  auto* alert = new halvery::AlertView(QString(), message, nullptr, QStringLiteral("No"),
+                                       {QStringLiteral("Yes")}, this);
+  std::weak_ptr<HVBooking> asked = booking;
+  const std::int32_t askedID = booking->bookingID;
+  alert->setClickHandler(this, [this, alert, asked, askedID, answer = std::move(answer)](qint64 index) {
+    if (alert->buttonTitleAtIndex(index) != QLatin1StringView("Yes")) return;
+    // The project asked about, or the one with its identifier that a fetch brought meanwhile.
+    std::shared_ptr<HVBooking> booking = asked.lock();
+    if (m_lists.segmentOf(booking) == HVBookingSegment::None) {
+      booking = nullptr;
+      for (const auto& candidate : m_lists.all()) {
+        if (candidate->bookingID == askedID) booking = candidate;
+      }
+    }
+    if (booking) answer(booking);
+  });
+  alert->show();
+}
+
+void HVBookingsViewController::bookingCellAcceptPressed(HVBookingCell* cell) {
+  confirm(QStringLiteral("Accept this project?"), bookingOfCell(cell),
+          [this](const std::shared_ptr<HVBooking>& booking) { decideAcceptance(booking, true); });
+}
+
+void HVBookingsViewController::bookingCellDeclinePressed(HVBookingCell* cell) {
+  confirm(QStringLiteral("Decline this project?"), bookingOfCell(cell),
+          [this](const std::shared_ptr<HVBooking>& booking) { declineBooking(booking); });
+}
+
+void HVBookingsViewController::bookingCellCompletePressed(HVBookingCell* cell) {
+  confirm(QStringLiteral("Complete project?"), bookingOfCell(cell),
+          [this](const std::shared_ptr<HVBooking>& booking) { completeBooking(booking); });
+}
+
+// ----- accepting
+
+bool HVBookingsViewController::agreementWasSent(const HVBooking& booking) const {
+  const std::shared_ptr<HVUser> user = me();
+  // An applicant the demander accepted: that acceptance says; a direct hire: the project does.
+  if (user && booking.userWasAcceptedByDemander(*user)) return booking.icaWasSentForAcceptedUser(*user);
+  return booking.icaSent;
+}
+
+void HVBookingsViewController::decideAcceptance(const std::shared_ptr<HVBooking>& booking, bool checkPayout) {
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user) return;
+  m_bookingToAccept = booking;
+  // Payouts go to the signed-in talent's own account: asked for only while there is none.
+  if (checkPayout && user->stripeRecipientID.isEmpty()) {
+    showBankInfoPopup();
+    return;
+  }
+  if (agreementWasSent(*booking)) {
+    showICAViewWithBooking(booking);
+  } else {
+    acceptBooking(booking);
+  }
+}
+
+void HVBookingsViewController::showICAViewWithBooking(const std::shared_ptr<HVBooking>& booking) {
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user) return;
+  const std::shared_ptr<HVUser> demander = booking->demander();
+  // Before the demander's pick is taken up the project has no provider yet: the consultant is me.
+  const QString consultant = booking->provider ? booking->provider->fullName : user->fullName;
+  m_icaView->setAgreementText(
+      icaStringWithCreationDate(longDate(booking->dateCreated), demander ? demander->fullName : QString(),
+                                consultant, booking->bookingDescription, QString::number(booking->budget),
+                                longDate(booking->dueDate), QStringLiteral("Two Weeks")));
+  m_icaView->showSheet();
+  if (menuScrollView()) halvery::animateViewAlpha(menuScrollView(), 0.0, HVAgreementSheet::kFadeMs);
+}
+
+void HVBookingsViewController::hideICAView() {
+  if (m_icaView->isShown()) m_icaView->hideSheet();
+}
+
+void HVBookingsViewController::acceptICAPressed() {
+  const std::shared_ptr<HVBooking> booking = m_bookingToAccept.lock();
+  if (booking && stillShown(booking)) acceptBooking(booking);
+}
+
+void HVBookingsViewController::cancelICAPressed() {
+  hideICAView();
+}
+
+void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& booking) {
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user || !context().handler) return;
+  beginAnimatingProgress();
+  QPointer<HVBookingsViewController> self(this);
+  context().handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("booking/accept_project"),
+      {{QStringLiteral("token"), user->userToken},
+       {QStringLiteral("applicant_id"), QString::number(user->userID)},
+       {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
+      [self, booking, user](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!self) return;
+        self->stopAnimatingProgress();
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        if (!self->stillShown(booking)) return;
+        booking->accepted = true;
+        if (!booking->provider) booking->provider = user;
+        self->m_lists.move(booking, HVBookingSegment::Pending, HVBookingSegment::Current);
+        self->m_bookingsTableView->reloadData();
+        self->hideICAView();
+        self->recountBadge();
+        self->reloadTitleLabel();
+      });
+}
+
+// ----- declining, completing, rating
+
+void HVBookingsViewController::declineBooking(const std::shared_ptr<HVBooking>& booking) {
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user || !context().handler) return;
+  beginAnimatingProgress();
+  QPointer<HVBookingsViewController> self(this);
+  context().handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("booking/reject_project"),
+      {{QStringLiteral("token"), user->userToken},
+       {QStringLiteral("applicant_id"), QString::number(user->userID)},
+       {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
+      [self, booking](const std::optional<QJsonObject>&, const QStringList& errors) {
+        if (!self) return;
+        self->stopAnimatingProgress();
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        if (!self->stillShown(booking)) return;
+        self->m_lists.remove(booking);
+        self->m_bookingsTableView->reloadData();
+        self->recountBadge();
+        self->reloadTitleLabel();
+      });
+}
+
+void HVBookingsViewController::completeBooking(const std::shared_ptr<HVBooking>& booking) {
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user || !context().handler) return;
+  beginAnimatingProgress();
+  QPointer<HVBookingsViewController> self(this);
+  context().handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("booking/complete"),
+      {{QStringLiteral("token"), user->userToken},
+       {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
+      [self, booking](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (!self) return;
+        self->stopAnimatingProgress();
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        if (!self->stillShown(booking)) return;
+        // It stays in its list; its row turns to the review panel.
+        booking->setBookingInfo(reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
+        self->m_bookingsTableView->reloadData();
+        self->recountBadge();
+      });
+}
+
+void HVBookingsViewController::bookingCellReviewBeganEditing(HVBookingCell*, QWidget* reviewBody) {
+  m_firstResponder = reviewBody;
+}
+
+void HVBookingsViewController::bookingCellRatePressedWithReviewBody(HVBookingCell* cell,
+                                                                    const QString& reviewBody,
+                                                                    std::int64_t rating) {
+  if (rating < 1) {
+    displayErrors(QStringList{
+        QStringLiteral("Everyone loves a little feedback. Please consider submitting a review.")});
+    return;
+  }
+  resignFirstResponder();
+  const std::shared_ptr<HVBooking> booking = bookingOfCell(cell);
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user) return;
+  if (HVBookingsLogic::isDemander(*booking, user.get())) {
+    reviewBooking(booking, rating, reviewBody, true);
+  } else if (HVBookingsLogic::isProvider(*booking, user.get())) {
+    reviewBooking(booking, rating, reviewBody, false);
+  }
+}
+
+void HVBookingsViewController::reviewBooking(const std::shared_ptr<HVBooking>& booking, std::int64_t rating,
+                                             const QString& body, bool rateProvider) {
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user || !context().handler) return;
+  beginAnimatingProgress();
+  QPointer<HVBookingsViewController> self(this);
+  context().handler->sendHVRequestWithTrailingURL(
+      QStringLiteral("booking/rate_%1")
+          .arg(rateProvider ? QStringLiteral("provider") : QStringLiteral("demander")),
+      {{QStringLiteral("token"), user->userToken},
+       {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
+       {QStringLiteral("rate"), QString::number(rating)},
+       {QStringLiteral("review"), body}},
+      [self, booking](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+        if (!self) return;
+        self->stopAnimatingProgress();
+        if (!errors.isEmpty()) {
+          displayErrors(errors);
+          return;
+        }
+        if (!self->stillShown(booking)) return;
+        booking->setBookingInfo(reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
+        // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
+        self->m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);
+        self->m_bookingsTableView->reloadData();
+        self->recountBadge();
+        self->reloadTitleLabel();
+      });
+}
+
+// ----- the bank popup
+
+void HVBookingsViewController::showBankInfoPopup() {
+  m_bankInfoView->showPopup();
+}
+
+void HVBookingsViewController::hideBankInfoPopup() {
+  m_bankInfoView->hidePopup();
+}
+
+void HVBookingsViewController::bankInfoCancelPressed() {
+  hideBankInfoPopup();
+}
+
+void HVBookingsViewController::bankInfoContinuePressed() {
+  const QString type = m_bankInfoView->accountTypeField()->text();
+  const QString routing = m_bankInfoView->routingNumberField()->text();
+  const QString account = m_bankInfoView->accountNumberField()->text();
+  const QStringList missing = HVBookingsLogic::missingBankFields(type, routing, account);
+  if (!missing.isEmpty()) {
+    displayErrors(missing);
+    return;
+  }
+  const std::shared_ptr<HVUser> user = me();
+  HVLoginModel* session = loginModel();
+  if (!user || !session) return;
+  m_bankInfoView->donePressed();
+  beginAnimatingProgress();
+  QPointer<HVBookingsViewController> self(this);
+  // Sent in a POST body; the session refreshes the payout identifiers once the details are saved.
+  session->setBankDetails(HVBankDetails{type, routing, account},
+                          [self](const std::optional<QJsonObject>&, const QStringList& errors) {
+                            if (!self) return;
+                            self->stopAnimatingProgress();
+                            if (!errors.isEmpty()) {
+                              displayErrors(errors);
+                              return;
+                            }
+                            self->hideBankInfoPopup();
+                            // On with the project the bank details were asked for, if it is still there.
+                            const std::shared_ptr<HVBooking> booking = self->m_bookingToAccept.lock();
+                            if (booking && self->stillShown(booking)) self->decideAcceptance(booking, false);
+                          });
+}

@@ -1,0 +1,203 @@
+#pragma once
+// The projects screen on a navigation stack of its own, with a session pointed
+// at a real halvery-backend with the demo data. The other party of a project
+// acts through the backend directly; the screens the projects screen opens
+// elsewhere (the conversation, the post form, the profile) are stand-ins.
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <memory>
+#include <optional>
+
+#include "app/HVContext.h"
+#include "app/HVImageCache.h"
+#include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVUser.h"
+#include "app/HVViewController.h"
+#include "common/BackendProcess.h"
+#include "common/HoldingTransport.h"
+#include "common/SessionSupport.h"
+#include "common/TestSupport.h"
+#include "platform/AlertView.h"
+#include "platform/NavigationController.h"
+#include "platform/Storyboard.h"
+#include "projects/HVApplicantsViewController.h"
+#include "projects/HVBookingsViewController.h"
+
+class ConversationStandIn : public halvery::ViewController, public HVMessageScreen {
+ public:
+  void setupWithUser(std::shared_ptr<HVUser> u) override { user = u; }
+  std::shared_ptr<HVUser> user;
+};
+
+class ProjectsRootStandIn : public HVViewController {
+ public:
+  explicit ProjectsRootStandIn(HVContext& context) : HVViewController(context) {}
+  void layoutHomeMenu() override {}
+};
+
+struct ProjectsFixture : halvery_test::SessionParts {
+  static constexpr int kTimeoutMs = 30000;
+  static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
+  static inline const QString kClientPassword = QStringLiteral("demo-client-1");
+
+  explicit ProjectsFixture(BackendProcess& backend)
+      : SessionParts(std::nullopt),
+        transport(std::make_shared<HoldingTransport>()),
+        handler(QUrl(backend.baseUrl()), transport),
+        imageCache(transport) {
+    context.handler = &handler;
+    context.imageCache = &imageCache;
+    context.transport = transport;
+    context.deviceToken = [] { return QString(); };
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
+    defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+
+    HVBookingsViewController::registerInStoryboard(storyboard);
+    HVApplicantsViewController::registerInStoryboard(storyboard);
+    storyboard.registerScreen(QStringLiteral("HVMessageViewController"),
+                              [](HVContext&) { return new ConversationStandIn; });
+
+    root = new ProjectsRootStandIn(context);
+    navigationController = new halvery::NavigationController(root);
+    navigationController->resize(320, 568);
+    navigation = std::make_unique<HVNavigation>(navigationController, context);
+    context.navigation = navigation.get();
+    navigationController->show();
+    root->loadViewIfNeeded();
+  }
+
+  ~ProjectsFixture() {
+    halvery::AlertView::dismissAll();
+    delete navigationController;
+    context.navigation = nullptr;
+    navigation.reset();
+  }
+
+  bool signIn(const QString& email, const QString& password) {
+    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
+    std::optional<bool> outcome;
+    session->attemptLoginWithCompletionHandler([&outcome](bool loggedIn) { outcome = loggedIn; });
+    return halvery_test::waitUntil([&] { return outcome.has_value(); }, kTimeoutMs) && *outcome;
+  }
+
+  struct Reply {
+    bool arrived = false;
+    std::optional<QJsonObject> reply;
+    QStringList errors;
+    QJsonValue response() const { return reply ? reply->value(QStringLiteral("response")) : QJsonValue(); }
+  };
+  Reply call(const QString& path, const HVParameters& parameters, bool post = false) {
+    auto result = std::make_shared<Reply>();
+    auto done = [result](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+      result->arrived = true;
+      result->reply = reply;
+      result->errors = errors;
+    };
+    if (post) {
+      handler.sendHVPostRequestWithTrailingURL(path, parameters, done);
+    } else {
+      handler.sendHVRequestWithTrailingURL(path, parameters, done);
+    }
+    halvery_test::waitUntil([&] { return result->arrived; }, kTimeoutMs);
+    return *result;
+  }
+
+  // An account acting through the backend directly.
+  struct Party {
+    std::int32_t id = 0;
+    QString token;
+    QString name;
+  };
+  static Party partyFromReply(const Reply& reply) {
+    const QJsonObject user = reply.response().toObject().value(QStringLiteral("user")).toObject();
+    return {user.value(QStringLiteral("id")).toInt(), user.value(QStringLiteral("token")).toString(),
+            user.value(QStringLiteral("name")).toString()};
+  }
+  Party signInDirectly(const QString& email, const QString& password) {
+    return partyFromReply(
+        call(QStringLiteral("user/signin"), {{"email", email}, {"password", password}}, true));
+  }
+  // A new talent account, with no payout account yet.
+  Party signUpTalent(const QString& email, const QString& password, const QString& name) {
+    return partyFromReply(call(QStringLiteral("user/signup"),
+                               {{"email", email},
+                                {"password", password},
+                                {"password_confirmation", password},
+                                {"is_provider", "1"},
+                                {"location_mode", "address"},
+                                {"name", name},
+                                {"category_id", "1"},
+                                {"zip", "10001"},
+                                {"skills", "logos"},
+                                {"hourly_rate", "40"},
+                                {"years_in_industry", "3"},
+                                {"description", "Logos and letterheads."}},
+                               true));
+  }
+  // The client hires the talent directly, paying with the card on file.
+  bool hire(const Party& client, const Party& talent, int budget, bool withAgreement) {
+    const QString due =
+        QString::number(QDateTime::currentSecsSinceEpoch() + 14 * 86400) + QStringLiteral(".000000");
+    return call(QStringLiteral("booking/create"), {{"demander_id", QString::number(client.id)},
+                                                   {"provider_id", QString::number(talent.id)},
+                                                   {"title", "Letterhead"},
+                                                   {"token", client.token},
+                                                   {"budget", QString::number(budget)},
+                                                   {"due_date", due},
+                                                   {"description", "A letterhead in two colours."},
+                                                   {"ica_sent", withAgreement ? "1" : "0"}})
+        .errors.isEmpty();
+  }
+  // The payments ledger of a user as the statistics report it: held and released dollars.
+  std::pair<double, double> ledgerOf(const Party& user) {
+    const QJsonObject stats =
+        call(QStringLiteral("stats/show"),
+             {{"user_id", QString::number(user.id)}, {"token", user.token}, {"timeframe", "7"}})
+            .response()
+            .toObject();
+    return {stats.value(QStringLiteral("unpaid")).toDouble(), stats.value(QStringLiteral("paid")).toDouble()};
+  }
+
+  // Opens the projects screen as its home-menu tile does.
+  HVBookingsViewController* openProjects() {
+    navigation->quickJumpToViewControllerWithIndex(0);
+    return dynamic_cast<HVBookingsViewController*>(top());
+  }
+
+  // Answers the newest open alert with the button of that title; false when there is none.
+  static bool answerAlert(const QString& message, const QString& button) {
+    const QList<halvery::AlertView*> open = halvery::AlertView::openAlerts();
+    if (open.isEmpty() || open.last()->message() != message) return false;
+    halvery::AlertView* alert = open.last();
+    for (qint64 i = 0; i < alert->numberOfButtons(); ++i) {
+      if (alert->buttonTitleAtIndex(i) == button) {
+        alert->clickButtonAtIndex(i);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  halvery::ViewController* top() const { return navigationController->topViewController(); }
+
+  bool saveScreenshot(const QString& name) const {
+    return navigationController->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+  }
+
+  std::shared_ptr<HoldingTransport> transport;
+  HVNetworkHandler handler;
+  HVImageCache imageCache;
+  std::unique_ptr<HVLoginModel> session;
+  halvery::Storyboard& storyboard = context.storyboard();
+  halvery::NavigationController* navigationController = nullptr;
+  std::unique_ptr<HVNavigation> navigation;
+  ProjectsRootStandIn* root = nullptr;
+};

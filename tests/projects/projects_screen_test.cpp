@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "app/HVBooking.h"
+#include "platform/ImageView.h"
+#include "platform/ScrollView.h"
+#include "platform/TableView.h"
+#include "platform/TextField.h"
+#include "platform/ViewAlpha.h"
+#include "projects/HVAgreementSheet.h"
+#include "projects/HVBankInfoView.h"
+#include "projects/HVBookingCell.h"
+#include "projects_fixture.h"
+
+namespace {
+
+constexpr int kTimeoutMs = ProjectsFixture::kTimeoutMs;
+using S = HVBookingSegment;
+
+class ProjectsScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend = new BackendProcess(BackendProcess::Options{true, true});
+    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    halvery::AlertView::dismissAll();
+    f = std::make_unique<ProjectsFixture>(*backend);
+  }
+  void TearDown() override { f.reset(); }
+
+  static HVBookingCell* rowAt(HVBookingsViewController* screen, int row) {
+    return qobject_cast<HVBookingCell*>(screen->bookingsTableView()->cellForRowIfVisible(row));
+  }
+
+  static inline BackendProcess* backend = nullptr;
+  std::unique_ptr<ProjectsFixture> f;
+};
+
+TEST_F(ProjectsScreenTest, TheClientsListsWithCountsTitlesAndRows) {
+  ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->lists().all().isEmpty(); }, kTimeoutMs));
+  // The fetch carries the signed-in user's token.
+  const QUrlQuery fetch(f->transport->queriesTo(QStringLiteral("bookings/list_all_bookings")).last());
+  EXPECT_EQ(fetch.queryItemValue(QStringLiteral("user_id")),
+            QString::number(f->session->loggedInUser()->userID));
+  EXPECT_EQ(fetch.queryItemValue(QStringLiteral("token")), f->session->loggedInUser()->userToken);
+
+  const HVBookingLists& lists = screen->lists();
+  // The badge counts the projects still to be dealt with: those of CURRENT and PENDING.
+  EXPECT_EQ(f->session->menuBookingsCount(), lists.count(S::Current) + lists.count(S::Pending));
+  const struct {
+    QLabel* badge;
+    S segment;
+  } badges[] = {{screen->currentBookingsLabel(), S::Current},
+                {screen->pendingBookingsLabel(), S::Pending},
+                {screen->completedBookingsLabel(), S::Completed}};
+  for (const auto& b : badges) {
+    EXPECT_EQ(b.badge->isVisibleTo(screen), lists.count(b.segment) != 0);
+    EXPECT_EQ(b.badge->text(), QString::number(lists.count(b.segment)));
+  }
+  // My open projects are my own unaccepted pending ones.
+  EXPECT_EQ(*f->session->loggedInUser()->openBookings, lists.openBookingsOf(*f->session->loggedInUser()));
+  EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-segments.png")));
+
+  const struct {
+    QPushButton* button;
+    S segment;
+    const char* name;
+    const char* shot;
+  } segments[] = {{screen->currentBookingsButton(), S::Current, "CURRENT", "projects-current.png"},
+                  {screen->pendingBookingsButton(), S::Pending, "PENDING", "projects-pending.png"},
+                  {screen->completedBookingsButton(), S::Completed, "COMPLETED", "projects-completed.png"}};
+  for (const auto& s : segments) {
+    QTest::mouseClick(s.button, Qt::LeftButton);
+    EXPECT_EQ(screen->shownSegment(), s.segment);
+    EXPECT_EQ(screen->bookingsTableView()->x(), 0);
+    EXPECT_EQ(halvery::viewAlpha(screen->backButton()), 1.0);
+    EXPECT_EQ(halvery::viewAlpha(screen->menuScrollView()), 0.0) << "no menu icon while a list shows";
+    EXPECT_TRUE(screen->titleLabel()->text().contains(
+        QStringLiteral("%1 %2").arg(lists.count(s.segment)).arg(s.name)));
+    for (int row = 0; row < lists.count(s.segment); ++row) {
+      HVBookingCell* cell = rowAt(screen, row);
+      if (!cell) break;  // below the fold
+      const HVBooking& booking = *lists.list(s.segment)[row];
+      EXPECT_EQ(cell->nameLabel()->text(), booking.title);
+      EXPECT_EQ(cell->height(),
+                HVBookingsLogic::rowHeightForBooking(booking, f->session->loggedInUser().get()));
+      EXPECT_EQ(cell->reviewView()->isVisibleTo(cell), cell->cellType() == 8);
+    }
+    EXPECT_TRUE(f->saveScreenshot(QString::fromLatin1(s.shot)));
+    QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+    EXPECT_EQ(screen->bookingSegmentsView()->x(), 0);
+    EXPECT_EQ(halvery::viewAlpha(screen->menuScrollView()), 1.0);
+  }
+
+  // A new post joins PENDING and my open projects, whichever list is shown.
+  screen->showCurrentBookingsSegment();
+  const qsizetype current = lists.count(S::Current);
+  const qsizetype pending = lists.count(S::Pending);
+  const std::shared_ptr<HVUser> user = f->session->loggedInUser();
+  const qsizetype open = user->openBookings->size();
+  screen->postBookingViewControllerDidFinishWithResult(
+      {QJsonObject{{"id", 990}, {"title", "Brand book"}, {"budget", 700}}, user});
+  EXPECT_EQ(lists.count(S::Current), current);
+  ASSERT_EQ(lists.count(S::Pending), pending + 1);
+  EXPECT_EQ(lists.list(S::Pending).first()->title, QStringLiteral("Brand book"));
+  EXPECT_EQ(lists.list(S::Pending).first()->demander(), user);
+  EXPECT_EQ(user->openBookings->size(), open + 1);
+  EXPECT_EQ(f->session->menuBookingsCount(), lists.count(S::Current) + lists.count(S::Pending));
+  QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+  EXPECT_EQ(screen->pendingBookingsLabel()->text(), QString::number(pending + 1));
+
+  // The message button of a row opens the conversation with the other party.
+  screen->showCurrentBookingsSegment();
+  if (HVBookingCell* cell = rowAt(screen, 0)) {
+    screen->bookingCellMessagePressed(cell);
+    auto* conversation = dynamic_cast<ConversationStandIn*>(f->top());
+    ASSERT_NE(conversation, nullptr);
+    ASSERT_NE(conversation->user, nullptr);
+    EXPECT_EQ(conversation->user,
+              HVBookingsLogic::otherParty(*screen->bookings()[0], f->session->loggedInUser().get()));
+  }
+}
+
+// A direct hire from accepting to both reviews: the talent accepts in the app
+// (bank details asked once, then the agreement), the client completes, both
+// rate; the ledger holds the charge on acceptance and releases it on completion.
+TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
+  const QString email =
+      QStringLiteral("letterheads-%1@demo.halvery.example").arg(QDateTime::currentMSecsSinceEpoch());
+  const ProjectsFixture::Party talent =
+      f->signUpTalent(email, QStringLiteral("talent-pass-1"), QStringLiteral("Lee Letter"));
+  ASSERT_NE(talent.id, 0);
+  const ProjectsFixture::Party client =
+      f->signInDirectly(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword);
+  ASSERT_TRUE(f->hire(client, talent, 150, true));
+
+  ASSERT_TRUE(f->signIn(email, QStringLiteral("talent-pass-1")));
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Pending) == 1; }, kTimeoutMs));
+  EXPECT_EQ(f->session->menuBookingsCount(), 1);
+  screen->showPendingBookingsSegment();
+  HVBookingCell* cell = rowAt(screen, 0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->cellType(), 3);
+  EXPECT_TRUE(cell->acceptButton()->isVisibleTo(cell));
+
+  // Accepting asks first; no payout account yet, so the bank popup comes.
+  QTest::mouseClick(cell->acceptButton(), Qt::LeftButton);
+  ASSERT_TRUE(ProjectsFixture::answerAlert(QStringLiteral("Accept this project?"), QStringLiteral("Yes")));
+  HVBankInfoView* bank = screen->bankInfoView();
+  EXPECT_TRUE(bank->isShown());
+  EXPECT_FALSE(screen->icaView()->isShown());
+  EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-bank-popup.png")));
+
+  // Continue with only the account number: both other messages, in order.
+  bank->accountNumberField()->setText(QStringLiteral("000123456789"));
+  QTest::mouseClick(bank->continueButton(), Qt::LeftButton);
+  ASSERT_FALSE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_EQ(halvery::AlertView::openAlerts().last()->message(),
+            QStringLiteral("Please enter your account type\rPlease enter your routing number"));
+  halvery::AlertView::dismissAll();
+
+  // The field chain: Next from the account number to the routing number to the type (a wheel).
+  bank->accountNumberField()->becomeFirstResponder();
+  bank->nextPressed();
+  EXPECT_TRUE(bank->routingNumberField()->isEditing());
+  bank->routingNumberField()->setText(QStringLiteral("110000000"));
+  bank->nextPressed();
+  EXPECT_TRUE(bank->accountTypeField()->isEditing());
+  bank->pickerDidSelectRow(1);
+  EXPECT_EQ(bank->accountTypeField()->text(), QStringLiteral("Corporation"));
+  bank->donePressed();
+  QTest::mouseClick(bank->continueButton(), Qt::LeftButton);
+
+  // Saved in a POST body (never in the address); then the agreement, naming the talent.
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->icaView()->isShown(); }, kTimeoutMs));
+  EXPECT_TRUE(f->transport->queriesTo(QStringLiteral("user/set_bank_account")).value(0).isEmpty());
+  EXPECT_FALSE(bank->isShown());
+  EXPECT_TRUE(bank->accountNumberField()->text().isEmpty()) << "the popup forgets what was typed";
+  EXPECT_TRUE(screen->icaView()->agreementText().contains(QStringLiteral("Lee Letter")));
+  EXPECT_TRUE(screen->icaView()->agreementText().contains(QStringLiteral("Two Weeks")));
+  EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-agreement.png")));
+  QTest::mouseClick(screen->icaView()->agreeButton(), Qt::LeftButton);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Current) == 1; }, kTimeoutMs));
+  EXPECT_FALSE(screen->icaView()->isShown());
+  EXPECT_EQ(screen->lists().count(S::Pending), 0);
+  EXPECT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("0 PENDING")));
+  EXPECT_EQ(f->session->menuBookingsCount(), 1) << "still to be done, now in CURRENT";
+  EXPECT_FALSE(f->session->loggedInUser()->stripeRecipientID.isEmpty())
+      << "identifiers refreshed after the save";
+  EXPECT_EQ(f->ledgerOf(talent), std::make_pair(150.0, 0.0));
+
+  // The client completes; the charge is released.
+  const std::int32_t bookingID = screen->lists().list(S::Current).first()->bookingID;
+  ASSERT_TRUE(f->call(QStringLiteral("booking/complete"),
+                      {{"token", client.token}, {"booking_id", QString::number(bookingID)}})
+                  .errors.isEmpty());
+  EXPECT_EQ(f->ledgerOf(talent), std::make_pair(0.0, 150.0));
+
+  // The talent's own tile fetches again: the row asks for a rating, on a tall row.
+  screen->menuTilePressedAtIndex(screen->homeMenu(), HVBookingsViewController::kMenuTile);
+  ASSERT_TRUE(halvery_test::waitUntil(
+      [&] {
+        return screen->lists().count(S::Current) == 1 && screen->lists().list(S::Current).first()->completed;
+      },
+      kTimeoutMs));
+  screen->showCurrentBookingsSegment();
+  cell = rowAt(screen, 0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->cellType(), 8);
+  EXPECT_EQ(cell->height(), HVBookingsLogic::kReviewRowHeight);
+  EXPECT_TRUE(cell->reviewView()->isVisibleTo(cell));
+  EXPECT_EQ(cell->reviewTitleLabel()->text(), QStringLiteral("Rate %1!").arg(client.name));
+
+  // No star: asked for feedback, nothing sent.
+  QTest::mouseClick(cell->rateButton(), Qt::LeftButton);
+  ASSERT_FALSE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_EQ(halvery::AlertView::openAlerts().last()->message(),
+            QStringLiteral("Everyone loves a little feedback. Please consider submitting a review."));
+  halvery::AlertView::dismissAll();
+  EXPECT_TRUE(f->transport->queriesTo(QStringLiteral("booking/rate_demander")).isEmpty());
+
+  // Four stars from a touch on the panel, and a review.
+  QTest::mouseClick(cell->reviewView(), Qt::LeftButton, {}, QPoint(160, 50));
+  EXPECT_EQ(cell->rating(), 4);
+  cell->reviewBodyView()->setPlainText(QStringLiteral("Clear brief, quick answers."));
+  EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-review-panel.png")));
+  QTest::mouseClick(cell->rateButton(), Qt::LeftButton);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Completed) == 1; }, kTimeoutMs));
+  EXPECT_EQ(screen->lists().count(S::Current), 0);
+  const QUrlQuery rating(f->transport->queriesTo(QStringLiteral("booking/rate_demander")).last());
+  EXPECT_EQ(rating.queryItemValue(QStringLiteral("rate")), QStringLiteral("4"));
+  EXPECT_EQ(f->session->menuBookingsCount(), 0);
+
+  // The client rates the talent; the project then rests in the client's COMPLETED too.
+  EXPECT_TRUE(f->call(QStringLiteral("booking/rate_provider"), {{"token", client.token},
+                                                                {"booking_id", QString::number(bookingID)},
+                                                                {"rate", "5"},
+                                                                {"review", ""}})
+                  .errors.isEmpty());
+  screen->showCompletedBookingsSegment();
+  cell = rowAt(screen, 0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->cellType(), 5);
+  EXPECT_TRUE(cell->completionLabel()->text().startsWith(QStringLiteral("$150 earned on ")));
+}
+
+TEST_F(ProjectsScreenTest, DecliningTheLastPendingProjectEmptiesTheShownList) {
+  const QString email =
+      QStringLiteral("decliner-%1@demo.halvery.example").arg(QDateTime::currentMSecsSinceEpoch());
+  const ProjectsFixture::Party talent =
+      f->signUpTalent(email, QStringLiteral("talent-pass-2"), QStringLiteral("Dee Clines"));
+  const ProjectsFixture::Party client =
+      f->signInDirectly(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword);
+  ASSERT_TRUE(f->hire(client, talent, 90, false));
+  ASSERT_TRUE(f->signIn(email, QStringLiteral("talent-pass-2")));
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Pending) == 1; }, kTimeoutMs));
+  screen->showPendingBookingsSegment();
+  HVBookingCell* cell = rowAt(screen, 0);
+  ASSERT_NE(cell, nullptr);
+
+  // "No" leaves everything as it was.
+  QTest::mouseClick(cell->declineButton(), Qt::LeftButton);
+  ASSERT_TRUE(ProjectsFixture::answerAlert(QStringLiteral("Decline this project?"), QStringLiteral("No")));
+  EXPECT_TRUE(f->transport->queriesTo(QStringLiteral("booking/reject_project")).isEmpty());
+
+  QTest::mouseClick(cell->declineButton(), Qt::LeftButton);
+  ASSERT_TRUE(ProjectsFixture::answerAlert(QStringLiteral("Decline this project?"), QStringLiteral("Yes")));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Pending) == 0; }, kTimeoutMs));
+  EXPECT_EQ(screen->bookingsTableView()->numberOfRowsInSectionShown(0), 0);
+  EXPECT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("0 PENDING")));
+  EXPECT_EQ(f->session->menuBookingsCount(), 0);
+  const QUrlQuery decline(f->transport->queriesTo(QStringLiteral("booking/reject_project")).last());
+  EXPECT_EQ(decline.queryItemValue(QStringLiteral("applicant_id")), QString::number(talent.id));
+}
+
+TEST_F(ProjectsScreenTest, NobodySignedInFetchesNothingAndAnotherUsersListsAreCleared) {
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_TRUE(screen->lists().all().isEmpty());
+  EXPECT_TRUE(f->transport->queriesTo(QStringLiteral("bookings/list_all_bookings")).isEmpty());
+  EXPECT_EQ(screen->rememberedUserID(), 0);
+
+  ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
+  screen->viewWillAppear(false);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->lists().all().isEmpty(); }, kTimeoutMs));
+  screen->showPendingBookingsSegment();
+
+  // A fetch whose answer comes after a sign-out is dropped.
+  f->transport->holdPaths << QStringLiteral("bookings/list_all_bookings");
+  screen->formatBookings();
+  const std::size_t held = f->transport->held().size();
+  ASSERT_GE(held, 1u);
+  f->session->resetState();
+  screen->viewWillAppear(false);
+  EXPECT_TRUE(screen->lists().all().isEmpty());
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return f->transport->release(held - 1); }, kTimeoutMs));
+  EXPECT_TRUE(screen->lists().all().isEmpty());
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "platform/CameraCapture.h"
+
 namespace halvery {
 
 namespace {
@@ -28,7 +30,7 @@ QString folderFor(ImagePicker::MediaType type) {
 }  // namespace
 
 bool ImagePicker::isSourceTypeAvailable(SourceType source) {
-  return source != SourceType::Camera;
+  return source != SourceType::Camera || CameraCapture::isAvailable();
 }
 
 ImagePicker::ImagePicker(QWidget* presenter) : QObject(presenter), m_presenter(presenter) {}
@@ -36,10 +38,12 @@ ImagePicker::ImagePicker(QWidget* presenter) : QObject(presenter), m_presenter(p
 ImagePicker::~ImagePicker() {
   openList().removeAll(QPointer<ImagePicker>(this));
   if (m_dialog) m_dialog->deleteLater();
+  if (m_camera) m_camera->deleteLater();
 }
 
 bool ImagePicker::present() {
-  if (!isSourceTypeAvailable(m_source) || m_dialog || m_done) return false;
+  if (!isSourceTypeAvailable(m_source) || m_dialog || m_camera || m_done) return false;
+  if (m_source == SourceType::Camera) return presentCamera();
   const bool movie = m_mediaType == MediaType::Movie;
   m_dialog = new QFileDialog(m_presenter ? m_presenter->window() : nullptr,
                              movie ? QStringLiteral("Choose a Video") : QStringLiteral("Choose a Photo"),
@@ -47,7 +51,8 @@ bool ImagePicker::present() {
   m_dialog->setOption(QFileDialog::DontUseNativeDialog);
   m_dialog->setFileMode(QFileDialog::ExistingFile);
   m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  m_dialog->setNameFilter(movie ? QStringLiteral("Videos (*.mov *.mp4 *.m4v *.3gp *.avi *.mkv *.webm)")
+  // Movies are QuickTime or MP4 files, as the camera records them.
+  m_dialog->setNameFilter(movie ? QStringLiteral("Videos (*.mov *.mp4 *.m4v *.3gp)")
                                 : QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.gif *.bmp *.webp)"));
   connect(m_dialog, &QFileDialog::fileSelected, this, &ImagePicker::chooseFile);
   connect(m_dialog, &QFileDialog::rejected, this, &ImagePicker::cancel);
@@ -56,8 +61,45 @@ bool ImagePicker::present() {
   return true;
 }
 
+bool ImagePicker::presentCamera() {
+  QWidget* window = m_presenter ? m_presenter->window() : nullptr;
+  if (!window) return false;
+  const bool movie = m_mediaType == MediaType::Movie;
+  auto* camera = new CameraCapture(
+      window, movie ? CameraCapture::Mode::Movie : CameraCapture::Mode::Photo,
+      m_cameraDevice == CameraDevice::Front ? CameraCapture::Facing::Front : CameraCapture::Facing::Back);
+  camera->setMaximumDuration(m_maximumDuration);
+  camera->setMovieQuality({m_videoQuality.resolution});
+  connect(camera, &CameraCapture::photoTaken, this, [this](const QImage& image) {
+    Result result;
+    result.mediaType = MediaType::Image;
+    result.originalImage = image;
+    finishWith(result);
+  });
+  connect(camera, &CameraCapture::movieRecorded, this, [this](const QUrl& file) {
+    Result result;
+    result.mediaType = MediaType::Movie;
+    result.mediaURL = file;
+    finishWith(result);
+  });
+  connect(camera, &CameraCapture::cancelled, this, &ImagePicker::cancel);
+  connect(camera, &CameraCapture::failed, this, [this](const QString& message) {
+    if (m_done) return;
+    finish();
+    emit didCancel(message);
+    deleteLater();
+  });
+  if (!camera->start()) {
+    delete camera;
+    return false;
+  }
+  m_camera = camera;
+  openList().append(this);
+  return true;
+}
+
 bool ImagePicker::isPresented() const {
-  return m_dialog && !m_done;
+  return (m_dialog || m_camera) && !m_done;
 }
 
 void ImagePicker::chooseFile(const QString& path) {
@@ -77,7 +119,13 @@ void ImagePicker::chooseFile(const QString& path) {
       return;
     }
   }
+  finishWith(result);
+}
+
+void ImagePicker::finishWith(const Result& result) {
+  if (m_done) return;
   finish();
+  // A recorded file lives until the capture view goes, after this answer.
   emit didFinishPickingMedia(result);
   deleteLater();
 }
@@ -96,6 +144,11 @@ void ImagePicker::finish() {
     disconnect(m_dialog, nullptr, this, nullptr);
     m_dialog->hide();
     m_dialog->deleteLater();
+  }
+  if (m_camera) {
+    disconnect(m_camera, nullptr, this, nullptr);
+    m_camera->hide();
+    m_camera->deleteLater();
   }
 }
 

@@ -138,7 +138,13 @@ void PickerView::mouseReleaseEvent(QMouseEvent* event) {
   }
   // A touch on a row turns it to the middle.
   const double row = m_position + (event->position().y() - height() / 2.0) / kRowHeight;
-  turnTo(int(std::lround(row)), true, true);
+  const int touched = int(std::lround(row));
+  if (touched == m_selected && reportsTouchOnSelectedRow && touched >= 0 && touched < rowCount()) {
+    setPosition(touched);
+    if (didSelectRow) didSelectRow(touched);
+    return;
+  }
+  turnTo(touched, true, true);
 }
 
 void PickerView::wheelEvent(QWheelEvent* event) {

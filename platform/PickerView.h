@@ -35,6 +35,9 @@ class PickerView : public QWidget {
   std::function<PickerRowTitle(int row)> titleForRow;
   // After the wheel comes to rest on another row.
   std::function<void(int row)> didSelectRow;
+  // A touch on the row already in the middle reports it as well, so that the
+  // first row can be chosen without turning away from it and back.
+  bool reportsTouchOnSelectedRow = false;
 
   int selectedRow() const { return m_selected; }
   // Turns the wheel to the row without telling the data source.

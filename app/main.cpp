@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "accounts/HVAccountViewController.h"
 #include "accounts/HVAnalyticsViewController.h"
 #include "accounts/HVSettingsViewController.h"
 #include "accounts/LoginViewController.h"
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   HVSchoolSelector::registerInStoryboard(storyboard);
   HVTutorialViewController::registerInStoryboard(storyboard);
   LoginViewController::registerInStoryboard(storyboard);
+  HVAccountViewController::registerInStoryboard(storyboard);
   HVProfileViewController::registerInStoryboard(storyboard);
   HVFavouritesViewController::registerInStoryboard(storyboard);
   HVFavouritesCell::registerInStoryboard(storyboard);

@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 
 #include "accounts/AccountFormRules.h"
+#include "accounts/FormViews.h"
 #include "accounts/HVFormTextField.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
@@ -39,26 +39,6 @@
 namespace {
 
 const QString kIdentifier = QStringLiteral("LoginViewController");
-
-// A view whose background is the bundle image "Map-BKG", stretched.
-class MapBackgroundView : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.drawPixmap(rect(), halvery::bundlePixmap(QStringLiteral("Map-BKG"), size()));
-  }
-};
-
-QString rgba(const QColor& colour) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(colour.red())
-      .arg(colour.green())
-      .arg(colour.blue())
-      .arg(colour.alphaF(), 0, 'f', 3);
-}
 
 }  // namespace
 
@@ -153,7 +133,7 @@ void LoginViewController::viewDidDisappear(bool animated) {
 }
 
 QWidget* LoginViewController::makePanel() {
-  auto* panel = new MapBackgroundView(m_flipView);
+  auto* panel = new accounts::MapBackgroundView(m_flipView);
   panel->setGeometry(m_flipView->rect());
   panel->hide();
   return panel;
@@ -172,21 +152,11 @@ HVFormTextField* LoginViewController::makeField(QWidget* container, int tag, con
 
 QPushButton* LoginViewController::makeButton(QWidget* container, const QString& title, const QRect& frame,
                                              bool green) {
-  auto* button = new QPushButton(title, container);
-  button->setGeometry(frame);
-  button->setFont(halvery::appFont(0, 16));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(
-      green ? QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
-                             "QPushButton:pressed { background:%2; }")
-                  .arg(rgba(halveryGreenColourWithAlpha(1.0)), rgba(halveryGreenColourWithAlpha(0.8)))
-            : QStringLiteral("QPushButton { background:rgba(255,255,255,0.3); color:#1f2a24; "
-                             "border:1px solid white; }"));
-  return button;
+  return accounts::makeFormButton(container, title, frame, green);
 }
 
 void LoginViewController::buildFrame() {
-  auto* background = new MapBackgroundView(this);
+  auto* background = new accounts::MapBackgroundView(this);
   background->setGeometry(rect());
   background->lower();
 
@@ -244,7 +214,8 @@ void LoginViewController::buildFrame() {
   m_loginView->show();
   m_loginView->stackUnder(m_titleLabel);
   m_currentPanel = m_loginView;
-  m_mediaChooser = new accounts::ProfileMediaChooser(this);
+  // A pitch recorded at sign-up uses the camera's low quality.
+  m_mediaChooser = new accounts::ProfileMediaChooser(this, halvery::ImagePicker::VideoQuality{});
   connect(m_mediaChooser, &accounts::ProfileMediaChooser::photoChosen, this,
           &LoginViewController::setPhotoData);
   connect(m_mediaChooser, &accounts::ProfileMediaChooser::videoChosen, this,
@@ -276,9 +247,9 @@ void LoginViewController::buildLoginPanel() {
 
   m_signupButton = makeButton(m_loginView, QStringLiteral("Sign Up"), QRect(20, 404, 280, 44), false);
   m_signupButton->setFont(halvery::appFont(1, 16));
-  m_signupButton->setStyleSheet(
-      QStringLiteral("QPushButton { background:%1; color:%2; border:none; }")
-          .arg(rgba(halveryGreenColourWithAlpha(0.1)), rgba(halveryGreenColourWithAlpha(1.0))));
+  m_signupButton->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; border:none; }")
+                                    .arg(accounts::cssColour(halveryGreenColourWithAlpha(0.1)),
+                                         accounts::cssColour(halveryGreenColourWithAlpha(1.0))));
   connect(m_signupButton, &QPushButton::clicked, this, &LoginViewController::signupPressed);
 
   m_linkedInLoginButton =
@@ -311,7 +282,7 @@ void LoginViewController::buildToolbar() {
         QColor(0x1f, 0x2a, 0x24)};
   };
   m_industryPicker->didSelectRow = [this](int row) { industryPickerDidSelectRow(row); };
-  m_industryPicker->installEventFilter(this);
+  m_industryPicker->reportsTouchOnSelectedRow = true;
   m_industryPickerView->hide();
 }
 
@@ -357,23 +328,6 @@ void LoginViewController::styleFields() {
   }
   m_providerEducationField->setReadOnly(true);
   m_providerEducationField->setCursor(Qt::PointingHandCursor);
-}
-
-bool LoginViewController::eventFilter(QObject* watched, QEvent* event) {
-  // The wheel reports only a change of row; a click on the row already in the
-  // middle (the first one, before any turn) chooses it all the same.
-  if (watched == m_industryPicker && event->type() == QEvent::MouseButtonPress) {
-    m_pickerPressY = static_cast<QMouseEvent*>(event)->position().y();
-  } else if (watched == m_industryPicker && event->type() == QEvent::MouseButtonRelease) {
-    const double y = static_cast<QMouseEvent*>(event)->position().y();
-    const double middle = m_industryPicker->height() / 2.0;
-    const bool click = std::abs(y - m_pickerPressY) < 4;
-    if (click && std::abs(y - middle) < halvery::PickerView::kRowHeight / 2.0) {
-      const int row = m_industryPicker->selectedRow();
-      QTimer::singleShot(0, this, [this, row] { industryPickerDidSelectRow(row); });
-    }
-  }
-  return HVViewController::eventFilter(watched, event);
 }
 
 // ----- flips

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "accounts/FormViews.h"
 #include "accounts/HVFormTextField.h"
 #include "accounts/SignupForm.h"
 #include "app/HVScreenInterfaces.h"
@@ -161,7 +162,7 @@ class LoginViewController : public HVViewController,
   QPushButton* loginButton() const { return m_loginButton; }
   QPushButton* signupButton() const { return m_signupButton; }
   QPushButton* linkedInLoginButton() const { return m_linkedInLoginButton; }
-  QPushButton* photoUploadButton() const { return m_photoUploadButton; }
+  accounts::ProfilePhotoButton* photoUploadButton() const { return m_photoUploadButton; }
   QPushButton* videoUploadButton() const { return m_videoUploadButton; }
   QPushButton* lookingToHireButton() const { return m_lookingToHireButton; }
   QPushButton* lookingToWorkButton() const { return m_lookingToWorkButton; }
@@ -217,9 +218,7 @@ class LoginViewController : public HVViewController,
   const std::optional<QString>& linkedInAccessToken() const { return m_linkedInAccessToken; }
   const std::optional<QJsonObject>& linkedInUserInfo() const { return m_linkedInUserInfo; }
   halvery::OAuth2Client* linkedInClient() const { return m_linkedInClient; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  accounts::ProfileMediaChooser* mediaChooser() const { return m_mediaChooser; }
 
  private:
   // Building.
@@ -235,7 +234,6 @@ class LoginViewController : public HVViewController,
   HVFormTextField* makeField(QWidget* container, int tag, const QString& placeholder, int y);
   QPushButton* makeButton(QWidget* container, const QString& title, const QRect& frame, bool green);
   void styleFields();
-  void setPhotoButtonEmptyTitle();
 
   // Flips.
   struct FlipTarget {
@@ -305,7 +303,7 @@ class LoginViewController : public HVViewController,
   QPushButton* m_loginButton = nullptr;
   QPushButton* m_signupButton = nullptr;
   QPushButton* m_linkedInLoginButton = nullptr;
-  QPushButton* m_photoUploadButton = nullptr;
+  accounts::ProfilePhotoButton* m_photoUploadButton = nullptr;
   QPushButton* m_videoUploadButton = nullptr;
   QPushButton* m_videoInfoButton = nullptr;
   QPushButton* m_hourlyRateInfoButton = nullptr;
@@ -320,7 +318,6 @@ class LoginViewController : public HVViewController,
   QWidget* m_toolbar = nullptr;
   QWidget* m_industryPickerView = nullptr;
   halvery::PickerView* m_industryPicker = nullptr;
-  double m_pickerPressY = 0.0;
   QPointer<QWidget> m_educationSelector;
   accounts::ProfileMediaChooser* m_mediaChooser = nullptr;
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "accounts/AccountFormRules.h"
+#include "accounts/FormViews.h"
 #include "accounts/HVFormTextField.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/ProfileMedia.h"
@@ -24,31 +25,6 @@ namespace {
 
 constexpr int kFieldStep = 45;  // a 44-point field and a 1-point gap
 
-QString fontFamily() {
-  return halvery::appFont(0, 16).family();
-}
-
-// An "i" that opens one of the two notices.
-QPushButton* makeInfoButton(QWidget* container, const QRect& frame) {
-  auto* button = new QPushButton(QStringLiteral("i"), container);
-  button->setGeometry(frame);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAccessibleName(QStringLiteral("More Information"));
-  button->setFont(halvery::appFont(5, 14));
-  button->setStyleSheet(QStringLiteral("QPushButton { background:white; color:%1; border:1px solid %1; "
-                                       "border-radius:11px; }")
-                            .arg(halveryGreenColourWithAlpha(1.0).name()));
-  return button;
-}
-
-halvery::ScrollView* makeScrollView(QWidget* panel, const QRect& frame) {
-  auto* scroll = new halvery::ScrollView(panel);
-  scroll->setGeometry(frame);
-  scroll->setBounces(false);
-  return scroll;
-}
-
 }  // namespace
 
 // ----- building
@@ -56,20 +32,12 @@ halvery::ScrollView* makeScrollView(QWidget* panel, const QRect& frame) {
 void LoginViewController::buildStepOnePanel() {
   m_signupStepOneView = makePanel();
 
-  m_photoUploadButton = new QPushButton(m_signupStepOneView);
+  m_photoUploadButton = new accounts::ProfilePhotoButton(
+      m_signupStepOneView, {QStringLiteral("UPLOAD\rPROFILE PHOTO"), /*plusSize=*/60, /*captionSize=*/16});
   m_photoUploadButton->setGeometry(95, 76, 130, 126);
-  m_photoUploadButton->setCursor(Qt::PointingHandCursor);
-  m_photoUploadButton->setAccessibleName(QStringLiteral("Profile Photo"));
   m_photoUploadButton->setStyleSheet(
       QStringLiteral("QPushButton { background:rgba(255,255,255,0.3); border:1px solid white; }"));
-  auto* photoContent = new QLabel(m_photoUploadButton);
-  photoContent->setObjectName(QStringLiteral("photoContent"));
-  photoContent->setGeometry(m_photoUploadButton->rect());
-  photoContent->setAlignment(Qt::AlignCenter);
-  photoContent->setWordWrap(true);
-  photoContent->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(m_photoUploadButton, &QPushButton::clicked, this, &LoginViewController::photoPressed);
-  setPhotoButtonEmptyTitle();
 
   m_emailField = makeField(m_signupStepOneView, 1, QStringLiteral("Email"), 220);
   m_passwordField = makeField(m_signupStepOneView, 2, QStringLiteral("Password"), 220 + kFieldStep);
@@ -98,7 +66,7 @@ void LoginViewController::buildDemanderStepTwoPanel() {
           &LoginViewController::completeWithLinkedInPressed);
 
   m_demanderScrollFrame = QRect(20, 115, 280, 413);
-  m_demanderScrollView = makeScrollView(m_demanderStepTwoView, m_demanderScrollFrame);
+  m_demanderScrollView = accounts::makeFormScrollView(m_demanderStepTwoView, m_demanderScrollFrame);
   QWidget* content = m_demanderScrollView->contentView();
   m_demanderFirstNameField = makeField(content, 1, QStringLiteral("First Name"), 0);
   m_demanderLastNameField = makeField(content, 2, QStringLiteral("Last Name"), kFieldStep);
@@ -117,7 +85,7 @@ void LoginViewController::buildDemanderStepTwoPanel() {
 
 void LoginViewController::buildProviderStepTwoPanel() {
   m_providerStepTwoView = makePanel();
-  m_providerStepTwoScrollView = makeScrollView(m_providerStepTwoView, QRect(20, 70, 280, 458));
+  m_providerStepTwoScrollView = accounts::makeFormScrollView(m_providerStepTwoView, QRect(20, 70, 280, 458));
   QWidget* content = m_providerStepTwoScrollView->contentView();
   m_providerFirstNameField = makeField(content, 1, QStringLiteral("First Name"), 0);
   m_providerLastNameField = makeField(content, 2, QStringLiteral("Last Name"), kFieldStep);
@@ -132,7 +100,7 @@ void LoginViewController::buildProviderStepTwoPanel() {
   m_videoUploadButton->setStyleSheet(QStringLiteral(
       "QPushButton { background:rgba(255,255,255,0.3); border:1px solid white; color:#7d8782; }"));
   connect(m_videoUploadButton, &QPushButton::clicked, this, &LoginViewController::videoPressed);
-  m_videoInfoButton = makeInfoButton(content, QRect(252, m_videoUploadButton->y() + 6, 22, 22));
+  m_videoInfoButton = accounts::makeInfoButton(content, QRect(252, m_videoUploadButton->y() + 6, 22, 22));
   connect(m_videoInfoButton, &QPushButton::clicked, this, &LoginViewController::displayVideoInfo);
 
   m_providerContinueButton =
@@ -154,7 +122,8 @@ void LoginViewController::buildProviderStepThreePanel() {
           &LoginViewController::completeWithLinkedInPressed);
 
   m_providerStepThreeScrollFrame = QRect(20, 115, 280, 413);
-  m_providerStepThreeScrollView = makeScrollView(m_providerStepThreeView, m_providerStepThreeScrollFrame);
+  m_providerStepThreeScrollView =
+      accounts::makeFormScrollView(m_providerStepThreeView, m_providerStepThreeScrollFrame);
   QWidget* content = m_providerStepThreeScrollView->contentView();
   m_providerIndustryField = makeField(content, 1, QStringLiteral("Industry"), 0);
   m_providerSkillsField = makeField(content, 2, QStringLiteral("Skills"), kFieldStep);
@@ -166,7 +135,7 @@ void LoginViewController::buildProviderStepThreePanel() {
   m_providerPortfolioField =
       makeField(content, 8, QStringLiteral("Portfolio Link (optional)"), 7 * kFieldStep);
   m_providerSummaryField = makeField(content, 9, QStringLiteral("Summary (optional)"), 8 * kFieldStep);
-  m_hourlyRateInfoButton = makeInfoButton(content, QRect(252, 2 * kFieldStep + 11, 22, 22));
+  m_hourlyRateInfoButton = accounts::makeInfoButton(content, QRect(252, 2 * kFieldStep + 11, 22, 22));
   connect(m_hourlyRateInfoButton, &QPushButton::clicked, this, &LoginViewController::displayHourlyRateInfo);
   m_providerCompleteProfileButton =
       makeButton(content, QStringLiteral("Complete Profile"), QRect(0, 9 * kFieldStep + 10, 280, 44), true);
@@ -176,22 +145,9 @@ void LoginViewController::buildProviderStepThreePanel() {
       QSize(280, m_providerCompleteProfileButton->geometry().bottom() + 1 + 5));
 }
 
-void LoginViewController::setPhotoButtonEmptyTitle() {
-  auto* content = m_photoUploadButton->findChild<QLabel*>(QStringLiteral("photoContent"));
-  const QString family = fontFamily().toHtmlEscaped();
-  content->setPixmap(QPixmap());
-  content->setText(QStringLiteral("<div style=\"font-family:'%1'\"><span style=\"font-size:60px; "
-                                  "color:#555555\">+</span><br><span style=\"font-size:16px; "
-                                  "color:#aaaaaa\">UPLOAD<br>PROFILE PHOTO</span></div>")
-                       .arg(family));
-}
-
 void LoginViewController::setPhotoData(const QByteArray& jpeg, const QImage& shown) {
   m_photoData = jpeg;
-  auto* content = m_photoUploadButton->findChild<QLabel*>(QStringLiteral("photoContent"));
-  content->setText(QString());
-  content->setPixmap(QPixmap::fromImage(
-      shown.scaled(m_photoUploadButton->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  m_photoUploadButton->showPhoto(shown);
 }
 
 // ----- photo, video and the notices
@@ -426,5 +382,5 @@ void LoginViewController::clearAllFields() {
   m_demanderCategory.reset();
   m_providerCategory.reset();
   m_selectedSchool.reset();
-  setPhotoButtonEmptyTitle();
+  m_photoUploadButton->showEmptyTitle();
 }

@@ -7,10 +7,13 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cmath>
+
 #include "app/Extensions.h"
 #include "platform/ActionSheet.h"
 #include "platform/AlertView.h"
 #include "platform/ImagePicker.h"
+#include "platform/MovieFile.h"
 
 namespace accounts {
 
@@ -64,7 +67,15 @@ void displayHourlyRateInfo(RateNotice notice) {
   }
 }
 
-ProfileMediaChooser::ProfileMediaChooser(QWidget* screen) : QObject(screen), m_screen(screen) {}
+QString videoTooLongMessage(double seconds) {
+  return QStringLiteral("This video is %1 seconds long. Please choose a video pitch of at most %2 seconds.")
+      .arg(std::ceil(seconds))
+      .arg(kVideoMaximumDuration);
+}
+
+ProfileMediaChooser::ProfileMediaChooser(QWidget* screen,
+                                         const halvery::ImagePicker::VideoQuality& cameraVideoQuality)
+    : QObject(screen), m_screen(screen), m_cameraVideoQuality(cameraVideoQuality) {}
 
 void ProfileMediaChooser::showImagePickerOptions() {
   showSheet(kPhoto);
@@ -98,33 +109,41 @@ void ProfileMediaChooser::showImagePicker(ImagePicker::SourceType sourceType) {
   auto* picker = new ImagePicker(m_screen);
   picker->setSourceType(sourceType);
   picker->setMediaType(ImagePicker::MediaType::Image);
-  connect(picker, &ImagePicker::didFinishPickingMedia, this, [this](const ImagePicker::Result& result) {
-    pickerFinished(result.originalImage, result.mediaURL);
-  });
-  connect(picker, &ImagePicker::didCancel, this, [](const QString& error) {
-    if (!error.isEmpty()) displayErrors(QStringList{error});
-  });
-  if (!picker->present()) picker->deleteLater();
+  if (sourceType == ImagePicker::SourceType::Camera)
+    picker->setCameraDevice(ImagePicker::CameraDevice::Front);
+  present(picker);
 }
 
 void ProfileMediaChooser::showVideoPicker(ImagePicker::SourceType sourceType) {
   m_imagePickerType = kVideo;
   auto* picker = new ImagePicker(m_screen);
   picker->setSourceType(sourceType);
-  picker->setMediaType(ImagePicker::MediaType::Movie);
   picker->setVideoMaximumDuration(kVideoMaximumDuration);
-  connect(picker, &ImagePicker::didFinishPickingMedia, this, [this](const ImagePicker::Result& result) {
-    pickerFinished(result.originalImage, result.mediaURL);
-  });
+  picker->setMediaType(ImagePicker::MediaType::Movie);
+  if (sourceType == ImagePicker::SourceType::Camera) {
+    picker->setVideoQuality(m_cameraVideoQuality);
+    picker->setCameraDevice(ImagePicker::CameraDevice::Front);
+  }
+  present(picker);
+}
+
+void ProfileMediaChooser::present(ImagePicker* picker) {
+  const bool recorded = picker->sourceType() == ImagePicker::SourceType::Camera;
+  connect(picker, &ImagePicker::didFinishPickingMedia, this,
+          [this, recorded](const ImagePicker::Result& result) { pickerFinished(result, recorded); });
   connect(picker, &ImagePicker::didCancel, this, [](const QString& error) {
     if (!error.isEmpty()) displayErrors(QStringList{error});
   });
-  if (!picker->present()) picker->deleteLater();
+  if (picker->present()) return;
+  delete picker;
+  // The sheet offered only sources that were there; one may have gone since.
+  if (recorded) displayErrors(QStringList{kNoCameraMessage});
 }
 
-void ProfileMediaChooser::pickerFinished(const QImage& image, const QUrl& mediaURL) {
+void ProfileMediaChooser::pickerFinished(const ImagePicker::Result& result, bool recorded) {
   if (m_imagePickerType == kVideo) {
-    QFile file(mediaURL.toLocalFile());
+    const QString path = result.mediaURL.toLocalFile();
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
       displayErrors(QStringList{QStringLiteral("The video could not be read.")});
       return;
@@ -133,11 +152,25 @@ void ProfileMediaChooser::pickerFinished(const QImage& image, const QUrl& mediaU
       displayErrors(QStringList{QStringLiteral("The video is too large (at most 50 MB).")});
       return;
     }
+    // A recording stops at the limit by itself; a file from the library is
+    // measured, and one that cannot be is no movie the backend takes.
+    if (!recorded) {
+      const std::optional<double> seconds = halvery::movieDurationSeconds(file);
+      if (!seconds) {
+        displayErrors(QStringList{kUnreadableVideoMessage});
+        return;
+      }
+      if (*seconds > kVideoMaximumDuration) {
+        displayErrors(QStringList{videoTooLongMessage(*seconds)});
+        return;
+      }
+    }
+    file.seek(0);
     emit videoChosen(file.readAll());
     return;
   }
   QImage scaled;
-  const QByteArray jpeg = profilePhotoJPEG(image, &scaled);
+  const QByteArray jpeg = profilePhotoJPEG(result.originalImage, &scaled);
   if (jpeg.isEmpty()) {
     displayErrors(QStringList{QStringLiteral("The photo could not be used.")});
     return;

@@ -33,13 +33,21 @@ enum class RateNotice { SignUp, Account };
 QString hourlyRateNoticeMessage(RateNotice notice);
 void displayHourlyRateInfo(RateNotice notice);
 
+// The messages of a chosen video that cannot be a pitch.
+QString videoTooLongMessage(double seconds);
+inline const QString kUnreadableVideoMessage =
+    QStringLiteral("The video could not be read. Please choose a QuickTime or MP4 movie.");
+inline const QString kNoCameraMessage = QStringLiteral("No camera is available.");
+
 // The photo and video choice of a screen: a sheet of sources, then the
 // picker; a new choice replaces the earlier one, a cancelled one keeps it.
+// The camera is the front one; a recording stops at the pitch's length.
 class ProfileMediaChooser : public QObject {
   Q_OBJECT
 
  public:
-  explicit ProfileMediaChooser(QWidget* screen);
+  // `cameraVideoQuality`: the picture of a pitch recorded here.
+  ProfileMediaChooser(QWidget* screen, const halvery::ImagePicker::VideoQuality& cameraVideoQuality);
 
   // The sheets titled "Photo" and "Video": "Library", "Camera" where the
   // device has one, and "Cancel".
@@ -59,9 +67,11 @@ class ProfileMediaChooser : public QObject {
  private:
   void showSheet(const QString& title);
   void sheetAnswered(const QString& title, const QString& button);
-  void pickerFinished(const QImage& image, const QUrl& mediaURL);
+  void present(halvery::ImagePicker* picker);
+  void pickerFinished(const halvery::ImagePicker::Result& result, bool recorded);
 
   QPointer<QWidget> m_screen;
+  halvery::ImagePicker::VideoQuality m_cameraVideoQuality;
   QString m_imagePickerType;
 };
 

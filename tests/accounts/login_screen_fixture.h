@@ -24,6 +24,7 @@
 #include "app/HVNetworkHandler.h"
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
+#include "common/MovieFiles.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
 #include "platform/ActionSheet.h"
@@ -136,15 +137,10 @@ struct LoginScreenFixture : halvery_test::SessionParts {
     }
     return path;
   }
-  QString movieFile() {
-    const QString path = dir.filePath(QStringLiteral("pitch.mov"));
+  QString movieFile(double seconds = 12) {
+    const QString path = dir.filePath(QStringLiteral("pitch-%1.mov").arg(seconds));
     QFile file(path);
-    if (!file.exists() && file.open(QIODevice::WriteOnly)) {
-      file.write(
-          QByteArray("\x00\x00\x00\x14"
-                     "ftypqt  \x00\x00\x00\x00qt  ",
-                     20));
-    }
+    if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write(halvery_test::quickTimeMovie(seconds));
     return path;
   }
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "accounts/HVFormTextField.h"
+#include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -432,4 +433,37 @@ TEST_F(SignupScreenTest, SignOutAndSignInAgainWithTheNewAccount) {
   again->loginPressed();
   ASSERT_TRUE(waitUntil([&] { return fixture->session->loggedIn(); }));
   EXPECT_EQ(fixture->session->loggedInUser()->userEmail, email);
+}
+
+TEST_F(SignupScreenTest, WithoutACameraTheSheetsOfferTheLibraryAloneAndALongPitchIsRefused) {
+  ASSERT_FALSE(halvery::ImagePicker::isSourceTypeAvailable(halvery::ImagePicker::SourceType::Camera))
+      << "this test is for a machine without a camera";
+  completeStepOne(newEmail("camera"), true);
+  for (QPushButton* button :
+       std::initializer_list<QPushButton*>{screen->photoUploadButton(), screen->videoUploadButton()}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    halvery::ActionSheet* sheet = halvery::ActionSheet::openSheets().value(0);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->buttonTitles(), (QStringList{QStringLiteral("Library"), QStringLiteral("Cancel")}));
+    sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
+  }
+  // Asked for the camera all the same (it went away after the sheet showed), the
+  // screen says so and opens nothing.
+  screen->mediaChooser()->showVideoPicker(halvery::ImagePicker::SourceType::Camera);
+  EXPECT_TRUE(halvery::ImagePicker::openPickers().isEmpty());
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "No camera is available.");
+  halvery::AlertView::dismissAll();
+
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile(22.5)));
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(),
+            "This video is 23 seconds long. Please choose a video pitch of at most 22 seconds.");
+  EXPECT_TRUE(screen->videoData().isEmpty());
+  halvery::AlertView::dismissAll();
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->photoFile()));
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), accounts::kUnreadableVideoMessage);
+  EXPECT_TRUE(screen->videoData().isEmpty());
+  halvery::AlertView::dismissAll();
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile(22)));
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_FALSE(screen->videoData().isEmpty());
 }

@@ -1,0 +1,118 @@
+#include "accounts/AccountForm.h"
+
+#include "accounts/SignupForm.h"
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "platform/Json.h"
+
+namespace accounts {
+
+namespace {
+
+QString integer(qint64 value) {
+  return QString::number(value);
+}
+
+}  // namespace
+
+QStringList validateAccountForm(const AccountForm& form, bool provider) {
+  QStringList messages;
+  if (!form.password.isEmpty() && form.password.size() < kMinimumPasswordLength)
+    messages << QStringLiteral("Please enter a valid password");
+  if (form.confirmPassword != form.password)
+    messages << QStringLiteral("Please make sure your passwords match");
+  if (form.firstName.isEmpty()) messages << QStringLiteral("Please enter your first name");
+  if (form.lastName.isEmpty()) messages << QStringLiteral("Please enter your last name");
+  if (form.zip.isEmpty()) messages << QStringLiteral("Please enter your ZIP");
+  if (provider) {
+    if (form.tagline.size() > kMaximumTaglineLength)
+      messages << QStringLiteral("Please enter a shorter tagline");
+    if (form.hourlyRate.isEmpty()) messages << QStringLiteral("Please enter your hourly rate");
+    if (form.industry.isEmpty()) messages << QStringLiteral("Please enter your industry");
+    if (form.skills.isEmpty()) messages << QStringLiteral("Please enter your skills");
+    if (form.experience.isEmpty()) messages << QStringLiteral("Please enter your experience");
+    if (form.yearsExperience.isEmpty()) messages << QStringLiteral("Please enter your years experience");
+    if (form.tagline.isEmpty()) messages << QStringLiteral("Please enter your tagline");
+  } else {
+    if (form.company.isEmpty()) messages << QStringLiteral("Please enter your company");
+    if (form.companyDescription.isEmpty())
+      messages << QStringLiteral("Please enter your company description");
+    if (form.demanderIndustry.isEmpty()) messages << QStringLiteral("Please enter your industry");
+  }
+  return messages;
+}
+
+HVParameters accountDetailsParameters(const HVUser& user, const AccountForm& form, bool provider,
+                                      const std::optional<QString>& newPassword) {
+  const QString name = form.firstName + u' ' + form.lastName;
+  const QString category = integer(form.category ? form.category->categoryID : 0);
+  HVParameters parameters{{QStringLiteral("user_id"), integer(user.userID)},
+                          {QStringLiteral("token"), user.userToken}};
+  if (provider) {
+    parameters << qMakePair(QStringLiteral("attr[zip]"), form.zip)
+               << qMakePair(QStringLiteral("attr[hourly_rate]"), form.hourlyRate)
+               << qMakePair(QStringLiteral("attr[name]"), name)
+               << qMakePair(QStringLiteral("attr[skills]"), form.skills)
+               << qMakePair(QStringLiteral("attr[category_id]"), category)
+               << qMakePair(QStringLiteral("attr[years_in_industry]"), form.yearsExperience)
+               << qMakePair(QStringLiteral("attr[school_id]"),
+                            form.school ? integer(form.school->schoolID) : QString())
+               << qMakePair(QStringLiteral("attr[experience]"), form.experience)
+               << qMakePair(QStringLiteral("attr[description]"), form.tagline)
+               << qMakePair(QStringLiteral("attr[summary]"), form.summary)
+               << qMakePair(QStringLiteral("attr[portfolio]"), form.portfolio);
+  } else {
+    parameters << qMakePair(QStringLiteral("attr[name]"), name)
+               << qMakePair(QStringLiteral("attr[zip]"), form.zip)
+               << qMakePair(QStringLiteral("attr[company_name]"), form.company)
+               << qMakePair(QStringLiteral("attr[company_description]"), form.companyDescription)
+               << qMakePair(QStringLiteral("attr[category_id]"), category);
+  }
+  if (newPassword) parameters << qMakePair(QStringLiteral("attr[password]"), *newPassword);
+  return parameters;
+}
+
+std::shared_ptr<HVUser> savedUserFromReply(const std::optional<QJsonObject>& reply, std::int32_t userID,
+                                           const QString& userToken) {
+  if (!reply) return nullptr;
+  const QJsonValue response = reply->value(QStringLiteral("response"));
+  if (!response.isObject()) return nullptr;
+  const QJsonObject dictionary = response.toObject();
+  // Only the account that was edited may take the signed-in user's place.
+  if (userID == 0 || halvery::json::anyInt32(dictionary.value(QStringLiteral("id"))) != userID)
+    return nullptr;
+  std::shared_ptr<HVUser> user = HVUser::initWithDictionary(dictionary);
+  user->userToken = userToken;
+  return user;
+}
+
+bool isSuccessReply(const std::optional<QJsonObject>& reply) {
+  return reply && reply->contains(QStringLiteral("response"));
+}
+
+QStringList validatePasswordChange(const QString& password, const QString& confirmation) {
+  QStringList messages;
+  if (password.isEmpty()) messages << QStringLiteral("Please enter your password");
+  if (confirmation.isEmpty()) messages << QStringLiteral("Please confirm your password");
+  if (password != confirmation) messages << QStringLiteral("Please make sure your passwords match");
+  return messages;
+}
+
+QStringList validateBankAccount(const QString& bankNumber, const QString& routingNumber,
+                                const QString& accountType) {
+  QStringList messages;
+  if (bankNumber.isEmpty()) messages << QStringLiteral("Please enter your bank number");
+  if (routingNumber.isEmpty()) messages << QStringLiteral("Please enter your routing number");
+  if (accountType.isEmpty()) messages << QStringLiteral("Please enter your account type");
+  return messages;
+}
+
+QStringList validateCard(const QString& cvc, const QString& cardNumber, const QString& expiryDate) {
+  QStringList messages;
+  if (cvc.isEmpty()) messages << QStringLiteral("Please enter your CVV");
+  if (cardNumber.isEmpty()) messages << QStringLiteral("Please enter your credit card number");
+  if (expiryDate.isEmpty()) messages << QStringLiteral("Please enter your expiration date");
+  return messages;
+}
+
+}  // namespace accounts

@@ -1,0 +1,81 @@
+#pragma once
+// The account screen without a window: what its form holds, the checks of
+// the form and of its three popups with their messages in order, the
+// parameters of a save, and the reading of the save's reply.
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "app/HVNetworkHandler.h"
+
+class HVSchool;
+class HVUser;
+class HVWorkCategory;
+
+namespace accounts {
+
+struct AccountForm {
+  // The password popup's two fields (their texts stay after it closes).
+  QString password;
+  QString confirmPassword;
+
+  QString firstName;
+  QString lastName;
+  QString zip;
+
+  // Talent.
+  QString industry;  // the talent industry field's text
+  QString skills;
+  QString experience;
+  QString yearsExperience;
+  QString hourlyRate;
+  QString tagline;
+  QString summary;
+  QString portfolio;
+
+  // Client.
+  QString company;
+  QString companyDescription;
+  QString demanderIndustry;  // the client industry field's text
+
+  std::shared_ptr<HVWorkCategory> category;
+  std::shared_ptr<HVSchool> school;
+};
+
+// Every message of the form for the role, in order; empty when it may be saved.
+QStringList validateAccountForm(const AccountForm& form, bool provider);
+
+// "user/set_details" for the role: `user`'s identifier and session token, the
+// role's fields, and last "attr[password]" only when a new password is held.
+HVParameters accountDetailsParameters(const HVUser& user, const AccountForm& form, bool provider,
+                                      const std::optional<QString>& newPassword);
+
+// Said when a save's reply holds no account that can be taken.
+inline const QString kUnreadableAccountReply =
+    QStringLiteral("Your changes could not be confirmed by the server. Please try again.");
+
+// The saved user of a reply answered without errors: its "response" when that
+// is a user dictionary of the user who was edited (`userID`), with the
+// session token the reply does not carry. Null for anything else, which must
+// change nothing.
+std::shared_ptr<HVUser> savedUserFromReply(const std::optional<QJsonObject>& reply, std::int32_t userID,
+                                           const QString& userToken);
+
+// Whether a reply answered without errors really says the request was done:
+// it carries a "response".
+bool isSuccessReply(const std::optional<QJsonObject>& reply);
+
+// The popups' checks, messages in order.
+QStringList validatePasswordChange(const QString& password, const QString& confirmation);
+QStringList validateBankAccount(const QString& bankNumber, const QString& routingNumber,
+                                const QString& accountType);
+QStringList validateCard(const QString& cvc, const QString& cardNumber, const QString& expiryDate);
+
+// The account type picker's rows.
+inline const QStringList kBankAccountTypes{QStringLiteral("Individual"), QStringLiteral("Corporation")};
+
+}  // namespace accounts

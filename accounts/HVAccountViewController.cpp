@@ -23,6 +23,7 @@
 #include "platform/DateFunctions.h"
 #include "platform/DatePicker.h"
 #include "platform/Fonts.h"
+#include "platform/InputRule.h"
 #include "platform/Keyboard.h"
 #include "platform/KeyboardToolbar.h"
 #include "platform/NavigationController.h"
@@ -368,7 +369,7 @@ void HVAccountViewController::styleFields() {
   }
   m_hourlyRateField->setLeftLabel(QStringLiteral("$"), 15);
   for (HVFormTextField* field : {m_zipField, m_hourlyRateField, m_yearsExperienceField})
-    field->setInputRule(accounts::InputRule::DigitsOnly);
+    field->setInputRule(halvery::InputRule::DigitsOnly);
   // Filled by their pickers or the school selector only.
   for (HVFormTextField* field :
        {m_categoryField, m_demanderIndustryField, m_accountTypeField, m_expiryDateField, m_educationField}) {
@@ -527,7 +528,7 @@ void HVAccountViewController::textFieldDidEndEditing(halvery::TextField* textFie
 bool HVAccountViewController::textFieldShouldChangeCharacters(halvery::TextField* textField, int, int,
                                                               const QString& replacement) {
   auto* field = qobject_cast<HVFormTextField*>(textField);
-  return !field || accounts::acceptsReplacement(field->inputRule(), replacement);
+  return !field || halvery::acceptsReplacement(field->inputRule(), replacement);
 }
 
 bool HVAccountViewController::textFieldShouldReturn(halvery::TextField*) {

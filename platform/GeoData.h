@@ -70,7 +70,7 @@ class PlaceNames {
     QPointF world;  // where the name goes
     QRectF bounds;  // of the state's largest part
     QString name;
-    QString code;  // postal code ("NY")
+    QString code;                    // postal code ("NY")
     std::vector<QPolygonF> outline;  // its parts, without lakes or islands in them
   };
 

@@ -73,7 +73,8 @@ TEST_F(BackendTest, HeldConnectionsLeaveOtherClientsAnswered) {
   for (int i = 0; i < 100; ++i) {
     keptAlive.push_back(std::make_unique<httplib::Client>("127.0.0.1", port));
     keptAlive.back()->set_keep_alive(true);
-    keptAlive.back()->set_read_timeout(30, 0);  // the first wait behind all the silent ones in the accept queue
+    // The first waits behind all the silent ones in the accept queue.
+    keptAlive.back()->set_read_timeout(30, 0);
     auto answer = keptAlive.back()->Get("/get_info");
     ASSERT_TRUE(answer) << httplib::to_string(answer.error());
     ASSERT_EQ(answer->status, 200);

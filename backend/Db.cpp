@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "Schema.h"
@@ -22,6 +23,13 @@ struct ThreadConnections {
   std::unordered_map<std::uint64_t, std::unique_ptr<Connection>> byDatabase;
 };
 thread_local ThreadConnections threadConnections;
+
+// Once, before the first connection: SQLite's global memory statistics put every allocation of every
+// connection behind one mutex, and a busy server's threads then mostly wait on it.
+void configureSqlite() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 }  // namespace
 
@@ -106,6 +114,7 @@ std::optional<double> Query::optReal(int column) const {
 }
 
 Connection::Connection(const std::string& path) {
+  configureSqlite();
   int rc = sqlite3_open_v2(path.c_str(), &db_,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {

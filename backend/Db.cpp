@@ -93,6 +93,10 @@ std::int64_t Query::integer(int column) const {
 double Query::real(int column) const {
   return sqlite3_column_double(stmt_, column);
 }
+std::string_view Query::textView(int column) const {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return p ? std::string_view(p, sqlite3_column_bytes(stmt_, column)) : std::string_view();
+}
 std::string Query::text(int column) const {
   auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   return p ? std::string(p, sqlite3_column_bytes(stmt_, column)) : std::string();

@@ -43,6 +43,8 @@ class Query {
   std::int64_t integer(int column) const;
   double real(int column) const;
   std::string text(int column) const;
+  // Valid until the next step; empty for NULL.
+  std::string_view textView(int column) const;
   bool isNull(int column) const;
   std::optional<std::string> optText(int column) const;
   std::optional<std::int64_t> optInteger(int column) const;

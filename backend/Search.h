@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 namespace hvb {
 
 class Connection;
+class Query;
 
 struct SearchQuery {
   std::optional<double> latitude, longitude, radiusMiles;
@@ -26,8 +28,14 @@ struct SearchHit {
 std::vector<SearchHit> usersWithinRadius(Connection& db, double lat, double lon, double radiusMiles,
                                          std::optional<bool> providers);
 
-// The user dictionaries of the search, nearest first when a place is given (newest first otherwise),
-// demanders with their open projects.
+// The users of the search: nearest first when a place is given (newest first otherwise), at most
+// query.limit.
+std::vector<std::int64_t> searchUserIds(Connection& db, const SearchQuery& query);
+
+// Steps through the user rows of `ids` in that order, in one query, columns as kUserColumns lists them.
+void forEachUserRow(Connection& db, const std::vector<std::int64_t>& ids, const std::function<void(const Query&)>& row);
+
+// The user dictionaries of the search, demanders with their open projects.
 nlohmann::json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl);
 
 }  // namespace hvb

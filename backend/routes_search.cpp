@@ -45,7 +45,7 @@ std::vector<SearchHit> usersWithinRadius(Connection& db, double lat, double lon,
   return hits;
 }
 
-json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl) {
+std::vector<std::int64_t> searchUserIds(Connection& db, const SearchQuery& query) {
   std::vector<std::int64_t> ids;
   const bool byPlace = query.latitude && query.longitude;
   if (byPlace) {
@@ -65,6 +65,7 @@ json searchUsers(Connection& db, const SearchQuery& query, const std::string& ba
       return a.miles < b.miles || (a.miles == b.miles && a.id < b.id);
     };
     std::partial_sort(hits.begin(), hits.begin() + keep, hits.end(), closer);
+    ids.reserve(keep);
     for (std::size_t i = 0; i < keep; ++i) ids.push_back(hits[i].id);
   } else {
     auto q = query.providers ? db.query("SELECT id FROM users WHERE is_provider = ? ORDER BY id DESC LIMIT ?",
@@ -72,18 +73,38 @@ json searchUsers(Connection& db, const SearchQuery& query, const std::string& ba
                              : db.query("SELECT id FROM users ORDER BY id DESC LIMIT ?", query.limit);
     while (q.next()) ids.push_back(q.integer(0));
   }
+  return ids;
+}
 
-  json list = json::array();
-  std::string sql = std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id = ?";
+void forEachUserRow(Connection& db, const std::vector<std::int64_t>& ids,
+                    const std::function<void(const Query&)>& row) {
+  if (ids.empty()) return;
+  // The identifiers as one JSON list, walked in its order: one statement for all users instead of one each.
+  static const std::string sql = std::string("SELECT ") + kUserColumns +
+                                 " FROM json_each(?) j JOIN users u ON u.id = j.value "
+                                 "LEFT JOIN schools s ON s.id = u.school_id ORDER BY j.key";
+  std::string list = "[";
   for (std::int64_t id : ids) {
-    json user;
-    {
-      auto q = db.query(sql, id);
-      if (!q.next()) continue;
-      user = userFromRow(q, 0, UserView::Public, baseUrl);
-    }
-    if (!user["is_provider"].get<bool>()) user["open_bookings"] = openBookings(db, id);
+    if (list.size() > 1) list += ',';
+    list += std::to_string(id);
+  }
+  list += ']';
+  auto q = db.query(sql, list);
+  while (q.next()) row(q);
+}
+
+json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl) {
+  json list = json::array();
+  std::vector<std::int64_t> demanders;  // positions in the list
+  forEachUserRow(db, searchUserIds(db, query), [&](const Query& q) {
+    json user = userFromRow(q, 0, UserView::Public, baseUrl);
+    if (!user["is_provider"].get<bool>()) demanders.push_back(static_cast<std::int64_t>(list.size()));
     list.push_back(std::move(user));
+  });
+  // After the users' statement is done: the open projects' own statement is not nested in it.
+  for (std::int64_t at : demanders) {
+    json& user = list[static_cast<std::size_t>(at)];
+    user["open_bookings"] = openBookings(db, user["id"].get<std::int64_t>());
   }
   return list;
 }

@@ -1,5 +1,7 @@
-// "users/search_users" with 100,000 seeded users: 8 concurrent HTTP clients on loopback (throughput and
-// median latency per client), beside the same search run directly on SQLite in this process.
+// "users/search_users" with 100,000 seeded users: 8 concurrent HTTP clients on loopback that take gzip
+// as the app does, beside 8 threads reading the same rows straight from SQLite (the same statements,
+// every column read, nothing built). Each round runs both, so both meet the same machine load; the
+// figures are the median and the 99th percentile of every request's time, and their ratios.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -7,9 +9,10 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "Db.h"
 #include "Geo.h"
@@ -20,6 +23,7 @@
 namespace {
 
 constexpr int kUsers = 100000;
+constexpr int kClients = 8;
 
 struct Fixture {
   std::filesystem::path dir;
@@ -58,63 +62,126 @@ Fixture& fixture() {
   return f;
 }
 
-std::string target(std::size_t i) {
+hvb::SearchQuery queryAt(std::size_t i) {
   const auto& city = hvb::demoCities()[i % hvb::demoCities().size()];
+  hvb::SearchQuery query;
+  query.latitude = city.latitude;
+  query.longitude = city.longitude;
+  query.radiusMiles = 80.5;
+  query.providers = true;
+  return query;
+}
+
+std::string target(std::size_t i) {
+  const hvb::SearchQuery query = queryAt(i);
   char buffer[200];
   std::snprintf(buffer, sizeof buffer,
-                "/users/search_users?lat=%f&lon=%f&radius=80.5&type=provider&user_id=7", city.latitude,
-                city.longitude);
+                "/users/search_users?lat=%f&lon=%f&radius=80.5&type=provider&user_id=7", *query.latitude,
+                *query.longitude);
   return buffer;
 }
 
-void BM_SearchUsersHttp(benchmark::State& state) {
-  Fixture& f = fixture();
-  httplib::Client client("127.0.0.1", f.port);
-  client.set_keep_alive(true);
-  std::vector<double> latencies;
-  std::size_t i = static_cast<std::size_t>(state.thread_index());
-  std::size_t bytes = 0;
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    auto result = client.Get(target(i++));
-    auto end = std::chrono::steady_clock::now();
-    if (!result || result->status != 200) {
-      state.SkipWithError("request failed");
-      break;
+// Every column of a user row, read as the dictionary reads it, without building anything.
+std::size_t readRow(const hvb::Query& q) {
+  std::size_t sum = 0;
+  for (int c = 0; c < 31; ++c) {
+    if (q.isNull(c)) continue;
+    switch (c) {
+      case 0: case 3: case 15: case 16: case 17: case 19: case 28: case 29: case 30:
+        sum += static_cast<std::size_t>(q.integer(c));
+        break;
+      case 5: case 6:
+        sum += static_cast<std::size_t>(q.real(c));
+        break;
+      default:
+        sum += q.textView(c).size();
     }
-    bytes += result->body.size();
-    latencies.push_back(std::chrono::duration<double, std::milli>(end - start).count());
   }
-  if (!latencies.empty()) {
-    std::nth_element(latencies.begin(), latencies.begin() + latencies.size() / 2, latencies.end());
-    state.counters["median_ms"] =
-        benchmark::Counter(latencies[latencies.size() / 2], benchmark::Counter::kAvgThreads);
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  return sum;
 }
-BENCHMARK(BM_SearchUsersHttp)->Threads(8)->UseRealTime()->MinTime(3.0);
 
-void BM_SearchUsersSqlite(benchmark::State& state) {
+double milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Runs `perThread` requests on each of kClients threads at once; every request's time in milliseconds.
+template <class MakeWorker>
+std::vector<double> concurrently(int perThread, MakeWorker makeWorker) {
+  std::vector<double> times;
+  std::mutex mutex;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kClients; ++t) {
+    threads.emplace_back([&, t] {
+      auto work = makeWorker(t);
+      std::vector<double> mine;
+      for (int i = 0; i < perThread; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        work(static_cast<std::size_t>(t * perThread + i));
+        mine.push_back(milliseconds(std::chrono::steady_clock::now() - start));
+      }
+      std::lock_guard lock(mutex);
+      times.insert(times.end(), mine.begin(), mine.end());
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  return times;
+}
+
+double percentile(std::vector<double> samples, double p) {
+  if (samples.empty()) return 0;
+  const auto at = samples.begin() + static_cast<std::ptrdiff_t>(p * static_cast<double>(samples.size() - 1));
+  std::nth_element(samples.begin(), at, samples.end());
+  return *at;
+}
+
+void BM_SearchUsersBesideSqlite(benchmark::State& state) {
   Fixture& f = fixture();
-  hvb::Database database(f.server->config().dbPath);
-  hvb::Connection& db = database.connection();
-  std::size_t i = 0;
+  constexpr int kPerThread = 25;
+  std::vector<double> http, sqlite;
+  std::size_t replyBytes = 0, rows = 0;
+  bool failed = false;
   for (auto _ : state) {
-    const auto& city = hvb::demoCities()[i++ % hvb::demoCities().size()];
-    hvb::SearchQuery query;
-    query.latitude = city.latitude;
-    query.longitude = city.longitude;
-    query.radiusMiles = 80.5;
-    query.providers = true;
-    auto users = hvb::searchUsers(db, query, "http://127.0.0.1");
-    benchmark::DoNotOptimize(users);
+    auto httpTimes = concurrently(kPerThread, [&](int) {
+      auto client = std::make_shared<httplib::Client>("127.0.0.1", f.port);
+      client->set_keep_alive(true);
+      return [client, &failed, &replyBytes](std::size_t i) {
+        // What QNetworkAccessManager sends; the reply is taken apart as it does.
+        auto result = client->Get(target(i), {{"Accept-Encoding", "gzip, deflate"}});
+        if (!result || result->status != 200) failed = true;
+        else replyBytes = result->body.size();
+      };
+    });
+    auto sqliteTimes = concurrently(kPerThread, [&](int) {
+      auto database = std::make_shared<hvb::Database>(f.server->config().dbPath);
+      return [database, &rows](std::size_t i) {
+        hvb::Connection& db = database->connection();
+        std::size_t n = 0, sum = 0;
+        hvb::forEachUserRow(db, hvb::searchUserIds(db, queryAt(i)), [&](const hvb::Query& q) {
+          sum += readRow(q);
+          ++n;
+        });
+        benchmark::DoNotOptimize(sum);
+        rows = n;
+      };
+    });
+    http.insert(http.end(), httpTimes.begin(), httpTimes.end());
+    sqlite.insert(sqlite.end(), sqliteTimes.begin(), sqliteTimes.end());
   }
-  state.SetItemsProcessed(state.iterations());
+  if (failed) state.SkipWithError("a request failed");
+  const double httpMedian = percentile(http, 0.5), sqliteMedian = percentile(sqlite, 0.5);
+  const double httpP99 = percentile(http, 0.99), sqliteP99 = percentile(sqlite, 0.99);
+  state.counters["http_median_ms"] = httpMedian;
+  state.counters["http_p99_ms"] = httpP99;
+  state.counters["sqlite_median_ms"] = sqliteMedian;
+  state.counters["sqlite_p99_ms"] = sqliteP99;
+  state.counters["x_median"] = httpMedian / sqliteMedian;
+  state.counters["x_p99"] = httpP99 / sqliteP99;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["reply_kB"] = static_cast<double>(replyBytes) / 1000.0;
 }
-BENCHMARK(BM_SearchUsersSqlite)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_SearchUsersBesideSqlite)->Iterations(4)->Unit(benchmark::kMillisecond);
 
-// Only the indexed bounding-box scan and the exact distance, without building the user dictionaries.
+// Only the indexed bounding-box scan and the exact distance, without reading the user rows.
 void BM_SearchUsersBoundingBoxOnly(benchmark::State& state) {
   Fixture& f = fixture();
   hvb::Database database(f.server->config().dbPath);

@@ -1,7 +1,9 @@
+#include "Search.h"
 #include "BackendFixture.h"
 #include "Db.h"
 #include "Geo.h"
 #include "Seed.h"
+#include "Views.h"
 
 class SearchTest : public BackendTest {
  protected:
@@ -117,4 +119,54 @@ TEST_F(SearchTest, DemoDataHasTalentAndClientsAroundEveryCity) {
       EXPECT_GE(reply["response"].size(), 3u) << kind << " around " << city.locality;
     }
   }
+}
+
+// The search reads all its users' rows in one statement: each user must come out exactly as the user's
+// own dictionary (school, media addresses, a demander's open projects), in the ranked order, none dropped.
+TEST_F(SearchTest, UsersComeOutAsTheirOwnDictionariesInRankedOrder) {
+  hvb::seedDemo(server_->database());
+  hvb::Connection& db = server_->database().connection();
+  const std::string baseUrl = "http://127.0.0.1:" + std::to_string(server_->port());
+  const hvb::City& city = hvb::demoCities().front();
+  struct Case {
+    const char* name;
+    Fields fields;
+    hvb::SearchQuery query;
+  };
+  hvb::SearchQuery nearby;
+  nearby.latitude = city.latitude;
+  nearby.longitude = city.longitude;
+  nearby.radiusMiles = 60;
+  hvb::SearchQuery newest;  // no place: newest first
+  hvb::SearchQuery demanders = newest;
+  demanders.providers = false;
+  const Case cases[] = {
+      {"nearby",
+       {{"lat", std::to_string(city.latitude)}, {"lon", std::to_string(city.longitude)}, {"radius", "60"}},
+       nearby},
+      {"newest", {}, newest},
+      {"demanders", {{"type", "demander"}}, demanders},
+  };
+  bool school = false, media = false, openProject = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json reply = get("users/search_users", c.fields);
+    ASSERT_TRUE(isSuccess(reply));
+    const std::vector<std::int64_t> ranked = hvb::searchUserIds(db, c.query);
+    ASSERT_GT(ranked.size(), 10u);
+    std::vector<std::int64_t> ids;
+    for (const Json& user : reply["response"]) {
+      const std::int64_t id = user["id"];
+      ids.push_back(id);
+      EXPECT_EQ(user, hvb::userDict(db, id, hvb::UserView::Public, baseUrl)) << "user " << id;
+      school = school || !user["school_name"].is_null();
+      media = media || !user["video_url"].is_null() || !user["avatar_url"].is_null();
+      openProject = openProject || (user.contains("open_bookings") && !user["open_bookings"].empty());
+    }
+    EXPECT_EQ(ids, ranked);
+  }
+  // The demo data gives these checks something to compare.
+  EXPECT_TRUE(school);
+  EXPECT_TRUE(media);
+  EXPECT_TRUE(openProject);
 }

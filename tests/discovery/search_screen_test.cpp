@@ -416,3 +416,29 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
   EXPECT_EQ(screen->mapToggleButton()->text(), QStringLiteral("List"));
   EXPECT_FALSE(screen->shouldSwitchToMapOnAppear());
 }
+
+TEST_F(SearchScreenTest, ARefusedFavouriteTakesTheCardsHeartBackAsTheListDoes) {
+  fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
+  fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);
+  MainViewController* screen = startUp();
+  ASSERT_TRUE(fixture->session->loggedIn());
+
+  // Only talent can be someone's favourite: the backend refuses a client.
+  halvery::MapMarker* client = nullptr;
+  for (const auto& marker : screen->mapViewMarkers()) {
+    if (!(*marker->userDataAs<std::shared_ptr<HVUser>>())->isProvider) client = marker.get();
+  }
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(screen->didTapMarker(client));
+  HVUserInfoWindow* window = screen->visibleMapInfoWindow();
+  ASSERT_NE(window, nullptr);
+  halvery::ImageButton* heart = window->fullFavouritesButton();
+  ASSERT_TRUE(heart->isVisibleTo(window));
+  EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite-Off"));
+
+  QTest::mouseClick(heart, Qt::LeftButton);
+  EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite"));
+  QTRY_COMPARE_WITH_TIMEOUT(halvery::AlertView::openAlerts().size(), 1, kTimeoutMs);
+  EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite-Off"));
+  EXPECT_FALSE(fixture->session->isUserInFavourites(*screen->selectedUser()));
+}

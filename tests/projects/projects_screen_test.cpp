@@ -200,7 +200,9 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   EXPECT_EQ(screen->lists().count(S::Pending), 0);
   EXPECT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("0 PENDING")));
   EXPECT_EQ(f->session->menuBookingsCount(), 1) << "still to be done, now in CURRENT";
-  EXPECT_FALSE(f->session->loggedInUser()->stripeRecipientID.isEmpty())
+  // The identifiers are refreshed by a request of their own, which may answer after the lists.
+  EXPECT_TRUE(halvery_test::waitUntil(
+      [&] { return !f->session->loggedInUser()->stripeRecipientID.isEmpty(); }, kTimeoutMs))
       << "identifiers refreshed after the save";
   EXPECT_EQ(f->ledgerOf(talent), std::make_pair(150.0, 0.0));
 

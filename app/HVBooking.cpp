@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include "app/HVRecordFields.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/Json.h"
@@ -15,13 +16,50 @@ std::shared_ptr<HVUser> userOrNull(const QJsonValue& v) {
   return json::isObject(v) ? HVUser::initWithDictionary(v.toObject()) : nullptr;
 }
 
-// A review date of the envelope: a number, or the leading number of a text. Null, an absent key
-// and any other kind leave it absent (an absent key must not turn into 1 January 1970).
-std::optional<QDateTime> reviewDate(const QJsonValue& v) {
-  if (json::isNumber(v)) return hvDateFromSeconds(json::number(v));
-  if (json::isText(v)) return hvDateFromSeconds(json::leadingDouble(v.toString()));
-  return std::nullopt;
+using Draft = HVBookingDraft;
+
+template <auto Member>
+void readDate(Draft& d, const json::Value& v) {
+  if (v.isNumber()) d.record.*Member = hvDateFromSeconds(v.number());
 }
+
+// A review date: a number, or the leading number of a text. Null, an absent key
+// and any other kind leave it absent (an absent key must not turn into 1 January 1970).
+template <auto Member>
+void readReviewDate(Draft& d, const json::Value& v) {
+  if (v.isNumber()) {
+    d.record.*Member = hvDateFromSeconds(v.number());
+  } else if (v.isText()) {
+    d.record.*Member = hvDateFromSeconds(json::leadingDouble(v.text()));
+  } else {
+    d.record.*Member = std::nullopt;
+  }
+}
+
+const json::Field<Draft> kBookingFields[] = {
+    {"title", json::readText<Draft, &HVBooking::title>},
+    {"due_date", readDate<&HVBooking::dueDate>},
+    {"ica_sent", json::readFlag<Draft, &HVBooking::icaSent>},
+    {"accepted", json::readFlag<Draft, &HVBooking::accepted>},
+    {"rejected", json::readFlag<Draft, &HVBooking::rejected>},
+    {"completed", json::readFlag<Draft, &HVBooking::completed>},
+    {"confirmed", json::readFlag<Draft, &HVBooking::confirmed>},
+    {"paid", json::readFlag<Draft, &HVBooking::paid>},
+    {"rate_demander", json::readInt32<Draft, &HVBooking::rateDemander>},
+    {"rate_provider", json::readInt32<Draft, &HVBooking::rateProvider>},
+    {"id", json::readInt32<Draft, &HVBooking::bookingID>},
+    {"budget", json::readInt32<Draft, &HVBooking::budget>},
+    {"latitude", json::readReal<Draft, &HVBooking::latitude>},
+    {"longitude", json::readReal<Draft, &HVBooking::longitude>},
+    {"created_at", readDate<&HVBooking::dateCreated>},
+    {"date_paid", readDate<&HVBooking::datePaid>},
+    {"date_reviewed_demander", readReviewDate<&HVBooking::dateDemanderReviewed>},
+    {"date_reviewed_provider", readReviewDate<&HVBooking::dateProviderReviewed>},
+    {"description", json::readText<Draft, &HVBooking::bookingDescription>},
+    {"review_demander", json::readText<Draft, &HVBooking::reviewDemander>},
+    {"review_provider", json::readText<Draft, &HVBooking::reviewProvider>},
+    {"status", json::readText<Draft, &HVBooking::status>},
+};
 
 // Helpers that set a field only when the key holds the expected kind.
 struct Reader {
@@ -47,6 +85,15 @@ struct Reader {
     if (json::isText(v)) field = json::textValue(v);
   }
 };
+
+}  // namespace
+
+const json::FieldTable<HVBookingDraft>& HVBookingDraft::fields() {
+  static const json::FieldTable<HVBookingDraft> table(kBookingFields);
+  return table;
+}
+
+namespace {
 
 bool containsUser(const std::optional<QList<std::shared_ptr<HVUser>>>& users, std::int32_t userID) {
   if (!users) return false;
@@ -123,29 +170,11 @@ void HVBooking::readEnvelope(const QJsonObject& envelope, bool readDemander) {
 }
 
 void HVBooking::readBookingData(const QJsonObject& d) {
-  const Reader r{d};
-  r.string(QLatin1StringView("title"), title);
-  r.date(QLatin1StringView("due_date"), dueDate);
-  r.flag(QLatin1StringView("ica_sent"), icaSent);
-  r.flag(QLatin1StringView("accepted"), accepted);
-  r.flag(QLatin1StringView("rejected"), rejected);
-  r.flag(QLatin1StringView("completed"), completed);
-  r.flag(QLatin1StringView("confirmed"), confirmed);
-  r.flag(QLatin1StringView("paid"), paid);
-  r.int32(QLatin1StringView("rate_demander"), rateDemander);
-  r.int32(QLatin1StringView("rate_provider"), rateProvider);
-  r.int32(QLatin1StringView("id"), bookingID);
-  r.int32(QLatin1StringView("budget"), budget);
-  r.real(QLatin1StringView("latitude"), latitude);
-  r.real(QLatin1StringView("longitude"), longitude);
-  r.date(QLatin1StringView("created_at"), dateCreated);
-  r.date(QLatin1StringView("date_paid"), datePaid);
-  dateDemanderReviewed = reviewDate(d.value(QLatin1StringView("date_reviewed_demander")));
-  dateProviderReviewed = reviewDate(d.value(QLatin1StringView("date_reviewed_provider")));
-  r.string(QLatin1StringView("description"), bookingDescription);
-  r.string(QLatin1StringView("review_demander"), reviewDemander);
-  r.string(QLatin1StringView("review_provider"), reviewProvider);
-  r.string(QLatin1StringView("status"), status);
+  HVBookingDraft draft{*this};
+  for (const auto& field : HVBookingDraft::fields().fields()) {
+    const QJsonValue v = d.value(field.latin1Key());
+    if (!v.isUndefined()) field.read(draft, json::Value(v));
+  }
 }
 
 void HVBooking::setBookingInfo(const QJsonObject& d) {

@@ -159,6 +159,11 @@ void HVNetworkHandler::sendHVPostRequestWithTrailingURL(const QString& path, con
   send(QStringLiteral("POST"), addressForPath(path), parameters, std::move(completion));
 }
 
+void HVNetworkHandler::sendHVRequestToTrailingURL(const QString& path, const HVParameters& parameters,
+                                                  HVTransportCompletion completion) {
+  sendRequestToURL(addressForPath(path), parameters, std::move(completion));
+}
+
 void HVNetworkHandler::sendRequestWithURL(const QString& url, const HVParameters& parameters,
                                           HVCompletion completion) {
   send(QStringLiteral("GET"), url, parameters, std::move(completion));

@@ -59,6 +59,10 @@ class HVNetworkHandler : public QObject {
   // travel in the address.
   void sendHVPostRequestWithTrailingURL(const QString& path, const HVParameters& parameters,
                                         HVCompletion completion);
+  // GET base URL + "/" + path and hand over the transport's result undecoded,
+  // for a large reply that its reader decodes in one streaming pass.
+  void sendHVRequestToTrailingURL(const QString& path, const HVParameters& parameters,
+                                  HVTransportCompletion completion);
   // GET a full address outside the backend (directions), same reply handling.
   void sendRequestWithURL(const QString& url, const HVParameters& parameters, HVCompletion completion);
   // GET a full address and hand over the transport's result undecoded.

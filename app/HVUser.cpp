@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "app/HVBooking.h"
+#include "app/HVRecordFields.h"
 #include "platform/Geodesic.h"
 #include "platform/Json.h"
 
@@ -13,97 +14,82 @@ namespace json = halvery::json;
 
 namespace {
 
-// Reads `key` into `field` when it is a text; returns whether it did.
-bool takeText(const QJsonObject& d, QLatin1StringView key, QString& field) {
-  const QJsonValue v = d.value(key);
-  if (!json::isText(v)) return false;
-  field = json::textValue(v);
-  return true;
+using Draft = HVUserDraft;
+
+void readRating(Draft& d, const json::Value& v, std::int32_t Draft::*rate) {
+  if (v.isNumber()) d.*rate = v.int32();
 }
+
+// The badge's name as its number; any other text or kind is no badge.
+void readBadge(Draft& d, const json::Value& v) {
+  static constexpr const char* kNames[] = {"blue", "bronze", "silver", "gold"};
+  for (std::int32_t i = 0; i < 4; ++i) {
+    if (v.textIs(QLatin1StringView(kNames[i]))) {
+      d.record.userBadge = i + 1;
+      return;
+    }
+  }
+}
+
+const json::Field<Draft> kUserFields[] = {
+    {"token", json::readText<Draft, &HVUser::userToken>},
+    {"is_provider", json::readFlag<Draft, &HVUser::isProvider>},
+    {"portfolio", json::readText<Draft, &HVUser::portfolioLink>},
+    {"location_mode", json::readText<Draft, &HVUser::locationMode>},
+    {"latitude", json::readReal<Draft, &HVUser::userLatitude>},
+    {"longitude", json::readReal<Draft, &HVUser::userLongitude>},
+    {"description", json::readText<Draft, &HVUser::userDescription>},
+    {"rate_provider", [](Draft& d, const json::Value& v) { readRating(d, v, &Draft::rateProvider); }},
+    {"rate_demander", [](Draft& d, const json::Value& v) { readRating(d, v, &Draft::rateDemander); }},
+    {"avatar_url", json::readText<Draft, &HVUser::photoURL>},
+    {"hourly_rate", json::readInt32<Draft, &HVUser::hourlyRate>},
+    {"experience", json::readText<Draft, &HVUser::userExperience>},
+    {"skills", json::readText<Draft, &HVUser::userSkills>},
+    {"device_token", json::readText<Draft, &HVUser::deviceToken>},
+    {"user_city", json::readText<Draft, &HVUser::userCity>},
+    {"state", json::readText<Draft, &HVUser::userState>},
+    {"zip", json::readText<Draft, &HVUser::userZIP>},
+    {"linkedin_id", json::readText<Draft, &HVUser::linkedInID>},
+    {"linkedin_token", json::readText<Draft, &HVUser::linkedInUserToken>},
+    {"email", json::readText<Draft, &HVUser::userEmail>},
+    {"video_url", json::readText<Draft, &HVUser::videoURL>},
+    {"stripe_customer_id", json::readText<Draft, &HVUser::stripeCustomerID>},
+    {"stripe_recipient_id", json::readText<Draft, &HVUser::stripeRecipientID>},
+    {"school_id", json::readInt64<Draft, &HVUser::userSchoolID>},
+    {"school_name", json::readText<Draft, &HVUser::userSchoolName>},
+    {"category_id", json::readInt64<Draft, &HVUser::userCategoryID>},
+    {"summary", json::readText<Draft, &HVUser::userSummary>},
+    {"company_name", json::readText<Draft, &HVUser::userCompany>},
+    {"company_description", json::readText<Draft, &HVUser::userCompanyDescription>},
+    {"years_in_industry", json::readReal<Draft, &HVUser::numberOfYearsInIndustry>},
+    {"open_bookings", nullptr},
+    {"badge", readBadge},
+    {"id", [](Draft& d, const json::Value& v) { d.record.userID = v.anyInt32(); }},  // no kind test
+    {"name", json::readText<Draft, &HVUser::fullName>},
+};
+
+// The texts that keyword searches look in, in the order they are joined: the name last.
+constexpr QString HVUser::*kSearchedTexts[] = {
+    &HVUser::userDescription, &HVUser::userExperience,
+    &HVUser::userSkills,      &HVUser::userCity,
+    &HVUser::userState,       &HVUser::userEmail,
+    &HVUser::userSchoolName,  &HVUser::userSummary,
+    &HVUser::userCompany,     &HVUser::userCompanyDescription,
+    &HVUser::fullName,
+};
 
 }  // namespace
 
-HVUser::HVUser() = default;
-HVUser::~HVUser() = default;
+const json::FieldTable<HVUserDraft>& HVUserDraft::fields() {
+  static const json::FieldTable<HVUserDraft> table(kUserFields);
+  return table;
+}
 
-std::shared_ptr<HVUser> HVUser::initWithDictionary(const QJsonObject& d) {
-  auto user = std::make_shared<HVUser>();
-  HVUser& u = *user;
-  QString search;
-  auto addToSearch = [&search](const QString& s) { search += s; };
-  auto number = [&d](QLatin1StringView key, auto setter) {
-    const QJsonValue v = d.value(key);
-    if (json::isNumber(v)) setter(v);
-  };
-
-  takeText(d, QLatin1StringView("token"), u.userToken);
-  number(QLatin1StringView("is_provider"), [&](const QJsonValue& v) { u.isProvider = json::truthValue(v); });
-  takeText(d, QLatin1StringView("portfolio"), u.portfolioLink);
-  takeText(d, QLatin1StringView("location_mode"), u.locationMode);
-  number(QLatin1StringView("latitude"), [&](const QJsonValue& v) { u.userLatitude = json::number(v); });
-  number(QLatin1StringView("longitude"), [&](const QJsonValue& v) { u.userLongitude = json::number(v); });
-  if (takeText(d, QLatin1StringView("description"), u.userDescription)) addToSearch(u.userDescription);
-  std::int32_t rateProvider = 0;
-  std::int32_t rateDemander = 0;
-  number(QLatin1StringView("rate_provider"),
-         [&](const QJsonValue& v) { rateProvider = json::int32Value(v); });
-  number(QLatin1StringView("rate_demander"),
-         [&](const QJsonValue& v) { rateDemander = json::int32Value(v); });
+void HVUserDraft::finish() {
+  HVUser& u = record;
   u.rating = u.isProvider ? rateProvider : rateDemander;
-  takeText(d, QLatin1StringView("avatar_url"), u.photoURL);
-  number(QLatin1StringView("hourly_rate"), [&](const QJsonValue& v) { u.hourlyRate = json::int32Value(v); });
-  if (takeText(d, QLatin1StringView("experience"), u.userExperience)) addToSearch(u.userExperience);
-  if (takeText(d, QLatin1StringView("skills"), u.userSkills)) addToSearch(u.userSkills);
-  takeText(d, QLatin1StringView("device_token"), u.deviceToken);
-  if (takeText(d, QLatin1StringView("user_city"), u.userCity)) addToSearch(u.userCity);
-  if (takeText(d, QLatin1StringView("state"), u.userState)) addToSearch(u.userState);
-  takeText(d, QLatin1StringView("zip"), u.userZIP);
-  takeText(d, QLatin1StringView("linkedin_id"), u.linkedInID);
-  takeText(d, QLatin1StringView("linkedin_token"), u.linkedInUserToken);
-  if (takeText(d, QLatin1StringView("email"), u.userEmail)) addToSearch(u.userEmail);
-  takeText(d, QLatin1StringView("video_url"), u.videoURL);
-  takeText(d, QLatin1StringView("stripe_customer_id"), u.stripeCustomerID);
-  takeText(d, QLatin1StringView("stripe_recipient_id"), u.stripeRecipientID);
-  number(QLatin1StringView("school_id"), [&](const QJsonValue& v) { u.userSchoolID = json::int64Value(v); });
-  if (takeText(d, QLatin1StringView("school_name"), u.userSchoolName)) addToSearch(u.userSchoolName);
-  number(QLatin1StringView("category_id"),
-         [&](const QJsonValue& v) { u.userCategoryID = json::int64Value(v); });
-  if (takeText(d, QLatin1StringView("summary"), u.userSummary)) addToSearch(u.userSummary);
-  if (takeText(d, QLatin1StringView("company_name"), u.userCompany)) addToSearch(u.userCompany);
-  if (takeText(d, QLatin1StringView("company_description"), u.userCompanyDescription))
-    addToSearch(u.userCompanyDescription);
-  number(QLatin1StringView("years_in_industry"),
-         [&](const QJsonValue& v) { u.numberOfYearsInIndustry = json::number(v); });
-
-  const QJsonValue openBookings = d.value(QLatin1StringView("open_bookings"));
-  if (json::isList(openBookings)) {
-    const QJsonArray list = openBookings.toArray();
-    QList<std::shared_ptr<HVBooking>> bookings;
-    bookings.reserve(list.size());
-    const std::weak_ptr<HVUser> self = user;
-    for (const QJsonValue& entry : list) {
-      if (entry.isObject()) bookings.append(HVBooking::initWithOpenBooking(entry.toObject(), self));
-    }
-    u.openBookings = std::move(bookings);
-  }
-
-  const QJsonValue badge = d.value(QLatin1StringView("badge"));
-  if (json::isText(badge)) {
-    const QString b = badge.toString();
-    if (b == QLatin1StringView("blue"))
-      u.userBadge = 1;
-    else if (b == QLatin1StringView("bronze"))
-      u.userBadge = 2;
-    else if (b == QLatin1StringView("silver"))
-      u.userBadge = 3;
-    else if (b == QLatin1StringView("gold"))
-      u.userBadge = 4;
-  }
-
-  u.numberOfDollarSigns = u.isProvider ? dollarSignsForRate(u.hourlyRate) : 0;
-  u.userID = json::anyInt32(d.value(QLatin1StringView("id")));
-
-  if (takeText(d, QLatin1StringView("name"), u.fullName)) {
+  u.numberOfDollarSigns = u.isProvider ? HVUser::dollarSignsForRate(u.hourlyRate) : 0;
+  if (!u.fullName.isNull()) {
     // Split at every single blank: "Ann  Lee" has an empty middle piece, "Lee " an empty last one.
     const qsizetype firstBlank = u.fullName.indexOf(u' ');
     const qsizetype lastBlank = u.fullName.lastIndexOf(u' ');
@@ -111,9 +97,43 @@ std::shared_ptr<HVUser> HVUser::initWithDictionary(const QJsonObject& d) {
     u.lastName = lastBlank < 0 ? u.fullName : u.fullName.mid(lastBlank + 1);
     if (u.firstName.isNull()) u.firstName = QStringLiteral("");
     if (u.lastName.isNull()) u.lastName = QStringLiteral("");
-    addToSearch(u.fullName);
   }
-  u.searchString = search.isNull() ? QStringLiteral("") : search;
+  // One allocation for the joined text.
+  qsizetype length = 0;
+  for (const auto text : kSearchedTexts) length += (u.*text).size();
+  if (length == 0) {
+    u.searchString = QStringLiteral("");
+    return;
+  }
+  QString search;
+  search.reserve(length);
+  for (const auto text : kSearchedTexts) search += u.*text;
+  u.searchString = std::move(search);
+}
+
+HVUser::HVUser() = default;
+HVUser::~HVUser() = default;
+
+std::shared_ptr<HVUser> HVUser::initWithDictionary(const QJsonObject& d) {
+  auto user = std::make_shared<HVUser>();
+  HVUserDraft draft{*user};
+  for (const auto& field : HVUserDraft::fields().fields()) {
+    const QJsonValue v = d.value(field.latin1Key());
+    if (v.isUndefined()) continue;
+    if (field.read) {
+      field.read(draft, json::Value(v));
+    } else if (v.isArray()) {  // open projects
+      const QJsonArray list = v.toArray();
+      QList<std::shared_ptr<HVBooking>> bookings;
+      bookings.reserve(list.size());
+      const std::weak_ptr<HVUser> self = user;
+      for (const QJsonValue& entry : list) {
+        if (entry.isObject()) bookings.append(HVBooking::initWithOpenBooking(entry.toObject(), self));
+      }
+      user->openBookings = std::move(bookings);
+    }
+  }
+  draft.finish();
   return user;
 }
 

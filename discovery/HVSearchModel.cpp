@@ -8,9 +8,13 @@
 #include <limits>
 #include <vector>
 
+#include "app/HVNetworkHandler.h"
+#include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "discovery/SearchSettings.h"
+#include "platform/HttpTransport.h"
+#include "platform/VectorState.h"
 
 namespace HVSearch {
 
@@ -73,6 +77,21 @@ SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t
   return k;
 }
 
+// Drops the users a search does not show (latitude plus longitude 0) and gives the others their
+// keyword hits (providers only) and their distance from `viewer` (from 0, 0 with nobody signed in).
+void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer) {
+  halvery::clearUpperVectorState();
+  const HVUser origin;
+  const HVUser& from = viewer ? *viewer : origin;
+  users.removeIf([](const std::shared_ptr<HVUser>& user) {
+    return !user || user->userLatitude + user->userLongitude == 0.0;
+  });
+  for (const auto& user : users) {
+    if (user->isProvider) user->setSearchIncidencesWithTags(settings.tags);
+    user->setDistanceFromWithUser(from);
+  }
+}
+
 }  // namespace
 
 HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser) {
@@ -97,17 +116,28 @@ QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const Sea
   if (!response.isArray()) return users;  // missing (or not a list) counts as no users
   const QJsonArray list = response.toArray();
   users.reserve(list.size());
-  const HVUser origin;  // nobody signed in: distances from 0, 0
-  const HVUser& from = viewer ? *viewer : origin;
   for (const QJsonValue& entry : list) {
-    if (!entry.isObject()) continue;  // nulls are skipped, and so is anything else that is no user
-    std::shared_ptr<HVUser> user = HVUser::initWithDictionary(entry.toObject());
-    if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
-    if (user->isProvider) user->setSearchIncidencesWithTags(settings.tags);
-    user->setDistanceFromWithUser(from);
-    users.append(std::move(user));
+    // Nulls are skipped, and so is anything else that is no user.
+    if (entry.isObject()) users.append(HVUser::initWithDictionary(entry.toObject()));
   }
+  keepShown(users, settings, viewer);
   return users;
+}
+
+QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
+                                            const HVUser* viewer, QStringList& errors) {
+  errors.clear();
+  halvery::clearUpperVectorState();
+  if (result.error.isEmpty()) {
+    if (auto users = HVRecordStream::usersOfReply(result.body)) {
+      keepShown(*users, settings, viewer);
+      return std::move(*users);
+    }
+  }
+  std::optional<QJsonObject> reply;
+  HVNetworkHandler::decodeReply(result, reply, errors);
+  if (!reply) return {};
+  return decodeUsers(reply->value(QStringLiteral("response")), settings, viewer);
 }
 
 void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,
@@ -135,6 +165,17 @@ bool HVSearchModel::applyReply(std::uint64_t ticket, const QJsonObject& reply, c
   return true;
 }
 
+bool HVSearchModel::applyResult(std::uint64_t ticket, const halvery::HttpResult& result,
+                                const SearchSettings& settings, const HVUser* viewer, QStringList& errors) {
+  errors.clear();
+  if (!isLatest(ticket)) return false;
+  QList<std::shared_ptr<HVUser>> users = HVSearch::decodeResult(result, settings, viewer, errors);
+  if (!errors.isEmpty()) return false;
+  sortArray(users, settings, sorting_);
+  searchResults_ = std::move(users);
+  return true;
+}
+
 QList<std::shared_ptr<HVUser>> HVSearchModel::filterSearchResults(const QJsonValue& response,
                                                                   const SearchSettings& settings,
                                                                   const HVUser* viewer) {
@@ -158,6 +199,7 @@ void HVSearchModel::sortResults(std::int32_t sortType) {
 }
 
 void HVSearchModel::measureDistancesFrom(const HVUser* viewer) {
+  halvery::clearUpperVectorState();
   const HVUser origin;
   for (const auto& user : searchResults_) user->setDistanceFromWithUser(viewer ? *viewer : origin);
 }

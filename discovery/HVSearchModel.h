@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,10 @@ class QJsonValue;
 class SearchSettings;
 
 using HVParameters = QList<QPair<QString, QString>>;
+
+namespace halvery {
+struct HttpResult;
+}
 
 namespace HVSearch {
 
@@ -32,6 +37,13 @@ HVParameters searchParameters(const SearchSettings& settings, const HVUser* logg
 // user the distance from `viewer` (from 0, 0 with nobody signed in). Not ordered.
 QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
                                            const HVUser* viewer);
+
+// The users of the transport's result of a search, kept and measured as
+// decodeUsers does, decoded from the body in one streaming pass (a reply the
+// pass does not take is read as a QJsonObject, with the same outcome). Errors of
+// the transport or the reply come back in `errors`, with no users.
+QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
+                                            const HVUser* viewer, QStringList& errors);
 
 // Orders in place by category match, open projects (demander searches), school
 // match, keyword hits, then the sort key; users equal under all keep their order.
@@ -51,6 +63,11 @@ class HVSearchModel {
   // a search that a later one replaced.
   bool applyReply(std::uint64_t ticket, const QJsonObject& reply, const SearchSettings& settings,
                   const HVUser* viewer);
+
+  // The same for the transport's result of the search (see decodeResult). False,
+  // with nothing changed, for a stale ticket or when `errors` were filled.
+  bool applyResult(std::uint64_t ticket, const halvery::HttpResult& result, const SearchSettings& settings,
+                   const HVUser* viewer, QStringList& errors);
 
   QList<std::shared_ptr<HVUser>> filterSearchResults(const QJsonValue& response,
                                                      const SearchSettings& settings, const HVUser* viewer);

@@ -21,6 +21,7 @@
 #include "platform/AttributedText.h"
 #include "platform/BundleImage.h"
 #include "platform/Fonts.h"
+#include "platform/HttpTransport.h"
 #include "platform/ImageView.h"
 #include "platform/MapView.h"
 #include "platform/NavigationController.h"
@@ -348,17 +349,17 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
   QPointer<MainViewController> self(this);
-  handler->sendHVRequestWithTrailingURL(
+  handler->sendHVRequestToTrailingURL(
       QString::fromLatin1(HVSearch::kSearchPath), parameters,
-      [self, ticket, settings](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+      [self, ticket, settings](const halvery::HttpResult& result) {
         // A reply of a search that a later one replaced would put stale results
         // (or stale errors) over the newer ones: only the latest search's counts.
         if (!self || !self->m_search.isLatest(ticket)) return;
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
+        QStringList errors;
+        if (!self->m_search.applyResult(ticket, result, *settings, self->viewer(), errors)) {
+          if (!errors.isEmpty()) displayErrors(errors);
           return;
         }
-        self->m_search.applyReply(ticket, reply.value_or(QJsonObject{}), *settings, self->viewer());
         self->populateMapView(self->searchResults());
         self->m_resultsTableView->reloadData();
         if (self->searchResults().isEmpty() && self->m_listShown) self->mapToggleButtonPressed();

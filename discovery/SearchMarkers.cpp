@@ -8,6 +8,7 @@
 
 #include "app/HVBooking.h"
 #include "app/HVUser.h"
+#include "platform/VectorState.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ HVCoordinate calculateCoordinateFrom(HVCoordinate from, double bearing, double d
 }
 
 std::vector<HVMarkerPlacement> placeMarkers(const QList<std::shared_ptr<HVUser>>& users) {
+  halvery::clearUpperVectorState();
   std::vector<HVMarkerPlacement> markers;
   markers.reserve(users.size());
   for (const auto& user : users) {

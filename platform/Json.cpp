@@ -26,10 +26,107 @@ bool isAsciiDigit(QChar c) {
 
 }  // namespace
 
+Value::Value(const QJsonValue& v) {
+  switch (v.type()) {
+    case QJsonValue::Null:
+      kind_ = Kind::Null;
+      break;
+    case QJsonValue::Bool:
+      *this = boolean(v.toBool());
+      break;
+    case QJsonValue::Double: {
+      kind_ = Kind::Number;
+      number_ = v.toDouble();
+      // Integers beyond 2^53 keep their exact value where Qt stored them as integers.
+      constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+      const qint64 exact = v.toInteger(kNone);
+      if (exact != kNone) {
+        integer_ = exact;
+        exact_ = true;
+      }
+      break;
+    }
+    case QJsonValue::String:
+      kind_ = Kind::Text;
+      qtText_ = v.toString();
+      if (qtText_.isNull()) qtText_ = QStringLiteral("");
+      break;
+    case QJsonValue::Array:
+      kind_ = Kind::List;
+      break;
+    case QJsonValue::Object:
+      kind_ = Kind::Object;
+      break;
+    case QJsonValue::Undefined:
+      break;
+  }
+}
+
+Value Value::boolean(bool b) {
+  Value v(Kind::Bool);
+  v.number_ = b ? 1.0 : 0.0;
+  return v;
+}
+
+Value Value::integer(std::int64_t i) {
+  Value v(Kind::Number);
+  v.number_ = static_cast<double>(i);
+  v.integer_ = i;
+  v.exact_ = true;
+  return v;
+}
+
+Value Value::real(double d) {
+  Value v(Kind::Number);
+  v.number_ = d;
+  return v;
+}
+
+Value Value::utf8(std::string_view text) {
+  Value v(Kind::Text);
+  v.utf8_ = text;
+  return v;
+}
+
+double Value::number() const {
+  return isNumber() ? number_ : 0.0;
+}
+
+std::int32_t Value::int32() const {
+  return truncToInt32(number());
+}
+
+std::int64_t Value::int64() const {
+  if (kind_ == Kind::Number && exact_) return integer_;
+  return truncToInt64(number());
+}
+
+QString Value::text() const {
+  if (kind_ != Kind::Text) return {};
+  if (!qtText_.isNull()) return qtText_;
+  QString s = QString::fromUtf8(utf8_.data(), qsizetype(utf8_.size()));
+  if (s.isNull()) s = QStringLiteral("");
+  return s;
+}
+
+bool Value::textIs(QLatin1StringView s) const {
+  if (kind_ != Kind::Text) return false;
+  if (!qtText_.isNull()) return qtText_ == s;
+  // Latin-1 beyond ASCII is two bytes in UTF-8: compare as text then.
+  for (const char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return text() == s;
+  }
+  return utf8_ == std::string_view(s.data(), std::size_t(s.size()));
+}
+
+std::int32_t Value::anyInt32() const {
+  if (isNumber()) return int32();
+  if (isText()) return leadingInt32(text());
+  return 0;
+}
+
 double number(const QJsonValue& v) {
-  if (v.isBool()) return v.toBool() ? 1.0 : 0.0;
-  if (v.isDouble()) return v.toDouble();
-  return 0.0;
+  return Value(v).number();
 }
 
 std::int32_t truncToInt32(double d) {
@@ -40,20 +137,15 @@ std::int64_t truncToInt64(double d) {
 }
 
 std::int32_t int32Value(const QJsonValue& v) {
-  return truncToInt32(number(v));
+  return Value(v).int32();
 }
 
 std::int64_t int64Value(const QJsonValue& v) {
-  if (v.isDouble()) {
-    // Integers beyond 2^53 keep their exact value where Qt stored them as integers.
-    const qint64 exact = v.toInteger(std::numeric_limits<qint64>::min());
-    if (exact != std::numeric_limits<qint64>::min()) return exact;
-  }
-  return truncToInt64(number(v));
+  return Value(v).int64();
 }
 
 bool truthValue(const QJsonValue& v) {
-  return number(v) != 0.0;
+  return Value(v).truth();
 }
 
 std::int32_t leadingInt32(const QString& text) {
@@ -109,16 +201,11 @@ double leadingDouble(const QString& text) {
 }
 
 std::int32_t anyInt32(const QJsonValue& v) {
-  if (isNumber(v)) return int32Value(v);
-  if (v.isString()) return leadingInt32(v.toString());
-  return 0;
+  return Value(v).anyInt32();
 }
 
 QString textValue(const QJsonValue& v) {
-  if (!v.isString()) return {};
-  QString s = v.toString();
-  if (s.isNull()) s = QStringLiteral("");
-  return s;
+  return Value(v).text();
 }
 
 }  // namespace halvery::json

@@ -5,15 +5,144 @@
 // only when its value has the expected kind. Integer reads drop the fraction
 // and saturate at the type's bounds, so huge or NaN-like values never invoke
 // undefined behaviour. QJsonValue::Undefined is an absent key, Null is null.
+//
+// The rules are written once, on Value, which either decoder fills: the tree of
+// QJsonDocument or a streaming pass over the bytes (platform/JsonStream.h). A
+// record's fields are a table of FieldTable, read by both.
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLatin1StringView>
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace halvery::json {
+
+enum class Kind : std::uint8_t { Absent, Null, Bool, Number, Text, Object, List };
+
+// One decoded value. Containers carry only their kind: their contents are read
+// by the decoder that walks them. A text given as UTF-8 bytes must outlive the
+// Value (the streaming pass keeps them until the next document).
+class Value {
+ public:
+  Value() = default;  // absent
+  explicit Value(const QJsonValue& v);
+  static Value null() { return Value(Kind::Null); }
+  static Value boolean(bool b);
+  static Value integer(std::int64_t i);  // held exactly, whatever its size
+  static Value real(double d);
+  static Value utf8(std::string_view text);
+  static Value container(Kind kind) { return Value(kind); }
+
+  Kind kind() const { return kind_; }
+  bool isAbsent() const { return kind_ == Kind::Absent; }
+  bool isNull() const { return kind_ == Kind::Null; }
+  bool isNumber() const { return kind_ == Kind::Number || kind_ == Kind::Bool; }
+  bool isText() const { return kind_ == Kind::Text; }
+  bool isObject() const { return kind_ == Kind::Object; }
+  bool isList() const { return kind_ == Kind::List; }
+
+  // The numeric value of a number (true 1, false 0); 0 for any other kind.
+  double number() const;
+  // Integer part of a number, saturated (exact for integers beyond 2^53); 0 for any other kind.
+  std::int32_t int32() const;
+  std::int64_t int64() const;
+  // A number's truth value: true when it is not 0.
+  bool truth() const { return number() != 0.0; }
+  // A text's value, empty but never null for an empty text; a null QString for
+  // any other kind, so that "absent" stays distinguishable from "given empty".
+  QString text() const;
+  // Whether this is a text of exactly `s` (no copy made).
+  bool textIs(QLatin1StringView s) const;
+  // Without a kind test: a number's integer value, a text's leading integer, 0 for anything else.
+  std::int32_t anyInt32() const;
+
+ private:
+  explicit Value(Kind kind) : kind_(kind) {}
+
+  Kind kind_ = Kind::Absent;
+  bool exact_ = false;  // integer_ holds the number exactly
+  std::int64_t integer_ = 0;
+  double number_ = 0;
+  std::string_view utf8_;  // a text as bytes, when qtText_ is not set
+  QString qtText_;
+};
+
+// A key of a record's dictionary and how its value is read into a draft of the record.
+// A field without a reader is a nested list that each decoder walks itself.
+template <class Draft>
+struct Field {
+  std::string_view key;
+  void (*read)(Draft&, const Value&);
+  QLatin1StringView latin1Key() const { return QLatin1StringView(key.data(), qsizetype(key.size())); }
+};
+
+// The fields of one record, found by key in a probe or two (the streaming pass
+// looks up every key it meets). At most 64 fields, so a decoder can mark the
+// ones it has seen in one word.
+template <class Draft>
+class FieldTable {
+ public:
+  template <std::size_t N>
+  explicit FieldTable(const Field<Draft> (&fields)[N]) : fields_(fields) {
+    static_assert(N <= 64);
+    slots_.fill(-1);
+    for (std::size_t i = 0; i < N; ++i) {
+      std::size_t slot = hash(fields[i].key);
+      while (slots_[slot] >= 0) slot = (slot + 1) % slots_.size();
+      slots_[slot] = static_cast<std::int8_t>(i);
+    }
+  }
+
+  std::span<const Field<Draft>> fields() const { return fields_; }
+  // The index of the field with `key`, or -1.
+  int find(std::string_view key) const {
+    for (std::size_t slot = hash(key);; slot = (slot + 1) % slots_.size()) {
+      const int index = slots_[slot];
+      if (index < 0 || fields_[static_cast<std::size_t>(index)].key == key) return index;
+    }
+  }
+
+ private:
+  static std::size_t hash(std::string_view key) {
+    if (key.empty()) return 0;
+    const auto at = [&key](std::size_t i) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(key[i]));
+    };
+    return (key.size() * 31 + at(0) * 7 + at(key.size() / 2) * 5 + at(key.size() - 1)) % 128;
+  }
+
+  std::span<const Field<Draft>> fields_;
+  std::array<std::int8_t, 128> slots_;
+};
+
+// Readers for a table: `Member` is a member of the draft's record, set only when
+// the value has the member's kind.
+template <class Draft, auto Member>
+void readText(Draft& d, const Value& v) {
+  if (v.isText()) d.record.*Member = v.text();
+}
+template <class Draft, auto Member>
+void readFlag(Draft& d, const Value& v) {
+  if (v.isNumber()) d.record.*Member = v.truth();
+}
+template <class Draft, auto Member>
+void readInt32(Draft& d, const Value& v) {
+  if (v.isNumber()) d.record.*Member = v.int32();
+}
+template <class Draft, auto Member>
+void readInt64(Draft& d, const Value& v) {
+  if (v.isNumber()) d.record.*Member = v.int64();
+}
+template <class Draft, auto Member>
+void readReal(Draft& d, const Value& v) {
+  if (v.isNumber()) d.record.*Member = v.number();
+}
 
 inline bool isAbsent(const QJsonValue& v) {
   return v.isUndefined();

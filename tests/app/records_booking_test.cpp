@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/HVBooking.h"
+#include "app/HVRecordStream.h"
 #include "app/HVUser.h"
 
 namespace {
@@ -28,6 +29,31 @@ std::unique_ptr<HVUser> userWithID(std::int32_t id) {
 QDateTime utc(qint64 seconds) {
   return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
+
+// The flat booking data is read by one table in both decoders: in a project
+// envelope as a dictionary, and as a user's open project in the streaming pass.
+enum class Decoder { Dictionary, Stream };
+
+class RecordsBookingData : public testing::TestWithParam<Decoder> {
+ protected:
+  std::shared_ptr<HVBooking> bookingData(const char* data) const {
+    if (GetParam() == Decoder::Dictionary)
+      return booking(("{\"booking\":" + std::string(data) + "}").c_str());
+    const std::string json = "{\"open_bookings\":[" + std::string(data) + "]}";
+    const auto owner = HVRecordStream::user(QByteArrayView(json.data(), qsizetype(json.size())));
+    if (!owner || !owner->openBookings || owner->openBookings->size() != 1) {
+      ADD_FAILURE() << "the streaming pass refused " << json;
+      return std::make_shared<HVBooking>();
+    }
+    return owner->openBookings->at(0);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothDecoders, RecordsBookingData,
+                         testing::Values(Decoder::Dictionary, Decoder::Stream),
+                         [](const testing::TestParamInfo<Decoder>& info) {
+                           return info.param == Decoder::Dictionary ? "Dictionary" : "Stream";
+                         });
 
 }  // namespace
 
@@ -98,11 +124,11 @@ TEST(RecordsBooking, ApplicantQueries) {
   }
 }
 
-TEST(RecordsBooking, BookingDataIsReadByKind) {
-  const auto b = booking(R"({"booking":{"due_date":1400000000,"ica_sent":1,"accepted":true,"rejected":0,
+TEST_P(RecordsBookingData, BookingDataIsReadByKind) {
+  const auto b = bookingData(R"({"due_date":1400000000,"ica_sent":1,"accepted":true,"rejected":0,
       "completed":0.5,"confirmed":"1","paid":false,"rate_demander":4.9,"rate_provider":"5","id":77,
       "budget":150.75,"latitude":40.5,"longitude":"-74","created_at":1399999999.25,"date_paid":null,
-      "description":"Logo work","review_demander":"","review_provider":3,"status":"open"}})");
+      "description":"Logo work","review_demander":"","review_provider":3,"status":"open"})");
   EXPECT_EQ(b->title, QString(""));
   EXPECT_FALSE(b->title.isNull());
   EXPECT_EQ(b->dueDate, utc(1400000000));
@@ -126,22 +152,22 @@ TEST(RecordsBooking, BookingDataIsReadByKind) {
   EXPECT_EQ(b->status, QString("open"));
 }
 
-TEST(RecordsBooking, ReviewDatesAreAbsentUnlessGiven) {
+TEST_P(RecordsBookingData, ReviewDatesAreAbsentUnlessGiven) {
   struct Case {
     const char* json;
     std::optional<QDateTime> date;
   } cases[] = {
-      {R"({"booking":{"date_reviewed_provider":null}})", std::nullopt},
-      {R"({"booking":{}})", std::nullopt},  // a missing key is not 1 January 1970
-      {R"({"booking":{"date_reviewed_provider":1400000000}})", utc(1400000000)},
-      {R"({"booking":{"date_reviewed_provider":0}})", utc(0)},
-      {R"({"booking":{"date_reviewed_provider":"1400000000abc"}})", utc(1400000000)},
-      {R"({"booking":{"date_reviewed_provider":"soon"}})", utc(0)},
-      {R"({"booking":{"date_reviewed_provider":{"s":1}}})", std::nullopt},
-      {R"({"booking":{"date_reviewed_provider":[1]}})", std::nullopt},
+      {R"({"date_reviewed_provider":null})", std::nullopt},
+      {R"({})", std::nullopt},  // a missing key is not 1 January 1970
+      {R"({"date_reviewed_provider":1400000000})", utc(1400000000)},
+      {R"({"date_reviewed_provider":0})", utc(0)},
+      {R"({"date_reviewed_provider":"1400000000abc"})", utc(1400000000)},
+      {R"({"date_reviewed_provider":"soon"})", utc(0)},
+      {R"({"date_reviewed_provider":{"s":1}})", std::nullopt},
+      {R"({"date_reviewed_provider":[1]})", std::nullopt},
   };
   for (const auto& c : cases) {
-    const auto b = booking(c.json);
+    const auto b = bookingData(c.json);
     EXPECT_EQ(b->dateProviderReviewed, c.date) << c.json;
     EXPECT_FALSE(b->dateDemanderReviewed.has_value()) << c.json;
   }

@@ -7,23 +7,48 @@
 #include <limits>
 
 #include "app/HVBooking.h"
+#include "app/HVRecordStream.h"
 #include "app/HVUser.h"
 
 namespace {
 
-QJsonObject object(const char* json) {
-  return QJsonDocument::fromJson(json).object();
-}
-
-std::shared_ptr<HVUser> user(const char* json) {
-  return HVUser::initWithDictionary(object(json));
-}
-
 constexpr double kMetresPerDegreeOnEquator = 6378137.0 * 3.14159265358979323846 / 180.0;
+
+// Both decoders of a user dictionary read the same table of fields: every case
+// runs against each, the streaming one on the very bytes of the case.
+enum class Decoder { Dictionary, Stream };
+
+class RecordsUser : public testing::TestWithParam<Decoder> {
+ protected:
+  std::shared_ptr<HVUser> user(const char* json) const {
+    if (GetParam() == Decoder::Dictionary)
+      return HVUser::initWithDictionary(QJsonDocument::fromJson(json).object());
+    return streamed(json);
+  }
+  std::shared_ptr<HVUser> decode(const QJsonObject& d) const {
+    if (GetParam() == Decoder::Dictionary) return HVUser::initWithDictionary(d);
+    return streamed(QJsonDocument(d).toJson(QJsonDocument::Compact));
+  }
+
+ private:
+  static std::shared_ptr<HVUser> streamed(const QByteArray& json) {
+    auto u = HVRecordStream::user(json);
+    if (!u) {
+      ADD_FAILURE() << "the streaming pass refused " << json.constData();
+      return std::make_shared<HVUser>();
+    }
+    return u;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothDecoders, RecordsUser, testing::Values(Decoder::Dictionary, Decoder::Stream),
+                         [](const testing::TestParamInfo<Decoder>& info) {
+                           return info.param == Decoder::Dictionary ? "Dictionary" : "Stream";
+                         });
 
 }  // namespace
 
-TEST(RecordsUser, PriceTierFollowsTheProvidersRate) {
+TEST_P(RecordsUser, PriceTierFollowsTheProvidersRate) {
   struct Case {
     const char* json;
     std::int32_t rate;
@@ -53,7 +78,7 @@ TEST(RecordsUser, PriceTierFollowsTheProvidersRate) {
   }
 }
 
-TEST(RecordsUser, BadgeIsAnExactText) {
+TEST_P(RecordsUser, BadgeIsAnExactText) {
   struct Case {
     const char* json;
     std::int32_t badge;
@@ -67,7 +92,7 @@ TEST(RecordsUser, BadgeIsAnExactText) {
   for (const auto& c : cases) EXPECT_EQ(user(c.json)->userBadge, c.badge) << c.json;
 }
 
-TEST(RecordsUser, KeysAreTakenOnlyWithTheirKind) {
+TEST_P(RecordsUser, KeysAreTakenOnlyWithTheirKind) {
   EXPECT_TRUE(user(R"({"is_provider":true})")->isProvider);
   EXPECT_FALSE(user(R"({"is_provider":"1"})")->isProvider);
   EXPECT_FALSE(user(R"({"is_provider":0})")->isProvider);
@@ -82,13 +107,13 @@ TEST(RecordsUser, KeysAreTakenOnlyWithTheirKind) {
   EXPECT_EQ(user(R"({"category_id":1e300})")->userCategoryID, std::numeric_limits<std::int64_t>::max());
 }
 
-TEST(RecordsUser, RatingIsTheOneOfTheUsersRole) {
+TEST_P(RecordsUser, RatingIsTheOneOfTheUsersRole) {
   EXPECT_EQ(user(R"({"is_provider":1,"rate_provider":4,"rate_demander":2})")->rating, 4);
   EXPECT_EQ(user(R"({"is_provider":false,"rate_provider":4,"rate_demander":2})")->rating, 2);
   EXPECT_EQ(user(R"({"is_provider":1,"rate_provider":"4"})")->rating, 0);
 }
 
-TEST(RecordsUser, NameIsSplitAtEverySingleBlank) {
+TEST_P(RecordsUser, NameIsSplitAtEverySingleBlank) {
   struct Case {
     const char* json;
     const char* first;
@@ -110,7 +135,7 @@ TEST(RecordsUser, NameIsSplitAtEverySingleBlank) {
   EXPECT_TRUE(nameless->firstName.isNull());
 }
 
-TEST(RecordsUser, MinimalDictionaryGivesTheDefaults) {
+TEST_P(RecordsUser, MinimalDictionaryGivesTheDefaults) {
   const auto u = user(R"({"id":7,"name":"Ann Lee"})");
   EXPECT_EQ(u->userID, 7);
   EXPECT_FALSE(u->isProvider);
@@ -128,14 +153,14 @@ TEST(RecordsUser, MinimalDictionaryGivesTheDefaults) {
   EXPECT_TRUE(u->userToken.isNull());
 }
 
-TEST(RecordsUser, EmptyTextIsPresentAndNotAbsent) {
+TEST_P(RecordsUser, EmptyTextIsPresentAndNotAbsent) {
   const auto u = user(R"({"stripe_customer_id":"","user_city":""})");
   EXPECT_FALSE(u->stripeCustomerID.isNull());
   EXPECT_TRUE(u->stripeCustomerID.isEmpty());
   EXPECT_TRUE(u->stripeRecipientID.isNull());
 }
 
-TEST(RecordsUser, IdentifierIsTakenWithoutKindTest) {
+TEST_P(RecordsUser, IdentifierIsTakenWithoutKindTest) {
   struct Case {
     const char* json;
     std::int32_t id;
@@ -153,7 +178,7 @@ TEST(RecordsUser, IdentifierIsTakenWithoutKindTest) {
   for (const auto& c : cases) EXPECT_EQ(user(c.json)->userID, c.id) << c.json;
 }
 
-TEST(RecordsUser, ValuesOfEveryWrongKindLeaveTheDefaults) {
+TEST_P(RecordsUser, ValuesOfEveryWrongKindLeaveTheDefaults) {
   const char* keys[] = {"token",
                         "is_provider",
                         "portfolio",
@@ -197,7 +222,7 @@ TEST(RecordsUser, ValuesOfEveryWrongKindLeaveTheDefaults) {
   for (const QJsonValue& value : values) {
     QJsonObject d;
     for (const char* key : keys) d.insert(QLatin1StringView(key), value);
-    const auto u = HVUser::initWithDictionary(d);
+    const auto u = decode(d);
     const bool numeric = value.isDouble() || value.isBool();
     if (!numeric) {
       EXPECT_EQ(u->hourlyRate, 0);
@@ -215,7 +240,7 @@ TEST(RecordsUser, ValuesOfEveryWrongKindLeaveTheDefaults) {
   }
 }
 
-TEST(RecordsUser, SearchTextJoinsTheListedTextsWithTheNameLast) {
+TEST_P(RecordsUser, SearchTextJoinsTheListedTextsWithTheNameLast) {
   const auto u = user(R"({"name":"Ann Lee","skills":"Logo","description":"Designer","zip":"10001",
                           "user_city":"Austin","company_name":"Acme","token":"t"})");
   EXPECT_EQ(u->searchString, QString("DesignerLogoAustinAcmeAnn Lee"));
@@ -235,7 +260,7 @@ TEST(RecordsUser, SearchTextJoinsTheListedTextsWithTheNameLast) {
   }
 }
 
-TEST(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
+TEST_P(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
   auto u = user(R"({"id":3,"open_bookings":[{"id":10,"title":"Logo","budget":150.75},{"id":11},5,null]})");
   ASSERT_TRUE(u->openBookings.has_value());
   ASSERT_EQ(u->openBookings->size(), 2);
@@ -259,7 +284,7 @@ TEST(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
   EXPECT_FALSE(user(R"({"open_bookings":{"id":1}})")->openBookings.has_value());
 }
 
-TEST(RecordsUser, MilesTruncateTheMetresBeforeDividing) {
+TEST(RecordsUserDistance, MilesTruncateTheMetresBeforeDividing) {
   struct Case {
     double metres;
     int miles;
@@ -270,7 +295,7 @@ TEST(RecordsUser, MilesTruncateTheMetresBeforeDividing) {
   for (const auto& c : cases) EXPECT_EQ(HVUser::milesFromMetres(c.metres), c.miles) << c.metres;
 }
 
-TEST(RecordsUser, DistanceFromTheViewer) {
+TEST(RecordsUserDistance, DistanceFromTheViewer) {
   struct Case {
     double viewerLat, viewerLon, lat, lon;
     std::optional<int> miles;

@@ -4,10 +4,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/HVBooking.h"
+#include "app/HVNetworkHandler.h"
+#include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchSettings.h"
+#include "platform/HttpTransport.h"
 
 namespace {
 
@@ -266,4 +270,175 @@ TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {
   EXPECT_EQ(names(model.searchResults()), QStringList({"Near", "Far"}));
   EXPECT_EQ(model.searchResults()[1]->distanceFrom, 0);
   EXPECT_GT(*model.searchResults()[0]->distanceFrom, 60);
+}
+
+namespace {
+
+// Every field of a decoded user (and of its open projects), nulls marked, for comparing two decoders.
+QString describe(const HVUser& u) {
+  QStringList parts;
+  const auto text = [&parts](const char* name, const QString& s) {
+    parts << QString::fromLatin1(name) + (s.isNull() ? QStringLiteral("=<null>") : QLatin1Char('=') + s);
+  };
+  const auto number = [&parts](const char* name, double d) {
+    parts << QString::fromLatin1(name) + QLatin1Char('=') + QString::number(d, 'g', 17);
+  };
+  const auto date = [&parts](const char* name, const std::optional<QDateTime>& d) {
+    parts << QString::fromLatin1(name) + QLatin1Char('=') +
+                 (d ? QString::number(d->toMSecsSinceEpoch()) : QStringLiteral("<none>"));
+  };
+  number("isProvider", u.isProvider);
+  number("lat", u.userLatitude);
+  number("lon", u.userLongitude);
+  number("rate", u.hourlyRate);
+  number("tier", u.numberOfDollarSigns);
+  number("rating", u.rating);
+  number("id", u.userID);
+  number("badge", u.userBadge);
+  number("category", static_cast<double>(u.userCategoryID));
+  parts << QStringLiteral("school=%1").arg(u.userSchoolID);
+  number("years", u.numberOfYearsInIndustry);
+  number("distance", u.distanceFrom ? *u.distanceFrom : -1);
+  number("hits", u.searchIncidences ? *u.searchIncidences : -1);
+  for (const auto& [name, s] : std::initializer_list<std::pair<const char*, const QString&>>{
+           {"stripeCustomer", u.stripeCustomerID},
+           {"stripeRecipient", u.stripeRecipientID},
+           {"email", u.userEmail},
+           {"linkedInToken", u.linkedInUserToken},
+           {"full", u.fullName},
+           {"first", u.firstName},
+           {"last", u.lastName},
+           {"company", u.userCompany},
+           {"companyDescription", u.userCompanyDescription},
+           {"linkedInID", u.linkedInID},
+           {"token", u.userToken},
+           {"device", u.deviceToken},
+           {"locationMode", u.locationMode},
+           {"photo", u.photoURL},
+           {"video", u.videoURL},
+           {"description", u.userDescription},
+           {"summary", u.userSummary},
+           {"schoolName", u.userSchoolName},
+           {"experience", u.userExperience},
+           {"skills", u.userSkills},
+           {"portfolio", u.portfolioLink},
+           {"city", u.userCity},
+           {"state", u.userState},
+           {"zip", u.userZIP},
+           {"search", u.searchString}})
+    text(name, s);
+  if (!u.openBookings) parts << QStringLiteral("open=<none>");
+  for (const auto& b : u.openBookings.value_or(QList<std::shared_ptr<HVBooking>>{})) {
+    parts << QStringLiteral("open{");
+    for (const bool flag : {b->accepted, b->rejected, b->completed, b->confirmed, b->paid, b->icaSent})
+      number("flag", flag);
+    for (const double n : {double(b->bookingID), double(b->budget), b->latitude, b->longitude,
+                           double(b->rateProvider), double(b->rateDemander)})
+      number("n", n);
+    for (const auto* d :
+         {&b->dueDate, &b->dateCreated, &b->datePaid, &b->dateProviderReviewed, &b->dateDemanderReviewed})
+      date("date", *d);
+    for (const QString* s :
+         {&b->bookingDescription, &b->reviewProvider, &b->reviewDemander, &b->status, &b->title})
+      text("t", *s);
+    parts << QStringLiteral("demanderIsOwner=%1").arg(b->demander().get() == &u);
+    parts << QStringLiteral("}");
+  }
+  return parts.join(QLatin1Char(' '));
+}
+
+// What the app made of a reply before it had the streaming pass: the whole document as a QJsonObject.
+QStringList treeOutcome(const halvery::HttpResult& result, const SearchSettings& settings,
+                        const HVUser* viewer) {
+  std::optional<QJsonObject> reply;
+  QStringList errors;
+  HVNetworkHandler::decodeReply(result, reply, errors);
+  if (!reply) return QStringList{QStringLiteral("errors:")} + errors;
+  QStringList users;
+  for (const auto& u : HVSearch::decodeUsers(reply->value(QStringLiteral("response")), settings, viewer))
+    users << describe(*u);
+  return users;
+}
+
+QStringList streamOutcome(const halvery::HttpResult& result, const SearchSettings& settings,
+                          const HVUser* viewer) {
+  QStringList errors;
+  const auto decoded = HVSearch::decodeResult(result, settings, viewer, errors);
+  if (!errors.isEmpty()) return QStringList{QStringLiteral("errors:")} + errors;
+  QStringList users;
+  for (const auto& u : decoded) users << describe(*u);
+  return users;
+}
+
+}  // namespace
+
+// The search reply is read in one streaming pass; whatever the bytes, the outcome
+// is the tree's: the same users field for field, or the same error texts. Replies
+// that the pass leaves to the tree are the unusual ones only.
+TEST(SearchReply, StreamingPassGivesTheTreesOutcome) {
+  const auto settings = makeSearch(2, 3, {"logo", "Lee"});
+  auto viewer = userFrom(R"({"id": 7, "latitude": 40.7, "longitude": -74.0})");
+  struct Case {
+    const char* what;
+    const char* body;
+    bool streamed;  // read by the streaming pass itself
+  } cases[] = {
+      {"a full reply",
+       R"({"response":[null,
+          {"id":1,"name":"Ann Lee","email":"ann@example.com","is_provider":true,"location_mode":"address",
+           "latitude":40.5,"longitude":-73.9,"user_city":"New York","state":"NY","zip":"10001",
+           "description":"logo design","summary":null,"experience":"Ten years","skills":"logo, print",
+           "portfolio":null,"hourly_rate":80,"years_in_industry":10,"school_id":9007199254740993,
+           "school_name":"Pratt","category_id":3,"company_name":null,"company_description":null,
+           "avatar_url":"http://127.0.0.1/media/a.jpg","video_url":null,"linkedin_id":null,
+           "rate_provider":5,"rate_demander":0,"badge":"gold"},
+          {"id":2,"name":"Dee","is_provider":false,"latitude":41,"longitude":-74.5,"rate_provider":1,
+           "rate_demander":3,"open_bookings":[{"id":10,"title":"Logo","description":"A logo","budget":150.75,
+           "due_date":null,"created_at":1399999999.25,"latitude":41,"longitude":-74.5,"ica_sent":false,
+           "accepted":false,"rejected":false,"completed":false,"confirmed":false,"paid":false,"date_paid":null,
+           "rate_provider":0,"rate_demander":0,"review_provider":null,"review_demander":null,
+           "date_reviewed_provider":null,"date_reviewed_demander":"1400000000x","skills":"logo","zip":null,
+           "category_id":null,"status":"open"}, 5, null, {"id":11}]},
+          {"id":3,"name":"Nowhere","latitude":0,"longitude":0},
+          {"id":"4x","name":"Zo\u00eb \u00c5ngstr\u00f6m \ud83d\ude00","latitude":-0,"longitude":1e-3,
+           "unknown":{"nested":[1,{"deep":[true,false,null]}],"more":"\"quoted\""},
+           "hourly_rate":1e300,"category_id":18446744073709551615,"years_in_industry":-2.5e-3},
+          "not a user", 7, [1]]})",
+       true},
+      {"keys with escapes", R"({"response":[{"n\u0061me":"Esc Aped","latitude":1,"longitude":2}]})", true},
+      {"no list", R"({"response":{"id":1}})", true},
+      {"no response", R"({})", true},
+      {"an empty list", R"({"response":[]})", true},
+      {"another status", R"({"status":"ok","response":[{"name":"A","latitude":1,"longitude":1}]})", true},
+      {"a failed envelope", R"({"status":"failed","errors":["Bad things","Worse"]})", false},
+      {"a failed envelope without texts", R"({"response":[],"status":"failed"})", false},
+      {"a list for a document", R"([1,2])", false},
+      {"trailing garbage", R"({"response":[]} x)", false},
+      {"nothing", "", false},
+      {"a key given twice: the tree keeps the last",
+       R"({"response":[{"name":"A","name":5,"latitude":1,"longitude":1}]})", false},
+      {"response given twice", R"({"response":[{"name":"A","latitude":1,"longitude":1}],"response":[]})",
+       false},
+      {"a number only the tree takes", R"({"response":[{"name":"A","latitude":1.,"longitude":1}]})", false},
+      {"a fault in a key no field takes", R"({"response":[{"name":"A","latitude":1,"longitude":1,"x":01}]})",
+       false},
+      {"a broken literal in a list", R"({"response":[{"name":"A","latitude":1,"longitude":1,"x":[tru]}]})",
+       false},
+      {"a lone surrogate", R"({"response":[{"name":"A\ud800","latitude":1,"longitude":1}]})", false},
+      {"an unknown escape", R"({"response":[{"name":"A\q","latitude":1,"longitude":1}]})", false},
+      {"cut short", R"({"response":[{"name":"A","latitude":1,"longitude":1})", false},
+  };
+  for (const auto& c : cases) {
+    halvery::HttpResult result;
+    result.statusCode = 200;
+    result.body = QByteArray(c.body);
+    EXPECT_EQ(streamOutcome(result, *settings, viewer.get()), treeOutcome(result, *settings, viewer.get()))
+        << c.what;
+    EXPECT_EQ(HVRecordStream::usersOfReply(result.body).has_value(), c.streamed) << c.what;
+  }
+
+  halvery::HttpResult unreachable;
+  unreachable.error = QStringLiteral("Could not connect to the server.");
+  unreachable.body = R"({"response":[]})";
+  EXPECT_EQ(streamOutcome(unreachable, *settings, nullptr), QStringList({"errors:", unreachable.error}));
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The field tables of the user and open-project dictionaries. One table per
+// record drives both decoders, the one over a QJsonObject and the streaming one
+// (app/HVRecordStream), so every kind test, default and order is written once.
+// Only the decoders include this.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Json.h"
+
+class HVBooking;
+class HVUser;
+
+// A user being read: the record, and what is read before it becomes fields.
+struct HVUserDraft {
+  HVUser& record;
+  std::int32_t rateProvider = 0;
+  std::int32_t rateDemander = 0;
+
+  // Every key of a user dictionary. The one field without a reader is
+  // "open_bookings": a list whose object entries each decoder reads as open
+  // projects (by HVBookingDraft's table), skipping other entries.
+  static const halvery::json::FieldTable<HVUserDraft>& fields();
+  // The fields made of others once every key is read: rating, price tier,
+  // first and last name, search text.
+  void finish();
+};
+
+// An open project of a user being read (the flat booking data).
+struct HVBookingDraft {
+  HVBooking& record;
+
+  static const halvery::json::FieldTable<HVBookingDraft>& fields();
+};

@@ -1,0 +1,131 @@
+#include "app/HVRecordStream.h"
+
+#include "app/HVBooking.h"
+#include "app/HVRecordFields.h"
+#include "app/HVUser.h"
+#include "platform/JsonStream.h"
+
+namespace json = halvery::json;
+namespace stream = halvery::json::stream;
+namespace od = stream::od;
+
+namespace {
+
+std::string_view bytesOf(QByteArrayView view) {
+  return {view.data(), static_cast<std::size_t>(view.size())};
+}
+
+bool isKind(od::value& value, od::json_type kind, bool& is) {
+  od::json_type type;
+  if (value.type().get(type)) return false;
+  is = type == kind;
+  return true;
+}
+
+// The entries of a list that are objects, each read by `readEntry`; the others checked and left out.
+template <class ReadEntry>
+bool forEachObject(od::value& value, ReadEntry&& readEntry) {
+  od::array array;
+  if (value.get_array().get(array)) return false;
+  for (auto element : array) {
+    od::value item;
+    bool isObject = false;
+    if (std::move(element).get(item) || !isKind(item, od::json_type::object, isObject)) return false;
+    if (!isObject) {
+      if (!stream::check(item)) return false;
+      continue;
+    }
+    od::object object;
+    if (item.get_object().get(object) || !readEntry(object)) return false;
+  }
+  return true;
+}
+
+// "open_bookings": a list makes the user's open projects, anything else leaves them absent.
+bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<HVUser>& self) {
+  bool isList = false;
+  if (!isKind(value, od::json_type::array, isList)) return false;
+  if (!isList) return stream::check(value);
+  QList<std::shared_ptr<HVBooking>> bookings;
+  const bool read = forEachObject(value, [&](od::object& object) {
+    auto booking = std::make_shared<HVBooking>();
+    booking->setDemanderWithoutOwning(self);
+    HVBookingDraft bookingDraft{*booking};
+    if (!stream::readObject(object, HVBookingDraft::fields(), bookingDraft,
+                            [](HVBookingDraft&, od::value&) { return false; }))
+      return false;
+    bookings.append(std::move(booking));
+    return true;
+  });
+  if (!read) return false;
+  draft.record.openBookings = std::move(bookings);
+  return true;
+}
+
+std::shared_ptr<HVUser> readUser(od::object& object) {
+  auto user = std::make_shared<HVUser>();
+  const std::weak_ptr<HVUser> self = user;
+  HVUserDraft draft{*user};
+  const auto openBookings = [&self](HVUserDraft& d, od::value& value) {
+    return readOpenBookings(d, value, self);
+  };
+  if (!stream::readObject(object, HVUserDraft::fields(), draft, openBookings)) return nullptr;
+  draft.finish();
+  return user;
+}
+
+}  // namespace
+
+namespace HVRecordStream {
+
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) {
+  od::document document;
+  od::object top;
+  if (stream::iterate(bytesOf(body)).get(document) || document.get_object().get(top)) return std::nullopt;
+  QList<std::shared_ptr<HVUser>> users;
+  bool sawResponse = false;
+  bool sawStatus = false;
+  for (auto member : top) {
+    od::field field;
+    std::string_view key;
+    if (std::move(member).get(field) || field.unescaped_key().get(key)) return std::nullopt;
+    od::value& value = field.value();
+    if (key == "response") {
+      if (sawResponse) return std::nullopt;
+      sawResponse = true;
+      bool isList = false;
+      if (!isKind(value, od::json_type::array, isList)) return std::nullopt;
+      if (!isList) {
+        if (!stream::check(value)) return std::nullopt;
+        continue;
+      }
+      const bool read = forEachObject(value, [&users](od::object& object) {
+        std::shared_ptr<HVUser> user = readUser(object);
+        if (!user) return false;
+        users.append(std::move(user));
+        return true;
+      });
+      if (!read) return std::nullopt;
+    } else if (key == "status") {
+      // A failed envelope carries error texts: the caller's reading has the rules for them.
+      json::Value status;
+      if (sawStatus || !stream::read(value, status) || status.textIs(QLatin1StringView("failed")))
+        return std::nullopt;
+      sawStatus = true;
+    } else if (!stream::check(value)) {
+      return std::nullopt;
+    }
+  }
+  if (!stream::atEnd(document)) return std::nullopt;
+  return users;
+}
+
+std::shared_ptr<HVUser> user(QByteArrayView json) {
+  od::document document;
+  od::object object;
+  if (stream::iterate(bytesOf(json)).get(document) || document.get_object().get(object)) return nullptr;
+  std::shared_ptr<HVUser> user = readUser(object);
+  return user && stream::atEnd(document) ? user : nullptr;
+}
+
+}  // namespace HVRecordStream

@@ -1,0 +1,164 @@
+#pragma once
+// The streaming pass over JSON bytes (simdjson On-Demand): one pass, no tree.
+// Values become json::Value for the same readers as the tree's, keys are found
+// in the record's FieldTable, and every value that no field takes is still
+// walked and checked, so a document is taken only when it is sound throughout.
+//
+// Include only where a streaming decoder is written: the header is large.
+
+#include <simdjson.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/Json.h"
+
+namespace halvery::json::stream {
+
+namespace od = simdjson::ondemand;
+
+// Starts a document over `bytes`. The parser and a padded copy of the bytes
+// (the parser reads past the end) are kept per thread and reused; the texts
+// read from the document stay valid until the next one starts.
+inline simdjson::simdjson_result<od::document> iterate(std::string_view bytes) {
+  thread_local od::parser parser;
+  thread_local std::string padded;
+  padded.resize(bytes.size() + simdjson::SIMDJSON_PADDING);
+  if (!bytes.empty()) std::memcpy(padded.data(), bytes.data(), bytes.size());
+  return parser.iterate(padded.data(), bytes.size(), padded.size());
+}
+
+// Whether the whole document has been read: nothing follows its value.
+inline bool atEnd(od::document& document) {
+  return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+// Walks a value whole and checks it: numbers, texts (with their escapes),
+// literals and every member of its containers. False on the first fault.
+inline bool check(od::value& value) {
+  od::json_type type;
+  if (value.type().get(type)) return false;
+  switch (type) {
+    case od::json_type::object: {
+      od::object object;
+      if (value.get_object().get(object)) return false;
+      for (auto member : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(member).get(field) || field.unescaped_key().get(key) || !check(field.value()))
+          return false;
+      }
+      return true;
+    }
+    case od::json_type::array: {
+      od::array array;
+      if (value.get_array().get(array)) return false;
+      for (auto element : array) {
+        od::value item;
+        if (std::move(element).get(item) || !check(item)) return false;
+      }
+      return true;
+    }
+    case od::json_type::number: {
+      od::number number;
+      return !value.get_number().get(number);
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      return !value.get_string().get(text);
+    }
+    case od::json_type::boolean: {
+      bool flag;
+      return !value.get_bool().get(flag);
+    }
+    case od::json_type::null: {
+      bool isNull = false;
+      return !value.is_null().get(isNull) && isNull;
+    }
+  }
+  return false;
+}
+
+// Reads a value as json::Value: scalars as they are, containers checked and
+// given by their kind. Numbers follow the tree's reading: integers that fit in
+// 64 bits exactly, every other number as a double.
+inline bool read(od::value& value, Value& out) {
+  od::json_type type;
+  if (value.type().get(type)) return false;
+  switch (type) {
+    case od::json_type::number: {
+      od::number number;
+      if (value.get_number().get(number)) return false;
+      switch (number.get_number_type()) {
+        case od::number_type::signed_integer:
+          out = Value::integer(number.get_int64());
+          return true;
+        case od::number_type::unsigned_integer:
+          out = Value::real(static_cast<double>(number.get_uint64()));
+          return true;
+        case od::number_type::floating_point_number:
+          out = Value::real(number.get_double());
+          return true;
+      }
+      return false;
+    }
+    case od::json_type::string: {
+      std::string_view text;
+      if (value.get_string().get(text)) return false;
+      out = Value::utf8(text);
+      return true;
+    }
+    case od::json_type::boolean: {
+      bool flag;
+      if (value.get_bool().get(flag)) return false;
+      out = Value::boolean(flag);
+      return true;
+    }
+    case od::json_type::null:
+      out = Value::null();
+      return check(value);
+    case od::json_type::object:
+      out = Value::container(Kind::Object);
+      return check(value);
+    case od::json_type::array:
+      out = Value::container(Kind::List);
+      return check(value);
+  }
+  return false;
+}
+
+// Reads an object's members into `draft` by `table`; `nested(draft, value)`
+// takes a field without a reader and returns false on a fault. False on a fault
+// or on a field given twice, which the tree reads differently (it keeps the
+// last): the caller then decodes the whole document the tree's way.
+template <class Draft, class Nested>
+bool readObject(od::object& object, const FieldTable<Draft>& table, Draft& draft, Nested&& nested) {
+  std::uint64_t seen = 0;
+  for (auto member : object) {
+    od::field field;
+    std::string_view key;
+    if (std::move(member).get(field) || field.unescaped_key().get(key)) return false;
+    const int index = table.find(key);
+    if (index < 0) {
+      if (!check(field.value())) return false;
+      continue;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << index;
+    if (seen & bit) return false;
+    seen |= bit;
+    const Field<Draft>& f = table.fields()[static_cast<std::size_t>(index)];
+    if (!f.read) {
+      if (!nested(draft, field.value())) return false;
+      continue;
+    }
+    Value value;
+    if (!read(field.value(), value)) return false;
+    f.read(draft, value);
+  }
+  return true;
+}
+
+}  // namespace halvery::json::stream

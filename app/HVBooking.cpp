@@ -175,6 +175,7 @@ void HVBooking::readBookingData(const QJsonObject& d) {
     const QJsonValue v = d.value(field.latin1Key());
     if (!v.isUndefined()) field.read(draft, json::Value(v));
   }
+  draft.finish();
 }
 
 void HVBooking::setBookingInfo(const QJsonObject& d) {

@@ -14,7 +14,10 @@ class HVUser;
 
 // A user being read: the record, and what is read before it becomes fields.
 struct HVUserDraft {
+  explicit HVUserDraft(HVUser& user) : record(user) {}
+
   HVUser& record;
+  halvery::json::DraftTexts texts;
   std::int32_t rateProvider = 0;
   std::int32_t rateDemander = 0;
 
@@ -22,14 +25,18 @@ struct HVUserDraft {
   // "open_bookings": a list whose object entries each decoder reads as open
   // projects (by HVBookingDraft's table), skipping other entries.
   static const halvery::json::FieldTable<HVUserDraft>& fields();
-  // The fields made of others once every key is read: rating, price tier,
-  // first and last name, search text.
+  // Makes the texts, then the fields made of others once every key is read:
+  // rating, price tier, first and last name, search text.
   void finish();
 };
 
 // An open project of a user being read (the flat booking data).
 struct HVBookingDraft {
+  explicit HVBookingDraft(HVBooking& booking) : record(booking) {}
+
   HVBooking& record;
+  halvery::json::DraftTexts texts;
 
   static const halvery::json::FieldTable<HVBookingDraft>& fields();
+  void finish() { texts.make(0); }
 };

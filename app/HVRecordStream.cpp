@@ -41,8 +41,15 @@ bool forEachObject(od::value& value, ReadEntry&& readEntry) {
   return true;
 }
 
+// The key orders of one document's users and of their open projects.
+struct KeyOrders {
+  stream::KeyOrder user;
+  stream::KeyOrder booking;
+};
+
 // "open_bookings": a list makes the user's open projects, anything else leaves them absent.
-bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<HVUser>& self) {
+bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<HVUser>& self,
+                      KeyOrders& orders) {
   bool isList = false;
   if (!isKind(value, od::json_type::array, isList)) return false;
   if (!isList) return stream::check(value);
@@ -51,9 +58,11 @@ bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<
     auto booking = std::make_shared<HVBooking>();
     booking->setDemanderWithoutOwning(self);
     HVBookingDraft bookingDraft{*booking};
-    if (!stream::readObject(object, HVBookingDraft::fields(), bookingDraft,
+    bookingDraft.texts.gatherUntilMade();
+    if (!stream::readObject(object, HVBookingDraft::fields(), orders.booking, bookingDraft,
                             [](HVBookingDraft&, od::value&) { return false; }))
       return false;
+    bookingDraft.finish();
     bookings.append(std::move(booking));
     return true;
   });
@@ -62,14 +71,15 @@ bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<
   return true;
 }
 
-std::shared_ptr<HVUser> readUser(od::object& object) {
+std::shared_ptr<HVUser> readUser(od::object& object, KeyOrders& orders) {
   auto user = std::make_shared<HVUser>();
   const std::weak_ptr<HVUser> self = user;
   HVUserDraft draft{*user};
-  const auto openBookings = [&self](HVUserDraft& d, od::value& value) {
-    return readOpenBookings(d, value, self);
+  draft.texts.gatherUntilMade();
+  const auto openBookings = [&self, &orders](HVUserDraft& d, od::value& value) {
+    return readOpenBookings(d, value, self, orders);
   };
-  if (!stream::readObject(object, HVUserDraft::fields(), draft, openBookings)) return nullptr;
+  if (!stream::readObject(object, HVUserDraft::fields(), orders.user, draft, openBookings)) return nullptr;
   draft.finish();
   return user;
 }
@@ -83,12 +93,13 @@ std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) 
   od::object top;
   if (stream::iterate(bytesOf(body)).get(document) || document.get_object().get(top)) return std::nullopt;
   QList<std::shared_ptr<HVUser>> users;
+  KeyOrders orders;
   bool sawResponse = false;
   bool sawStatus = false;
   for (auto member : top) {
     od::field field;
     std::string_view key;
-    if (std::move(member).get(field) || field.unescaped_key().get(key)) return std::nullopt;
+    if (std::move(member).get(field) || !stream::keyOf(field, key)) return std::nullopt;
     od::value& value = field.value();
     if (key == "response") {
       if (sawResponse) return std::nullopt;
@@ -99,8 +110,8 @@ std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) 
         if (!stream::check(value)) return std::nullopt;
         continue;
       }
-      const bool read = forEachObject(value, [&users](od::object& object) {
-        std::shared_ptr<HVUser> user = readUser(object);
+      const bool read = forEachObject(value, [&users, &orders](od::object& object) {
+        std::shared_ptr<HVUser> user = readUser(object, orders);
         if (!user) return false;
         users.append(std::move(user));
         return true;
@@ -124,7 +135,8 @@ std::shared_ptr<HVUser> user(QByteArrayView json) {
   od::document document;
   od::object object;
   if (stream::iterate(bytesOf(json)).get(document) || document.get_object().get(object)) return nullptr;
-  std::shared_ptr<HVUser> user = readUser(object);
+  KeyOrders orders;
+  std::shared_ptr<HVUser> user = readUser(object, orders);
   return user && stream::atEnd(document) ? user : nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Geodesic.h"
 #include "platform/Json.h"
 
+#include <array>
 #include <cmath>
 
 namespace json = halvery::json;
@@ -15,6 +16,12 @@ namespace json = halvery::json;
 namespace {
 
 using Draft = HVUserDraft;
+
+// A text that the search text joins in too.
+template <auto Member>
+void readSearchedText(Draft& d, const json::Value& v) {
+  if (v.isText()) d.texts.take(d.record.*Member, v, true);
+}
 
 void readRating(Draft& d, const json::Value& v, std::int32_t Draft::*rate) {
   if (v.isNumber()) d.*rate = v.int32();
@@ -38,34 +45,34 @@ const json::Field<Draft> kUserFields[] = {
     {"location_mode", json::readText<Draft, &HVUser::locationMode>},
     {"latitude", json::readReal<Draft, &HVUser::userLatitude>},
     {"longitude", json::readReal<Draft, &HVUser::userLongitude>},
-    {"description", json::readText<Draft, &HVUser::userDescription>},
+    {"description", readSearchedText<&HVUser::userDescription>},
     {"rate_provider", [](Draft& d, const json::Value& v) { readRating(d, v, &Draft::rateProvider); }},
     {"rate_demander", [](Draft& d, const json::Value& v) { readRating(d, v, &Draft::rateDemander); }},
     {"avatar_url", json::readText<Draft, &HVUser::photoURL>},
     {"hourly_rate", json::readInt32<Draft, &HVUser::hourlyRate>},
-    {"experience", json::readText<Draft, &HVUser::userExperience>},
-    {"skills", json::readText<Draft, &HVUser::userSkills>},
+    {"experience", readSearchedText<&HVUser::userExperience>},
+    {"skills", readSearchedText<&HVUser::userSkills>},
     {"device_token", json::readText<Draft, &HVUser::deviceToken>},
-    {"user_city", json::readText<Draft, &HVUser::userCity>},
-    {"state", json::readText<Draft, &HVUser::userState>},
+    {"user_city", readSearchedText<&HVUser::userCity>},
+    {"state", readSearchedText<&HVUser::userState>},
     {"zip", json::readText<Draft, &HVUser::userZIP>},
     {"linkedin_id", json::readText<Draft, &HVUser::linkedInID>},
     {"linkedin_token", json::readText<Draft, &HVUser::linkedInUserToken>},
-    {"email", json::readText<Draft, &HVUser::userEmail>},
+    {"email", readSearchedText<&HVUser::userEmail>},
     {"video_url", json::readText<Draft, &HVUser::videoURL>},
     {"stripe_customer_id", json::readText<Draft, &HVUser::stripeCustomerID>},
     {"stripe_recipient_id", json::readText<Draft, &HVUser::stripeRecipientID>},
     {"school_id", json::readInt64<Draft, &HVUser::userSchoolID>},
-    {"school_name", json::readText<Draft, &HVUser::userSchoolName>},
+    {"school_name", readSearchedText<&HVUser::userSchoolName>},
     {"category_id", json::readInt64<Draft, &HVUser::userCategoryID>},
-    {"summary", json::readText<Draft, &HVUser::userSummary>},
-    {"company_name", json::readText<Draft, &HVUser::userCompany>},
-    {"company_description", json::readText<Draft, &HVUser::userCompanyDescription>},
+    {"summary", readSearchedText<&HVUser::userSummary>},
+    {"company_name", readSearchedText<&HVUser::userCompany>},
+    {"company_description", readSearchedText<&HVUser::userCompanyDescription>},
     {"years_in_industry", json::readReal<Draft, &HVUser::numberOfYearsInIndustry>},
     {"open_bookings", nullptr},
     {"badge", readBadge},
     {"id", [](Draft& d, const json::Value& v) { d.record.userID = v.anyInt32(); }},  // no kind test
-    {"name", json::readText<Draft, &HVUser::fullName>},
+    {"name", readSearchedText<&HVUser::fullName>},
 };
 
 // The texts that keyword searches look in, in the order they are joined: the name last.
@@ -87,28 +94,24 @@ const json::FieldTable<HVUserDraft>& HVUserDraft::fields() {
 
 void HVUserDraft::finish() {
   HVUser& u = record;
+  // Room beside the texts for the first and last name and the search text.
+  texts.make(2 * (texts.pendingSize(u.fullName) + 1) + texts.joinedSize() + 1);
+
   u.rating = u.isProvider ? rateProvider : rateDemander;
   u.numberOfDollarSigns = u.isProvider ? HVUser::dollarSignsForRate(u.hourlyRate) : 0;
   if (!u.fullName.isNull()) {
     // Split at every single blank: "Ann  Lee" has an empty middle piece, "Lee " an empty last one.
-    const qsizetype firstBlank = u.fullName.indexOf(u' ');
-    const qsizetype lastBlank = u.fullName.lastIndexOf(u' ');
-    u.firstName = firstBlank < 0 ? u.fullName : u.fullName.left(firstBlank);
-    u.lastName = lastBlank < 0 ? u.fullName : u.fullName.mid(lastBlank + 1);
-    if (u.firstName.isNull()) u.firstName = QStringLiteral("");
-    if (u.lastName.isNull()) u.lastName = QStringLiteral("");
+    const QStringView name(u.fullName);
+    const qsizetype firstBlank = name.indexOf(u' ');
+    const qsizetype lastBlank = name.lastIndexOf(u' ');
+    const QStringView first[] = {name.left(firstBlank)};
+    const QStringView last[] = {name.mid(lastBlank + 1)};
+    u.firstName = firstBlank < 0 ? u.fullName : texts.join(first);
+    u.lastName = lastBlank < 0 ? u.fullName : texts.join(last);
   }
-  // One allocation for the joined text.
-  qsizetype length = 0;
-  for (const auto text : kSearchedTexts) length += (u.*text).size();
-  if (length == 0) {
-    u.searchString = QStringLiteral("");
-    return;
-  }
-  QString search;
-  search.reserve(length);
-  for (const auto text : kSearchedTexts) search += u.*text;
-  u.searchString = std::move(search);
+  std::array<QStringView, std::size(kSearchedTexts)> searched;
+  for (std::size_t i = 0; i < searched.size(); ++i) searched[i] = u.*kSearchedTexts[i];
+  u.searchString = texts.join(searched);
 }
 
 HVUser::HVUser() = default;
@@ -146,8 +149,11 @@ void HVUser::setSearchIncidencesWithTags(const QStringList& tags) {
 }
 
 void HVUser::setDistanceFromWithUser(const HVUser& viewer) {
-  const double metres =
-      halvery::geodesicDistance(viewer.userLatitude, viewer.userLongitude, userLatitude, userLongitude);
+  setDistanceFrom(halvery::GeodesicOrigin(viewer.userLatitude, viewer.userLongitude));
+}
+
+void HVUser::setDistanceFrom(const halvery::GeodesicOrigin& viewer) {
+  const double metres = viewer.distanceTo(userLatitude, userLongitude);
   if (std::isnan(metres)) {
     distanceFrom.reset();
     return;

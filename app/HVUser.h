@@ -18,6 +18,9 @@
 
 class QJsonObject;
 class HVBooking;
+namespace halvery {
+class GeodesicOrigin;
+}
 
 class HVUser {
  public:
@@ -75,6 +78,8 @@ class HVUser {
   // Whole miles between the viewer's position and this user's; stays absent when
   // either position is not a valid coordinate.
   void setDistanceFromWithUser(const HVUser& viewer);
+  // The same from the viewer's position, worked out once for many users.
+  void setDistanceFrom(const halvery::GeodesicOrigin& viewer);
 
   // Metres truncated to a whole number first, then divided into miles and truncated again.
   static int milesFromMetres(double metres);

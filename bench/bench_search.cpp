@@ -1,20 +1,31 @@
 // The talent search pipeline on replies of 1,000 and 10,000 users, beside the
-// JSON parse alone of the same reply; and painting a map of 10,000 markers.
+// parse alone of the same reply by QJsonDocument and by simdjson, as ratios; and
+// painting a map of 10,000 markers.
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/HVUser.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchMarkers.h"
 #include "discovery/SearchSettings.h"
 #include "platform/BundleImage.h"
+#include "platform/HttpTransport.h"
 #include "platform/MapView.h"
 
 namespace {
@@ -70,35 +81,124 @@ QByteArray makeReply(int users) {
   return QJsonDocument(QJsonObject{{"response", list}}).toJson(QJsonDocument::Compact);
 }
 
-void BM_JsonParseOnly(benchmark::State& state) {
-  const QByteArray body = makeReply(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    QJsonDocument document = QJsonDocument::fromJson(body);
-    benchmark::DoNotOptimize(document);
-  }
-  state.SetBytesProcessed(state.iterations() * body.size());
+// The app's state when a reply arrives: Qt has just drawn the screen (its raster
+// engine takes its AVX2 paths at run time on CPUs that have them).
+void drawLikeTheApp() {
+  static QImage screen(320, 568, QImage::Format_ARGB32_Premultiplied);
+  static const QPixmap marker = halvery::bundlePixmap(QStringLiteral("Provider-Marker"), QSize(30, 40));
+  QPainter painter(&screen);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillRect(screen.rect(), QColor(240, 240, 240));
+  painter.setBrush(QColor(40, 120, 200, 180));
+  painter.drawRoundedRect(QRectF(10.5, 10.5, 300, 60), 8, 8);
+  painter.drawText(QRectF(20, 20, 280, 40), Qt::AlignCenter, QStringLiteral("All Locations\r1000 Results"));
+  for (int i = 0; i < 20; ++i) painter.drawPixmap(QPointF(15.3 * i, 100 + 11.7 * i), marker);
 }
-BENCHMARK(BM_JsonParseOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+double medianOf(std::vector<double> samples) {
+  if (samples.empty()) return 0;
+  const auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+  std::nth_element(samples.begin(), middle, samples.end());
+  return *middle;
+}
+
+// This thread's CPU time: the work of other processes on a busy machine (which
+// preempts this one at random) stays out of the samples.
+double threadMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The whole pipeline of the app from the reply's bytes to the map's markers:
+// decoding, filter, distances, ordering and marker placement, each iteration
+// after a repaint, as in the app. Beside it, in the same iterations (so under
+// the same machine load), the bare parse of the same bytes by QJsonDocument and
+// by simdjson; the ratios are of the medians of this thread's CPU time.
 void BM_SearchPipeline(benchmark::State& state) {
-  const QByteArray body = makeReply(static_cast<int>(state.range(0)));
+  halvery::HttpResult result;
+  result.statusCode = 200;
+  result.body = makeReply(static_cast<int>(state.range(0)));
   const auto settings =
       SearchSettings::initWithCategory(nullptr, nullptr, {"logo", "design"}, SearchSettings::kAllLocations,
                                        SearchSettings::kProvidersAndDemanders);
   auto viewer = HVUser::initWithDictionary(QJsonObject{{"id", 1}, {"latitude", 40.7}, {"longitude", -74.0}});
+  simdjson::dom::parser simdjsonParser;
+  const simdjson::padded_string padded(result.body.constData(), static_cast<std::size_t>(result.body.size()));
+  std::vector<double> pipeline, qtParse, simdjsonParse;
   std::size_t markers = 0;
   for (auto _ : state) {
-    HVSearchModel model;
-    model.sortResults(HVSearch::kSortDistance);
-    const QJsonObject reply = QJsonDocument::fromJson(body).object();
-    model.applyReply(model.beginSearch(settings), reply, *settings, viewer.get());
-    const auto placed = SearchMarkers::placeMarkers(model.searchResults());
-    markers = placed.size();
-    benchmark::DoNotOptimize(placed.data());
+    drawLikeTheApp();
+
+    double start = threadMilliseconds();
+    {
+      HVSearchModel model;
+      model.sortResults(HVSearch::kSortDistance);
+      QStringList errors;
+      model.applyResult(model.beginSearch(settings), result, *settings, viewer.get(), errors);
+      const auto placed = SearchMarkers::placeMarkers(model.searchResults());
+      markers = placed.size();
+      benchmark::DoNotOptimize(placed.data());
+    }  // the results freed, as the next search's results free them in the app
+    pipeline.push_back(threadMilliseconds() - start);
+    state.SetIterationTime(pipeline.back() / 1000.0);
+
+    // Each parse too starts where the app's work would: after a repaint, not
+    // with the reply still in the caches from the pipeline.
+    drawLikeTheApp();
+    start = threadMilliseconds();
+    {
+      QJsonDocument document = QJsonDocument::fromJson(result.body);
+      benchmark::DoNotOptimize(document);
+    }
+    qtParse.push_back(threadMilliseconds() - start);
+
+    drawLikeTheApp();
+    start = threadMilliseconds();
+    simdjson::dom::element root;
+    if (simdjsonParser.parse(padded).get(root)) state.SkipWithError("simdjson refused the reply");
+    benchmark::DoNotOptimize(root);
+    simdjsonParse.push_back(threadMilliseconds() - start);
   }
+  const double pipelineMs = medianOf(pipeline);
+  state.counters["pipeline_ms"] = pipelineMs;
+  state.counters["qt_parse_ms"] = medianOf(qtParse);
+  state.counters["simdjson_parse_ms"] = medianOf(simdjsonParse);
+  state.counters["x_qt_parse"] = pipelineMs / medianOf(qtParse);
+  state.counters["x_simdjson_parse"] = pipelineMs / medianOf(simdjsonParse);
   state.counters["markers"] = static_cast<double>(markers);
+  state.counters["reply_kB"] = static_cast<double>(result.body.size()) / 1000.0;
 }
-BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Prints, after the table, how the pipeline grows from 1,000 to 10,000 users
+// (the medians of the runs in this process).
+class ScalingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      const auto median = run.counters.find("pipeline_ms");
+      if (run.error_occurred || median == run.counters.end()) continue;
+      // With repetitions, the median of their medians.
+      if (run.repetitions > 1 && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+        continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      pipelineMs_[name] = median->second.value;
+    }
+  }
+  void Finalize() override {
+    const auto small = pipelineMs_.find("BM_SearchPipeline/1000");
+    const auto large = pipelineMs_.find("BM_SearchPipeline/10000");
+    if (small != pipelineMs_.end() && large != pipelineMs_.end() && small->second > 0) {
+      std::printf("Search pipeline, 10,000 users / 1,000 users: %.2f x\n", large->second / small->second);
+    }
+    ConsoleReporter::Finalize();
+  }
+
+ private:
+  std::map<std::string, double> pipelineMs_;
+};
 
 // The search map of 10,000 markers (spread as the search places them) painted
 // into an image of the map's size, on the whole-country view and zoomed in.
@@ -142,7 +242,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  ScalingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }

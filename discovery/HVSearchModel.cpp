@@ -13,6 +13,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "discovery/SearchSettings.h"
+#include "platform/Geodesic.h"
 #include "platform/HttpTransport.h"
 #include "platform/VectorState.h"
 
@@ -81,14 +82,15 @@ SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t
 // keyword hits (providers only) and their distance from `viewer` (from 0, 0 with nobody signed in).
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer) {
   halvery::clearUpperVectorState();
-  const HVUser origin;
-  const HVUser& from = viewer ? *viewer : origin;
+  const halvery::GeodesicOrigin from =
+      viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
+             : halvery::GeodesicOrigin(0, 0);
   users.removeIf([](const std::shared_ptr<HVUser>& user) {
     return !user || user->userLatitude + user->userLongitude == 0.0;
   });
   for (const auto& user : users) {
     if (user->isProvider) user->setSearchIncidencesWithTags(settings.tags);
-    user->setDistanceFromWithUser(from);
+    user->setDistanceFrom(from);
   }
 }
 
@@ -200,6 +202,8 @@ void HVSearchModel::sortResults(std::int32_t sortType) {
 
 void HVSearchModel::measureDistancesFrom(const HVUser* viewer) {
   halvery::clearUpperVectorState();
-  const HVUser origin;
-  for (const auto& user : searchResults_) user->setDistanceFromWithUser(viewer ? *viewer : origin);
+  const halvery::GeodesicOrigin from =
+      viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
+             : halvery::GeodesicOrigin(0, 0);
+  for (const auto& user : searchResults_) user->setDistanceFrom(from);
 }

@@ -1,9 +1,12 @@
 #include "discovery/SearchMarkers.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
+#include <tuple>
 #include <unordered_map>
 
 #include "app/HVBooking.h"
@@ -110,7 +113,7 @@ std::vector<std::vector<std::size_t>> groupAnnotationsByLocationValue(
   return groups;
 }
 
-void repositionAnnotations(std::vector<HVMarkerPlacement>& markers, const std::vector<std::size_t>& group,
+void repositionAnnotations(std::vector<HVMarkerPlacement>& markers, std::span<const std::size_t> group,
                            HVCoordinate at) {
   const auto n = static_cast<double>(group.size());
   const double distance = kSpreadPerMarker * n;
@@ -121,9 +124,25 @@ void repositionAnnotations(std::vector<HVMarkerPlacement>& markers, const std::v
 }
 
 void mutateCoordinatesOfClashingAnnotations(std::vector<HVMarkerPlacement>& markers) {
-  for (const auto& group : groupAnnotationsByLocationValue(markers)) {
-    if (group.size() < 2) continue;
-    repositionAnnotations(markers, group, markers[group.front()].position);
+  // The same groups as groupAnnotationsByLocationValue, found by sorting positions instead of one
+  // small list per position: most positions are the only one of their kind.
+  std::vector<std::pair<PositionKey, std::size_t>> keyed;
+  keyed.reserve(markers.size());
+  for (std::size_t i = 0; i < markers.size(); ++i) keyed.emplace_back(keyOf(markers[i].position), i);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first.latitude, a.first.longitude, a.second) <
+           std::tie(b.first.latitude, b.first.longitude, b.second);
+  });
+  std::vector<std::size_t> group;
+  for (std::size_t start = 0; start < keyed.size();) {
+    std::size_t end = start + 1;
+    while (end < keyed.size() && keyed[end].first == keyed[start].first) ++end;
+    if (end - start > 1) {
+      group.clear();
+      for (std::size_t k = start; k < end; ++k) group.push_back(keyed[k].second);  // list order
+      repositionAnnotations(markers, group, markers[group.front()].position);
+    }
+    start = end;
   }
 }
 

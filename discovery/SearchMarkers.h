@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 class HVUser;
@@ -58,7 +59,7 @@ std::vector<std::vector<std::size_t>> groupAnnotationsByLocationValue(
 
 // Places a group of n markers on the circle of 1.5 n metres around `at`,
 // marker i at bearing 2 pi i / n.
-void repositionAnnotations(std::vector<HVMarkerPlacement>& markers, const std::vector<std::size_t>& group,
+void repositionAnnotations(std::vector<HVMarkerPlacement>& markers, std::span<const std::size_t> group,
                            HVCoordinate at);
 
 // Spreads every group of two or more markers; single markers stay.

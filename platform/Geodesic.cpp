@@ -101,8 +101,21 @@ double nearlyAntipodal(double U1, double U2, double L) {
 }  // namespace
 
 double geodesicDistance(double lat1, double lon1, double lat2, double lon2) {
-  if (!std::isfinite(lat1) || !std::isfinite(lon1) || !std::isfinite(lat2) || !std::isfinite(lon2) ||
-      std::fabs(lat1) > 90.0 || std::fabs(lat2) > 90.0) {
+  return GeodesicOrigin(lat1, lon1).distanceTo(lat2, lon2);
+}
+
+GeodesicOrigin::GeodesicOrigin(double latitude, double longitude)
+    : longitude_(longitude),
+      valid_(std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0) {
+  if (!valid_) return;
+  U1_ = std::atan((1.0 - kF) * std::tan(latitude * kDeg));
+  sinU1_ = std::sin(U1_);
+  cosU1_ = std::cos(U1_);
+}
+
+double GeodesicOrigin::distanceTo(double lat2, double lon2) const {
+  const double lon1 = longitude_;
+  if (!valid_ || !std::isfinite(lat2) || !std::isfinite(lon2) || std::fabs(lat2) > 90.0) {
     return std::numeric_limits<double>::quiet_NaN();
   }
   // Longitude difference reduced to (-180, 180] so huge longitudes keep their precision.
@@ -110,9 +123,9 @@ double geodesicDistance(double lat1, double lon1, double lat2, double lon2) {
   if (!std::isfinite(dLon))
     dLon = std::remainder(std::remainder(lon2, 360.0) - std::remainder(lon1, 360.0), 360.0);
   const double L = dLon * kDeg;
-  const double U1 = std::atan((1.0 - kF) * std::tan(lat1 * kDeg));
+  const double U1 = U1_;
   const double U2 = std::atan((1.0 - kF) * std::tan(lat2 * kDeg));
-  const double sinU1 = std::sin(U1), cosU1 = std::cos(U1);
+  const double sinU1 = sinU1_, cosU1 = cosU1_;
   const double sinU2 = std::sin(U2), cosU2 = std::cos(U2);
 
   double lambda = L;

@@ -7,4 +7,18 @@ namespace halvery {
 // NaN when a latitude lies outside [-90, 90] or a coordinate is not finite.
 double geodesicDistance(double lat1, double lon1, double lat2, double lon2);
 
+// Distances from one position to many (a search's users from its viewer): what
+// depends on the origin alone is worked out once. The same results as
+// geodesicDistance, to the last bit.
+class GeodesicOrigin {
+ public:
+  GeodesicOrigin(double latitude, double longitude);
+  double distanceTo(double latitude, double longitude) const;
+
+ private:
+  double longitude_;
+  bool valid_;
+  double U1_ = 0, sinU1_ = 0, cosU1_ = 0;  // reduced latitude
+};
+
 }  // namespace halvery

@@ -125,6 +125,45 @@ std::int32_t Value::anyInt32() const {
   return 0;
 }
 
+void DraftTexts::take(QString& field, const Value& v, bool joined) {
+  if (!gathering_ || !v.qtText_.isNull() || pendingCount_ == pending_.size()) {
+    field = v.text();
+    return;
+  }
+  pending_[pendingCount_++] = {&field, v.utf8_};
+  if (joined) joinedSize_ += static_cast<qsizetype>(v.utf8_.size());
+}
+
+qsizetype DraftTexts::pendingSize(const QString& field) const {
+  for (std::size_t i = 0; i < pendingCount_; ++i) {
+    if (pending_[i].field == &field) return static_cast<qsizetype>(pending_[i].utf8.size());
+  }
+  return 0;
+}
+
+void DraftTexts::make(qsizetype extraUnits) {
+  if (!gathering_) return;
+  qsizetype units = extraUnits;
+  for (std::size_t i = 0; i < pendingCount_; ++i)
+    units += static_cast<qsizetype>(pending_[i].utf8.size()) + 1;
+  block_.emplace(units);
+  for (std::size_t i = 0; i < pendingCount_; ++i) *pending_[i].field = block_->fromUtf8(pending_[i].utf8);
+  pendingCount_ = 0;
+  joinedSize_ = 0;
+  gathering_ = false;
+}
+
+QString DraftTexts::join(std::span<const QStringView> parts) {
+  if (block_) return block_->join(parts);
+  qsizetype size = 0;
+  for (const QStringView part : parts) size += part.size();
+  if (size == 0) return QStringLiteral("");
+  QString joined;
+  joined.reserve(size);
+  for (const QStringView part : parts) joined.append(part);
+  return joined;
+}
+
 double number(const QJsonValue& v) {
   return Value(v).number();
 }

@@ -18,8 +18,12 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "platform/SharedTexts.h"
 
 namespace halvery::json {
 
@@ -71,7 +75,58 @@ class Value {
   double number_ = 0;
   std::string_view utf8_;  // a text as bytes, when qtText_ is not set
   QString qtText_;
+
+  friend class DraftTexts;
 };
+
+// The texts of a record being read. Decoding a tree, each goes into its field at
+// once. The streaming pass gathers them (their bytes stay valid until the next
+// document) and makes them all from one SharedTexts block when the record is
+// finished, with room for the texts made from them (names, search text).
+class DraftTexts {
+ public:
+  void gatherUntilMade() { gathering_ = true; }
+
+  // Sets `field` to the text `v` (a Value of kind Text), now or when made.
+  // `joined`: the record later joins it into another text, which the block
+  // then has room for (joinedSize).
+  void take(QString& field, const Value& v, bool joined = false);
+  // The UTF-16 units that the gathered texts taken as joined will take at most.
+  qsizetype joinedSize() const { return joinedSize_; }
+  // The UTF-16 units that the gathered text of `field` will take at most; 0 when none is gathered.
+  qsizetype pendingSize(const QString& field) const;
+  // Makes the gathered texts, with room for `extraUnits` more in the block.
+  void make(qsizetype extraUnits);
+  // A text joined from `parts` (of texts already made); empty but not null when they are all empty.
+  QString join(std::span<const QStringView> parts);
+
+ private:
+  struct Pending {
+    QString* field;
+    std::string_view utf8;
+  };
+  bool gathering_ = false;
+  std::array<Pending, 64> pending_;  // the first pendingCount_ are set
+  std::size_t pendingCount_ = 0;
+  qsizetype joinedSize_ = 0;
+  std::optional<SharedTexts> block_;
+};
+
+// Whether `n` bytes at `a` and `b` are the same. Keys are short: eight bytes at
+// a time, without a call.
+inline bool sameBytes(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
 
 // A key of a record's dictionary and how its value is read into a draft of the record.
 // A field without a reader is a nested list that each decoder walks itself.
@@ -104,7 +159,9 @@ class FieldTable {
   int find(std::string_view key) const {
     for (std::size_t slot = hash(key);; slot = (slot + 1) % slots_.size()) {
       const int index = slots_[slot];
-      if (index < 0 || fields_[static_cast<std::size_t>(index)].key == key) return index;
+      if (index < 0) return -1;
+      const std::string_view candidate = fields_[static_cast<std::size_t>(index)].key;
+      if (candidate.size() == key.size() && sameBytes(candidate.data(), key.data(), key.size())) return index;
     }
   }
 
@@ -125,7 +182,7 @@ class FieldTable {
 // the value has the member's kind.
 template <class Draft, auto Member>
 void readText(Draft& d, const Value& v) {
-  if (v.isText()) d.record.*Member = v.text();
+  if (v.isText()) d.texts.take(d.record.*Member, v);
 }
 template <class Draft, auto Member>
 void readFlag(Draft& d, const Value& v) {

@@ -8,6 +8,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,7 +23,8 @@ namespace od = simdjson::ondemand;
 
 // Starts a document over `bytes`. The parser and a padded copy of the bytes
 // (the parser reads past the end) are kept per thread and reused; the texts
-// read from the document stay valid until the next one starts.
+// read from the document (views into that copy or into the parser) stay valid
+// until the next one starts.
 inline simdjson::simdjson_result<od::document> iterate(std::string_view bytes) {
   thread_local od::parser parser;
   thread_local std::string padded;
@@ -34,6 +36,47 @@ inline simdjson::simdjson_result<od::document> iterate(std::string_view bytes) {
 // Whether the whole document has been read: nothing follows its value.
 inline bool atEnd(od::document& document) {
   return document.current_location().error() == simdjson::OUT_OF_BOUNDS;
+}
+
+namespace detail {
+
+inline bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The closing quote of a text token that ends before `after` (the next token),
+// with only blanks between them.
+inline const char* closingQuote(const char* after) {
+  const char* quote = after - 1;
+  while (isSpace(*quote)) --quote;
+  return quote;
+}
+
+}  // namespace detail
+
+// A member's key. Read where it stands: only a key with escapes (hardly any)
+// is copied out unescaped. Its end is found from where the value starts.
+inline bool keyOf(od::field& field, std::string_view& key) {
+  const char* const start = field.key().raw();  // just past the opening quote
+  const char* colon = field.value().raw_json_token().data() - 1;
+  while (detail::isSpace(*colon)) --colon;
+  const char* const end = detail::closingQuote(colon);
+  const auto size = static_cast<std::size_t>(end - start);
+  if (std::memchr(start, '\\', size)) return !field.unescaped_key().get(key);
+  key = std::string_view(start, size);
+  return true;
+}
+
+// A text value, read where it stands unless it has escapes.
+inline bool textOf(od::value& value, std::string_view& text) {
+  const std::string_view token = value.raw_json_token();  // the quotes, the text, blanks after it
+  const char* const start = token.data() + 1;
+  const auto size = static_cast<std::size_t>(detail::closingQuote(token.data() + token.size()) - start);
+  if (std::memchr(start, '\\', size)) return !value.get_string().get(text);
+  od::raw_json_string raw;
+  if (value.get_raw_json_string().get(raw)) return false;
+  text = std::string_view(start, size);
+  return true;
 }
 
 // Walks a value whole and checks it: numbers, texts (with their escapes),
@@ -48,8 +91,7 @@ inline bool check(od::value& value) {
       for (auto member : object) {
         od::field field;
         std::string_view key;
-        if (std::move(member).get(field) || field.unescaped_key().get(key) || !check(field.value()))
-          return false;
+        if (std::move(member).get(field) || !keyOf(field, key) || !check(field.value())) return false;
       }
       return true;
     }
@@ -68,7 +110,7 @@ inline bool check(od::value& value) {
     }
     case od::json_type::string: {
       std::string_view text;
-      return !value.get_string().get(text);
+      return textOf(value, text);
     }
     case od::json_type::boolean: {
       bool flag;
@@ -107,7 +149,7 @@ inline bool read(od::value& value, Value& out) {
     }
     case od::json_type::string: {
       std::string_view text;
-      if (value.get_string().get(text)) return false;
+      if (!textOf(value, text)) return false;
       out = Value::utf8(text);
       return true;
     }
@@ -134,14 +176,44 @@ inline bool read(od::value& value, Value& out) {
 // takes a field without a reader and returns false on a fault. False on a fault
 // or on a field given twice, which the tree reads differently (it keeps the
 // last): the caller then decodes the whole document the tree's way.
+// The order in which the objects of one kind list their keys. A server writes
+// them all alike, so the key at each place is first compared with the one met
+// there last time, which spares finding where it ends and looking it up.
+class KeyOrder {
+ public:
+  KeyOrder() { expected_.fill(-1); }
+
+  template <class Draft>
+  int find(od::field& field, std::size_t place, const FieldTable<Draft>& table) {
+    const char* const raw = field.key().raw();  // just past the opening quote
+    if (place < expected_.size() && expected_[place] >= 0) {
+      const std::string_view key = table.fields()[static_cast<std::size_t>(expected_[place])].key;
+      // Table keys have no escapes: the same bytes and then the closing quote are the same key.
+      if (sameBytes(raw, key.data(), key.size()) && raw[key.size()] == '"') return expected_[place];
+    }
+    std::string_view key;
+    if (!keyOf(field, key)) return kFault;
+    const int index = table.find(key);
+    if (place < expected_.size()) expected_[place] = static_cast<std::int8_t>(index);
+    return index;
+  }
+
+  static constexpr int kFault = -2;
+
+ private:
+  std::array<std::int8_t, 64> expected_;
+};
+
 template <class Draft, class Nested>
-bool readObject(od::object& object, const FieldTable<Draft>& table, Draft& draft, Nested&& nested) {
+bool readObject(od::object& object, const FieldTable<Draft>& table, KeyOrder& order, Draft& draft,
+                Nested&& nested) {
   std::uint64_t seen = 0;
+  std::size_t place = 0;
   for (auto member : object) {
     od::field field;
-    std::string_view key;
-    if (std::move(member).get(field) || field.unescaped_key().get(key)) return false;
-    const int index = table.find(key);
+    if (std::move(member).get(field)) return false;
+    const int index = order.find(field, place++, table);
+    if (index == KeyOrder::kFault) return false;
     if (index < 0) {
       if (!check(field.value())) return false;
       continue;

@@ -240,6 +240,48 @@ TEST_P(RecordsUser, ValuesOfEveryWrongKindLeaveTheDefaults) {
   }
 }
 
+// Every text key lands on its own field, also with escapes and text beyond ASCII
+// in a record of every key, as the backend's user/show serves it.
+TEST_P(RecordsUser, EveryTextKeyFillsItsOwnField) {
+  const struct {
+    const char* key;
+    QString HVUser::*member;
+  } texts[] = {
+      {"token", &HVUser::userToken},
+      {"portfolio", &HVUser::portfolioLink},
+      {"location_mode", &HVUser::locationMode},
+      {"description", &HVUser::userDescription},
+      {"avatar_url", &HVUser::photoURL},
+      {"experience", &HVUser::userExperience},
+      {"skills", &HVUser::userSkills},
+      {"device_token", &HVUser::deviceToken},
+      {"user_city", &HVUser::userCity},
+      {"state", &HVUser::userState},
+      {"zip", &HVUser::userZIP},
+      {"linkedin_id", &HVUser::linkedInID},
+      {"linkedin_token", &HVUser::linkedInUserToken},
+      {"email", &HVUser::userEmail},
+      {"video_url", &HVUser::videoURL},
+      {"stripe_customer_id", &HVUser::stripeCustomerID},
+      {"stripe_recipient_id", &HVUser::stripeRecipientID},
+      {"school_name", &HVUser::userSchoolName},
+      {"summary", &HVUser::userSummary},
+      {"company_name", &HVUser::userCompany},
+      {"company_description", &HVUser::userCompanyDescription},
+      {"name", &HVUser::fullName},
+  };
+  const auto valueOf = [](const char* key) {
+    return QStringLiteral("%1 \u00e9\"\u2603\n\U0001F600 ").arg(QLatin1StringView(key));
+  };
+  QJsonObject d{{"id", 42}, {"is_provider", true}, {"school_id", 9}, {"category_id", 3}};
+  for (const auto& t : texts) d.insert(QLatin1StringView(t.key), valueOf(t.key));
+  const auto u = decode(d);
+  for (const auto& t : texts) EXPECT_EQ((*u).*t.member, valueOf(t.key)) << t.key;
+  EXPECT_EQ(u->userID, 42);
+  EXPECT_EQ(u->userSchoolID, 9);
+  EXPECT_EQ(u->userCategoryID, 3);
+}
+
 TEST_P(RecordsUser, SearchTextJoinsTheListedTextsWithTheNameLast) {
   const auto u = user(R"({"name":"Ann Lee","skills":"Logo","description":"Designer","zip":"10001",
                           "user_city":"Austin","company_name":"Acme","token":"t"})");

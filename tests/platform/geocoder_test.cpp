@@ -67,13 +67,13 @@ TEST(Geocoder, ZIPCodesGiveTheirPlaceStateAndCountry) {
       {" 98101 ", "Seattle", "WA", "US", {47.61, -122.33}},           // spaces around are no part of it
       {"94103-1234", "San Francisco", "CA", "US", {37.77, -122.41}},  // ZIP+4
       {"00601", "Adjuntas", "PR", "PR", {18.16, -66.72}},             // a territory: its own country
-      {"00000", nullptr},
-      {"09001", nullptr},  // military mail: no place
-      {"1000", nullptr},
-      {"100011", nullptr},
-      {"1OOO1", nullptr},
-      {"New York", nullptr},
-      {"", nullptr},
+      {"00000", nullptr, nullptr, nullptr, {}},
+      {"09001", nullptr, nullptr, nullptr, {}},  // military mail: no place
+      {"1000", nullptr, nullptr, nullptr, {}},
+      {"100011", nullptr, nullptr, nullptr, {}},
+      {"1OOO1", nullptr, nullptr, nullptr, {}},
+      {"New York", nullptr, nullptr, nullptr, {}},
+      {"", nullptr, nullptr, nullptr, {}},
   };
   Geocoder geocoder;
   for (const Case& c : cases) {
@@ -117,13 +117,13 @@ TEST(Geocoder, PositionsInTheUnitedStatesGiveTheNearestZIPCodesPlace) {
       {"Waikiki", {21.2793, -157.8292}, "Honolulu", "HI"},
       {"off Santa Monica's beach", {34.0050, -118.5050}, "Santa Monica", "CA"},
       {"Lake Michigan off Chicago", {41.9000, -87.5800}, "Chicago", "IL"},
-      {"Toronto", {43.6532, -79.3832}, nullptr},
-      {"Windsor, across the river from Detroit", {42.3149, -83.0364}, nullptr},
-      {"Tijuana", {32.5149, -117.0382}, nullptr},
-      {"Vancouver", {49.2827, -123.1207}, nullptr},
-      {"the middle of the Atlantic", {35.0, -50.0}, nullptr},
-      {"San Juan, a territory", {18.4655, -66.1057}, nullptr},
-      {"London", {51.5074, -0.1278}, nullptr},
+      {"Toronto", {43.6532, -79.3832}, nullptr, nullptr},
+      {"Windsor, across the river from Detroit", {42.3149, -83.0364}, nullptr, nullptr},
+      {"Tijuana", {32.5149, -117.0382}, nullptr, nullptr},
+      {"Vancouver", {49.2827, -123.1207}, nullptr, nullptr},
+      {"the middle of the Atlantic", {35.0, -50.0}, nullptr, nullptr},
+      {"San Juan, a territory", {18.4655, -66.1057}, nullptr, nullptr},
+      {"London", {51.5074, -0.1278}, nullptr, nullptr},
   };
   Geocoder geocoder;
   for (const Case& c : cases) {

@@ -33,7 +33,8 @@ std::vector<SearchHit> usersWithinRadius(Connection& db, double lat, double lon,
 std::vector<std::int64_t> searchUserIds(Connection& db, const SearchQuery& query);
 
 // Steps through the user rows of `ids` in that order, in one query, columns as kUserColumns lists them.
-void forEachUserRow(Connection& db, const std::vector<std::int64_t>& ids, const std::function<void(const Query&)>& row);
+void forEachUserRow(Connection& db, const std::vector<std::int64_t>& ids,
+                    const std::function<void(const Query&)>& row);
 
 // The user dictionaries of the search, demanders with their open projects.
 nlohmann::json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl);

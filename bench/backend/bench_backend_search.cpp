@@ -87,10 +87,19 @@ std::size_t readRow(const hvb::Query& q) {
   for (int c = 0; c < 31; ++c) {
     if (q.isNull(c)) continue;
     switch (c) {
-      case 0: case 3: case 15: case 16: case 17: case 19: case 28: case 29: case 30:
+      case 0:
+      case 3:
+      case 15:
+      case 16:
+      case 17:
+      case 19:
+      case 28:
+      case 29:
+      case 30:
         sum += static_cast<std::size_t>(q.integer(c));
         break;
-      case 5: case 6:
+      case 5:
+      case 6:
         sum += static_cast<std::size_t>(q.real(c));
         break;
       default:
@@ -147,8 +156,10 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
       return [client, &failed, &replyBytes](std::size_t i) {
         // What QNetworkAccessManager sends; the reply is taken apart as it does.
         auto result = client->Get(target(i), {{"Accept-Encoding", "gzip, deflate"}});
-        if (!result || result->status != 200) failed = true;
-        else replyBytes = result->body.size();
+        if (!result || result->status != 200)
+          failed = true;
+        else
+          replyBytes = result->body.size();
       };
     });
     auto sqliteTimes = concurrently(kPerThread, [&](int) {

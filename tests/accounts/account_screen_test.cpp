@@ -1,0 +1,410 @@
+// The account screen against a real backend: each role edits and saves its
+// fields and reads them back, a new password signs in, the bank account and
+// the card are stored and the payment identifiers follow, sign-out and
+// deletion end the session, a save reply without the account changes
+// nothing, and without a camera only the library is offered.
+
+#include <QLabel>
+#include <QSignalSpy>
+
+#include "accounts/HVAccountViewController.h"
+#include "accounts/ProfileMedia.h"
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "login_screen_fixture.h"
+#include "platform/PickerView.h"
+
+using halvery_test::waitUntil;
+
+namespace {
+
+const QString kPassword = QStringLiteral("first-pass");
+
+// The profile screen that opened the account screen.
+class ProfileStandIn : public HVAccountViewControllerDelegate {
+ public:
+  void userDidUpdateInformation(std::shared_ptr<HVUser> user) override { updates.push_back(std::move(user)); }
+  std::vector<std::shared_ptr<HVUser>> updates;
+};
+
+class AccountScreenTest : public LoginScreenSuite {
+ protected:
+  void SetUp() override {
+    LoginScreenSuite::SetUp();
+    HVAccountViewController::registerInStoryboard(fixture->context.storyboard());
+    fixture->show();
+  }
+
+  static QString newEmail(const char* kind) {
+    static int count = 0;
+    return QStringLiteral("account-%1-%2@example.com").arg(QLatin1String(kind)).arg(++count);
+  }
+
+  // A new account of the role made on the backend, then signed in by the
+  // session as a start-up would (which also brings the categories).
+  bool signUpAndSignIn(bool talent) {
+    email = newEmail(talent ? "talent" : "client");
+    HVParameters parameters{{"email", email},
+                            {"password", kPassword},
+                            {"password_confirmation", kPassword},
+                            {"is_provider", talent ? "1" : "0"},
+                            {"location_mode", "address"},
+                            {"name", talent ? "Ada Byron" : "Dan Brooks"},
+                            {"zip", "10001"}};
+    if (talent) {
+      parameters += {{"category_id", "1"}, {"skills", "Logos"},         {"hourly_rate", "40"},
+                     {"years_in_industry", "7"}, {"description", "Letters"}, {"experience", "Print"}};
+    } else {
+      parameters += {{"company_description", "Coffee"}, {"company_name", "Roastery"}, {"category_id", "1"}};
+    }
+    bool signedUp = false;
+    fixture->handler.sendHVPostRequestWithTrailingURL(
+        QStringLiteral("user/signup"), parameters,
+        [&](const std::optional<QJsonObject>&, const QStringList& errors) { signedUp = errors.isEmpty(); });
+    if (!waitUntil([&] { return signedUp; })) return false;
+    return signIn(email, kPassword);
+  }
+
+  bool signIn(const QString& address, const QString& password) {
+    fixture->session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", address}, {"Password", password}});
+    bool done = false;
+    bool loggedIn = false;
+    fixture->session->attemptLoginWithCompletionHandler([&](bool in) {
+      done = true;
+      loggedIn = in;
+    });
+    return waitUntil([&] { return done; }) && loggedIn &&
+           waitUntil([&] { return fixture->session->workCategories().has_value(); });
+  }
+
+  // Pushes a new account screen as the profile's edit button does.
+  HVAccountViewController* openAccount() {
+    account = fixture->context.storyboard().instantiate<HVAccountViewController>(
+        QStringLiteral("HVAccountViewController"));
+    account->setDelegate(&profile);
+    fixture->navigationController->pushViewController(account, false);
+    account->loadViewIfNeeded();
+    QCoreApplication::processEvents();
+    return account;
+  }
+
+  // Waits for the one alert and answers it with the button titled `button`.
+  static QString answerAlert(const QString& button = QStringLiteral("OK")) {
+    if (!waitUntil([] { return halvery::AlertView::openAlerts().size() == 1; })) return QStringLiteral("<none>");
+    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    const QString message = alert->message();
+    const qint64 index = alert->buttonTitles().indexOf(button);
+    if (index >= 0) alert->clickButtonAtIndex(index);
+    return message;
+  }
+
+  // Turns the category picker to the row as a person would.
+  void chooseIndustry(HVFormTextField* field, int row) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    halvery::PickerView* picker = account->categoryPicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }));
+    const int y = picker->height() / 2 + (row - picker->selectedRow()) * halvery::PickerView::kRowHeight;
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 2, y));
+    ASSERT_TRUE(waitUntil([&] { return account->selectedCategory() == account->categories().value(row); }));
+    account->donePressed();
+  }
+
+  // The sign-in reply's user, as the backend now holds it.
+  QJsonObject storedUser(const QString& password) {
+    std::optional<QJsonObject> user;
+    fixture->handler.sendHVPostRequestWithTrailingURL(
+        QStringLiteral("user/signin"), {{"email", email}, {"password", password}},
+        [&](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+          user = errors.isEmpty() && reply ? reply->value("response").toObject().value("user").toObject()
+                                           : QJsonObject();
+        });
+    waitUntil([&] { return user.has_value(); });
+    return user.value_or(QJsonObject());
+  }
+
+  bool backAtRoot() const { return fixture->navigationController->topViewController() == fixture->opener; }
+
+  QString email;
+  ProfileStandIn profile;
+  HVAccountViewController* account = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AccountScreenTest, ATalentEditsEveryFieldAndTheBackendKeepsThem) {
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  const QString token = fixture->session->loggedInUser()->userToken;
+  EXPECT_EQ(account->firstNameField()->text(), "Ada");
+  EXPECT_EQ(account->hourlyRateField()->text(), "40");
+  EXPECT_EQ(account->categoryField()->text(), account->categories().value(0)->categoryName);
+  for (QWidget* element : account->demanderFields()) EXPECT_FALSE(element->isVisible());
+  for (QWidget* element : account->providerFields()) EXPECT_TRUE(element->isVisible());
+  fixture->saveScreenshot(QStringLiteral("accounts-account-talent.png"));
+
+  account->lastNameField()->setText(QStringLiteral("King"));
+  QTest::keyClicks(account->zipField(), QStringLiteral("x"));  // letters never reach a digits-only field
+  account->zipField()->setText(QStringLiteral("10002"));
+  account->hourlyRateField()->setText(QString());
+  QTest::keyClicks(account->hourlyRateField(), QStringLiteral("5a5"));
+  EXPECT_EQ(account->hourlyRateField()->text(), "55");
+  chooseIndustry(account->categoryField(), 2);
+  account->skillsField()->setText(QStringLiteral("Logos, type"));
+  account->taglineField()->setText(QStringLiteral("Letters that last"));
+  account->summaryField()->setText(QStringLiteral("Type for print and screen"));
+  account->portfolioField()->setText(QStringLiteral("https://example.com/ada"));
+  account->yearsExperienceField()->setText(QStringLiteral("9"));
+
+  QTest::mouseClick(account->saveInfoButton(), Qt::LeftButton);
+  EXPECT_EQ(answerAlert(), HVAccountViewController::kSavedMessage);
+  ASSERT_EQ(profile.updates.size(), 1u);
+  // "OK" on the saved alert leaves the screen.
+  EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
+
+  const std::shared_ptr<HVUser> user = fixture->session->loggedInUser();
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user, profile.updates.front());
+  EXPECT_EQ(user->userToken, token);
+  EXPECT_EQ(user->lastName, "King");
+  EXPECT_EQ(user->hourlyRate, 55);
+  const QJsonObject stored = storedUser(kPassword);
+  EXPECT_EQ(stored.value("name").toString(), "Ada King");
+  EXPECT_EQ(stored.value("zip").toString(), "10002");
+  EXPECT_EQ(stored.value("skills").toString(), "Logos, type");
+  EXPECT_EQ(stored.value("description").toString(), "Letters that last");
+  EXPECT_EQ(stored.value("summary").toString(), "Type for print and screen");
+  EXPECT_EQ(stored.value("portfolio").toString(), "https://example.com/ada");
+  EXPECT_EQ(stored.value("years_in_industry").toVariant().toString(), "9");
+  EXPECT_EQ(stored.value("category_id").toInt(), (*fixture->session->workCategories()).at(2)->categoryID);
+  // No password was changed: none was sent.
+  const auto sent = fixture->sentTo(QStringLiteral("user/set_details"));
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().method, "POST");
+  for (const auto& [name, value] : sent.back().parameters()) EXPECT_NE(name, "attr[password]");
+}
+
+TEST_F(AccountScreenTest, AClientSeesOnlyItsFieldsAndSavesThem) {
+  ASSERT_TRUE(signUpAndSignIn(false));
+  openAccount();
+  for (QWidget* element : account->providerFields()) EXPECT_FALSE(element->isVisible());
+  for (QWidget* element : account->demanderFields()) EXPECT_TRUE(element->isVisible());
+  EXPECT_FALSE(account->videoUploadButton()->isVisible());
+  EXPECT_EQ(account->changeCCInfoButton()->width(), 280);
+  EXPECT_EQ(account->demanderCompanyField()->text(), "Roastery");
+  fixture->saveScreenshot(QStringLiteral("accounts-account-client.png"));
+
+  account->demanderCompanyField()->setText(QStringLiteral("Roastery & Sons"));
+  account->demanderCompanyDescriptionField()->setText(QStringLiteral("Coffee, roasted daily"));
+  chooseIndustry(account->demanderIndustryField(), 1);
+  QTest::mouseClick(account->saveInfoButton(), Qt::LeftButton);
+  EXPECT_EQ(answerAlert(QString()), HVAccountViewController::kSavedMessage);
+
+  const QJsonObject stored = storedUser(kPassword);
+  EXPECT_EQ(stored.value("company_name").toString(), "Roastery & Sons");
+  EXPECT_EQ(stored.value("company_description").toString(), "Coffee, roasted daily");
+  EXPECT_EQ(stored.value("category_id").toInt(), (*fixture->session->workCategories()).at(1)->categoryID);
+  EXPECT_EQ(fixture->session->loggedInUser()->userCompany, "Roastery & Sons");
+}
+
+TEST_F(AccountScreenTest, EachEmptyFieldGivesItsMessageAndNothingIsSent) {
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  struct Case {
+    HVFormTextField* field;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {account->firstNameField(), "Please enter your first name"},
+      {account->lastNameField(), "Please enter your last name"},
+      {account->zipField(), "Please enter your ZIP"},
+      {account->hourlyRateField(), "Please enter your hourly rate"},
+      {account->skillsField(), "Please enter your skills"},
+      {account->experienceField(), "Please enter your experience"},
+      {account->yearsExperienceField(), "Please enter your years experience"},
+      {account->taglineField(), "Please enter your tagline"},
+  };
+  for (const Case& c : cases) {
+    const QString kept = c.field->text();
+    c.field->setText(QString());
+    account->savePressed();
+    EXPECT_EQ(answerAlert(), c.message) << c.message;
+    c.field->setText(kept);
+  }
+  // A popup password of three is taken by the popup and refused by the save.
+  account->changePasswordPressed();
+  account->passwordField()->setText(QStringLiteral("abc"));
+  account->confirmPasswordField()->setText(QStringLiteral("abc"));
+  account->changePasswordContinuePressed();
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  account->savePressed();
+  EXPECT_EQ(answerAlert(), "Please enter a valid password");
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/set_details")).empty());
+}
+
+TEST_F(AccountScreenTest, ANewPasswordIsSavedStoredAndSignsIn) {
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  account->changePasswordPressed();
+  EXPECT_TRUE(HVAccountViewController::isPopupVisible(account->changePasswordView()));
+  account->passwordField()->setText(QStringLiteral("second-pass"));
+  account->confirmPasswordField()->setText(QStringLiteral("second-pass!"));
+  account->changePasswordContinuePressed();
+  EXPECT_EQ(answerAlert(), "Please make sure your passwords match");
+  account->confirmPasswordField()->setText(QStringLiteral("second-pass"));
+  account->changePasswordContinuePressed();
+  EXPECT_FALSE(HVAccountViewController::isPopupVisible(account->changePasswordView()));
+  EXPECT_EQ(account->newPassword(), "second-pass");
+
+  account->savePressed();
+  EXPECT_EQ(answerAlert(QString()), HVAccountViewController::kSavedMessage);
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(),
+            (HVLoginInfo{{"AccountType", "HV"}, {"Email", email}, {"Password", "second-pass"}}));
+  const auto sent = fixture->sentTo(QStringLiteral("user/set_details"));
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.back().parameters().last(), qMakePair(QStringLiteral("attr[password]"), QStringLiteral("second-pass")));
+  EXPECT_FALSE(sent.back().url.toString().contains(QStringLiteral("second-pass")));
+
+  EXPECT_TRUE(storedUser(kPassword).isEmpty());
+  EXPECT_FALSE(storedUser(QStringLiteral("second-pass")).isEmpty());
+}
+
+TEST_F(AccountScreenTest, BankAccountAndCardAreStoredAndTheIdentifiersFollow) {
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  EXPECT_TRUE(fixture->session->loggedInUser()->stripeRecipientID.isEmpty());
+
+  account->changeBankInfoPressed();
+  account->changeBankInfoContinuePressed();
+  EXPECT_EQ(answerAlert(), "Please enter your bank number\rPlease enter your routing number\rPlease enter your "
+                           "account type");
+  account->bankNumberField()->setText(QStringLiteral("000123456789"));
+  account->routingNumberField()->setText(QStringLiteral("110000000"));
+  account->accountTypePickerDidSelectRow(1);
+  EXPECT_EQ(account->accountTypeField()->text(), "Corporation");
+  account->changeBankInfoContinuePressed();
+  EXPECT_EQ(answerAlert(), HVAccountViewController::kBankSavedMessage);
+  const auto bank = fixture->sentTo(QStringLiteral("user/set_bank_account"));
+  ASSERT_EQ(bank.size(), 1u);
+  EXPECT_EQ(bank.front().method, "POST");
+  EXPECT_FALSE(bank.front().url.toString().contains(QStringLiteral("000123456789")));
+  EXPECT_TRUE(bank.front().parameters().contains(qMakePair(QStringLiteral("type"), QStringLiteral("corporation"))));
+  EXPECT_TRUE(waitUntil([&] { return !fixture->session->loggedInUser()->stripeRecipientID.isEmpty(); }));
+  // The popup keeps its texts until the back action closes and empties it.
+  EXPECT_EQ(account->bankNumberField()->text(), "000123456789");
+  QSignalSpy hidden(account, &HVAccountViewController::popupHidden);
+  account->backPressed();
+  ASSERT_TRUE(waitUntil([&] { return hidden.size() == 1; }));
+  EXPECT_TRUE(account->bankNumberField()->text().isEmpty());
+
+  account->changeCCInfoPressed();
+  account->cardNumberField()->setText(QStringLiteral("4242424242424242"));
+  account->cvcField()->setText(QStringLiteral("123"));
+  account->datePicked(QDateTime(QDate(QDate::currentDate().year() + 2, 5, 1), QTime(12, 0)));
+  EXPECT_FALSE(account->expiryDateField()->text().isEmpty());
+  account->changeCCInfoContinuePressed();
+  EXPECT_EQ(answerAlert(), HVAccountViewController::kCardSavedMessage);
+  const auto card = fixture->sentTo(QStringLiteral("user/set_credit_card"));
+  ASSERT_EQ(card.size(), 1u);
+  EXPECT_EQ(card.front().method, "POST");
+  EXPECT_TRUE(waitUntil([&] { return !fixture->session->loggedInUser()->stripeCustomerID.isEmpty(); }));
+  for (const auto& sent : fixture->transport->sent)
+    EXPECT_FALSE(sent.body.contains("4242424242424242") && sent.url.path().startsWith(QStringLiteral("/user")));
+
+  // Closing and reopening the card popup shows it empty, the date to be chosen again.
+  account->backPressed();
+  ASSERT_TRUE(waitUntil([&] { return hidden.size() == 2; }));
+  EXPECT_TRUE(account->cardNumberField()->text().isEmpty());
+  EXPECT_FALSE(account->cardExpiryDate().has_value());
+}
+
+TEST_F(AccountScreenTest, AFailedPaymentReplyShowsTheErrorAndRefreshesNothing) {
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  fixture->transport->replacedPath = QStringLiteral("user/set_bank_account");
+  fixture->transport->replacement = R"({"status":"ok"})";
+  account->bankNumberField()->setText(QStringLiteral("000123456789"));
+  account->routingNumberField()->setText(QStringLiteral("110000000"));
+  account->accountTypePickerDidSelectRow(0);
+  account->changeBankInfoContinuePressed();
+  EXPECT_EQ(answerAlert(), HVLoginModel::kUnreadableReply);
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/show")).empty());
+}
+
+TEST_F(AccountScreenTest, ASaveReplyWithoutTheAccountChangesNothing) {
+  ASSERT_TRUE(signUpAndSignIn(false));
+  openAccount();
+  const std::shared_ptr<HVUser> before = fixture->session->loggedInUser();
+  const HVLoginInfo credentials = fixture->session->getCachedLoginInfo();
+  fixture->transport->replacedPath = QStringLiteral("user/set_details");
+  fixture->transport->replacement = R"({"response":"saved"})";
+  account->passwordField()->setText(QStringLiteral("another-pass"));
+  account->confirmPasswordField()->setText(QStringLiteral("another-pass"));
+  account->changePasswordContinuePressed();
+  account->savePressed();
+  EXPECT_EQ(answerAlert(), accounts::kUnreadableAccountReply);
+  EXPECT_EQ(fixture->session->loggedInUser(), before);
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(), credentials);
+  EXPECT_TRUE(profile.updates.empty());
+}
+
+TEST_F(AccountScreenTest, SignOutReturnsToTheFirstScreen) {
+  ASSERT_TRUE(signUpAndSignIn(false));
+  openAccount();
+  QTest::mouseClick(account->logoutButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !fixture->session->loggedIn(); }));
+  EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
+  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+}
+
+TEST_F(AccountScreenTest, DeletionAsksFirstAndThenTheAccountIsGone) {
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  account->deleteAccountPressed();
+  EXPECT_EQ(answerAlert(QStringLiteral("Cancel")), HVAccountViewController::kDeleteQuestion);
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/destroy")).empty());
+
+  // A reply that does not confirm the deletion resets nothing.
+  fixture->transport->replacedPath = QStringLiteral("user/destroy");
+  fixture->transport->replacement = R"({})";
+  account->deleteAccountPressed();
+  EXPECT_EQ(answerAlert(QStringLiteral("Delete")), HVAccountViewController::kDeleteQuestion);
+  EXPECT_EQ(answerAlert(), HVLoginModel::kUnreadableReply);
+  EXPECT_TRUE(fixture->session->loggedIn());
+
+  fixture->transport->replacedPath.clear();
+  account->deleteAccountPressed();
+  EXPECT_EQ(answerAlert(QStringLiteral("Delete")), HVAccountViewController::kDeleteQuestion);
+  ASSERT_TRUE(waitUntil([&] { return !fixture->session->loggedIn(); }));
+  EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
+  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+  EXPECT_TRUE(storedUser(kPassword).isEmpty());
+}
+
+TEST_F(AccountScreenTest, WithoutACameraThePhotoAndVideoSheetsOfferTheLibraryAlone) {
+  ASSERT_FALSE(halvery::ImagePicker::isSourceTypeAvailable(halvery::ImagePicker::SourceType::Camera));
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  for (QAbstractButton* button : {static_cast<QAbstractButton*>(account->photoUploadButton()),
+                                  static_cast<QAbstractButton*>(account->videoUploadButton())}) {
+    QTest::mouseClick(button, Qt::LeftButton);
+    const QList<halvery::ActionSheet*> sheets = halvery::ActionSheet::openSheets();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets.first()->buttonTitles(), (QStringList{"Library", "Cancel"}));
+    sheets.first()->clickButtonAtIndex(sheets.first()->cancelButtonIndex());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  // Asked for anyway, the camera gives a clear message and nothing opens.
+  account->mediaChooser()->showVideoPicker(halvery::ImagePicker::SourceType::Camera);
+  EXPECT_EQ(answerAlert(), accounts::kNoCameraMessage);
+  EXPECT_TRUE(halvery::ImagePicker::openPickers().isEmpty());
+
+  // A library pitch over 22 seconds is refused; one within is kept.
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(account->videoUploadButton(), fixture->movieFile(30)));
+  EXPECT_EQ(answerAlert(), accounts::videoTooLongMessage(30));
+  EXPECT_TRUE(account->videoData().isEmpty());
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(account->videoUploadButton(), fixture->movieFile(12)));
+  EXPECT_FALSE(account->videoData().isEmpty());
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(account->photoUploadButton(), fixture->photoFile()));
+  EXPECT_TRUE(account->photoUploadButton()->showsPhoto());
+  EXPECT_FALSE(account->imageData().isEmpty());
+}

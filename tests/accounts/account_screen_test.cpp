@@ -31,6 +31,8 @@ class AccountScreenTest : public LoginScreenSuite {
  protected:
   void SetUp() override {
     LoginScreenSuite::SetUp();
+    // Stored credentials are used only once the app has launched before.
+    fixture->defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
     HVAccountViewController::registerInStoryboard(fixture->context.storyboard());
     fixture->show();
   }
@@ -41,7 +43,7 @@ class AccountScreenTest : public LoginScreenSuite {
   }
 
   // A new account of the role made on the backend, then signed in by the
-  // session as a start-up would (which also brings the categories).
+  // session as a start-up does.
   bool signUpAndSignIn(bool talent) {
     email = newEmail(talent ? "talent" : "client");
     HVParameters parameters{{"email", email},
@@ -52,7 +54,7 @@ class AccountScreenTest : public LoginScreenSuite {
                             {"name", talent ? "Ada Byron" : "Dan Brooks"},
                             {"zip", "10001"}};
     if (talent) {
-      parameters += {{"category_id", "1"}, {"skills", "Logos"},         {"hourly_rate", "40"},
+      parameters += {{"category_id", "1"},       {"skills", "Logos"},        {"hourly_rate", "40"},
                      {"years_in_industry", "7"}, {"description", "Letters"}, {"experience", "Print"}};
     } else {
       parameters += {{"company_description", "Coffee"}, {"company_name", "Roastery"}, {"category_id", "1"}};
@@ -66,15 +68,7 @@ class AccountScreenTest : public LoginScreenSuite {
   }
 
   bool signIn(const QString& address, const QString& password) {
-    fixture->session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", address}, {"Password", password}});
-    bool done = false;
-    bool loggedIn = false;
-    fixture->session->attemptLoginWithCompletionHandler([&](bool in) {
-      done = true;
-      loggedIn = in;
-    });
-    return waitUntil([&] { return done; }) && loggedIn &&
-           waitUntil([&] { return fixture->session->workCategories().has_value(); });
+    return halvery_test::signInAtStartUp(*fixture->session, address, password);
   }
 
   // Pushes a new account screen as the profile's edit button does.
@@ -90,7 +84,8 @@ class AccountScreenTest : public LoginScreenSuite {
 
   // Waits for the one alert and answers it with the button titled `button`.
   static QString answerAlert(const QString& button = QStringLiteral("OK")) {
-    if (!waitUntil([] { return halvery::AlertView::openAlerts().size() == 1; })) return QStringLiteral("<none>");
+    if (!waitUntil([] { return halvery::AlertView::openAlerts().size() == 1; }))
+      return QStringLiteral("<none>");
     halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
     const QString message = alert->message();
     const qint64 index = alert->buttonTitles().indexOf(button);
@@ -261,7 +256,8 @@ TEST_F(AccountScreenTest, ANewPasswordIsSavedStoredAndSignsIn) {
             (HVLoginInfo{{"AccountType", "HV"}, {"Email", email}, {"Password", "second-pass"}}));
   const auto sent = fixture->sentTo(QStringLiteral("user/set_details"));
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back().parameters().last(), qMakePair(QStringLiteral("attr[password]"), QStringLiteral("second-pass")));
+  EXPECT_EQ(sent.back().parameters().last(),
+            qMakePair(QStringLiteral("attr[password]"), QStringLiteral("second-pass")));
   EXPECT_FALSE(sent.back().url.toString().contains(QStringLiteral("second-pass")));
 
   EXPECT_TRUE(storedUser(kPassword).isEmpty());
@@ -275,8 +271,9 @@ TEST_F(AccountScreenTest, BankAccountAndCardAreStoredAndTheIdentifiersFollow) {
 
   account->changeBankInfoPressed();
   account->changeBankInfoContinuePressed();
-  EXPECT_EQ(answerAlert(), "Please enter your bank number\rPlease enter your routing number\rPlease enter your "
-                           "account type");
+  EXPECT_EQ(answerAlert(),
+            "Please enter your bank number\rPlease enter your routing number\rPlease enter your "
+            "account type");
   account->bankNumberField()->setText(QStringLiteral("000123456789"));
   account->routingNumberField()->setText(QStringLiteral("110000000"));
   account->accountTypePickerDidSelectRow(1);
@@ -287,7 +284,8 @@ TEST_F(AccountScreenTest, BankAccountAndCardAreStoredAndTheIdentifiersFollow) {
   ASSERT_EQ(bank.size(), 1u);
   EXPECT_EQ(bank.front().method, "POST");
   EXPECT_FALSE(bank.front().url.toString().contains(QStringLiteral("000123456789")));
-  EXPECT_TRUE(bank.front().parameters().contains(qMakePair(QStringLiteral("type"), QStringLiteral("corporation"))));
+  EXPECT_TRUE(
+      bank.front().parameters().contains(qMakePair(QStringLiteral("type"), QStringLiteral("corporation"))));
   EXPECT_TRUE(waitUntil([&] { return !fixture->session->loggedInUser()->stripeRecipientID.isEmpty(); }));
   // The popup keeps its texts until the back action closes and empties it.
   EXPECT_EQ(account->bankNumberField()->text(), "000123456789");
@@ -308,7 +306,8 @@ TEST_F(AccountScreenTest, BankAccountAndCardAreStoredAndTheIdentifiersFollow) {
   EXPECT_EQ(card.front().method, "POST");
   EXPECT_TRUE(waitUntil([&] { return !fixture->session->loggedInUser()->stripeCustomerID.isEmpty(); }));
   for (const auto& sent : fixture->transport->sent)
-    EXPECT_FALSE(sent.body.contains("4242424242424242") && sent.url.path().startsWith(QStringLiteral("/user")));
+    EXPECT_FALSE(sent.body.contains("4242424242424242") &&
+                 sent.url.path().startsWith(QStringLiteral("/user")));
 
   // Closing and reopening the card popup shows it empty, the date to be chosen again.
   account->backPressed();

@@ -64,10 +64,7 @@ struct AccountsFixture : halvery_test::SessionParts {
 
   // Signs in with an e-mail account through the backend, as at start-up.
   bool signIn(const QString& email, const QString& password) {
-    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
-    std::optional<bool> result;
-    session->attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
-    return halvery_test::waitUntil([&] { return result.has_value(); }) && *result;
+    return halvery_test::signInAtStartUp(*session, email, password);
   }
 
   bool signOut() {

@@ -31,10 +31,7 @@ class ScreensBackendTest : public ::testing::Test {
   void TearDown() override { halvery::AlertView::dismissAll(); }
 
   bool signIn(const QString& email, const QString& password) {
-    f->session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
-    std::optional<bool> result;
-    f->session->attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
-    return waitUntil([&] { return result.has_value(); }) && *result;
+    return halvery_test::signInAtStartUp(*f->session, email, password);
   }
 
   // The user record of a demo account, as the backend gives it at sign-in.

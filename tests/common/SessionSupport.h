@@ -9,7 +9,9 @@
 #include <optional>
 
 #include "app/HVContext.h"
+#include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
+#include "common/TestSupport.h"
 #include "platform/Geocoder.h"
 #include "platform/KeychainStore.h"
 #include "platform/LocationManager.h"
@@ -41,5 +43,17 @@ struct SessionParts {
   halvery::LocationManager locationManager;
   halvery::Geocoder geocoder;
 };
+
+// Signs in with stored e-mail credentials as a start-up does, which also
+// brings the work categories. The defaults must say the app was launched
+// before: on a first launch the start-up forgets stored credentials.
+inline bool signInAtStartUp(HVLoginModel& session, const QString& email, const QString& password,
+                            int timeoutMs = 30000) {
+  session.cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
+  std::optional<bool> outcome;
+  session.attemptLoginWithCompletionHandler([&outcome](bool loggedIn) { outcome = loggedIn; });
+  if (!waitUntil([&] { return outcome.has_value(); }, timeoutMs) || !*outcome) return false;
+  return waitUntil([&] { return session.workCategories().has_value(); }, timeoutMs);
+}
 
 }  // namespace halvery_test

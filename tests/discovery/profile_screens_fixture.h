@@ -119,10 +119,7 @@ struct ProfileScreensFixture : halvery_test::SessionParts {
 
   // Signs in with a stored account through the backend; true when it worked.
   bool signIn(const QString& email, const QString& password) {
-    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
-    std::optional<bool> outcome;
-    session->attemptLoginWithCompletionHandler([&outcome](bool loggedIn) { outcome = loggedIn; });
-    return halvery_test::waitUntil([&] { return outcome.has_value(); }, kTimeoutMs) && *outcome;
+    return halvery_test::signInAtStartUp(*session, email, password, kTimeoutMs);
   }
 
   // Another user as a search finds them (with their open projects), by name.

@@ -93,10 +93,7 @@ struct MessagesFixture : halvery_test::SessionParts {
   }
 
   bool signIn(const QString& email, const QString& password) {
-    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
-    std::optional<bool> outcome;
-    session->attemptLoginWithCompletionHandler([&outcome](bool loggedIn) { outcome = loggedIn; });
-    return halvery_test::waitUntil([&] { return outcome.has_value(); }, kTimeoutMs) && *outcome;
+    return halvery_test::signInAtStartUp(*session, email, password, kTimeoutMs);
   }
 
   bool signOut() {

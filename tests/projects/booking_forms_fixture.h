@@ -79,12 +79,7 @@ struct BookingFormsFixture : halvery_test::SessionParts {
 
   // Signs in through the backend and waits for the work categories.
   bool signIn(const QString& email, const QString& password) {
-    session->cacheLoginInfo({{"AccountType", "HV"}, {"Email", email}, {"Password", password}});
-    std::optional<bool> outcome;
-    session->attemptLoginWithCompletionHandler([&outcome](bool loggedIn) { outcome = loggedIn; });
-    return waitUntil([&] { return outcome.has_value() && session->workCategories().has_value(); },
-                     kTimeoutMs) &&
-           *outcome;
+    return halvery_test::signInAtStartUp(*session, email, password, kTimeoutMs);
   }
 
   // A new client with no card on file, signed in.

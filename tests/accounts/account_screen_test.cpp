@@ -75,6 +75,7 @@ class AccountScreenTest : public LoginScreenSuite {
   HVAccountViewController* openAccount() {
     account = fixture->context.storyboard().instantiate<HVAccountViewController>(
         QStringLiteral("HVAccountViewController"));
+    pushedOver = fixture->navigationController->topViewController();
     account->setDelegate(&profile);
     fixture->navigationController->pushViewController(account, false);
     account->loadViewIfNeeded();
@@ -117,11 +118,21 @@ class AccountScreenTest : public LoginScreenSuite {
     return user.value_or(QJsonObject());
   }
 
+  // The form's saves: the details sent in a body (a location update after
+  // sign-in or a save sends the same path in the address).
+  std::vector<halvery_test::RecordingTransport::Sent> formSaves() const {
+    std::vector<halvery_test::RecordingTransport::Sent> saves;
+    for (const auto& sent : fixture->sentTo(QStringLiteral("user/set_details")))
+      if (sent.method == "POST") saves.push_back(sent);
+    return saves;
+  }
+
   bool backAtRoot() const { return fixture->navigationController->topViewController() == fixture->opener; }
 
   QString email;
   ProfileStandIn profile;
   HVAccountViewController* account = nullptr;
+  halvery::ViewController* pushedOver = nullptr;
 };
 
 }  // namespace
@@ -154,7 +165,7 @@ TEST_F(AccountScreenTest, ATalentEditsEveryFieldAndTheBackendKeepsThem) {
   EXPECT_EQ(answerAlert(), HVAccountViewController::kSavedMessage);
   ASSERT_EQ(profile.updates.size(), 1u);
   // "OK" on the saved alert leaves the screen.
-  EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
+  EXPECT_TRUE(waitUntil([&] { return fixture->navigationController->topViewController() == pushedOver; }));
 
   const std::shared_ptr<HVUser> user = fixture->session->loggedInUser();
   ASSERT_TRUE(user);
@@ -172,10 +183,9 @@ TEST_F(AccountScreenTest, ATalentEditsEveryFieldAndTheBackendKeepsThem) {
   EXPECT_EQ(stored.value("years_in_industry").toVariant().toString(), "9");
   EXPECT_EQ(stored.value("category_id").toInt(), (*fixture->session->workCategories()).at(2)->categoryID);
   // No password was changed: none was sent.
-  const auto sent = fixture->sentTo(QStringLiteral("user/set_details"));
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back().method, "POST");
-  for (const auto& [name, value] : sent.back().parameters()) EXPECT_NE(name, "attr[password]");
+  const auto saves = formSaves();
+  ASSERT_EQ(saves.size(), 1u);
+  for (const auto& [name, value] : saves.front().parameters()) EXPECT_NE(name, "attr[password]");
 }
 
 TEST_F(AccountScreenTest, AClientSeesOnlyItsFieldsAndSavesThem) {
@@ -233,7 +243,7 @@ TEST_F(AccountScreenTest, EachEmptyFieldGivesItsMessageAndNothingIsSent) {
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
   account->savePressed();
   EXPECT_EQ(answerAlert(), "Please enter a valid password");
-  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/set_details")).empty());
+  EXPECT_TRUE(formSaves().empty());
 }
 
 TEST_F(AccountScreenTest, ANewPasswordIsSavedStoredAndSignsIn) {
@@ -254,11 +264,12 @@ TEST_F(AccountScreenTest, ANewPasswordIsSavedStoredAndSignsIn) {
   EXPECT_EQ(answerAlert(QString()), HVAccountViewController::kSavedMessage);
   EXPECT_EQ(fixture->session->getCachedLoginInfo(),
             (HVLoginInfo{{"AccountType", "HV"}, {"Email", email}, {"Password", "second-pass"}}));
-  const auto sent = fixture->sentTo(QStringLiteral("user/set_details"));
-  ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.back().parameters().last(),
+  const auto saves = formSaves();
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves.front().parameters().last(),
             qMakePair(QStringLiteral("attr[password]"), QStringLiteral("second-pass")));
-  EXPECT_FALSE(sent.back().url.toString().contains(QStringLiteral("second-pass")));
+  for (const auto& sent : fixture->transport->sent)
+    EXPECT_FALSE(sent.url.toString().contains(QStringLiteral("second-pass")));
 
   EXPECT_TRUE(storedUser(kPassword).isEmpty());
   EXPECT_FALSE(storedUser(QStringLiteral("second-pass")).isEmpty());
@@ -362,21 +373,27 @@ TEST_F(AccountScreenTest, DeletionAsksFirstAndThenTheAccountIsGone) {
   EXPECT_EQ(answerAlert(QStringLiteral("Cancel")), HVAccountViewController::kDeleteQuestion);
   EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/destroy")).empty());
 
-  // A reply that does not confirm the deletion resets nothing.
+  account->deleteAccountPressed();
+  EXPECT_EQ(answerAlert(QStringLiteral("Delete")), HVAccountViewController::kDeleteQuestion);
+  ASSERT_TRUE(waitUntil([&] { return !fixture->session->loggedIn(); }));
+  EXPECT_EQ(fixture->sentTo(QStringLiteral("user/destroy")).size(), 1u);
+  EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
+  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+  EXPECT_TRUE(storedUser(kPassword).isEmpty());
+}
+
+TEST_F(AccountScreenTest, ADeletionReplyThatConfirmsNothingResetsNothing) {
+  ASSERT_TRUE(signUpAndSignIn(false));
+  openAccount();
+  const HVLoginInfo credentials = fixture->session->getCachedLoginInfo();
   fixture->transport->replacedPath = QStringLiteral("user/destroy");
   fixture->transport->replacement = R"({})";
   account->deleteAccountPressed();
   EXPECT_EQ(answerAlert(QStringLiteral("Delete")), HVAccountViewController::kDeleteQuestion);
   EXPECT_EQ(answerAlert(), HVLoginModel::kUnreadableReply);
   EXPECT_TRUE(fixture->session->loggedIn());
-
-  fixture->transport->replacedPath.clear();
-  account->deleteAccountPressed();
-  EXPECT_EQ(answerAlert(QStringLiteral("Delete")), HVAccountViewController::kDeleteQuestion);
-  ASSERT_TRUE(waitUntil([&] { return !fixture->session->loggedIn(); }));
-  EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
-  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
-  EXPECT_TRUE(storedUser(kPassword).isEmpty());
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(), credentials);
+  EXPECT_EQ(fixture->navigationController->topViewController(), account);
 }
 
 TEST_F(AccountScreenTest, WithoutACameraThePhotoAndVideoSheetsOfferTheLibraryAlone) {

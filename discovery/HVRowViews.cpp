@@ -38,11 +38,12 @@ void setTitleColour(QPushButton* button, const QColor& colour) {
                             .arg(colour.name(QColor::HexArgb)));
 }
 
-QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString& address, bool centred) {
+QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString& address, bool centred,
+                               int nameSize) {
   const QString title = name + QLatin1Char('\r') + address;
   halvery::AttributedText text(title);
   text.setCentred(centred);
-  text.addFontAtFirstOccurrence(name, halvery::appFont(5, 20));
+  text.addFontAtFirstOccurrence(name, halvery::appFont(5, nameSize));
   text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
   label->setTextFormat(Qt::RichText);
   label->setText(text.toHtml(label->font()));

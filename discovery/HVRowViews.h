@@ -27,9 +27,10 @@ QPushButton* textButton(QWidget* parent, const QString& title, const QRect& fram
 void setTitleColour(QPushButton* button, const QColor& colour);
 
 // Writes the two-line title of a person, "name\raddress", into `label`: the
-// name in font type 5 size 20, the address in type 5 size 10. Returns the text.
+// name in font type 5 size 20 (or `nameSize`), the address in type 5 size 10.
+// Returns the text.
 QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString& address,
-                               bool centred = false);
+                               bool centred = false, int nameSize = 20);
 
 // The price tier, earnings badge and LinkedIn mark of a talent row: the rate
 // label shows `count` dollar signs and is fitted to them; the badge ("Dewdrop-N")

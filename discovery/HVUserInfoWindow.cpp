@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "app/Extensions.h"
 #include "discovery/HVRowViews.h"
 #include "platform/AttributedText.h"
@@ -48,8 +50,8 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
   m_fullFavouritesButton->hide();
   connect(m_fullFavouritesButton, &QAbstractButton::clicked, this, &HVUserInfoWindow::favouritesPressed);
 
-  m_label =
-      whiteLabel(this, QRect(10, top, W - 20, 40), halvery::appFont(5, 16), Qt::AlignLeft | Qt::AlignVCenter);
+  m_label = whiteLabel(this, QRect(10, top, W - 20, kTitleHeight), halvery::appFont(5, 16),
+                       Qt::AlignLeft | Qt::AlignVCenter);
   m_descriptionLabel = whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), halvery::appFont(0, 14),
                                   Qt::AlignHCenter | Qt::AlignVCenter);
 
@@ -76,7 +78,10 @@ HVUserWindowDelegate* HVUserInfoWindow::delegate() const {
 }
 
 void HVUserInfoWindow::setAttributedTitleWithNameString(const QString& name, const QString& address) {
+  m_name = name;
+  m_address = address;
   m_titleText = setNameAndAddressTitle(m_label, name, address, true);
+  layoutTitle();
 }
 
 void HVUserInfoWindow::setFavouritesSelected(bool selected) {
@@ -90,7 +95,24 @@ void HVUserInfoWindow::setNumberOfOpenBookings(std::int64_t count) {
   m_numberOfOpenBookings = count;
   m_numberOfOpenBookingsLabel->setText(QStringLiteral("Projects: %1").arg(count));
   m_numberOfOpenBookingsLabel->setVisible(count != 0);
+  layoutTitle();
   updateMask();
+}
+
+void HVUserInfoWindow::layoutTitle() {
+  // The badge reaches 10 points into the card's top-right corner, where a
+  // centred name of any length runs: with the badge shown the title starts
+  // below it. The title grows to show a name that wraps, as far as the
+  // description line; a name longer still is set smaller until it fits.
+  const int titleTop =
+      m_numberOfOpenBookings != 0 ? m_numberOfOpenBookingsLabel->geometry().bottom() + 1 : kBadgeOverhang;
+  const int room = m_descriptionLabel->y() - titleTop;
+  int needed = m_label->heightForWidth(m_label->width());
+  for (int size = kNameSize - 2; needed > room && size >= kSmallestNameSize; size -= 2) {
+    setNameAndAddressTitle(m_label, m_name, m_address, true, size);
+    needed = m_label->heightForWidth(m_label->width());
+  }
+  m_label->setGeometry(m_label->x(), titleTop, m_label->width(), std::clamp(needed, kTitleHeight, room));
 }
 
 void HVUserInfoWindow::setCardCenter(const QPoint& center) {

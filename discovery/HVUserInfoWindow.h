@@ -32,6 +32,11 @@ class HVUserInfoWindow : public QWidget {
   // much taller than `frame` and starts that much higher; the card itself
   // keeps `frame` (see cardGeometry()).
   static constexpr int kBadgeOverhang = 10;
+  // The title's height when the name fits one line.
+  static constexpr int kTitleHeight = 40;
+  // The name's font size, and the smallest it is set in to fit the card.
+  static constexpr int kNameSize = 20;
+  static constexpr int kSmallestNameSize = 12;
 
   explicit HVUserInfoWindow(const QRect& frame, QWidget* parent = nullptr);
 
@@ -70,6 +75,7 @@ class HVUserInfoWindow : public QWidget {
 
  private:
   void updateMask();
+  void layoutTitle();
 
   halvery::ImageButton* m_favouritesButton = nullptr;
   halvery::ImageButton* m_playVideoPitchButton = nullptr;
@@ -81,4 +87,6 @@ class HVUserInfoWindow : public QWidget {
   halvery::ImageButton* m_fullFavouritesButton = nullptr;
   QLabel* m_numberOfOpenBookingsLabel = nullptr;
   QString m_titleText;
+  QString m_name;
+  QString m_address;
 };

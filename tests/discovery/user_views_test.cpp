@@ -122,3 +122,48 @@ TEST(HVUserInfoWindow, StatesAndTouches) {
   EXPECT_EQ(taps.favourite, 1);
   EXPECT_EQ(taps.window, 1);
 }
+
+TEST(HVUserInfoWindow, TheProjectsBadgeStaysAtTheCornerAndNeverCoversTheName) {
+  struct Case {
+    const char* name;
+    std::int64_t projects;
+  };
+  const Case cases[] = {
+      {"Jo Li", 0},
+      {"Jo Li", 3},
+      {"Maximiliana Alexandrina Featherstonehaugh-Worthington", 0},
+      {"Maximiliana Alexandrina Featherstonehaugh-Worthington", 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", " << c.projects << " projects");
+    HVUserInfoWindow window(QRect(0, 0, 205, 160));
+    window.setAttributedTitleWithNameString(QString::fromUtf8(c.name), QStringLiteral("12 MILES AWAY"));
+    window.setNumberOfOpenBookings(c.projects);
+    window.show();
+    // The card in the window's own coordinates, below the strip the badge reaches into.
+    const QRect card(0, HVUserInfoWindow::kBadgeOverhang, 205, 160);
+    const QRect title = window.label()->geometry();
+    const QRect badge = window.numberOfOpenBookingsLabel()->geometry();
+
+    // The badge: 70 by 20 at the card's right edge, reaching 10 above its top.
+    EXPECT_EQ(badge, QRect(card.right() + 1 - 70, card.top() - 10, 70, 20));
+    // The whole title is shown, clear of the badge and of the description line.
+    EXPECT_GE(title.height(), window.label()->heightForWidth(title.width()));
+    EXPECT_LE(title.bottom(), window.descriptionLabel()->geometry().top());
+    if (c.projects != 0) {
+      EXPECT_FALSE(title.intersects(badge));
+    } else {
+      EXPECT_EQ(title.top(), card.top());
+    }
+  }
+
+  // The title moves below the badge when it comes, and back up once it goes.
+  HVUserInfoWindow window(QRect(0, 0, 205, 160));
+  window.setAttributedTitleWithNameString(QStringLiteral("Jo Li"), QString());
+  const QRect alone = window.label()->geometry();
+  EXPECT_EQ(alone.topLeft(), QPoint(10, HVUserInfoWindow::kBadgeOverhang));
+  window.setNumberOfOpenBookings(2);
+  EXPECT_GT(window.label()->y(), alone.y());
+  window.setNumberOfOpenBookings(0);
+  EXPECT_EQ(window.label()->geometry(), alone);
+}

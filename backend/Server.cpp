@@ -1,16 +1,21 @@
 #include "Server.h"
 
 #include <httplib.h>
+#include <libdeflate.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <regex>
 
 #include "Api.h"
@@ -35,6 +40,52 @@ void writeJson(httplib::Response& res, int status, const json& body) {
 
 void writeFailure(httplib::Response& res, int status, const std::vector<std::string>& errors) {
   writeJson(res, status, json{{"status", "failed"}, {"errors", errors}});
+}
+
+// Whether the client takes gzip-compressed replies (Accept-Encoding: "gzip" or "*", without q=0; an
+// explicit "gzip" entry wins over "*").
+bool acceptsGzip(const httplib::Request& req) {
+  const std::string header = req.get_header_value("Accept-Encoding");
+  std::optional<bool> gzip, any;
+  std::size_t at = 0;
+  while (at < header.size()) {
+    std::size_t end = header.find(',', at);
+    if (end == std::string::npos) end = header.size();
+    std::string item;
+    for (std::size_t i = at; i < end; ++i) {
+      const auto c = static_cast<unsigned char>(header[i]);
+      if (c != ' ' && c != '\t') item += static_cast<char>(std::tolower(c));
+    }
+    at = end + 1;
+    const std::string name = item.substr(0, item.find(';'));
+    const std::size_t q = item.find(";q=");
+    const bool wanted = q == std::string::npos || std::strtod(item.c_str() + q + 3, nullptr) > 0;
+    if (name == "gzip") gzip = wanted;
+    if (name == "*") any = wanted;
+  }
+  return gzip.value_or(any.value_or(false));
+}
+
+// Replies of some size go gzip-compressed to clients that take it (the app's QNetworkAccessManager does):
+// 500 users of a search are some 380 KB of JSON and a tenth of that compressed. The fastest level: the
+// reply's time matters more than its last bytes.
+void compressForClient(const httplib::Request& req, httplib::Response& res) {
+  constexpr std::size_t kCompressFrom = 1024;
+  if (res.body.size() < kCompressFrom) return;
+  res.set_header("Vary", "Accept-Encoding");
+  if (!acceptsGzip(req)) return;
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
+  if (!compressor) return;
+  std::string packed(libdeflate_gzip_compress_bound(compressor.get(), res.body.size()), '\0');
+  const std::size_t size =
+      libdeflate_gzip_compress(compressor.get(), res.body.data(), res.body.size(), packed.data(), packed.size());
+  if (size == 0) return;
+  packed.resize(size);
+  res.body = std::move(packed);
+  res.set_header("Content-Encoding", "gzip");
 }
 
 std::string baseUrlFor(const httplib::Request& req, const Config& config, int port) {
@@ -165,6 +216,7 @@ void Server::install() {
       std::fprintf(stderr, "database error: %s\n", e.what());
       writeFailure(res, 500, {"The server could not reach its storage. Please try again."});
     }
+    compressForClient(req, res);
   };
   // The demo pitch: a movie, not an API reply (players ask for byte ranges).
   http_->Get(kDemoPitchPath, [](const httplib::Request&, httplib::Response& res) {

@@ -80,8 +80,8 @@ void compressForClient(const httplib::Request& req, httplib::Response& res) {
   thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
   if (!compressor) return;
   std::string packed(libdeflate_gzip_compress_bound(compressor.get(), res.body.size()), '\0');
-  const std::size_t size =
-      libdeflate_gzip_compress(compressor.get(), res.body.data(), res.body.size(), packed.data(), packed.size());
+  const std::size_t size = libdeflate_gzip_compress(compressor.get(), res.body.data(), res.body.size(),
+                                                    packed.data(), packed.size());
   if (size == 0) return;
   packed.resize(size);
   res.body = std::move(packed);

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringMatcher>
 
 #include "app/HVBooking.h"
 #include "app/HVRecordFields.h"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace json = halvery::json;
 
@@ -141,9 +143,17 @@ std::shared_ptr<HVUser> HVUser::initWithDictionary(const QJsonObject& d) {
 }
 
 void HVUser::setSearchIncidencesWithTags(const QStringList& tags) {
-  int hits = 0;
+  std::vector<QStringMatcher> matchers;
   for (const QString& tag : tags) {
-    if (!tag.isEmpty() && searchString.contains(tag, Qt::CaseSensitive)) ++hits;
+    if (!tag.isEmpty()) matchers.emplace_back(tag, Qt::CaseSensitive);
+  }
+  setSearchIncidences(matchers);
+}
+
+void HVUser::setSearchIncidences(std::span<const QStringMatcher> tags) {
+  int hits = 0;
+  for (const QStringMatcher& tag : tags) {
+    if (tag.indexIn(searchString) >= 0) ++hits;
   }
   searchIncidences = hits;
 }

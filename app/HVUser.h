@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 class QJsonObject;
+class QStringMatcher;
 class HVBooking;
 namespace halvery {
 class GeodesicOrigin;
@@ -75,6 +77,8 @@ class HVUser {
   // Counts the keywords that occur in searchString (exact, case-sensitive substrings;
   // a keyword listed twice counts twice, an empty one never).
   void setSearchIncidencesWithTags(const QStringList& tags);
+  // The same with the tags prepared once for many users, empty tags left out.
+  void setSearchIncidences(std::span<const QStringMatcher> tags);
   // Whole miles between the viewer's position and this user's; stays absent when
   // either position is not a valid coordinate.
   void setDistanceFromWithUser(const HVUser& viewer);

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringMatcher>
 
 #include <algorithm>
 #include <limits>
@@ -85,11 +86,16 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
   const halvery::GeodesicOrigin from =
       viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
              : halvery::GeodesicOrigin(0, 0);
+  // Each tag prepared once for all the users.
+  std::vector<QStringMatcher> tags;
+  for (const QString& tag : settings.tags) {
+    if (!tag.isEmpty()) tags.emplace_back(tag, Qt::CaseSensitive);
+  }
   users.removeIf([](const std::shared_ptr<HVUser>& user) {
     return !user || user->userLatitude + user->userLongitude == 0.0;
   });
   for (const auto& user : users) {
-    if (user->isProvider) user->setSearchIncidencesWithTags(settings.tags);
+    if (user->isProvider) user->setSearchIncidences(tags);
     user->setDistanceFrom(from);
   }
 }

@@ -470,6 +470,8 @@ void HVAccountViewController::setupWithUser(std::shared_ptr<HVUser> user) {
     m_demanderCompanyField->setText(u.userCompany);
     m_demanderCompanyDescriptionField->setText(u.userCompanyDescription);
   }
+  // A field that is not being edited shows the beginning of a long text.
+  for (HVFormTextField* field : m_allFields) field->setCursorPosition(0);
 }
 
 accounts::AccountForm HVAccountViewController::currentForm() const {

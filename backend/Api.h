@@ -69,6 +69,8 @@ struct Context {
   Connection& db;
   const Config& config;
   std::string baseUrl;  // scheme, host and port this server answers on, for media addresses
+  // A route that writes its reply's JSON text itself (long lists) puts the whole reply here and returns null.
+  std::string replyText;
 };
 
 using Handler = std::function<nlohmann::json(Context&)>;

@@ -36,7 +36,8 @@ std::vector<std::int64_t> searchUserIds(Connection& db, const SearchQuery& query
 void forEachUserRow(Connection& db, const std::vector<std::int64_t>& ids,
                     const std::function<void(const Query&)>& row);
 
-// The user dictionaries of the search, demanders with their open projects.
-nlohmann::json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl);
+// The search's whole reply, {"response": [users]}, demanders with their open projects: written straight from
+// the rows as the users' dictionaries would dump.
+std::string searchReplyText(Connection& db, const SearchQuery& query, const std::string& baseUrl);
 
 }  // namespace hvb

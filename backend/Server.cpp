@@ -32,10 +32,16 @@ namespace {
 
 constexpr std::size_t kMaxBody = 60 * 1024 * 1024;  // the video limit plus multipart framing
 
-void writeJson(httplib::Response& res, int status, const json& body) {
+// Moves the text in: replies run to hundreds of kilobytes.
+void writeJsonText(httplib::Response& res, int status, std::string text) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace),
-                  "application/json; charset=utf-8");
+  res.body = std::move(text);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", "application/json; charset=utf-8");
+}
+
+void writeJson(httplib::Response& res, int status, const json& body) {
+  writeJsonText(res, status, body.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void writeFailure(httplib::Response& res, int status, const std::vector<std::string>& errors) {
@@ -202,11 +208,13 @@ void Server::install() {
       writeFailure(res, 404, {"Not found."});
       return;
     }
-    Context ctx{req, res, Params(req), database_->connection(), config_, baseUrlFor(req, config_, port_)};
+    Context ctx{req, res, Params(req), database_->connection(), config_, baseUrlFor(req, config_, port_), {}};
     try {
       json payload = it->second(ctx);
       if (dev) {
         if (!payload.is_null()) writeJson(res, res.status == -1 ? 200 : res.status, payload);
+      } else if (!ctx.replyText.empty()) {
+        writeJsonText(res, 200, std::move(ctx.replyText));
       } else {
         writeJson(res, 200, json{{"response", std::move(payload)}});
       }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "Db.h"
+#include "JsonText.h"
 
 using nlohmann::json;
 
@@ -27,6 +28,12 @@ const char* const kProjectColumns =
     "p.review_provider, p.review_demander, p.date_reviewed_provider, p.date_reviewed_demander, "
     "p.provider_id, "
     "p.posted, p.skills, p.zip, p.category_id";
+
+// A demander's open projects, newest first.
+const std::string kOpenBookingsSql =
+    std::string("SELECT ") + kProjectColumns +
+    " FROM projects p WHERE p.demander_id = ? AND p.posted = 1 AND p.provider_id IS NULL "
+    "AND p.completed = 0 AND p.rejected = 0 ORDER BY p.created_at DESC, p.id DESC";
 
 namespace {
 
@@ -68,13 +75,18 @@ bool blockedEitherWay(Connection& db, std::int64_t a, std::int64_t b) {
       .next();
 }
 
-json badgeFor(std::int64_t paidCents) {
+const char* badgeName(std::int64_t paidCents) {
   std::int64_t dollars = paidCents / 100;
   if (dollars >= 25000) return "gold";
   if (dollars >= 10000) return "silver";
   if (dollars >= 5000) return "bronze";
   if (dollars >= 1000) return "blue";
   return nullptr;
+}
+
+json badgeFor(std::int64_t paidCents) {
+  const char* badge = badgeName(paidCents);
+  return badge ? json(badge) : json(nullptr);
 }
 
 json userFromRow(const Query& q, int c, UserView view, const std::string& baseUrl) {
@@ -127,11 +139,8 @@ json userDict(Connection& db, std::int64_t userId, UserView view, const std::str
 }
 
 json openBookings(Connection& db, std::int64_t demanderId) {
-  std::string sql = std::string("SELECT ") + kProjectColumns +
-                    " FROM projects p WHERE p.demander_id = ? AND p.posted = 1 AND p.provider_id IS NULL "
-                    "AND p.completed = 0 AND p.rejected = 0 ORDER BY p.created_at DESC, p.id DESC";
   json list = json::array();
-  auto q = db.query(sql, demanderId);
+  auto q = db.query(kOpenBookingsSql, demanderId);
   while (q.next()) list.push_back(bookingFromRow(q, 0));
   return list;
 }
@@ -317,6 +326,121 @@ void addDailyFigure(Connection& db, std::int64_t userId, const char* column, std
                     "ON CONFLICT(user_id, day) DO UPDATE SET " + column + " = " + column + " + excluded." +
                     column;
   db.query(sql, userId, dayOf(when), amount).run();
+}
+
+namespace {
+
+void optText(JsonText& out, const Query& q, int column) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    out.string(q.textView(column));
+  }
+}
+void optInteger(JsonText& out, const Query& q, int column) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    out.integer(q.integer(column));
+  }
+}
+void optReal(JsonText& out, const Query& q, int column) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    out.real(q.real(column));
+  }
+}
+void media(JsonText& out, const Query& q, int column, const std::string& baseUrl) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    const std::string_view path = q.textView(column);
+    out.string(path.empty() ? std::string_view() : std::string_view(baseUrl), path);
+  }
+}
+
+}  // namespace
+
+void writeBooking(JsonText& out, const Query& q, int c) {
+  const bool accepted = q.integer(c + 9) != 0, rejected = q.integer(c + 10) != 0,
+             completed = q.integer(c + 11) != 0;
+  const bool hasProvider = !q.isNull(c + 21);
+  out.beginObject();
+  out.key("accepted").boolean(accepted);
+  out.key("budget").integer(q.integer(c + 3));
+  optInteger(out.key("category_id"), q, c + 25);
+  out.key("completed").boolean(completed);
+  out.key("confirmed").boolean(q.integer(c + 12) != 0);
+  out.key("created_at").real(q.real(c + 5));
+  optReal(out.key("date_paid"), q, c + 14);
+  optReal(out.key("date_reviewed_demander"), q, c + 20);
+  optReal(out.key("date_reviewed_provider"), q, c + 19);
+  out.key("description").string(q.textView(c + 2));
+  optReal(out.key("due_date"), q, c + 4);
+  out.key("ica_sent").boolean(q.integer(c + 8) != 0);
+  out.key("id").integer(q.integer(c + 0));
+  out.key("latitude").real(q.real(c + 6));
+  out.key("longitude").real(q.real(c + 7));
+  out.key("paid").boolean(q.integer(c + 13) != 0);
+  out.key("rate_demander").integer(q.integer(c + 16));
+  out.key("rate_provider").integer(q.integer(c + 15));
+  out.key("rejected").boolean(rejected);
+  optText(out.key("review_demander"), q, c + 18);
+  optText(out.key("review_provider"), q, c + 17);
+  optText(out.key("skills"), q, c + 23);
+  out.key("status").string(rejected      ? "rejected"
+                           : completed   ? "completed"
+                           : accepted    ? "accepted"
+                           : hasProvider ? "pending"
+                                         : "open");
+  out.key("title").string(q.textView(c + 1));
+  optText(out.key("zip"), q, c + 24);
+  out.endObject();
+}
+
+void writePublicUser(JsonText& out, Connection& db, const Query& q, int c, const std::string& baseUrl) {
+  const bool provider = q.integer(c + 3) != 0;
+  out.beginObject();
+  media(out.key("avatar_url"), q, c + 22, baseUrl);
+  const char* badge = badgeName(q.integer(c + 30));
+  if (badge) {
+    out.key("badge").string(badge);
+  } else {
+    out.key("badge").null();
+  }
+  optInteger(out.key("category_id"), q, c + 19);
+  optText(out.key("company_description"), q, c + 21);
+  optText(out.key("company_name"), q, c + 20);
+  optText(out.key("description"), q, c + 10);
+  optText(out.key("experience"), q, c + 12);
+  out.key("hourly_rate").integer(q.integer(c + 15));
+  out.key("id").integer(q.integer(c + 0));
+  out.key("is_provider").boolean(provider);
+  out.key("latitude").real(q.real(c + 5));
+  optText(out.key("linkedin_id"), q, c + 25);
+  out.key("location_mode").string(q.textView(c + 4));
+  out.key("longitude").real(q.real(c + 6));
+  out.key("name").string(q.textView(c + 1));
+  if (!provider) {
+    out.key("open_bookings").beginArray();
+    auto bookings = db.query(kOpenBookingsSql, q.integer(c + 0));
+    while (bookings.next()) writeBooking(out, bookings, 0);
+    out.endArray();
+  }
+  optText(out.key("portfolio"), q, c + 14);
+  out.key("rate_demander").integer(q.integer(c + 29));
+  out.key("rate_provider").integer(q.integer(c + 28));
+  optInteger(out.key("school_id"), q, c + 17);
+  optText(out.key("school_name"), q, c + 18);
+  optText(out.key("skills"), q, c + 13);
+  out.key("state").string(q.textView(c + 8));
+  optText(out.key("summary"), q, c + 11);
+  out.key("user_city").string(q.textView(c + 7));
+  media(out.key("video_url"), q, c + 23, baseUrl);
+  out.key("years_in_industry").integer(q.integer(c + 16));
+  out.key("zip").string(q.textView(c + 9));
+  out.endObject();
 }
 
 }  // namespace hvb

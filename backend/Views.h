@@ -8,6 +8,7 @@
 namespace hvb {
 
 class Connection;
+class JsonText;
 class Query;
 
 // Columns of a user row, in the order userFromRow reads them (alias u, schools as s).
@@ -23,12 +24,17 @@ enum class UserView {
 
 // Builds the user dictionary from a row selected with kUserColumns starting at column `first`.
 nlohmann::json userFromRow(const Query& q, int first, UserView view, const std::string& baseUrl);
+// The same dictionary as userFromRow's public view (a demander's with the open projects), written straight
+// as text: for long lists. The two must stay in step; the search tests compare them byte for byte.
+void writePublicUser(JsonText& out, Connection& db, const Query& q, int first, const std::string& baseUrl);
 // The dictionary of one user, or null when there is none.
 nlohmann::json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl);
 // A demander's posted projects that nobody has been hired for yet.
 nlohmann::json openBookings(Connection& db, std::int64_t demanderId);
 
 nlohmann::json bookingFromRow(const Query& q, int first);
+// bookingFromRow's dictionary written straight as text.
+void writeBooking(JsonText& out, const Query& q, int first);
 nlohmann::json bookingDict(Connection& db, std::int64_t projectId);
 // {provider, demander, booking, applicants}; the viewer's own entry carries its payment identifiers, which
 // the projects screen reads before an acceptance.
@@ -47,6 +53,8 @@ nlohmann::json signInPayload(Connection& db, std::int64_t userId, const std::str
 
 // "blue", "bronze", "silver", "gold" by the money paid through the user's projects, or null.
 nlohmann::json badgeFor(std::int64_t paidCents);
+// The badge's name, or null below the first.
+const char* badgeName(std::int64_t paidCents);
 
 std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path);
 // Deletes an upload by its stored "/media/..." path; anything else is left alone.

@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "Db.h"
 #include "Geo.h"
+#include "JsonText.h"
 #include "Routes.h"
 #include "Search.h"
 #include "Views.h"
@@ -93,20 +94,15 @@ void forEachUserRow(Connection& db, const std::vector<std::int64_t>& ids,
   while (q.next()) row(q);
 }
 
-json searchUsers(Connection& db, const SearchQuery& query, const std::string& baseUrl) {
-  json list = json::array();
-  std::vector<std::int64_t> demanders;  // positions in the list
-  forEachUserRow(db, searchUserIds(db, query), [&](const Query& q) {
-    json user = userFromRow(q, 0, UserView::Public, baseUrl);
-    if (!user["is_provider"].get<bool>()) demanders.push_back(static_cast<std::int64_t>(list.size()));
-    list.push_back(std::move(user));
-  });
-  // After the users' statement is done: the open projects' own statement is not nested in it.
-  for (std::int64_t at : demanders) {
-    json& user = list[static_cast<std::size_t>(at)];
-    user["open_bookings"] = openBookings(db, user["id"].get<std::int64_t>());
-  }
-  return list;
+std::string searchReplyText(Connection& db, const SearchQuery& query, const std::string& baseUrl) {
+  const std::vector<std::int64_t> ids = searchUserIds(db, query);
+  std::string text;
+  text.reserve(64 + ids.size() * 1024);  // a user is some 700 bytes: the text grows only for long ones
+  JsonText out(text);
+  out.beginObject().key("response").beginArray();
+  forEachUserRow(db, ids, [&](const Query& q) { writePublicUser(out, db, q, 0, baseUrl); });
+  out.endArray().endObject();
+  return text;
 }
 
 namespace {
@@ -131,7 +127,8 @@ json searchRoute(Context& ctx) {
   }
   p.optId("user_id");
   p.check();
-  return searchUsers(ctx.db, query, ctx.baseUrl);
+  ctx.replyText = searchReplyText(ctx.db, query, ctx.baseUrl);
+  return nullptr;
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ class SearchTest : public BackendTest {
             email, email, provider, lat, lon)
         .run();
   }
+  // The reply's text as the library writes the same values.
+  static std::string dumped(const Json& users) {
+    return Json{{"response", users}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
   // Users are told apart by name, which addUser sets to the e-mail (search replies carry no e-mail).
   std::vector<std::string> emails(const Json& reply) {
     std::vector<std::string> out;
@@ -150,7 +154,9 @@ TEST_F(SearchTest, UsersComeOutAsTheirOwnDictionariesInRankedOrder) {
   bool school = false, media = false, openProject = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Json reply = get("users/search_users", c.fields);
+    auto raw = rawGet("/users/search_users?" + query(c.fields));
+    ASSERT_TRUE(raw);
+    Json reply = Json::parse(raw->body);
     ASSERT_TRUE(isSuccess(reply));
     const std::vector<std::int64_t> ranked = hvb::searchUserIds(db, c.query);
     ASSERT_GT(ranked.size(), 10u);
@@ -164,9 +170,68 @@ TEST_F(SearchTest, UsersComeOutAsTheirOwnDictionariesInRankedOrder) {
       openProject = openProject || (user.contains("open_bookings") && !user["open_bookings"].empty());
     }
     EXPECT_EQ(ids, ranked);
+    EXPECT_TRUE(raw->body == dumped(reply["response"]));  // the very bytes, in the same key order
   }
   // The demo data gives these checks something to compare.
   EXPECT_TRUE(school);
   EXPECT_TRUE(media);
   EXPECT_TRUE(openProject);
+}
+
+// Texts and numbers of every kind are written exactly as the users' own dictionaries dump them: escapes,
+// text beyond ASCII, broken UTF-8 (replaced), whole and tiny numbers, missing values, media addresses.
+TEST_F(SearchTest, TextsAndNumbersAreWrittenAsTheDictionariesDumpThem) {
+  using namespace std::string_literals;
+  hvb::Connection& db = server_->database().connection();
+  struct Row {
+    std::string text;
+    double latitude;
+    double longitude;
+  };
+  const Row rows[] = {
+      {"plain", 40.0, -74.0},
+      {"quote \" backslash \\ slash /", -0.0, 1e-7},
+      {"controls \x01\x1f\b\f\n\r\t and DEL \x7f and NUL \0 inside"s, 12345678.9, -1e21},
+      {"Jos\xc3\xa9 M\xc3\xbcller \xe2\x80\x94 \xe6\x9d\xb1\xe4\xba\xac \xf0\x9f\x9a\x80", 89.999999999999,
+       -73.98756702385172},
+      {"broken \xff\xfe end", 0.1, 0.2},
+      {"cut \xe6\x9d", 1.5e-300, 33.3},
+      {"overlong \xc0\xaf and surrogate \xed\xa0\x80", 5e-324, 1.7976931348623157e308},
+      {"", 0, 0},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    const std::string email = "user" + std::to_string(++n) + "@x";
+    const bool provider = n % 2 == 0;
+    db.query(
+          "INSERT INTO users(email, name, is_provider, latitude, longitude, user_city, description, skills, "
+          "avatar_path, video_path, company_name, paid_cents, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+          "?, "
+          "?, ?, 0)",
+          email, row.text, provider, row.latitude, row.longitude, row.text, row.text, row.text,
+          n % 3 == 0 ? std::string() : "/media/" + row.text, "/media/v" + std::to_string(n), row.text,
+          static_cast<std::int64_t>(n) * 300000)
+        .run();
+    if (!provider) {
+      db.query(
+            "INSERT INTO projects(demander_id, posted, title, description, skills, budget, due_date, "
+            "created_at, "
+            "latitude, longitude) VALUES (?, 1, ?, ?, ?, ?, ?, ?, ?, ?)",
+            db.lastInsertId(), row.text, row.text, row.text, static_cast<std::int64_t>(n), row.latitude,
+            row.longitude, row.latitude, row.longitude)
+          .run();
+    }
+  }
+  // Missing values where the columns allow them.
+  db.exec("INSERT INTO users(email, name, created_at) VALUES ('bare@x', 'Bare', 0)");
+
+  const std::string baseUrl = "http://127.0.0.1:" + std::to_string(server_->port());
+  Json expected = Json::array();
+  for (std::int64_t id : hvb::searchUserIds(db, hvb::SearchQuery{})) {
+    expected.push_back(hvb::userDict(db, id, hvb::UserView::Public, baseUrl));
+  }
+  ASSERT_EQ(expected.size(), std::size(rows) + 1);
+  auto raw = rawGet("/users/search_users");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->body, dumped(expected));
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/Animations.h"
+#include "platform/ScrollIndicator.h"
 
 namespace halvery {
 
@@ -19,6 +20,7 @@ constexpr double kDragSlop = 6.0;
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent) {
   m_content = new QWidget(this);
   m_content->setAttribute(Qt::WA_TranslucentBackground);
+  m_indicator = new ScrollIndicator(this);
 }
 
 ScrollView::~ScrollView() {
@@ -72,10 +74,19 @@ void ScrollView::scrollRectToVisible(const QRect& rect, bool animated) {
 void ScrollView::applyOffset(QPointF offset) {
   m_offset = offset;
   m_content->move(-offset.toPoint());
+  flashIndicator();
   emit didScroll();
 }
 
+void ScrollView::flashIndicator() {
+  // Only a person's scrolling shows it, not an offset set by code.
+  if (!m_dragging && !m_decelerating && !m_wheeling) return;
+  m_indicator->flash(rect(), m_offset.y() + m_inset.top(), height(),
+                     m_contentSize.height() + m_inset.top() + m_inset.bottom());
+}
+
 void ScrollView::stopAnimation() {
+  m_decelerating = false;
   if (m_animation) {
     m_animation->disconnect(this);
     m_animation->stop();
@@ -94,7 +105,9 @@ void ScrollView::setContentOffset(QPointF offset, bool animated) {
 
 void ScrollView::animateTo(QPointF offset, bool deceleration) {
   stopAnimation();
+  m_decelerating = deceleration;
   auto finish = [this, deceleration] {
+    m_decelerating = false;
     if (deceleration) {
       emit didEndDecelerating();
     } else {
@@ -210,7 +223,9 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
   // At an end the wheel goes on to a view around this one.
   if (target == m_offset) return QWidget::wheelEvent(event);
   stopAnimation();
+  m_wheeling = true;
   applyOffset(target);
+  m_wheeling = false;
   event->accept();
 }
 

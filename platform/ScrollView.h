@@ -1,7 +1,8 @@
 #pragma once
 // A scroll view in the phone's manner: a content widget moved by a content
 // offset, set at once or animated, dragged by the pointer, with paging, and
-// the delegate moments as signals.
+// the delegate moments as signals. Content taller than the view shows a thin
+// indicator at the right edge while a person scrolls it.
 
 #include <QMargins>
 #include <QPointF>
@@ -12,6 +13,8 @@
 class QVariantAnimation;
 
 namespace halvery {
+
+class ScrollIndicator;
 
 class ScrollView : public QWidget {
   Q_OBJECT
@@ -83,6 +86,7 @@ class ScrollView : public QWidget {
   void animateTo(QPointF offset, bool deceleration);
 
   void sizeContent();
+  void flashIndicator();
 
   QWidget* m_content = nullptr;
   QSize m_contentSize;
@@ -97,6 +101,9 @@ class ScrollView : public QWidget {
   QPointF m_lastGlobal;
   QPointF m_velocity;
   QPointer<QVariantAnimation> m_animation;
+  ScrollIndicator* m_indicator = nullptr;
+  bool m_decelerating = false;
+  bool m_wheeling = false;
 };
 
 }  // namespace halvery

@@ -3,9 +3,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QScroller>
+#include <QScrollerProperties>
 
 #include <algorithm>
 
+#include "platform/KineticScrolling.h"
+#include "platform/ScrollIndicator.h"
 #include "platform/ViewAlpha.h"
 
 namespace halvery {
@@ -30,6 +34,27 @@ TableView::TableView(QWidget* parent) : QAbstractScrollArea(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // rows keep the full width; the wheel still scrolls
   setFrameShape(QFrame::NoFrame);
   viewport()->setAutoFillBackground(false);
+  m_indicator = new ScrollIndicator(this);
+  enableKineticScrolling(viewport());
+}
+
+void TableView::setScrollEnabled(bool enabled) {
+  if (enabled == m_scrollEnabled) return;
+  m_scrollEnabled = enabled;
+  if (enabled) {
+    enableKineticScrolling(viewport());
+  } else {
+    QScroller::ungrabGesture(viewport());
+  }
+}
+
+void TableView::flashIndicator() {
+  // Only a person's scrolling shows it, not a list placed by code.
+  const bool moving = m_wheeling || isKineticScrolling(viewport());
+  if (moving) {
+    m_indicator->flash(viewport()->geometry(), verticalScrollBar()->value(), viewport()->height(),
+                       contentHeight());
+  }
 }
 
 TableView::~TableView() = default;
@@ -181,7 +206,9 @@ void TableView::wheelEvent(QWheelEvent* event) {
     event->ignore();
     return;
   }
+  m_wheeling = true;
   QAbstractScrollArea::wheelEvent(event);
+  m_wheeling = false;
 }
 
 void TableView::resizeEvent(QResizeEvent* event) {
@@ -199,6 +226,7 @@ void TableView::resizeEvent(QResizeEvent* event) {
 
 void TableView::scrollContentsBy(int, int) {
   layoutRows(false);
+  flashIndicator();
 }
 
 void TableView::recycle(const IndexPath& path) {

@@ -17,6 +17,8 @@
 
 namespace halvery {
 
+class ScrollIndicator;
+
 // A row's place: its section and its row within the section.
 struct IndexPath {
   int section = 0;
@@ -65,8 +67,10 @@ class TableView : public QAbstractScrollArea {
   int rowHeight() const { return m_rowHeight; }
 
   // A table that does not scroll ignores the wheel and drags; scrolling by
-  // code still works.
-  void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
+  // code still works. A table that scrolls follows a drag of the finger or the
+  // left mouse button and flicks on with its speed, showing a thin indicator
+  // while it moves; a drag never selects a row nor clicks a button in it.
+  void setScrollEnabled(bool enabled);
   bool isScrollEnabled() const { return m_scrollEnabled; }
 
   // A row widget that went out of view, or null.
@@ -137,7 +141,11 @@ class TableView : public QAbstractScrollArea {
   bool indexPathAtViewportY(int y, IndexPath* path) const;
   int contentHeight() const;
 
+  void flashIndicator();
+
   int m_rowHeight = 44;
+  ScrollIndicator* m_indicator = nullptr;
+  bool m_wheeling = false;
   bool m_scrollEnabled = true;
   bool m_pressed = false;
   IndexPath m_pressedPath;

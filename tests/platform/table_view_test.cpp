@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QScroller>
 #include <QTest>
 #include <QWheelEvent>
 
 #include "common/TestSupport.h"
 #include "platform/Animations.h"
+#include "platform/ScrollIndicator.h"
 #include "platform/TableView.h"
 
 using halvery::IndexPath;
@@ -140,6 +143,89 @@ TEST(TableView, AOneSectionTableKeepsItsRowCallbacks) {
   table.selectRow(9);
   table.selectRow(10);  // no such row
   EXPECT_EQ(selected, (QList<int>{9}));
+}
+
+// Thirty rows of 40, each with a button at its right end that reports its row.
+struct ButtonRowsFixture : ::testing::Test {
+  void SetUp() override {
+    halvery::Animations::setInstant(true);
+    table.setGeometry(0, 0, 320, 200);
+    table.numberOfRows = [] { return 30; };
+    table.cellForRow = [this](TableView* t, int row) {
+      QWidget* cell = t->dequeueReusableCellWithIdentifier("row");
+      if (!cell) {
+        cell = new QWidget(t->viewport());
+        t->setReuseIdentifier(cell, "row");
+        auto* button = new QPushButton(QStringLiteral("Go"), cell);
+        button->setGeometry(260, 5, 50, 30);
+        QObject::connect(button, &QPushButton::clicked,
+                         [this, cell] { clicked.append(cell->property("row").toInt()); });
+      }
+      cell->setProperty("row", row);
+      return cell;
+    };
+    table.didSelectRow = [this](TableView*, int row) { selected.append(row); };
+    table.setRowHeight(40);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+  }
+
+  QPushButton* buttonOfRow(int row) const {
+    QWidget* cell = table.cellForRowIfVisible(row);
+    return cell ? cell->findChild<QPushButton*>() : nullptr;
+  }
+
+  bool resting() { return QScroller::scroller(table.viewport())->state() == QScroller::Inactive; }
+
+  TableView table;
+  QList<int> selected;
+  QList<int> clicked;
+};
+
+TEST_F(ButtonRowsFixture, ADragMovesTheListWithItsIndicatorAndNeitherSelectsNorClicks) {
+  auto* indicator = table.findChild<halvery::ScrollIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  EXPECT_FALSE(indicator->isVisible());
+
+  // The drag starts on a row's button and goes up by 120 points in small steps.
+  QPushButton* button = buttonOfRow(3);
+  ASSERT_NE(button, nullptr);
+  const QPoint start = button->rect().center();
+  QTest::mousePress(button, Qt::LeftButton, {}, start);
+  for (int step = 1; step <= 12; ++step) QTest::mouseMove(button, start - QPoint(0, 10 * step));
+  // The list follows the pointer on its next frame.
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return table.verticalScrollBar()->value() > 0; }));
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_LT(indicator->width(), 5);
+  QTest::mouseRelease(button, Qt::LeftButton, {}, start - QPoint(0, 120));
+
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return resting(); }));
+  // At least as far as the drag went (a quick drag flicks on further).
+  EXPECT_GE(table.verticalScrollBar()->value(), 100);
+  EXPECT_TRUE(selected.isEmpty());
+  EXPECT_TRUE(clicked.isEmpty());
+  // The indicator goes once the list rests.
+  EXPECT_TRUE(halvery_test::waitUntil([&] { return !indicator->isVisible(); }));
+
+  // Touches that do not move still select a row and click a row's button.
+  const int firstShown = table.indexPathsForVisibleRows().first().row;
+  const int row = firstShown + 2;
+  QTest::mouseClick(buttonOfRow(row), Qt::LeftButton);
+  EXPECT_EQ(clicked, QList<int>{row});
+  QTest::mouseClick(table.cellForRowIfVisible(row), Qt::LeftButton, {}, QPoint(40, 20));
+  EXPECT_EQ(selected, QList<int>{row});
+  // Placing the list by code shows no indicator.
+  table.scrollToRowAtIndexPath({0, 0}, TableView::ScrollPosition::Top);
+  EXPECT_FALSE(indicator->isVisible());
+}
+
+TEST_F(ButtonRowsFixture, ATableThatDoesNotScrollIgnoresDrags) {
+  table.setScrollEnabled(false);
+  QWidget* cell = table.cellForRowIfVisible(1);
+  QTest::mousePress(cell, Qt::LeftButton, {}, QPoint(40, 20));
+  for (int step = 1; step <= 6; ++step) QTest::mouseMove(cell, QPoint(40, 20 - 10 * step));
+  QTest::mouseRelease(cell, Qt::LeftButton, {}, QPoint(40, -40));
+  EXPECT_EQ(table.verticalScrollBar()->value(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+// The thin bar a phone's list shows at its right edge while it moves: where
+// the shown part lies in the whole. It goes once the list has rested a moment.
+
+#include <QWidget>
+
+class QTimer;
+
+namespace halvery {
+
+class ScrollIndicator : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 3;
+  static constexpr int kMinimumLength = 24;
+  // Shown this long after the last move.
+  static constexpr int kRestMs = 600;
+
+  explicit ScrollIndicator(QWidget* parent);
+
+  // Shows the bar along the right edge of `area` (parent coordinates) for a
+  // view of `viewLength` at `offset` in content of `contentLength`; content
+  // that fits the view shows none.
+  void flash(const QRect& area, double offset, int viewLength, int contentLength);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QTimer* m_rest;
+};
+
+}  // namespace halvery

@@ -5,6 +5,7 @@
 #include "app/HVContext.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
+#include "platform/Fonts.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 
@@ -22,7 +23,8 @@ class HVPlaceholderViewController : public HVViewController {
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setGeometry(50, 25, 220, 40);
     titleLabel->setAlignment(Qt::AlignCenter);
-    titleLabel->setStyleSheet(QStringLiteral("font-size:20px; color:black;"));
+    titleLabel->setFont(halvery::appFont(0, 20));
+    titleLabel->setStyleSheet(QStringLiteral("color: black;"));
     HVViewController::viewDidLoad();
     setViewsToFadeOutForMenuButton({titleLabel});
   }

@@ -8,6 +8,7 @@
 #include "platform/ActivityIndicatorView.h"
 #include "platform/AlertView.h"
 #include "platform/Animations.h"
+#include "platform/Fonts.h"
 #include "platform/MapView.h"
 #include "platform/ViewAlpha.h"
 #include "screens_fixture.h"
@@ -110,7 +111,9 @@ TEST(ScreenRouting, MenuScreensAreMadeOnceAndKept) {
   ASSERT_NE(stats, nullptr);
   f.push(stats);
   EXPECT_NE(stats->homeMenu(), nullptr);
-  EXPECT_EQ(stats->findChild<QLabel*>("titleLabel")->text(), QStringLiteral("Stats"));
+  const QLabel* title = stats->findChild<QLabel*>("titleLabel");
+  EXPECT_EQ(title->text(), QStringLiteral("Stats"));
+  EXPECT_EQ(title->font(), halvery::appFont(0, 20)) << "the app's own face";
   // Its own tile only closes the menu.
   stats->showMenuAnimated(false);
   stats->menuTilePressedAtIndex(stats->homeMenu(), 5);

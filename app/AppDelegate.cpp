@@ -64,7 +64,9 @@ void AppDelegate::reachabilityDidChange(bool reachable) {
                                          nullptr, QStringLiteral("OK"), {}, m_window);
     alert->show();
   }
+  const bool restored = reachable && !m_connected;
   m_connected = reachable;
+  if (restored) emit connectionRestored();
 }
 
 void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(QCoreApplication*,

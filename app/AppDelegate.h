@@ -57,6 +57,10 @@ class AppDelegate : public QObject {
   // blanks removed, "<" and ">" trimmed from both ends.
   static QString deviceTokenText(const QString& printedForm);
 
+ signals:
+  // The backend can be reached again after the monitor found it unreachable.
+  void connectionRestored();
+
  private:
   HVContext& m_context;
   Services m_services;

@@ -316,6 +316,10 @@ bool HVLoginModel::loggingIn() const {
   return m_signIn->loggingIn();
 }
 
+bool HVLoginModel::startupSignInUnanswered() const {
+  return m_signIn->startupSignInUnanswered();
+}
+
 bool HVLoginModel::isUploadingVideo() const {
   return m_uploads->isUploadingVideo();
 }

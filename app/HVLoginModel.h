@@ -221,6 +221,8 @@ class HVLoginModel : public QObject {
   const std::shared_ptr<HVUser>& loggedInUser() const;
   bool loggedIn() const;
   bool loggingIn() const;
+  // The start-up sign-in got no answer (the backend could not be reached).
+  bool startupSignInUnanswered() const;
   bool isUploadingVideo() const;
   bool isUploadingPhoto() const;
   HVLocationUpdateDelegate* locationUpdateDelegate() const;

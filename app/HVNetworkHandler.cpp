@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QPointer>
 
 #include "app/HVContext.h"
 #include "platform/HttpTransport.h"
@@ -136,8 +137,9 @@ void HVNetworkHandler::send(const QString& method, const QString& url, const HVP
   // The path only: the query and the body may carry tokens and passwords.
   const QString what = method + u' ' + request->request.url().path();
   qCDebug(halvery::lcNetwork).noquote() << what;
+  QPointer<HVNetworkHandler> self(this);
   m_transport->send(request->request, request->method, request->body,
-                    [what, completion = std::move(completion)](const halvery::HttpResult& result) {
+                    [self, what, completion = std::move(completion)](const halvery::HttpResult& result) {
                       std::optional<QJsonObject> reply;
                       QStringList errors;
                       decodeReply(result, reply, errors);
@@ -145,7 +147,13 @@ void HVNetworkHandler::send(const QString& method, const QString& url, const HVP
                           << what
                           << (errors.isEmpty() ? QStringLiteral("answered")
                                                : QStringLiteral("failed: %1").arg(errors.join(u"; ")));
+                      if (!self) {
+                        completion(reply, errors);
+                        return;
+                      }
+                      self->m_lastRequestGotNoAnswer = result.statusCode == 0 && !result.error.isEmpty();
                       completion(reply, errors);
+                      if (self) self->m_lastRequestGotNoAnswer = false;
                     });
 }
 

@@ -81,6 +81,10 @@ class HVNetworkHandler : public QObject {
   static void decodeReply(const halvery::HttpResult& result, std::optional<QJsonObject>& reply,
                           QStringList& errors);
 
+  // Inside a completion: true when the request got no answer at all (the
+  // backend could not be reached), false after any answer, failed or not.
+  bool lastRequestGotNoAnswer() const { return m_lastRequestGotNoAnswer; }
+
   QUrl baseURL() const { return m_baseURL; }
   std::chrono::milliseconds timeout() const { return m_timeout; }
   void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
@@ -93,4 +97,5 @@ class HVNetworkHandler : public QObject {
   QUrl m_baseURL;
   std::shared_ptr<halvery::HttpTransport> m_transport;
   std::chrono::milliseconds m_timeout = kDefaultTimeout;
+  bool m_lastRequestGotNoAnswer = false;
 };

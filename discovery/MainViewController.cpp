@@ -8,6 +8,9 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <utility>
+
+#include "app/AppDelegate.h"
 #include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
@@ -81,6 +84,9 @@ void MainViewController::registerInStoryboard(halvery::Storyboard& storyboard) {
 void MainViewController::viewDidLoad() {
   HVViewController::viewDidLoad();
   if (HVLoginModel* session = loginModel()) session->setLoginDelegate(this);
+  if (AppDelegate* delegate = context().appDelegate) {
+    connect(delegate, &AppDelegate::connectionRestored, this, &MainViewController::backendReachableAgain);
+  }
 
   buildControls();
   setViewsToFadeOutForMenuButton({m_searchButton});
@@ -264,6 +270,29 @@ void MainViewController::finishStartup(bool loggedIn, const std::shared_ptr<HVWo
   emit startupFinished();
 }
 
+void MainViewController::backendReachableAgain() {
+  // Before the start-up has finished its own steps are still under way.
+  if (!m_startupFinished) return;
+  HVLoginModel* session = loginModel();
+  if (!session || !session->startupSignInUnanswered() || session->loggedIn() || session->loggingIn()) {
+    repeatMissedSearch();
+    return;
+  }
+  // The search waits for the sign-in: it is the signed-in user's search.
+  QPointer<MainViewController> self(this);
+  session->attemptLoginWithCompletionHandler([self](bool loggedIn) {
+    if (!self) return;
+    HVLoginModel* session = self->loginModel();
+    if (loggedIn && session && self->homeMenu()) self->homeMenu()->showProfile(session->loggedInUser());
+    self->repeatMissedSearch();
+  });
+}
+
+void MainViewController::repeatMissedSearch() {
+  if (!m_missedSearch) return;
+  getSearchResultsWithSettings(std::exchange(m_missedSearch, nullptr));
+}
+
 void MainViewController::showWelcomePicture() {
   auto* picture = new halvery::ImageView(this);
   picture->setGeometry(rect());
@@ -337,6 +366,7 @@ const HVUser* MainViewController::viewer() const {
 
 void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) {
   if (!settings) return;
+  m_missedSearch.reset();
   const std::uint64_t ticket = m_search.beginSearch(settings);
   const HVParameters parameters = HVSearch::searchParameters(*settings, viewer());
 
@@ -357,6 +387,8 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
         if (!self || !self->m_search.isLatest(ticket)) return;
         QStringList errors;
         if (!self->m_search.applyResult(ticket, result, *settings, self->viewer(), errors)) {
+          // A search that got no answer at all runs again once the backend answers.
+          if (result.statusCode == 0 && !result.error.isEmpty()) self->m_missedSearch = settings;
           if (!errors.isEmpty()) displayErrors(errors);
           return;
         }

@@ -64,6 +64,9 @@ class MainViewController : public HVViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void handleStartup();
+  // The backend answers again: runs the start-up sign-in and the search that
+  // got no answer while it could not be reached.
+  void backendReachableAgain();
 
   // --- searching (HVSearchRootScreen) ---
   void getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) override;
@@ -178,6 +181,7 @@ class MainViewController : public HVViewController,
   void updateKindButtons();
   void finishStartup(bool loggedIn, const std::shared_ptr<HVWorkCategory>& category);
   void showWelcomePicture();
+  void repeatMissedSearch();
   const HVUser* viewer() const;
   bool signedIn() const;
 
@@ -211,4 +215,6 @@ class MainViewController : public HVViewController,
   QPointer<QWidget> m_welcomeButton;
   bool m_startupStarted = false;
   bool m_startupFinished = false;
+  // The latest search, while it got no answer from the backend.
+  std::shared_ptr<const SearchSettings> m_missedSearch;
 };

@@ -64,6 +64,8 @@ void HVSessionSignIn::attemptLoginWithCompletionHandler(std::function<void(bool 
         [self, completion](const std::optional<QJsonObject>& reply, const QStringList& errors) {
           if (!self) return;
           self->m_loggingIn = false;
+          self->m_startupSignInUnanswered =
+              !errors.isEmpty() && self->m_context.handler->lastRequestGotNoAnswer();
           if (completion) completion(self->m_loggedIn);
           if (!self) return;
           if (!errors.isEmpty()) {
@@ -80,7 +82,10 @@ void HVSessionSignIn::handleStartupSignInReply(const std::optional<QJsonObject>&
                                                const QStringList& errors, const HVLoginInfo& stored,
                                                const std::function<void(bool)>& completion) {
   m_loggingIn = false;
+  m_startupSignInUnanswered = !errors.isEmpty() && m_context.handler->lastRequestGotNoAnswer();
   if (!errors.isEmpty()) {
+    // The stored credentials stay: a sign-in that got no answer is tried again
+    // when the backend can be reached.
     qCWarning(halvery::lcSession).noquote() << QStringLiteral("errors signing in: %1").arg(errorText(errors));
     if (completion) completion(m_loggedIn);
     return;

@@ -28,6 +28,9 @@ class HVSessionSignIn : public HVSessionArea {
   const std::shared_ptr<HVUser>& loggedInUser() const { return m_loggedInUser; }
   bool loggedIn() const { return m_loggedIn; }
   bool loggingIn() const { return m_loggingIn; }
+  // The last start-up sign-in (or, with no stored account, the start-up
+  // information) got no answer: the backend could not be reached.
+  bool startupSignInUnanswered() const { return m_startupSignInUnanswered; }
   LoginUpdateDelegate* delegate() const { return m_delegate; }
   void setDelegate(LoginUpdateDelegate* delegate) { m_delegate = delegate; }
   void forget(const HVSessionListener* listener);
@@ -40,5 +43,6 @@ class HVSessionSignIn : public HVSessionArea {
   std::shared_ptr<HVUser> m_loggedInUser;
   bool m_loggedIn = false;
   bool m_loggingIn = false;
+  bool m_startupSignInUnanswered = false;
   LoginUpdateDelegate* m_delegate = nullptr;
 };

@@ -4,8 +4,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 BackendProcess::BackendProcess() : BackendProcess(Options{}) {}
 
@@ -22,6 +26,22 @@ QString BackendProcess::executablePath() {
 #else
   return QString();
 #endif
+}
+
+quint16 BackendProcess::freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  quint16 port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
 }
 
 QString BackendProcess::databasePath() const {
@@ -57,7 +77,7 @@ bool BackendProcess::start(int timeoutMs) {
 
   QStringList args{QStringLiteral("--db"),   databasePath(),
                    QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                   QStringLiteral("--port"), QStringLiteral("0"),
+                   QStringLiteral("--port"), QString::number(m_options.port),
                    QStringLiteral("--data"), m_dir->filePath(QStringLiteral("data"))};
   if (m_options.dev) args << QStringLiteral("--dev");
   m_process = std::make_unique<QProcess>();

@@ -13,6 +13,9 @@ class BackendProcess {
   struct Options {
     bool dev = false;       // serve the development stand-ins under /dev/
     bool seedDemo = false;  // fill the database with the demo data first
+    // The loopback port to listen on; 0 takes any free one. A test that starts
+    // the backend after the app picks a free port first (freePort()).
+    quint16 port = 0;
   };
 
   BackendProcess();
@@ -29,6 +32,8 @@ class BackendProcess {
   QString databasePath() const;
   QString errorString() const { return m_error; }
   static QString executablePath();
+  // A loopback port that was free a moment ago.
+  static quint16 freePort();
 
  private:
   bool runSeed(int timeoutMs);

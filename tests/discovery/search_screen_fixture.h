@@ -23,10 +23,12 @@
 #include "platform/Storyboard.h"
 
 struct SearchScreenFixture : halvery_test::SessionParts {
-  explicit SearchScreenFixture(BackendProcess& backend)
+  explicit SearchScreenFixture(BackendProcess& backend) : SearchScreenFixture(QUrl(backend.baseUrl())) {}
+  // For a backend that is started later, at this address.
+  explicit SearchScreenFixture(const QUrl& backendURL)
       : SessionParts(std::nullopt),
         transport(std::make_shared<HoldingTransport>()),
-        handler(QUrl(backend.baseUrl()), transport),
+        handler(backendURL, transport),
         imageCache(transport) {
     context.handler = &handler;
     context.imageCache = &imageCache;

@@ -6,17 +6,21 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/AppDelegate.h"
 #include "app/HVBooking.h"
 #include "app/HVMenu.h"
 #include "app/HVUser.h"
+#include "common/TestSupport.h"
 #include "discovery/SearchSettings.h"
 #include "platform/AlertView.h"
 #include "platform/ImageView.h"
 #include "platform/MapView.h"
+#include "platform/ReachabilityMonitor.h"
 #include "platform/TableView.h"
 #include "platform/ViewAlpha.h"
 #include "search_screen_fixture.h"
@@ -441,4 +445,69 @@ TEST_F(SearchScreenTest, ARefusedFavouriteTakesTheCardsHeartBackAsTheListDoes) {
   QTRY_COMPARE_WITH_TIMEOUT(halvery::AlertView::openAlerts().size(), 1, kTimeoutMs);
   EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite-Off"));
   EXPECT_FALSE(fixture->session->isUserInFavourites(*screen->selectedUser()));
+}
+
+// Started while the backend is down, the app signs in with the stored account
+// and runs the search that got no answer once the backend can be reached.
+TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
+  halvery::AlertView::dismissAll();
+  const quint16 port = BackendProcess::freePort();
+  ASSERT_NE(port, 0);
+  BackendProcess backend(BackendProcess::Options{true, true, port});
+  SearchScreenFixture f(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+  f.storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
+  f.defaults.setBool(MainViewController::kDidOpenedAppKey, true);
+
+  // The app's connectivity watch, probing the backend's port often.
+  halvery::ReachabilityMonitor monitor(QStringLiteral("127.0.0.1:%1").arg(port));
+  monitor.setInterval(100);
+  AppDelegate appDelegate(f.context, {});
+  f.context.appDelegate = &appDelegate;
+  const auto forget = qScopeGuard([&] { f.context.appDelegate = nullptr; });
+  QObject::connect(&monitor, &halvery::ReachabilityMonitor::reachabilityChanged, &appDelegate,
+                   &AppDelegate::reachabilityDidChange);
+  monitor.startNotifier();
+
+  MainViewController* screen = f.show();
+  const auto searches = [&] { return f.transport->queriesTo(QStringLiteral("users/search_users")); };
+  const auto searchErrorShown = [] {
+    for (const auto& alert : halvery::AlertView::openAlerts()) {
+      if (alert->message() != QStringLiteral("Lost internet connection")) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(halvery_test::waitUntil(
+      [&] { return screen->isStartupFinished() && !appDelegate.connected() && searchErrorShown(); },
+      kTimeoutMs));
+  EXPECT_FALSE(f.session->loggedIn());
+  EXPECT_TRUE(f.session->startupSignInUnanswered());
+  EXPECT_EQ(searches().size(), 1);
+  halvery::AlertView::dismissAll();
+
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+  ASSERT_TRUE(applied.wait(kTimeoutMs));
+
+  ASSERT_TRUE(f.session->loggedIn());
+  EXPECT_TRUE(appDelegate.connected());
+  EXPECT_FALSE(f.session->startupSignInUnanswered());
+  EXPECT_EQ(f.transport->sentPaths.count(QStringLiteral("user/signin")), 2);
+  // The stored account is kept, and the search is the signed-in user's.
+  EXPECT_EQ(f.session->getCachedLoginInfo().value(QStringLiteral("Password")),
+            QStringLiteral("demo-talent-1"));
+  ASSERT_EQ(searches().size(), 2);
+  EXPECT_EQ(searches().last(), QStringLiteral("user_id=%1").arg(f.session->loggedInUser()->userID));
+  EXPECT_FALSE(screen->searchResults().isEmpty());
+  EXPECT_EQ(screen->titleText(),
+            QStringLiteral("All Locations\r%1 Results").arg(screen->searchResults().size()));
+  EXPECT_TRUE(screen->homeMenu()->profileView()->isVisibleTo(screen->homeMenu()));
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+
+  // The backend answering again later runs nothing more.
+  appDelegate.reachabilityDidChange(false);
+  halvery::AlertView::dismissAll();
+  appDelegate.reachabilityDidChange(true);
+  EXPECT_EQ(searches().size(), 2);
+  EXPECT_EQ(f.transport->sentPaths.count(QStringLiteral("user/signin")), 2);
+  monitor.stopNotifier();
 }

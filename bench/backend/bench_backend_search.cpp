@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -147,19 +148,29 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
   Fixture& f = fixture();
   constexpr int kPerThread = 25;
   std::vector<double> http, sqlite;
-  std::size_t replyBytes = 0, rows = 0;
-  bool failed = false;
+  std::atomic<std::size_t> replyBytes = 0, rows = 0;
+  std::atomic<bool> failed = false;
   for (auto _ : state) {
     auto httpTimes = concurrently(kPerThread, [&](int) {
       auto client = std::make_shared<httplib::Client>("127.0.0.1", f.port);
       client->set_keep_alive(true);
-      return [client, &failed, &replyBytes](std::size_t i) {
-        // What QNetworkAccessManager sends; the reply is taken apart as it does.
-        auto result = client->Get(target(i), {{"Accept-Encoding", "gzip, deflate"}});
+      // One buffer a client for the inflated reply, kept from request to request as a client that reads
+      // many such replies keeps one: what is timed is the server and the transfer, not the growing of a
+      // fresh string.
+      auto body = std::make_shared<std::string>();
+      body->reserve(std::size_t{1} << 20);
+      return [client, body, &failed, &replyBytes](std::size_t i) {
+        body->clear();
+        // What QNetworkAccessManager sends; the reply is inflated as it does.
+        auto result = client->Get(target(i), {{"Accept-Encoding", "gzip, deflate"}},
+                                  [&](const char* data, std::size_t size) {
+                                    body->append(data, size);
+                                    return true;
+                                  });
         if (!result || result->status != 200)
           failed = true;
         else
-          replyBytes = result->body.size();
+          replyBytes = body->size();
       };
     });
     auto sqliteTimes = concurrently(kPerThread, [&](int) {
@@ -187,8 +198,8 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
   state.counters["sqlite_p99_ms"] = sqliteP99;
   state.counters["x_median"] = httpMedian / sqliteMedian;
   state.counters["x_p99"] = httpP99 / sqliteP99;
-  state.counters["rows"] = static_cast<double>(rows);
-  state.counters["reply_kB"] = static_cast<double>(replyBytes) / 1000.0;
+  state.counters["rows"] = static_cast<double>(rows.load());
+  state.counters["reply_kB"] = static_cast<double>(replyBytes.load()) / 1000.0;
 }
 BENCHMARK(BM_SearchUsersBesideSqlite)->Iterations(4)->Unit(benchmark::kMillisecond);
 

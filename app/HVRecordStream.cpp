@@ -88,10 +88,13 @@ std::shared_ptr<HVUser> readUser(od::object& object, KeyOrders& orders) {
 
 namespace HVRecordStream {
 
-std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) {
+namespace {
+
+std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std::size_t capacity) {
   od::document document;
   od::object top;
-  if (stream::iterate(bytesOf(body)).get(document) || document.get_object().get(top)) return std::nullopt;
+  if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top))
+    return std::nullopt;
   QList<std::shared_ptr<HVUser>> users;
   KeyOrders orders;
   bool sawResponse = false;
@@ -129,6 +132,20 @@ std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) 
   }
   if (!stream::atEnd(document)) return std::nullopt;
   return users;
+}
+
+}  // namespace
+
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) {
+  return readReply(body, 0);
+}
+
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body) {
+  // The room after the bytes in their own allocation (none for raw data). A
+  // second holder of the same data gives access to it without changing it.
+  QByteArray held = body;
+  const qsizetype room = held.data_ptr().freeSpaceAtEnd();
+  return readReply(body, room > 0 ? static_cast<std::size_t>(body.size() + room) : 0);
 }
 
 std::shared_ptr<HVUser> user(QByteArrayView json) {

@@ -3,6 +3,7 @@
 // as HVUser::initWithDictionary: the same records, without building a tree of
 // the document first.
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
@@ -19,6 +20,9 @@ namespace HVRecordStream {
 // take, no object, a failed envelope, a key given twice): the caller then reads
 // them as a QJsonObject, which gives the same records or the right errors.
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body);
+// The same over a body with room after its bytes (as the network transport
+// hands it over), taken where it stands.
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body);
 
 // One user dictionary; null as above.
 std::shared_ptr<HVUser> user(QByteArrayView json);

@@ -119,6 +119,8 @@ void BM_SearchPipeline(benchmark::State& state) {
   halvery::HttpResult result;
   result.statusCode = 200;
   result.body = makeReply(static_cast<int>(state.range(0)));
+  // As the network transport hands a body over: with room after its bytes.
+  result.body.reserve(result.body.size() + halvery::kBodySpareBytes);
   const auto settings =
       SearchSettings::initWithCategory(nullptr, nullptr, {"logo", "design"}, SearchSettings::kAllLocations,
                                        SearchSettings::kProvidersAndDemanders);

@@ -65,7 +65,13 @@ void NetworkTransport::send(const QNetworkRequest& request, const QByteArray& me
       result.error = describe(reply->error());
     } else {
       result.statusCode = status.toInt();
-      result.body = reply->readAll();
+      // Read into a buffer with room after the bytes; what may still be buffered
+      // beyond bytesAvailable (hardly ever anything) is appended.
+      const qint64 available = reply->bytesAvailable();
+      result.body = QByteArray(available + kBodySpareBytes, Qt::Uninitialized);
+      const qint64 read = reply->read(result.body.data(), available);
+      result.body.resize(read > 0 ? read : 0);
+      result.body.append(reply->readAll());
     }
     done(result);
   });

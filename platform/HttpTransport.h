@@ -13,13 +13,18 @@ class QNetworkRequest;
 
 namespace halvery {
 
+// The room a transport leaves free after a body's bytes (its capacity beyond
+// its size), so that a parser that reads ahead of its input (simdjson) takes
+// the body where it stands instead of copying it.
+inline constexpr qsizetype kBodySpareBytes = 64;
+
 // What came back for one request.
 struct HttpResult {
   // Empty when an HTTP answer arrived (whatever its status code); otherwise a
   // readable description of the transport failure. Never holds the address.
   QString error;
   int statusCode = 0;  // 0 when no HTTP answer arrived
-  QByteArray body;
+  QByteArray body;     // with kBodySpareBytes free after it, from the network transport
 };
 
 class HttpTransport {

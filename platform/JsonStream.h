@@ -21,12 +21,17 @@ namespace halvery::json::stream {
 
 namespace od = simdjson::ondemand;
 
-// Starts a document over `bytes`. The parser and a padded copy of the bytes
-// (the parser reads past the end) are kept per thread and reused; the texts
-// read from the document (views into that copy or into the parser) stay valid
-// until the next one starts.
-inline simdjson::simdjson_result<od::document> iterate(std::string_view bytes) {
+// Starts a document over `bytes`, of which `capacity` may be read (the bytes
+// and the room after them). The parser reads up to SIMDJSON_PADDING bytes past
+// the end, whatever they hold: with that much room the bytes are taken where
+// they stand, otherwise they are copied into a padded buffer first. The parser
+// and that buffer are kept per thread and reused; the texts read from the
+// document (views into the bytes, the buffer or the parser) stay valid until
+// the next one starts, and the bytes must stay unchanged until then.
+inline simdjson::simdjson_result<od::document> iterate(std::string_view bytes, std::size_t capacity = 0) {
   thread_local od::parser parser;
+  if (capacity >= bytes.size() + simdjson::SIMDJSON_PADDING)
+    return parser.iterate(bytes.data(), bytes.size(), capacity);
   thread_local std::string padded;
   padded.resize(bytes.size() + simdjson::SIMDJSON_PADDING);
   if (!bytes.empty()) std::memcpy(padded.data(), bytes.data(), bytes.size());

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include "app/HVBooking.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecordStream.h"
@@ -441,4 +443,39 @@ TEST(SearchReply, StreamingPassGivesTheTreesOutcome) {
   unreachable.error = QStringLiteral("Could not connect to the server.");
   unreachable.body = R"({"response":[]})";
   EXPECT_EQ(streamOutcome(unreachable, *settings, nullptr), QStringList({"errors:", unreachable.error}));
+}
+
+// The network transport leaves room after a body, and the pass then reads the
+// body where it stands, reading ahead into that room: what the room holds must
+// change nothing, also for bodies cut short just before it.
+TEST(SearchReply, RoomAfterTheBodyChangesNothing) {
+  const auto settings = SearchSettings::initWithCategory(
+      nullptr, nullptr, {"Logo"}, SearchSettings::kAllLocations, SearchSettings::kProvidersAndDemanders);
+  const char* bodies[] = {
+      R"({"response":[{"name":"A B","latitude":1.5,"longitude":2,"is_provider":true,"skills":"Logo"}]})",
+      R"({"response":[{"name":"A","latitude":1,"longitude":1})",
+      R"({"response":[{"name":"A","latitude":1,"longitude":1)",
+      R"({"response":[{"name":"A)",
+      R"({"response":[{"latitude":1)",
+      R"({"response":[{"latitude":)",
+      "",
+  };
+  for (const char* text : bodies) {
+    halvery::HttpResult tight;
+    tight.statusCode = 200;
+    tight.body = QByteArray(text);
+    for (const char fill : {'}', ']', '1', '"', 'e', ' '}) {
+      halvery::HttpResult roomy = tight;
+      const qsizetype size = tight.body.size();
+      roomy.body = QByteArray(size + halvery::kBodySpareBytes, fill);
+      std::copy_n(text, size, roomy.body.data());
+      roomy.body.resize(size);  // keeps the room, with the fill after its terminator
+      ASSERT_GE(roomy.body.data_ptr().freeSpaceAtEnd(), halvery::kBodySpareBytes);
+      EXPECT_EQ(streamOutcome(roomy, *settings, nullptr), treeOutcome(tight, *settings, nullptr))
+          << text << " / " << fill;
+      EXPECT_EQ(HVRecordStream::usersOfReply(roomy.body).has_value(),
+                HVRecordStream::usersOfReply(QByteArrayView(tight.body)).has_value())
+          << text << " / " << fill;
+    }
+  }
 }

@@ -8,6 +8,8 @@ if(HALVERY_ASAN)
   # Undefined behaviour stops the program, so a test cannot pass over it.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # GCC's uninitialized-use analysis misreads the instrumented std::regex/std::function code as unset.
+  add_compile_options(-Wno-maybe-uninitialized)
 elseif(HALVERY_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -97,6 +97,8 @@ void ActionSheet::showInView(QWidget* view) {
     if (key == Qt::Key_Escape) cancelled();
   });
   connect(overlay_, &QObject::destroyed, this, [this] {
+    // Sent from ~QWidget, when the overlay is no longer a ModalOverlay: forget it before closing.
+    overlay_.clear();
     if (!done_) dismiss();
   });
   registry().append(this);

@@ -154,6 +154,8 @@ void AlertView::show() {
   connect(overlay_, &ModalOverlay::keyPressed, this, &AlertView::keyPressed);
   // The window went away with the alert on it.
   connect(overlay_, &QObject::destroyed, this, [this] {
+    // Sent from ~QWidget, when the overlay is no longer a ModalOverlay: forget it before closing.
+    overlay_.clear();
     if (!done_) dismiss();
   });
   registry().append(this);

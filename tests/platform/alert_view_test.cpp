@@ -271,3 +271,15 @@ TEST_F(AlertTest, AlertGoesWithItsWindow) {
   EXPECT_TRUE(AlertView::openAlerts().isEmpty());
   EXPECT_TRUE(halvery_test::waitUntil([&] { return alert.isNull(); }));
 }
+
+TEST_F(AlertTest, SheetGoesWithItsWindow) {
+  auto* window = new QWidget;
+  window->resize(320, 568);
+  auto* field = new QLineEdit(window);
+  window->show();
+  QPointer<ActionSheet> sheet = new ActionSheet("Photo", nullptr, "Cancel", QString(), {"Library"});
+  sheet->showInView(field);
+  delete window;
+  EXPECT_TRUE(ActionSheet::openSheets().isEmpty());
+  EXPECT_TRUE(halvery_test::waitUntil([&] { return sheet.isNull(); }));
+}

@@ -255,9 +255,11 @@ TEST_F(AlertTest, SheetRisesFromTheBottomAndATouchOutsideCancels) {
   EXPECT_GT(onWindow.bottom(), 568 - 20);
   EXPECT_EQ(buttonsAsSeen(panel), (QStringList{"Remove", "Library", "Cancel"}));
   QWidget* overlay = panel->parentWidget();
+  // The sheet deletes itself once it has answered.
+  const qint64 cancelIndex = sheet->cancelButtonIndex();
   QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(160, 20));
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !recorder.answers.isEmpty(); }));
-  EXPECT_EQ(recorder.answers, QList<qint64>{sheet->cancelButtonIndex()});
+  EXPECT_EQ(recorder.answers, QList<qint64>{cancelIndex});
 }
 
 TEST_F(AlertTest, AlertGoesWithItsWindow) {

@@ -103,6 +103,14 @@ class PitchView : public QWidget, public HVVideoPitchPlayer {
   bool dismissed = false;
 };
 
+// PitchView has no meta-object of its own, so findChild<PitchView*> would take any widget for one.
+inline PitchView* newestPitchView(QWidget* screen) {
+  PitchView* newest = nullptr;
+  for (QWidget* child : screen->findChildren<QWidget*>())
+    if (auto* pitch = dynamic_cast<PitchView*>(child)) newest = pitch;
+  return newest;
+}
+
 struct ScreensFixture : halvery_test::SessionParts {
   explicit ScreensFixture(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:9")),
                           std::optional<halvery::GeoCoordinate> position = std::nullopt)

@@ -218,7 +218,8 @@ TEST(ScreenVideoPitch, ButtonsOnlyForSomeoneElsesPitch) {
   for (const Case& c : cases) {
     if (c.signedIn && !f.session->loggedIn()) f.signIn(kClient);
     screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), userWithID(c.pitchUser));
-    auto* pitch = screen->findChildren<PitchView*>().last();
+    auto* pitch = newestPitchView(screen);
+    ASSERT_NE(pitch, nullptr);
     EXPECT_EQ(pitch->showButtons, c.buttons) << c.pitchUser;
     EXPECT_TRUE(pitch->shown);
     EXPECT_EQ(pitch->geometry(), screen->rect());
@@ -234,7 +235,8 @@ TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
   auto* screen = new PlainScreen(f.context);
   f.push(screen);
   screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), userWithID(7));
-  auto* pitch = screen->findChild<PitchView*>();
+  auto* pitch = newestPitchView(screen);
+  ASSERT_NE(pitch, nullptr);
   using Press = void (HVViewController::*)(HVVideoPitchPlayer*);
   for (Press press :
        {&HVViewController::videoPitchViewMessagePressed, &HVViewController::videoPitchViewHirePressed,
@@ -265,7 +267,8 @@ TEST(ScreenVideoPitch, SignedInActionsOpenTheirScreens) {
   f.push(screen);
   auto provider = userWithID(7);
   screen->playVideo(QUrl(QStringLiteral("http://127.0.0.1:9/video.mov")), provider);
-  auto* pitch = screen->findChild<PitchView*>();
+  auto* pitch = newestPitchView(screen);
+  ASSERT_NE(pitch, nullptr);
 
   screen->videoPitchViewMessagePressed(pitch);
   auto* messages = dynamic_cast<MessageScreen*>(f.top());

@@ -73,6 +73,8 @@ TEST_F(PostFormTest, APostWithTheCardOnFileHandsTheNewProjectBack) {
   EXPECT_TRUE(form->ccInfoTextView()->text().contains(QStringLiteral("total amount of $2500.")));
   EXPECT_FALSE(form->cardNumberField()->isVisibleTo(form));
   f->saveScreenshot(QStringLiteral("post_form_confirm_card_on_file.png"));
+  // The form is gone once the project is handed back.
+  const int firstCategory = form->allIndustries().first()->categoryID;
   QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
 
   ASSERT_TRUE(waitUntil([&] { return !f->opener->posted.empty(); }, BookingFormsFixture::kTimeoutMs));
@@ -88,8 +90,7 @@ TEST_F(PostFormTest, APostWithTheCardOnFileHandsTheNewProjectBack) {
   for (const auto& [name, value] : sent.front().parameters()) names << name;
   EXPECT_EQ(names, (QStringList{"token", "demander_id", "category_id", "budget", "due_date", "title",
                                 "description", "skills", "zip", "latitude", "longitude"}));
-  EXPECT_EQ(f->sentParameter(kCreate, QStringLiteral("category_id")),
-            QString::number(form->allIndustries().first()->categoryID));
+  EXPECT_EQ(f->sentParameter(kCreate, QStringLiteral("category_id")), QString::number(firstCategory));
   EXPECT_TRUE(f->transport->sentTo(kTokens).empty());
 }
 

@@ -143,6 +143,8 @@ TEST_F(AccountScreenTest, ATalentEditsEveryFieldAndTheBackendKeepsThem) {
   const QString token = fixture->session->loggedInUser()->userToken;
   EXPECT_EQ(account->firstNameField()->text(), "Ada");
   EXPECT_EQ(account->hourlyRateField()->text(), "40");
+  // Filled fields show the beginning of their text, not its end.
+  for (HVFormTextField* field : account->allFields()) EXPECT_EQ(field->cursorPosition(), 0);
   EXPECT_EQ(account->categoryField()->text(), account->categories().value(0)->categoryName);
   for (QWidget* element : account->demanderFields()) EXPECT_FALSE(element->isVisible());
   for (QWidget* element : account->providerFields()) EXPECT_TRUE(element->isVisible());

@@ -161,6 +161,9 @@ void Server::install() {
   http_->set_keep_alive_timeout(config_.keepAliveSeconds);
   // A client that stops sending in the middle of a request is dropped after this long.
   http_->set_read_timeout(std::chrono::milliseconds(config_.readTimeoutMs));
+  // A reply goes out as its header and then its body: with Nagle's algorithm the body's last segment
+  // waits for the client's delayed acknowledgement of the header, some 40 ms on every large reply.
+  http_->set_tcp_nodelay(true);
   // SO_REUSEADDR for a quick restart, without the library's SO_REUSEPORT, which would let a second server
   // share the port. The listening socket is noted for stop().
   http_->set_socket_options([life = life_.get()](int socket) {

@@ -7,6 +7,8 @@
 // and runs the actions of the rows: accept (with the payout bank popup and the
 // agreement sheet), decline, complete and rate.
 
+#include <QList>
+#include <QPair>
 #include <QPointer>
 
 #include <cstdint>
@@ -20,6 +22,7 @@
 
 class HVAgreementSheet;
 class HVBankInfoView;
+class QJsonObject;
 class QLabel;
 class QPushButton;
 
@@ -150,6 +153,11 @@ class HVBookingsViewController : public HVViewController,
   bool agreementWasSent(const HVBooking& booking) const;
   // The project is still one of the lists; otherwise nothing changes and the lists are fetched again.
   bool stillShown(const std::shared_ptr<HVBooking>& booking);
+  // Sends a project action; on success, while the screen lives and the project is still listed,
+  // `done` gets the reply's "response".
+  void sendBookingAction(const QString& path, const std::shared_ptr<HVBooking>& booking,
+                         const QList<QPair<QString, QString>>& parameters,
+                         std::function<void(const QJsonObject& response)> done);
   // The projects badge of the home menu, by the session's rule over the lists.
   void recountBadge();
   void resignFirstResponder();

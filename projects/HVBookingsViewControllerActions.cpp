@@ -127,17 +127,17 @@ void HVBookingsViewController::cancelICAPressed() {
   hideICAView();
 }
 
-void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& booking) {
-  const std::shared_ptr<HVUser> user = me();
-  if (!booking || !user || !context().handler) return;
+void HVBookingsViewController::sendBookingAction(const QString& path,
+                                                 const std::shared_ptr<HVBooking>& booking,
+                                                 const HVParameters& parameters,
+                                                 std::function<void(const QJsonObject& response)> done) {
+  if (!context().handler) return;
   beginAnimatingProgress();
   QPointer<HVBookingsViewController> self(this);
   context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("booking/accept_project"),
-      {{QStringLiteral("token"), user->userToken},
-       {QStringLiteral("applicant_id"), QString::number(user->userID)},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-      [self, booking, user](const std::optional<QJsonObject>&, const QStringList& errors) {
+      path, parameters,
+      [self, booking, done = std::move(done)](const std::optional<QJsonObject>& reply,
+                                              const QStringList& errors) {
         if (!self) return;
         self->stopAnimatingProgress();
         if (!errors.isEmpty()) {
@@ -145,65 +145,57 @@ void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& b
           return;
         }
         if (!self->stillShown(booking)) return;
-        booking->accepted = true;
-        if (!booking->provider) booking->provider = user;
-        self->m_lists.move(booking, HVBookingSegment::Pending, HVBookingSegment::Current);
-        self->m_bookingsTableView->reloadData();
-        self->hideICAView();
-        self->recountBadge();
-        self->reloadTitleLabel();
+        done(reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
       });
+}
+
+void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& booking) {
+  const std::shared_ptr<HVUser> user = me();
+  if (!booking || !user) return;
+  sendBookingAction(QStringLiteral("booking/accept_project"), booking,
+                    {{QStringLiteral("token"), user->userToken},
+                     {QStringLiteral("applicant_id"), QString::number(user->userID)},
+                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
+                    [this, booking, user](const QJsonObject&) {
+                      booking->accepted = true;
+                      if (!booking->provider) booking->provider = user;
+                      m_lists.move(booking, HVBookingSegment::Pending, HVBookingSegment::Current);
+                      m_bookingsTableView->reloadData();
+                      hideICAView();
+                      recountBadge();
+                      reloadTitleLabel();
+                    });
 }
 
 // ----- declining, completing, rating
 
 void HVBookingsViewController::declineBooking(const std::shared_ptr<HVBooking>& booking) {
   const std::shared_ptr<HVUser> user = me();
-  if (!booking || !user || !context().handler) return;
-  beginAnimatingProgress();
-  QPointer<HVBookingsViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("booking/reject_project"),
-      {{QStringLiteral("token"), user->userToken},
-       {QStringLiteral("applicant_id"), QString::number(user->userID)},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-      [self, booking](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (!self->stillShown(booking)) return;
-        self->m_lists.remove(booking);
-        self->m_bookingsTableView->reloadData();
-        self->recountBadge();
-        self->reloadTitleLabel();
-      });
+  if (!booking || !user) return;
+  sendBookingAction(QStringLiteral("booking/reject_project"), booking,
+                    {{QStringLiteral("token"), user->userToken},
+                     {QStringLiteral("applicant_id"), QString::number(user->userID)},
+                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
+                    [this, booking](const QJsonObject&) {
+                      m_lists.remove(booking);
+                      m_bookingsTableView->reloadData();
+                      recountBadge();
+                      reloadTitleLabel();
+                    });
 }
 
 void HVBookingsViewController::completeBooking(const std::shared_ptr<HVBooking>& booking) {
   const std::shared_ptr<HVUser> user = me();
-  if (!booking || !user || !context().handler) return;
-  beginAnimatingProgress();
-  QPointer<HVBookingsViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("booking/complete"),
-      {{QStringLiteral("token"), user->userToken},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-      [self, booking](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (!self->stillShown(booking)) return;
-        // It stays in its list; its row turns to the review panel.
-        booking->setBookingInfo(reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
-        self->m_bookingsTableView->reloadData();
-        self->recountBadge();
-      });
+  if (!booking || !user) return;
+  sendBookingAction(QStringLiteral("booking/complete"), booking,
+                    {{QStringLiteral("token"), user->userToken},
+                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
+                    [this, booking](const QJsonObject& response) {
+                      // It stays in its list; its row turns to the review panel.
+                      booking->setBookingInfo(response);
+                      m_bookingsTableView->reloadData();
+                      recountBadge();
+                    });
 }
 
 void HVBookingsViewController::bookingCellReviewBeganEditing(HVBookingCell*, QWidget* reviewBody) {
@@ -232,31 +224,22 @@ void HVBookingsViewController::bookingCellRatePressedWithReviewBody(HVBookingCel
 void HVBookingsViewController::reviewBooking(const std::shared_ptr<HVBooking>& booking, std::int64_t rating,
                                              const QString& body, bool rateProvider) {
   const std::shared_ptr<HVUser> user = me();
-  if (!booking || !user || !context().handler) return;
-  beginAnimatingProgress();
-  QPointer<HVBookingsViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("booking/rate_%1")
-          .arg(rateProvider ? QStringLiteral("provider") : QStringLiteral("demander")),
-      {{QStringLiteral("token"), user->userToken},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
-       {QStringLiteral("rate"), QString::number(rating)},
-       {QStringLiteral("review"), body}},
-      [self, booking](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (!self->stillShown(booking)) return;
-        booking->setBookingInfo(reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
-        // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
-        self->m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);
-        self->m_bookingsTableView->reloadData();
-        self->recountBadge();
-        self->reloadTitleLabel();
-      });
+  if (!booking || !user) return;
+  sendBookingAction(QStringLiteral("booking/rate_%1")
+                        .arg(rateProvider ? QStringLiteral("provider") : QStringLiteral("demander")),
+                    booking,
+                    {{QStringLiteral("token"), user->userToken},
+                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
+                     {QStringLiteral("rate"), QString::number(rating)},
+                     {QStringLiteral("review"), body}},
+                    [this, booking](const QJsonObject& response) {
+                      booking->setBookingInfo(response);
+                      // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
+                      m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);
+                      m_bookingsTableView->reloadData();
+                      recountBadge();
+                      reloadTitleLabel();
+                    });
 }
 
 // ----- the bank popup

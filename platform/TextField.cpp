@@ -6,14 +6,18 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QPointer>
-
-#include "platform/Keyboard.h"
-#include "platform/TextView.h"
 
 namespace halvery {
 
-TextField::TextField(QWidget* parent) : QLineEdit(parent) {
+TextField::TextField(QWidget* parent)
+    : QLineEdit(parent),
+      m_responder(this, {nullptr,
+                         [this] {
+                           if (TextFieldDelegate* d = delegate()) d->textFieldDidBeginEditing(this);
+                         },
+                         [this] {
+                           if (TextFieldDelegate* d = delegate()) d->textFieldDidEndEditing(this);
+                         }}) {
   // Drag and drop would change the text behind the delegate's back.
   setDragEnabled(false);
   setAcceptDrops(false);
@@ -54,83 +58,30 @@ void TextField::resizeEvent(QResizeEvent* event) {
 }
 
 bool TextField::isEditing() const {
-  return m_editing;
-}
-
-void TextField::beginEditing() {
-  if (m_editing) return;
-  // One field of a window edits at a time, also while the window has no focus to move.
-  for (TextField* other : window()->findChildren<TextField*>()) {
-    if (other != this && other->m_editing) other->endEditing();
-  }
-  for (TextView* view : window()->findChildren<TextView*>()) {
-    if (view->isEditing()) view->resignFirstResponder();
-  }
-  m_editing = true;
-  // As on the phone, the delegate hears of it before the keyboard's notice goes out.
-  QPointer<TextField> self(this);
-  if (TextFieldDelegate* d = delegate()) d->textFieldDidBeginEditing(this);
-  if (self && m_editing) Keyboard::of(this)->textInputBegan(this);
-}
-
-void TextField::endEditing() {
-  if (!m_editing) return;
-  m_editing = false;
-  Keyboard::of(this)->textInputEnded();
-  if (TextFieldDelegate* d = delegate()) d->textFieldDidEndEditing(this);
+  return m_responder.isEditing();
 }
 
 void TextField::becomeFirstResponder() {
-  if (focusPolicy() == Qt::NoFocus || !isEnabled()) return;
-  m_becoming = true;
-  setFocus(Qt::OtherFocusReason);
-  m_becoming = false;
-  // A window that is not active gives no focus event; the field edits all the same.
-  beginEditing();
+  m_responder.becomeFirstResponder();
 }
 
 void TextField::resignFirstResponder() {
-  // Also when the window is not active: it would hand the focus back once it is.
-  clearFocus();
-  endEditing();
+  m_responder.resignFirstResponder();
 }
 
 void TextField::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  switch (event->reason()) {
-    case Qt::MouseFocusReason:
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-      beginEditing();
-      return;
-    default:
-      break;
-  }
-  // Focus handed over by Qt itself (a window becoming active, a stack showing
-  // another screen) starts no editing: only a field that was editing, or is
-  // being made the first responder, keeps it.
-  if (m_editing || m_becoming) return;
-  QPointer<TextField> self(this);
-  QMetaObject::invokeMethod(
-      this,
-      [self] {
-        if (self && !self->m_editing && self->hasFocus()) self->clearFocus();
-      },
-      Qt::QueuedConnection);
+  m_responder.focusIn(event);
 }
 
 void TextField::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
-  // Leaving the window is not the end of editing; moving elsewhere in it is.
-  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
-  endEditing();
+  m_responder.focusOut(event);
 }
 
 void TextField::hideEvent(QHideEvent* event) {
   QLineEdit::hideEvent(event);
-  // A field that leaves the screen (its screen was popped, say) stops editing.
-  if (!isVisible()) endEditing();
+  m_responder.hidden();
 }
 
 bool TextField::mayChange(int start, int length, const QString& replacement) {

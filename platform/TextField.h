@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 
+#include "platform/EditingResponder.h"
 #include "platform/WeakDelegate.h"
 
 namespace halvery {
@@ -69,8 +70,6 @@ class TextField : public QLineEdit {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void beginEditing();
-  void endEditing();
   bool mayChange(int start, int length, const QString& replacement);
   // The range that a backward (or forward) deletion at the cursor would remove.
   std::pair<int, int> deletionRange(bool forward, bool word) const;
@@ -79,9 +78,7 @@ class TextField : public QLineEdit {
   WeakDelegate<TextFieldDelegate> m_delegate;
   QWidget* m_rightView = nullptr;
   int m_leftPadding = 0;
-  bool m_editing = false;
-  // Inside becomeFirstResponder: the focus it gives is the field's own.
-  bool m_becoming = false;
+  EditingResponder m_responder;
 };
 
 }  // namespace halvery

@@ -1,18 +1,22 @@
 #include "platform/TextView.h"
 
 #include <QFocusEvent>
-#include <QPointer>
 #include <QTextDocument>
 #include <QWheelEvent>
 
 #include <cmath>
 
-#include "platform/Keyboard.h"
-#include "platform/TextField.h"
-
 namespace halvery {
 
-TextView::TextView(QWidget* parent) : QTextEdit(parent) {
+TextView::TextView(QWidget* parent)
+    : QTextEdit(parent),
+      m_responder(this, {[this] { return !isReadOnly(); },
+                         [this] {
+                           if (TextViewDelegate* d = delegate()) d->textViewDidBeginEditing(this);
+                         },
+                         [this] {
+                           if (TextViewDelegate* d = delegate()) d->textViewDidEndEditing(this);
+                         }}) {
   setAcceptRichText(false);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -66,77 +70,27 @@ QSize TextView::sizeThatFits(const QString& text, int width) const {
   return QSize(width, static_cast<int>(std::ceil(measured.size().height())) + 2 * frame);
 }
 
-void TextView::beginEditing() {
-  if (m_editing || isReadOnly()) return;
-  // One input of a window edits at a time, also while the window has no focus to move.
-  for (TextView* other : window()->findChildren<TextView*>()) {
-    if (other != this && other->m_editing) other->resignFirstResponder();
-  }
-  for (TextField* field : window()->findChildren<TextField*>()) {
-    if (field->isEditing()) field->resignFirstResponder();
-  }
-  m_editing = true;
-  // As on the phone, the delegate hears of it before the keyboard's notice goes out.
-  QPointer<TextView> self(this);
-  if (TextViewDelegate* d = delegate()) d->textViewDidBeginEditing(this);
-  if (self && m_editing) Keyboard::of(this)->textInputBegan(this);
-}
-
-void TextView::endEditing() {
-  if (!m_editing) return;
-  m_editing = false;
-  Keyboard::of(this)->textInputEnded();
-  if (TextViewDelegate* d = delegate()) d->textViewDidEndEditing(this);
-}
-
 void TextView::becomeFirstResponder() {
-  if (focusPolicy() == Qt::NoFocus || !isEnabled() || isReadOnly()) return;
-  m_becoming = true;
-  setFocus(Qt::OtherFocusReason);
-  m_becoming = false;
-  // A window that is not active gives no focus event; the view edits all the same.
-  beginEditing();
+  m_responder.becomeFirstResponder();
 }
 
 void TextView::resignFirstResponder() {
-  clearFocus();
-  endEditing();
+  m_responder.resignFirstResponder();
 }
 
 void TextView::focusInEvent(QFocusEvent* event) {
   QTextEdit::focusInEvent(event);
-  switch (event->reason()) {
-    case Qt::MouseFocusReason:
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-      beginEditing();
-      return;
-    default:
-      break;
-  }
-  // Focus handed over by Qt itself (a window becoming active, a stack showing
-  // another screen) starts no editing.
-  if (m_editing || m_becoming) return;
-  QPointer<TextView> self(this);
-  QMetaObject::invokeMethod(
-      this,
-      [self] {
-        if (self && !self->m_editing && self->hasFocus()) self->clearFocus();
-      },
-      Qt::QueuedConnection);
+  m_responder.focusIn(event);
 }
 
 void TextView::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
-  // Leaving the window is not the end of editing; moving elsewhere in it is.
-  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
-  endEditing();
+  m_responder.focusOut(event);
 }
 
 void TextView::hideEvent(QHideEvent* event) {
   QTextEdit::hideEvent(event);
-  if (!isVisible()) endEditing();
+  m_responder.hidden();
 }
 
 void TextView::wheelEvent(QWheelEvent* event) {

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QTextEdit>
 
+#include "platform/EditingResponder.h"
 #include "platform/WeakDelegate.h"
 
 namespace halvery {
@@ -55,7 +56,7 @@ class TextView : public QTextEdit {
   QSize sizeThatFits(const QString& text, int width) const;
 
   // Whether the view is being edited: it has the keyboard focus of its window.
-  bool isEditing() const { return m_editing; }
+  bool isEditing() const { return m_responder.isEditing(); }
   void becomeFirstResponder();
   void resignFirstResponder();
 
@@ -66,12 +67,8 @@ class TextView : public QTextEdit {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  void beginEditing();
-  void endEditing();
-
   WeakDelegate<TextViewDelegate> m_delegate;
-  bool m_editing = false;
-  bool m_becoming = false;
+  EditingResponder m_responder;
   bool m_scrollEnabled = true;
   // Text set by code is no change of the person's.
   bool m_settingText = false;

@@ -25,6 +25,7 @@
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
 #include "common/MovieFiles.h"
+#include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
 #include "platform/ActionSheet.h"
@@ -43,7 +44,7 @@ class OpenerScreen : public HVViewController, public LoginViewControllerDelegate
   int finishedLogins = 0;
 };
 
-struct LoginScreenFixture : halvery_test::SessionParts {
+struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   explicit LoginScreenFixture(BackendProcess& backend,
                               std::optional<halvery::GeoCoordinate> position = std::nullopt)
       : SessionParts(position),
@@ -63,22 +64,13 @@ struct LoginScreenFixture : halvery_test::SessionParts {
     LoginViewController::registerInStoryboard(context.storyboard());
   }
 
-  ~LoginScreenFixture() {
-    halvery::AlertView::dismissAll();
-    delete navigationController;
-    context.navigation = nullptr;
-    navigation.reset();
-  }
+  ~LoginScreenFixture() { closeScreens(); }
 
   // Shows the window with the opener at the root and pushes a new sign-in
   // screen with the opener as its delegate.
   LoginViewController* show() {
     opener = new OpenerScreen(context);
-    navigationController = new halvery::NavigationController(opener);
-    navigationController->resize(320, 568);
-    navigation = std::make_unique<HVNavigation>(navigationController, context);
-    context.navigation = navigation.get();
-    navigationController->show();
+    showScreens(context, opener);
     QApplication::setActiveWindow(navigationController);
     return pushLoginScreen();
   }
@@ -153,8 +145,6 @@ struct LoginScreenFixture : halvery_test::SessionParts {
   std::shared_ptr<AnswerReplacingTransport> transport;
   HVNetworkHandler handler;
   std::unique_ptr<HVLoginModel> session;
-  halvery::NavigationController* navigationController = nullptr;
-  std::unique_ptr<HVNavigation> navigation;
   OpenerScreen* opener = nullptr;
   LoginViewController* screen = nullptr;
 };

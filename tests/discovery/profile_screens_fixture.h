@@ -15,6 +15,7 @@
 #include "app/HVBooking.h"
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
+#include "common/ScreenStack.h"
 #include "common/TestSupport.h"
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVFavouritesViewController.h"
@@ -68,7 +69,7 @@ class RootStandIn : public HVViewController {
   void layoutHomeMenu() override {}
 };
 
-struct ProfileScreensFixture : halvery_test::SessionParts {
+struct ProfileScreensFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
   static inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
@@ -102,20 +103,11 @@ struct ProfileScreensFixture : halvery_test::SessionParts {
                               [](HVContext&) { return new AccountStandIn; });
 
     root = new RootStandIn(context);
-    navigationController = new halvery::NavigationController(root);
-    navigationController->resize(320, 568);
-    navigation = std::make_unique<HVNavigation>(navigationController, context);
-    context.navigation = navigation.get();
-    navigationController->show();
+    showScreens(context, root);
     root->loadViewIfNeeded();
   }
 
-  ~ProfileScreensFixture() {
-    halvery::AlertView::dismissAll();
-    delete navigationController;
-    context.navigation = nullptr;
-    navigation.reset();
-  }
+  ~ProfileScreensFixture() { closeScreens(); }
 
   // Signs in with a stored account through the backend; true when it worked.
   bool signIn(const QString& email, const QString& password) {
@@ -150,18 +142,10 @@ struct ProfileScreensFixture : halvery_test::SessionParts {
     return screen;
   }
 
-  halvery::ViewController* top() const { return navigationController->topViewController(); }
-
-  bool saveScreenshot(const QString& name) const {
-    return navigationController->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-  }
-
   std::shared_ptr<HoldingTransport> transport;
   HVNetworkHandler handler;
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
-  halvery::NavigationController* navigationController = nullptr;
-  std::unique_ptr<HVNavigation> navigation;
   RootStandIn* root = nullptr;
 };

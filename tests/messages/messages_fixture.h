@@ -22,6 +22,7 @@
 #include "common/BackendProcess.h"
 #include "common/HoldingTransport.h"
 #include "common/ManualTimers.h"
+#include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
 #include "messages/HVInboxViewController.h"
@@ -50,7 +51,7 @@ struct DirectReply {
   QJsonValue response() const { return reply ? reply->value(QStringLiteral("response")) : QJsonValue(); }
 };
 
-struct MessagesFixture : halvery_test::SessionParts {
+struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
   static inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
@@ -77,20 +78,11 @@ struct MessagesFixture : halvery_test::SessionParts {
                               [](HVContext&) { return new ProfileStandIn; });
 
     root = new MessagesRootStandIn(context);
-    navigationController = new halvery::NavigationController(root);
-    navigationController->resize(320, 568);
-    navigation = std::make_unique<HVNavigation>(navigationController, context);
-    context.navigation = navigation.get();
-    navigationController->show();
+    showScreens(context, root);
     root->loadViewIfNeeded();
   }
 
-  ~MessagesFixture() {
-    halvery::AlertView::dismissAll();
-    delete navigationController;
-    context.navigation = nullptr;
-    navigation.reset();
-  }
+  ~MessagesFixture() { closeScreens(); }
 
   bool signIn(const QString& email, const QString& password) {
     return halvery_test::signInAtStartUp(*session, email, password, kTimeoutMs);
@@ -178,12 +170,6 @@ struct MessagesFixture : halvery_test::SessionParts {
     return screen;
   }
 
-  halvery::ViewController* top() const { return navigationController->topViewController(); }
-
-  bool saveScreenshot(const QString& name) const {
-    return navigationController->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-  }
-
   // Waits until `path` has been asked `count` times in all.
   bool waitForRequests(const QString& path, qsizetype count) {
     return halvery_test::waitUntil([&] { return transport->queriesTo(path).size() >= count; }, kTimeoutMs);
@@ -195,7 +181,5 @@ struct MessagesFixture : halvery_test::SessionParts {
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
-  halvery::NavigationController* navigationController = nullptr;
-  std::unique_ptr<HVNavigation> navigation;
   MessagesRootStandIn* root = nullptr;
 };

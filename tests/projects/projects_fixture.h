@@ -22,6 +22,7 @@
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
 #include "common/HoldingTransport.h"
+#include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
 #include "platform/AlertView.h"
@@ -42,7 +43,7 @@ class ProjectsRootStandIn : public HVViewController {
   void layoutHomeMenu() override {}
 };
 
-struct ProjectsFixture : halvery_test::SessionParts {
+struct ProjectsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
   static inline const QString kClientPassword = QStringLiteral("demo-client-1");
@@ -66,20 +67,11 @@ struct ProjectsFixture : halvery_test::SessionParts {
                               [](HVContext&) { return new ConversationStandIn; });
 
     root = new ProjectsRootStandIn(context);
-    navigationController = new halvery::NavigationController(root);
-    navigationController->resize(320, 568);
-    navigation = std::make_unique<HVNavigation>(navigationController, context);
-    context.navigation = navigation.get();
-    navigationController->show();
+    showScreens(context, root);
     root->loadViewIfNeeded();
   }
 
-  ~ProjectsFixture() {
-    halvery::AlertView::dismissAll();
-    delete navigationController;
-    context.navigation = nullptr;
-    navigation.reset();
-  }
+  ~ProjectsFixture() { closeScreens(); }
 
   bool signIn(const QString& email, const QString& password) {
     return halvery_test::signInAtStartUp(*session, email, password, kTimeoutMs);
@@ -183,18 +175,10 @@ struct ProjectsFixture : halvery_test::SessionParts {
     return false;
   }
 
-  halvery::ViewController* top() const { return navigationController->topViewController(); }
-
-  bool saveScreenshot(const QString& name) const {
-    return navigationController->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
-  }
-
   std::shared_ptr<HoldingTransport> transport;
   HVNetworkHandler handler;
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
-  halvery::NavigationController* navigationController = nullptr;
-  std::unique_ptr<HVNavigation> navigation;
   ProjectsRootStandIn* root = nullptr;
 };

@@ -40,7 +40,9 @@ class LoopbackServer {
     bool hang = false;  // never answers while the server runs
   };
 
-  LoopbackServer() {
+  LoopbackServer() : LoopbackServer(std::map<std::string, Answer>{}) {}
+  // Answers given here are in place before the server thread starts.
+  explicit LoopbackServer(std::map<std::string, Answer> answers) : m_answers(std::move(answers)) {
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
       Answer answer;
       {

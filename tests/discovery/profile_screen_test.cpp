@@ -374,19 +374,14 @@ TEST_F(ProfileScreenTest, TheOwnProfileEditsAndRebuilds) {
 
 class PortfolioTest : public ProfileScreenTest {
  protected:
-  void SetUp() override {
-    ProfileScreenTest::SetUp();
-    server.answer("/work",
-                  {200, "<html><head><title>Work</title></head><body>My work</body></html>", "text/html"});
-  }
-
   std::shared_ptr<HVUser> talentWithPortfolio(const QString& link, std::int32_t id = 999999) {
     const QJsonObject dictionary{
         {"id", id}, {"name", QStringLiteral("Pat Lee")}, {"is_provider", true}, {"portfolio", link}};
     return HVUser::initWithDictionary(dictionary);
   }
 
-  halvery_test::LoopbackServer server;
+  halvery_test::LoopbackServer server{
+      {{"/work", {200, "<html><head><title>Work</title></head><body>My work</body></html>", "text/html"}}}};
 };
 
 TEST_F(PortfolioTest, ThePortfolioOpensInsideTheScreenAndBackClosesItFirst) {

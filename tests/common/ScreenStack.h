@@ -12,10 +12,18 @@
 
 #include "app/HVContext.h"
 #include "app/HVNavigation.h"
+#include "app/HVViewController.h"
 #include "platform/AlertView.h"
 #include "platform/NavigationController.h"
 
 namespace halvery_test {
+
+// The screen at the bottom of a fixture's stack: what a screen under test goes back to.
+class RootStandIn : public HVViewController {
+ public:
+  explicit RootStandIn(HVContext& context) : HVViewController(context) {}
+  void layoutHomeMenu() override {}
+};
 
 class ScreenStack {
  public:

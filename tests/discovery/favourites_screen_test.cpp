@@ -147,7 +147,7 @@ TEST_F(FavouritesScreenTest, DeleteModeRemovesARowWithoutAsking) {
   EXPECT_FALSE(session.isUserInFavourites(*next));
 
   // Leaving the screen ends delete mode.
-  fixture->navigationController->pushViewController(new RootStandIn(fixture->context), false);
+  fixture->navigationController->pushViewController(new halvery_test::RootStandIn(fixture->context), false);
   EXPECT_FALSE(screen->isEditing());
   for (QWidget* row : screen->favouritesTableView()->visibleCells())
     EXPECT_EQ(static_cast<HVFavouritesCell*>(row)->containerView()->x(), 0);

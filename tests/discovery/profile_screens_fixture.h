@@ -63,12 +63,6 @@ class AccountStandIn : public halvery::ViewController, public HVAccountScreen {
 };
 
 // The screen at the bottom of the stack.
-class RootStandIn : public HVViewController {
- public:
-  explicit RootStandIn(HVContext& context) : HVViewController(context) {}
-  void layoutHomeMenu() override {}
-};
-
 struct ProfileScreensFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
@@ -102,7 +96,7 @@ struct ProfileScreensFixture : halvery_test::SessionParts, halvery_test::ScreenS
     storyboard.registerScreen(QStringLiteral("HVAccountViewController"),
                               [](HVContext&) { return new AccountStandIn; });
 
-    root = new RootStandIn(context);
+    root = new halvery_test::RootStandIn(context);
     showScreens(context, root);
     root->loadViewIfNeeded();
   }
@@ -147,5 +141,5 @@ struct ProfileScreensFixture : halvery_test::SessionParts, halvery_test::ScreenS
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
-  RootStandIn* root = nullptr;
+  halvery_test::RootStandIn* root = nullptr;
 };

@@ -37,12 +37,6 @@ class ProfileStandIn : public halvery::ViewController, public HVProfileScreen {
   std::shared_ptr<HVUser> user;
 };
 
-class MessagesRootStandIn : public HVViewController {
- public:
-  explicit MessagesRootStandIn(HVContext& context) : HVViewController(context) {}
-  void layoutHomeMenu() override {}
-};
-
 // One request straight to the backend, waited for.
 struct DirectReply {
   bool arrived = false;
@@ -77,7 +71,7 @@ struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
     storyboard.registerScreen(QStringLiteral("HVProfileViewController"),
                               [](HVContext&) { return new ProfileStandIn; });
 
-    root = new MessagesRootStandIn(context);
+    root = new halvery_test::RootStandIn(context);
     showScreens(context, root);
     root->loadViewIfNeeded();
   }
@@ -181,5 +175,5 @@ struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
-  MessagesRootStandIn* root = nullptr;
+  halvery_test::RootStandIn* root = nullptr;
 };

@@ -37,12 +37,6 @@ class ConversationStandIn : public halvery::ViewController, public HVMessageScre
   std::shared_ptr<HVUser> user;
 };
 
-class ProjectsRootStandIn : public HVViewController {
- public:
-  explicit ProjectsRootStandIn(HVContext& context) : HVViewController(context) {}
-  void layoutHomeMenu() override {}
-};
-
 struct ProjectsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
@@ -66,7 +60,7 @@ struct ProjectsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
     storyboard.registerScreen(QStringLiteral("HVMessageViewController"),
                               [](HVContext&) { return new ConversationStandIn; });
 
-    root = new ProjectsRootStandIn(context);
+    root = new halvery_test::RootStandIn(context);
     showScreens(context, root);
     root->loadViewIfNeeded();
   }
@@ -180,5 +174,5 @@ struct ProjectsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
-  ProjectsRootStandIn* root = nullptr;
+  halvery_test::RootStandIn* root = nullptr;
 };

@@ -12,17 +12,16 @@
 
 #include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"
-#include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "common/BackendProcess.h"
 #include "common/HoldingTransport.h"
+#include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "discovery/MainViewController.h"
 #include "platform/HttpTransport.h"
-#include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 
-struct SearchScreenFixture : halvery_test::SessionParts {
+struct SearchScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   explicit SearchScreenFixture(BackendProcess& backend) : SearchScreenFixture(QUrl(backend.baseUrl())) {}
   // For a backend that is started later, at this address.
   explicit SearchScreenFixture(const QUrl& backendURL)
@@ -38,11 +37,7 @@ struct SearchScreenFixture : halvery_test::SessionParts {
     MainViewController::registerInStoryboard(context.storyboard());
   }
 
-  ~SearchScreenFixture() {
-    delete navigationController;
-    context.navigation = nullptr;
-    navigation.reset();
-  }
+  ~SearchScreenFixture() { closeScreens(); }
 
   // The stored account the start-up sign-in will use (not the first launch).
   void storeAccount(const QString& email, const QString& password) {
@@ -54,11 +49,7 @@ struct SearchScreenFixture : halvery_test::SessionParts {
   // Makes the window: the search screen as the root of the stack, shown.
   MainViewController* show() {
     auto* root = new MainViewController(context);
-    navigationController = new halvery::NavigationController(root);
-    navigationController->resize(320, 568);
-    navigation = std::make_unique<HVNavigation>(navigationController, context);
-    context.navigation = navigation.get();
-    navigationController->show();
+    showScreens(context, root);
     root->loadViewIfNeeded();
     screen = root;
     return root;
@@ -68,7 +59,5 @@ struct SearchScreenFixture : halvery_test::SessionParts {
   HVNetworkHandler handler;
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
-  halvery::NavigationController* navigationController = nullptr;
-  std::unique_ptr<HVNavigation> navigation;
   MainViewController* screen = nullptr;
 };

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
@@ -22,10 +21,10 @@
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
+#include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
 #include "platform/AlertView.h"
-#include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 #include "projects/HVCreateBookingViewController.h"
 #include "projects/HVPostBookingViewController.h"
@@ -45,7 +44,7 @@ class OpenerScreen : public HVViewController, public HVPostBookingViewController
   std::vector<HVPostBookingResult> posted;
 };
 
-struct BookingFormsFixture : halvery_test::SessionParts {
+struct BookingFormsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
   static inline const QString kClientPassword = QStringLiteral("demo-client-1");
@@ -66,16 +65,11 @@ struct BookingFormsFixture : halvery_test::SessionParts {
     HVPostBookingViewController::registerInStoryboard(context.storyboard());
 
     opener = new OpenerScreen(context);
-    navigationController = new halvery::NavigationController(opener);
-    navigationController->resize(320, 568);
-    navigationController->show();
+    showScreens(context, opener);
     opener->loadViewIfNeeded();
   }
 
-  ~BookingFormsFixture() {
-    halvery::AlertView::dismissAll();
-    delete navigationController;
-  }
+  ~BookingFormsFixture() { closeScreens(); }
 
   // Signs in through the backend and waits for the work categories.
   bool signIn(const QString& email, const QString& password) {
@@ -137,8 +131,6 @@ struct BookingFormsFixture : halvery_test::SessionParts {
     return form;
   }
 
-  halvery::ViewController* top() const { return navigationController->topViewController(); }
-
   // The message of the one alert shown, once it is up; empty when none comes.
   static QString alertMessage() {
     if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return QString();
@@ -167,14 +159,13 @@ struct BookingFormsFixture : halvery_test::SessionParts {
   bool saveScreenshot(const QString& name) const {
     // The keyboard goes once the events of the last touch are handled.
     QCoreApplication::processEvents();
-    return navigationController->grab().save(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+    return ScreenStack::saveScreenshot(name);
   }
 
   std::shared_ptr<halvery_test::RecordingTransport> transport;
   HVNetworkHandler handler;
   HVImageCache imageCache;
   std::unique_ptr<HVLoginModel> session;
-  halvery::NavigationController* navigationController = nullptr;
   OpenerScreen* opener = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "common/BackendProcess.h"
+#include "common/DirectCalls.h"
 #include "common/ManualTimers.h"
 #include "session_fixture.h"
 
@@ -20,29 +21,14 @@ inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
 inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
 inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
-struct Reply {
-  bool arrived = false;
-  std::optional<QJsonObject> reply;
-  QStringList errors;
-  QJsonValue response() const { return reply ? reply->value(QStringLiteral("response")) : QJsonValue(); }
-};
+using Reply = halvery_test::DirectReply;
 
 // One request straight to the backend, waited for.
 inline Reply call(HVNetworkHandler& handler, const QString& path, const HVParameters& parameters,
                   bool post = false) {
-  auto result = std::make_shared<Reply>();
-  auto done = [result](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-    result->arrived = true;
-    result->reply = reply;
-    result->errors = errors;
-  };
-  if (post) {
-    handler.sendHVPostRequestWithTrailingURL(path, parameters, done);
-  } else {
-    handler.sendHVRequestWithTrailingURL(path, parameters, done);
-  }
-  EXPECT_TRUE(waitUntil([&] { return result->arrived; })) << path.toStdString();
-  return *result;
+  Reply result = halvery_test::callDirectly(handler, path, parameters, post, 15000);
+  EXPECT_TRUE(result.arrived) << path.toStdString();
+  return result;
 }
 
 class SessionBackendTest : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
+#include "common/DirectCalls.h"
 #include "common/HoldingTransport.h"
 #include "common/ManualTimers.h"
 #include "common/ScreenStack.h"
@@ -37,13 +38,7 @@ class ProfileStandIn : public halvery::ViewController, public HVProfileScreen {
   std::shared_ptr<HVUser> user;
 };
 
-// One request straight to the backend, waited for.
-struct DirectReply {
-  bool arrived = false;
-  std::optional<QJsonObject> reply;
-  QStringList errors;
-  QJsonValue response() const { return reply ? reply->value(QStringLiteral("response")) : QJsonValue(); }
-};
+using halvery_test::DirectReply;
 
 struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
@@ -90,47 +85,25 @@ struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   }
 
   DirectReply call(const QString& path, const HVParameters& parameters, bool post = false) {
-    auto result = std::make_shared<DirectReply>();
-    auto done = [result](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-      result->arrived = true;
-      result->reply = reply;
-      result->errors = errors;
-    };
-    if (post) {
-      handler.sendHVPostRequestWithTrailingURL(path, parameters, done);
-    } else {
-      handler.sendHVRequestWithTrailingURL(path, parameters, done);
-    }
-    halvery_test::waitUntil([&] { return result->arrived; }, kTimeoutMs);
-    return *result;
+    return halvery_test::callDirectly(handler, path, parameters, post, kTimeoutMs);
   }
 
   // Another account acting through the backend directly: its identifier and token.
-  struct Party {
-    std::int32_t id = 0;
-    QString token;
-    QString name;
-  };
-  Party partyFromReply(const DirectReply& reply) {
-    const QJsonObject user = reply.response().toObject().value(QStringLiteral("user")).toObject();
-    return {user.value(QStringLiteral("id")).toInt(), user.value(QStringLiteral("token")).toString(),
-            user.value(QStringLiteral("name")).toString()};
-  }
+  using Party = halvery_test::Party;
   Party signInDirectly(const QString& email, const QString& password) {
-    return partyFromReply(
-        call(QStringLiteral("user/signin"), {{"email", email}, {"password", password}}, true));
+    return halvery_test::signInDirectly(handler, email, password, kTimeoutMs);
   }
   // A new client account with no conversations and no agreements.
   Party signUpClient(const QString& email, const QString& password, const QString& name) {
-    return partyFromReply(call(QStringLiteral("user/signup"),
-                               {{"email", email},
-                                {"password", password},
-                                {"password_confirmation", password},
-                                {"is_provider", "0"},
-                                {"location_mode", "address"},
-                                {"name", name},
-                                {"zip", "10001"}},
-                               true));
+    return halvery_test::partyFromReply(call(QStringLiteral("user/signup"),
+                                             {{"email", email},
+                                              {"password", password},
+                                              {"password_confirmation", password},
+                                              {"is_provider", "0"},
+                                              {"location_mode", "address"},
+                                              {"name", name},
+                                              {"zip", "10001"}},
+                                             true));
   }
   bool sendMessageAs(const Party& from, std::int32_t to, const QString& text) {
     return call(QStringLiteral("message/create"),

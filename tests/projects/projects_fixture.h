@@ -21,6 +21,7 @@
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
+#include "common/DirectCalls.h"
 #include "common/HoldingTransport.h"
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
@@ -71,59 +72,32 @@ struct ProjectsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
     return halvery_test::signInAtStartUp(*session, email, password, kTimeoutMs);
   }
 
-  struct Reply {
-    bool arrived = false;
-    std::optional<QJsonObject> reply;
-    QStringList errors;
-    QJsonValue response() const { return reply ? reply->value(QStringLiteral("response")) : QJsonValue(); }
-  };
+  using Reply = halvery_test::DirectReply;
   Reply call(const QString& path, const HVParameters& parameters, bool post = false) {
-    auto result = std::make_shared<Reply>();
-    auto done = [result](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-      result->arrived = true;
-      result->reply = reply;
-      result->errors = errors;
-    };
-    if (post) {
-      handler.sendHVPostRequestWithTrailingURL(path, parameters, done);
-    } else {
-      handler.sendHVRequestWithTrailingURL(path, parameters, done);
-    }
-    halvery_test::waitUntil([&] { return result->arrived; }, kTimeoutMs);
-    return *result;
+    return halvery_test::callDirectly(handler, path, parameters, post, kTimeoutMs);
   }
 
   // An account acting through the backend directly.
-  struct Party {
-    std::int32_t id = 0;
-    QString token;
-    QString name;
-  };
-  static Party partyFromReply(const Reply& reply) {
-    const QJsonObject user = reply.response().toObject().value(QStringLiteral("user")).toObject();
-    return {user.value(QStringLiteral("id")).toInt(), user.value(QStringLiteral("token")).toString(),
-            user.value(QStringLiteral("name")).toString()};
-  }
+  using Party = halvery_test::Party;
   Party signInDirectly(const QString& email, const QString& password) {
-    return partyFromReply(
-        call(QStringLiteral("user/signin"), {{"email", email}, {"password", password}}, true));
+    return halvery_test::signInDirectly(handler, email, password, kTimeoutMs);
   }
   // A new talent account, with no payout account yet.
   Party signUpTalent(const QString& email, const QString& password, const QString& name) {
-    return partyFromReply(call(QStringLiteral("user/signup"),
-                               {{"email", email},
-                                {"password", password},
-                                {"password_confirmation", password},
-                                {"is_provider", "1"},
-                                {"location_mode", "address"},
-                                {"name", name},
-                                {"category_id", "1"},
-                                {"zip", "10001"},
-                                {"skills", "logos"},
-                                {"hourly_rate", "40"},
-                                {"years_in_industry", "3"},
-                                {"description", "Logos and letterheads."}},
-                               true));
+    return halvery_test::partyFromReply(call(QStringLiteral("user/signup"),
+                                             {{"email", email},
+                                              {"password", password},
+                                              {"password_confirmation", password},
+                                              {"is_provider", "1"},
+                                              {"location_mode", "address"},
+                                              {"name", name},
+                                              {"category_id", "1"},
+                                              {"zip", "10001"},
+                                              {"skills", "logos"},
+                                              {"hourly_rate", "40"},
+                                              {"years_in_industry", "3"},
+                                              {"description", "Logos and letterheads."}},
+                                             true));
   }
   // The client hires the talent directly, paying with the card on file.
   bool hire(const Party& client, const Party& talent, int budget, bool withAgreement) {

@@ -6,6 +6,7 @@
 
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
+#include "app/HVNetworkHandler.h"
 #include "platform/AlertView.h"
 #include "platform/AudioSession.h"
 #include "platform/MapServices.h"
@@ -52,6 +53,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(QCoreApplication* app
             &AppDelegate::reachabilityDidChange);
     monitor->startNotifier();
   }
+  // The monitor probes every few seconds; a request can find the backend gone in between.
+  if (HVNetworkHandler* handler = m_context.handler) {
+    connect(handler, &HVNetworkHandler::backendGotNoAnswer, this, &AppDelegate::requestGotNoAnswer);
+  }
   // Video pitches play with sound; a failure is of no consequence.
   if (m_services.audioSession) m_services.audioSession->setCategory(halvery::AudioSession::kCategoryPlayback);
   return true;
@@ -67,6 +72,12 @@ void AppDelegate::reachabilityDidChange(bool reachable) {
   const bool restored = reachable && !m_connected;
   m_connected = reachable;
   if (restored) emit connectionRestored();
+}
+
+void AppDelegate::requestGotNoAnswer() {
+  if (!m_connected) return;
+  m_connected = false;
+  if (m_services.reachability) m_services.reachability->reportUnreachable();
 }
 
 void AppDelegate::applicationDidRegisterForRemoteNotificationsWithDeviceToken(QCoreApplication*,

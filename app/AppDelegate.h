@@ -40,6 +40,9 @@ class AppDelegate : public QObject {
                                                 const QVariantMap& options = {});
   // The connectivity rule: one alert per loss of a connection that was there.
   void reachabilityDidChange(bool reachable);
+  // A backend request got no answer: the connection counts as lost (without the
+  // alert: the request's own error says it) until the monitor finds the backend.
+  void requestGotNoAnswer();
   void applicationDidRegisterForRemoteNotificationsWithDeviceToken(QCoreApplication* application,
                                                                    const QByteArray& deviceToken);
   void applicationDidFailToRegisterForRemoteNotificationsWithError(QCoreApplication* application,

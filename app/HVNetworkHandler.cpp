@@ -139,22 +139,39 @@ void HVNetworkHandler::send(const QString& method, const QString& url, const HVP
   qCDebug(halvery::lcNetwork).noquote() << what;
   QPointer<HVNetworkHandler> self(this);
   m_transport->send(request->request, request->method, request->body,
-                    [self, what, completion = std::move(completion)](const halvery::HttpResult& result) {
-                      std::optional<QJsonObject> reply;
-                      QStringList errors;
-                      decodeReply(result, reply, errors);
-                      qCDebug(halvery::lcNetwork).noquote()
-                          << what
-                          << (errors.isEmpty() ? QStringLiteral("answered")
-                                               : QStringLiteral("failed: %1").arg(errors.join(u"; ")));
-                      if (!self) {
-                        completion(reply, errors);
-                        return;
-                      }
-                      self->m_lastRequestGotNoAnswer = result.statusCode == 0 && !result.error.isEmpty();
-                      completion(reply, errors);
-                      if (self) self->m_lastRequestGotNoAnswer = false;
-                    });
+                    watchingForNoAnswer(
+                        request->request.url(),
+                        [self, what, completion = std::move(completion)](const halvery::HttpResult& result) {
+                          std::optional<QJsonObject> reply;
+                          QStringList errors;
+                          decodeReply(result, reply, errors);
+                          qCDebug(halvery::lcNetwork).noquote()
+                              << what
+                              << (errors.isEmpty() ? QStringLiteral("answered")
+                                                   : QStringLiteral("failed: %1").arg(errors.join(u"; ")));
+                          if (!self) {
+                            completion(reply, errors);
+                            return;
+                          }
+                          self->m_lastRequestGotNoAnswer = result.statusCode == 0 && !result.error.isEmpty();
+                          completion(reply, errors);
+                          if (self) self->m_lastRequestGotNoAnswer = false;
+                        }));
+}
+
+bool HVNetworkHandler::isBackendAddress(const QUrl& url) const {
+  return url.scheme() == m_baseURL.scheme() && url.host() == m_baseURL.host() &&
+         url.port(-1) == m_baseURL.port(-1);
+}
+
+HVTransportCompletion HVNetworkHandler::watchingForNoAnswer(const QUrl& url,
+                                                            HVTransportCompletion completion) {
+  if (!isBackendAddress(url)) return completion;
+  QPointer<HVNetworkHandler> self(this);
+  return [self, completion = std::move(completion)](const halvery::HttpResult& result) {
+    completion(result);
+    if (self && result.statusCode == 0 && !result.error.isEmpty()) emit self->backendGotNoAnswer();
+  };
 }
 
 void HVNetworkHandler::sendHVRequestWithTrailingURL(const QString& path, const HVParameters& parameters,
@@ -192,5 +209,6 @@ void HVNetworkHandler::sendRequestToURL(const QString& url, const HVParameters& 
         Qt::QueuedConnection);
     return;
   }
-  m_transport->send(request->request, request->method, request->body, std::move(completion));
+  m_transport->send(request->request, request->method, request->body,
+                    watchingForNoAnswer(request->request.url(), std::move(completion)));
 }

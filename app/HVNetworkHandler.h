@@ -89,8 +89,15 @@ class HVNetworkHandler : public QObject {
   std::chrono::milliseconds timeout() const { return m_timeout; }
   void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
+ signals:
+  // A request to the backend got no answer at all; emitted after its completion.
+  void backendGotNoAnswer();
+
  private:
   QString addressForPath(const QString& path) const;
+  bool isBackendAddress(const QUrl& url) const;
+  // The completion, followed by backendGotNoAnswer() when a backend request got no answer.
+  HVTransportCompletion watchingForNoAnswer(const QUrl& url, HVTransportCompletion completion);
   void send(const QString& method, const QString& url, const HVParameters& parameters,
             HVCompletion completion);
 

@@ -385,10 +385,18 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
         // A reply of a search that a later one replaced would put stale results
         // (or stale errors) over the newer ones: only the latest search's counts.
         if (!self || !self->m_search.isLatest(ticket)) return;
+        const bool unanswered = result.statusCode == 0 && !result.error.isEmpty();
+        // Any answer means the backend is back: the alert saying it could not be reached is stale.
+        if (!unanswered && self->m_noAnswerAlert) self->m_noAnswerAlert->dismiss();
         QStringList errors;
         if (!self->m_search.applyResult(ticket, result, *settings, self->viewer(), errors)) {
-          // A search that got no answer at all runs again once the backend answers.
-          if (result.statusCode == 0 && !result.error.isEmpty()) self->m_missedSearch = settings;
+          if (unanswered) {
+            // A search that got no answer at all runs again once the backend answers.
+            self->m_missedSearch = settings;
+            if (self->m_noAnswerAlert && self->m_noAnswerAlert->isVisible()) return;  // already says so
+            if (!errors.isEmpty()) self->m_noAnswerAlert = displayErrors(errors);
+            return;
+          }
           if (!errors.isEmpty()) displayErrors(errors);
           return;
         }

@@ -217,4 +217,6 @@ class MainViewController : public HVViewController,
   bool m_startupFinished = false;
   // The latest search, while it got no answer from the backend.
   std::shared_ptr<const SearchSettings> m_missedSearch;
+  // The error alert of a search that got no answer, while it is open.
+  QPointer<halvery::AlertView> m_noAnswerAlert;
 };

@@ -56,6 +56,13 @@ bool ReachabilityMonitor::isRunning() const {
   return timer_->isActive();
 }
 
+void ReachabilityMonitor::reportUnreachable() {
+  if (!isRunning()) return;
+  const bool changed = reachable_ != false;
+  reachable_ = false;
+  if (changed) emit reachabilityChanged(false);
+}
+
 void ReachabilityMonitor::probe() {
   if (socket_) return;  // the previous probe is still waiting
   socket_ = new QTcpSocket(this);

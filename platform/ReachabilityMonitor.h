@@ -31,6 +31,11 @@ class ReachabilityMonitor : public QObject {
   void stopNotifier();
   bool isRunning() const;
 
+  // Someone else could not reach the host, perhaps between two probes: takes it as
+  // unreachable (reported when that is a change), so that the next probe that finds
+  // it reports it back. Nothing while the monitor is stopped.
+  void reportUnreachable();
+
   // The last answer; absent before the first probe has ended.
   std::optional<bool> isReachable() const { return reachable_; }
 

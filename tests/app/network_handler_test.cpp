@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QThread>
 
+#include <functional>
+
 #include "app/HVNetworkHandler.h"
 #include "platform/HttpTransport.h"
 #include "tests/app/network_test_server.h"
@@ -171,6 +173,62 @@ TEST_F(NetworkHandlerTest, TransportFailuresGiveOneErrorOnTheMainThread) {
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_EQ(timedOut.calls, 1);
   EXPECT_EQ(later.calls, 1);
+}
+
+// Only a backend request that got no answer at all says the backend is gone, and
+// only after its own completion (which records what it missed).
+TEST_F(NetworkHandlerTest, ABackendRequestWithNoAnswerSaysSoAfterItsCompletion) {
+  LoopbackServer gone;
+  const QString closed = gone.baseURL();
+  gone.stop();
+  server.answer("/refused", {200, R"({"status":"failed","errors":["No"]})"});
+  server.answer("/broken", {500, "not json", "text/plain"});
+  HVNetworkHandler toClosed{QUrl(closed)};
+
+  struct Case {
+    const char* name;
+    HVNetworkHandler* handler;
+    std::function<void(HVNetworkHandler&, std::function<void()>)> send;
+    int noAnswerSignals;
+  };
+  const auto decoded = [](const QString& path) {
+    return [path](HVNetworkHandler& h, std::function<void()> done) {
+      h.sendHVRequestWithTrailingURL(path, {}, [done](const auto&, const auto&) { done(); });
+    };
+  };
+  const auto raw = [](const QString& path) {
+    return [path](HVNetworkHandler& h, std::function<void()> done) {
+      h.sendHVRequestToTrailingURL(path, {}, [done](const halvery::HttpResult&) { done(); });
+    };
+  };
+  const std::vector<Case> cases = {
+      {"backend unreachable", &toClosed, decoded("get_info"), 1},
+      {"backend unreachable, undecoded", &toClosed, raw("users/search_users"), 1},
+      {"backend refuses", &handler, decoded("refused"), 0},
+      {"backend answers an error page", &handler, raw("broken"), 0},
+      {"another host unreachable", &handler,
+       [closed](HVNetworkHandler& h, std::function<void()> done) {
+         h.sendRequestWithURL(closed + "/dev/directions/json", {},
+                              [done](const auto&, const auto&) { done(); });
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    int said = 0;
+    int saidBeforeCompletion = -1;
+    bool completed = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(c.handler, &HVNetworkHandler::backendGotNoAnswer, [&] { ++said; });
+    c.send(*c.handler, [&] {
+      saidBeforeCompletion = said;
+      completed = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return completed; })) << c.name;
+    // The signal is emitted right after the completion, in the same call.
+    EXPECT_EQ(saidBeforeCompletion, 0) << c.name;
+    EXPECT_EQ(said, c.noAnswerSignals) << c.name;
+    QObject::disconnect(watch);
+  }
 }
 
 TEST_F(NetworkHandlerTest, PostCarriesTheParametersAsAFormBody) {

@@ -1,6 +1,7 @@
 #include "BackendProcess.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -73,7 +74,8 @@ bool BackendProcess::start(int timeoutMs) {
     return false;
   }
   QDeadlineTimer deadline(timeoutMs);
-  if (m_options.seedDemo && !runSeed(timeoutMs)) return false;
+  // Started again after stop(), it keeps its database.
+  if (m_options.seedDemo && !QFile::exists(databasePath()) && !runSeed(timeoutMs)) return false;
 
   QStringList args{QStringLiteral("--db"),   databasePath(),
                    QStringLiteral("--host"), QStringLiteral("127.0.0.1"),

@@ -25,7 +25,7 @@ class BackendProcess {
   BackendProcess& operator=(const BackendProcess&) = delete;
 
   bool start(int timeoutMs = 60000);
-  void stop();
+  void stop();  // start() again serves the same database
   bool isRunning() const;
 
   QString baseUrl() const { return m_baseUrl; }  // "http://127.0.0.1:PORT", no trailing "/"

@@ -511,3 +511,56 @@ TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
   EXPECT_EQ(f.transport->sentPaths.count(QStringLiteral("user/signin")), 2);
   monitor.stopNotifier();
 }
+
+// The backend goes away and comes back between two of the monitor's probes: the
+// search that failed in between says the connection is lost, the next probe runs
+// it again, and its alert goes once it has run (an alert about something else stays).
+TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOne) {
+  halvery::AlertView::dismissAll();
+  const quint16 port = BackendProcess::freePort();
+  ASSERT_NE(port, 0);
+  BackendProcess backend(BackendProcess::Options{true, true, port});
+  ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+  SearchScreenFixture f(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+  f.defaults.setBool(MainViewController::kDidOpenedAppKey, true);
+
+  // Probes far apart: none after the first until the test asks for the next.
+  halvery::ReachabilityMonitor monitor(QStringLiteral("127.0.0.1:%1").arg(port));
+  monitor.setInterval(3600 * 1000);
+  AppDelegate appDelegate(f.context, {QString(), nullptr, &monitor, nullptr});
+  f.context.appDelegate = &appDelegate;
+  const auto forget = qScopeGuard([&] {
+    monitor.stopNotifier();
+    f.context.appDelegate = nullptr;
+    halvery::AlertView::dismissAll();
+  });
+  appDelegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return monitor.isReachable() == true; }, kTimeoutMs));
+
+  MainViewController* screen = f.show();
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  ASSERT_TRUE(applied.wait(kTimeoutMs));
+  const auto searches = [&] { return f.transport->queriesTo(QStringLiteral("users/search_users")); };
+
+  backend.stop();
+  screen->getSearchResultsWithSettings(SearchSettings::initWithCategory(
+      nullptr, nullptr, {}, SearchSettings::kAllLocations, SearchSettings::kProvidersAndDemanders));
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !appDelegate.connected(); }, kTimeoutMs));
+  // The search's own alert says it; no second one about the connection.
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(),
+            QStringLiteral("Could not connect to the server."));
+  EXPECT_EQ(monitor.isReachable(), std::optional<bool>(false));
+  auto* other = new halvery::AlertView(QStringLiteral("Something else"), QStringLiteral("Still true"),
+                                       nullptr, QStringLiteral("OK"), {});
+  other->show();
+
+  applied.clear();
+  ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+  monitor.setInterval(50);  // the next probe
+  ASSERT_TRUE(applied.wait(kTimeoutMs));
+  EXPECT_TRUE(appDelegate.connected());
+  EXPECT_EQ(searches().size(), 3);
+  EXPECT_FALSE(screen->searchResults().isEmpty());
+  EXPECT_EQ(halvery::AlertView::openAlerts(), QList<halvery::AlertView*>{other});
+}

@@ -53,3 +53,29 @@ TEST(ReachabilityMonitor, AnUnreachableHostIsReportedAtTheFirstProbe) {
   ASSERT_TRUE(changes.wait(3000));
   EXPECT_FALSE(changes.at(0).at(0).toBool());
 }
+
+// A request that could not reach the host between two probes: the loss is reported
+// once, and the next probe that finds the host reports it back.
+TEST(ReachabilityMonitor, ALossReportedBetweenProbesEndsAtTheNextProbe) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  ReachabilityMonitor monitor(QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
+  monitor.reportUnreachable();  // stopped: nothing
+  EXPECT_FALSE(monitor.isReachable().has_value());
+
+  monitor.setInterval(3600 * 1000);  // no probe but the first until the test asks
+  QSignalSpy changes(&monitor, &ReachabilityMonitor::reachabilityChanged);
+  monitor.startNotifier();
+  ASSERT_TRUE(changes.wait(3000));
+  monitor.reportUnreachable();
+  monitor.reportUnreachable();
+  ASSERT_EQ(changes.count(), 2);
+  EXPECT_FALSE(changes.at(1).at(0).toBool());
+  EXPECT_EQ(monitor.isReachable(), std::optional<bool>(false));
+
+  monitor.setInterval(20);  // the next probe
+  ASSERT_TRUE(changes.wait(3000));
+  ASSERT_EQ(changes.count(), 3);
+  EXPECT_TRUE(changes.at(2).at(0).toBool());
+  monitor.stopNotifier();
+}

@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 #include "app/HVContext.h"
+#include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "common/TestSupport.h"
@@ -42,6 +44,28 @@ struct SessionParts {
   halvery::UserDefaults defaults;
   halvery::LocationManager locationManager;
   halvery::Geocoder geocoder;
+};
+
+// A session, request sender and image cache pointed at a real halvery-backend
+// through `Transport`, wired into the context as the app wires them.
+template <class Transport>
+struct BackendSession : SessionParts {
+  BackendSession(const QUrl& backendURL, std::optional<halvery::GeoCoordinate> position)
+      : SessionParts(position),
+        transport(std::make_shared<Transport>()),
+        handler(backendURL, transport),
+        imageCache(transport) {
+    context.handler = &handler;
+    context.imageCache = &imageCache;
+    context.transport = transport;
+    session = std::make_unique<HVLoginModel>(context);
+    context.session = session.get();
+  }
+
+  std::shared_ptr<Transport> transport;
+  HVNetworkHandler handler;
+  HVImageCache imageCache;
+  std::unique_ptr<HVLoginModel> session;
 };
 
 // Signs in with stored e-mail credentials as a start-up does, which also

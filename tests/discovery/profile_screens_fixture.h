@@ -63,7 +63,7 @@ class AccountStandIn : public halvery::ViewController, public HVAccountScreen {
 };
 
 // The screen at the bottom of the stack.
-struct ProfileScreensFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
+struct ProfileScreensFixture : halvery_test::BackendSession<HoldingTransport>, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
   static inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
@@ -71,16 +71,8 @@ struct ProfileScreensFixture : halvery_test::SessionParts, halvery_test::ScreenS
   static inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
   explicit ProfileScreensFixture(BackendProcess& backend)
-      : SessionParts(std::nullopt),
-        transport(std::make_shared<HoldingTransport>()),
-        handler(QUrl(backend.baseUrl()), transport),
-        imageCache(transport) {
-    context.handler = &handler;
-    context.imageCache = &imageCache;
-    context.transport = transport;
+      : BackendSession(QUrl(backend.baseUrl()), std::nullopt) {
     context.deviceToken = [] { return QString(); };
-    session = std::make_unique<HVLoginModel>(context);
-    context.session = session.get();
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
 
     HVProfileViewController::registerInStoryboard(storyboard);
@@ -136,10 +128,6 @@ struct ProfileScreensFixture : halvery_test::SessionParts, halvery_test::ScreenS
     return screen;
   }
 
-  std::shared_ptr<HoldingTransport> transport;
-  HVNetworkHandler handler;
-  HVImageCache imageCache;
-  std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
   halvery_test::RootStandIn* root = nullptr;
 };

@@ -21,19 +21,10 @@
 #include "platform/HttpTransport.h"
 #include "platform/Storyboard.h"
 
-struct SearchScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
+struct SearchScreenFixture : halvery_test::BackendSession<HoldingTransport>, halvery_test::ScreenStack {
   explicit SearchScreenFixture(BackendProcess& backend) : SearchScreenFixture(QUrl(backend.baseUrl())) {}
   // For a backend that is started later, at this address.
-  explicit SearchScreenFixture(const QUrl& backendURL)
-      : SessionParts(std::nullopt),
-        transport(std::make_shared<HoldingTransport>()),
-        handler(backendURL, transport),
-        imageCache(transport) {
-    context.handler = &handler;
-    context.imageCache = &imageCache;
-    context.transport = transport;
-    session = std::make_unique<HVLoginModel>(context);
-    context.session = session.get();
+  explicit SearchScreenFixture(const QUrl& backendURL) : BackendSession(backendURL, std::nullopt) {
     MainViewController::registerInStoryboard(context.storyboard());
   }
 
@@ -55,9 +46,5 @@ struct SearchScreenFixture : halvery_test::SessionParts, halvery_test::ScreenSta
     return root;
   }
 
-  std::shared_ptr<HoldingTransport> transport;
-  HVNetworkHandler handler;
-  HVImageCache imageCache;
-  std::unique_ptr<HVLoginModel> session;
   MainViewController* screen = nullptr;
 };

@@ -40,25 +40,16 @@ class ProfileStandIn : public halvery::ViewController, public HVProfileScreen {
 
 using halvery_test::DirectReply;
 
-struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
+struct MessagesFixture : halvery_test::BackendSession<HoldingTransport>, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
   static inline const QString kTalentPassword = QStringLiteral("demo-talent-1");
   static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
   static inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
-  explicit MessagesFixture(BackendProcess& backend)
-      : SessionParts(std::nullopt),
-        transport(std::make_shared<HoldingTransport>()),
-        handler(QUrl(backend.baseUrl()), transport),
-        imageCache(transport) {
-    context.handler = &handler;
-    context.imageCache = &imageCache;
-    context.transport = transport;
+  explicit MessagesFixture(BackendProcess& backend) : BackendSession(QUrl(backend.baseUrl()), std::nullopt) {
     context.timers = &timers;
     context.deviceToken = [] { return QString(); };
-    session = std::make_unique<HVLoginModel>(context);
-    context.session = session.get();
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
 
     HVInboxViewController::registerInStoryboard(storyboard);
@@ -71,7 +62,11 @@ struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
     root->loadViewIfNeeded();
   }
 
-  ~MessagesFixture() { closeScreens(); }
+  ~MessagesFixture() {
+    closeScreens();
+    // The session outlives `timers`.
+    context.timers = nullptr;
+  }
 
   bool signIn(const QString& email, const QString& password) {
     return halvery_test::signInAtStartUp(*session, email, password, kTimeoutMs);
@@ -143,10 +138,6 @@ struct MessagesFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
   }
 
   halvery_test::ManualTimerSource timers;
-  std::shared_ptr<HoldingTransport> transport;
-  HVNetworkHandler handler;
-  HVImageCache imageCache;
-  std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
   halvery_test::RootStandIn* root = nullptr;
 };

@@ -44,22 +44,15 @@ class OpenerScreen : public HVViewController, public HVPostBookingViewController
   std::vector<HVPostBookingResult> posted;
 };
 
-struct BookingFormsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
+struct BookingFormsFixture : halvery_test::BackendSession<halvery_test::RecordingTransport>,
+                             halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
   static inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
   explicit BookingFormsFixture(BackendProcess& backend)
-      : SessionParts(std::nullopt),
-        transport(std::make_shared<halvery_test::RecordingTransport>()),
-        handler(QUrl(backend.baseUrl()), transport),
-        imageCache(transport) {
-    context.handler = &handler;
-    context.imageCache = &imageCache;
-    context.transport = transport;
+      : BackendSession(QUrl(backend.baseUrl()), std::nullopt) {
     context.deviceToken = [] { return QString(); };
-    session = std::make_unique<HVLoginModel>(context);
-    context.session = session.get();
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
     HVCreateBookingViewController::registerInStoryboard(context.storyboard());
     HVPostBookingViewController::registerInStoryboard(context.storyboard());
@@ -162,10 +155,6 @@ struct BookingFormsFixture : halvery_test::SessionParts, halvery_test::ScreenSta
     return ScreenStack::saveScreenshot(name);
   }
 
-  std::shared_ptr<halvery_test::RecordingTransport> transport;
-  HVNetworkHandler handler;
-  HVImageCache imageCache;
-  std::unique_ptr<HVLoginModel> session;
   OpenerScreen* opener = nullptr;
 };
 

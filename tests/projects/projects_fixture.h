@@ -38,22 +38,13 @@ class ConversationStandIn : public halvery::ViewController, public HVMessageScre
   std::shared_ptr<HVUser> user;
 };
 
-struct ProjectsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
+struct ProjectsFixture : halvery_test::BackendSession<HoldingTransport>, halvery_test::ScreenStack {
   static constexpr int kTimeoutMs = 30000;
   static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
   static inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
-  explicit ProjectsFixture(BackendProcess& backend)
-      : SessionParts(std::nullopt),
-        transport(std::make_shared<HoldingTransport>()),
-        handler(QUrl(backend.baseUrl()), transport),
-        imageCache(transport) {
-    context.handler = &handler;
-    context.imageCache = &imageCache;
-    context.transport = transport;
+  explicit ProjectsFixture(BackendProcess& backend) : BackendSession(QUrl(backend.baseUrl()), std::nullopt) {
     context.deviceToken = [] { return QString(); };
-    session = std::make_unique<HVLoginModel>(context);
-    context.session = session.get();
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
 
     HVBookingsViewController::registerInStoryboard(storyboard);
@@ -143,10 +134,6 @@ struct ProjectsFixture : halvery_test::SessionParts, halvery_test::ScreenStack {
     return false;
   }
 
-  std::shared_ptr<HoldingTransport> transport;
-  HVNetworkHandler handler;
-  HVImageCache imageCache;
-  std::unique_ptr<HVLoginModel> session;
   halvery::Storyboard& storyboard = context.storyboard();
   halvery_test::RootStandIn* root = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HVRecordStream.h"
 #include "app/HVUser.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchMarkers.h"
@@ -27,6 +28,7 @@
 #include "platform/BundleImage.h"
 #include "platform/HttpTransport.h"
 #include "platform/MapView.h"
+#include "platform/VectorState.h"
 
 namespace {
 
@@ -172,6 +174,53 @@ void BM_SearchPipeline(benchmark::State& state) {
   state.counters["reply_kB"] = static_cast<double>(result.body.size()) / 1000.0;
 }
 BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same pipeline taken apart, to show where its time goes: decoding, the
+// filter with keyword hits and distances, ordering, marker placement and
+// freeing the results, each the median of this thread's CPU time over the
+// iterations (each after a repaint, as in the app).
+void BM_SearchStages(benchmark::State& state) {
+  halvery::HttpResult result;
+  result.statusCode = 200;
+  result.body = makeReply(static_cast<int>(state.range(0)));
+  result.body.reserve(result.body.size() + halvery::kBodySpareBytes);
+  const auto settings =
+      SearchSettings::initWithCategory(nullptr, nullptr, {"logo", "design"}, SearchSettings::kAllLocations,
+                                       SearchSettings::kProvidersAndDemanders);
+  auto viewer = HVUser::initWithDictionary(QJsonObject{{"id", 1}, {"latitude", 40.7}, {"longitude", -74.0}});
+  enum Stage { kDecode, kFilter, kOrder, kMarkers, kFree, kStages };
+  static constexpr const char* kNames[kStages] = {"decode_ms", "filter_ms", "order_ms", "markers_ms",
+                                                  "free_ms"};
+  std::vector<double> samples[kStages], total;
+  for (auto _ : state) {
+    drawLikeTheApp();
+    halvery::clearUpperVectorState();
+    double times[kStages + 1];
+    times[0] = threadMilliseconds();
+    {
+      auto users = HVRecordStream::usersOfReply(result.body);
+      if (!users) {
+        state.SkipWithError("the streaming decoder refused the reply");
+        break;
+      }
+      times[kFilter] = threadMilliseconds();
+      HVSearch::keepShown(*users, *settings, viewer.get());
+      times[kOrder] = threadMilliseconds();
+      HVSearch::orderUsers(*users, *settings, HVSearch::kSortDistance);
+      times[kMarkers] = threadMilliseconds();
+      const auto placed = SearchMarkers::placeMarkers(*users);
+      benchmark::DoNotOptimize(placed.data());
+      times[kFree] = threadMilliseconds();
+    }
+    times[kStages] = threadMilliseconds();
+    for (int s = 0; s < kStages; ++s) samples[s].push_back(times[s + 1] - times[s]);
+    total.push_back(times[kStages] - times[0]);
+    state.SetIterationTime(total.back() / 1000.0);
+  }
+  for (int s = 0; s < kStages; ++s) state.counters[kNames[s]] = medianOf(samples[s]);
+  state.counters["pipeline_ms"] = medianOf(total);
+}
+BENCHMARK(BM_SearchStages)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Prints, after the table, how the pipeline grows from 1,000 to 10,000 users
 // (the medians of the runs in this process).

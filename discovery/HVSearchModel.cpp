@@ -79,8 +79,8 @@ SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t
   return k;
 }
 
-// Drops the users a search does not show (latitude plus longitude 0) and gives the others their
-// keyword hits (providers only) and their distance from `viewer` (from 0, 0 with nobody signed in).
+}  // namespace
+
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer) {
   halvery::clearUpperVectorState();
   const halvery::GeodesicOrigin from =
@@ -99,8 +99,6 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
     user->setDistanceFrom(from);
   }
 }
-
-}  // namespace
 
 HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser) {
   HVParameters parameters;

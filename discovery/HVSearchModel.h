@@ -45,6 +45,11 @@ QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const Sea
 QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
                                             const HVUser* viewer, QStringList& errors);
 
+// Drops the users a search does not show (none, or latitude plus longitude 0)
+// and gives the others their keyword hits (providers only) and their distance
+// from `viewer`, as decodeUsers and decodeResult do after decoding.
+void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer);
+
 // Orders in place by category match, open projects (demander searches), school
 // match, keyword hits, then the sort key; users equal under all keep their order.
 void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, std::int32_t sortType);

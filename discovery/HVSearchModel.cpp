@@ -79,6 +79,12 @@ SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t
   return k;
 }
 
+// The user's whole miles from `from`, as HVUser::setDistanceFrom gives them, with the
+// iteration cut short once the miles are certain.
+void measure(HVUser& user, const halvery::GeodesicOrigin& from) {
+  user.distanceFrom = from.wholeDistanceTo(user.userLatitude, user.userLongitude, &HVUser::milesFromMetres);
+}
+
 }  // namespace
 
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer) {
@@ -96,7 +102,7 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
   });
   for (const auto& user : users) {
     if (user->isProvider) user->setSearchIncidences(tags);
-    user->setDistanceFrom(from);
+    measure(*user, from);
   }
 }
 
@@ -209,5 +215,5 @@ void HVSearchModel::measureDistancesFrom(const HVUser* viewer) {
   const halvery::GeodesicOrigin from =
       viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
              : halvery::GeodesicOrigin(0, 0);
-  for (const auto& user : searchResults_) user->setDistanceFrom(from);
+  for (const auto& user : searchResults_) HVSearch::measure(*user, from);
 }

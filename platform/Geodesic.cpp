@@ -114,6 +114,19 @@ GeodesicOrigin::GeodesicOrigin(double latitude, double longitude)
 }
 
 double GeodesicOrigin::distanceTo(double lat2, double lon2) const {
+  return solve(lat2, lon2, nullptr, nullptr);
+}
+
+std::optional<int> GeodesicOrigin::wholeDistanceTo(double lat2, double lon2, int (*whole)(double)) const {
+  std::optional<int> decided;
+  const double metres = solve(lat2, lon2, whole, &decided);
+  if (decided) return decided;
+  if (std::isnan(metres)) return std::nullopt;
+  return whole(metres);
+}
+
+double GeodesicOrigin::solve(double lat2, double lon2, int (*whole)(double),
+                             std::optional<int>* decided) const {
   const double lon1 = longitude_;
   if (!valid_ || !std::isfinite(lat2) || !std::isfinite(lon2) || std::fabs(lat2) > 90.0) {
     return std::numeric_limits<double>::quiet_NaN();
@@ -129,6 +142,7 @@ double GeodesicOrigin::distanceTo(double lat2, double lon2) const {
   const double sinU2 = std::sin(U2), cosU2 = std::cos(U2);
 
   double lambda = L;
+  double step = 0;  // the last change of lambda
   double sinSigma = 0, cosSigma = 0, sigma = 0, cos2Alpha = 0, cos2SigmaM = 0;
   bool converged = false;
   for (int iteration = 0; iteration < 200; ++iteration) {
@@ -152,6 +166,25 @@ double GeodesicOrigin::distanceTo(double lat2, double lon2) const {
       converged = true;
       break;
     }
+    if (whole && iteration > 0) {
+      // The length from this iteration's terms differs from the converged one by at most its slope
+      // in lambda times how far lambda still moves: less than this step over one minus the ratio
+      // of the steps while they shrink that fast. Away from the antipode the slope stays below the
+      // semi-minor axis plus a hundredth; the bound below leaves a factor of four besides.
+      const double change = std::fabs(lambda - previous);
+      const double ratio = change / step;
+      if (ratio <= 0.25 && sigma < 2.5) {
+        constexpr double kSlope = 7e6;  // metres per radian of lambda
+        const double error = 4.0 * kSlope * change / (1.0 - ratio) + 1e-3;
+        const double metres = lengthOf(sigma, sinSigma, cosSigma, cos2SigmaM, cos2Alpha);
+        const int low = whole(metres - error);
+        if (low == whole(metres + error)) {
+          *decided = low;
+          return metres;
+        }
+      }
+    }
+    step = std::fabs(lambda - previous);
     if (std::fabs(lambda) > std::numbers::pi) break;  // diverging: antipodal region
   }
   if (!converged) return nearlyAntipodal(U1, U2, L);

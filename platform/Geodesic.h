@@ -1,6 +1,8 @@
 #pragma once
 // Distance along the surface of the WGS-84 ellipsoid between two positions.
 
+#include <optional>
+
 namespace halvery {
 
 // Geodesic distance in metres between (lat1, lon1) and (lat2, lon2), in degrees.
@@ -14,8 +16,15 @@ class GeodesicOrigin {
  public:
   GeodesicOrigin(double latitude, double longitude);
   double distanceTo(double latitude, double longitude) const;
+  // whole(distanceTo(latitude, longitude)) for a non-decreasing `whole` (such as
+  // whole miles), nothing where that distance is NaN. The iteration stops as soon
+  // as what is left of it can no longer change the whole number.
+  std::optional<int> wholeDistanceTo(double latitude, double longitude, int (*whole)(double metres)) const;
 
  private:
+  // distanceTo; given `whole`, it may stop early with the whole number in `*decided`.
+  double solve(double latitude, double longitude, int (*whole)(double), std::optional<int>* decided) const;
+
   double longitude_;
   bool valid_;
   double U1_ = 0, sinU1_ = 0, cosU1_ = 0;  // reduced latitude

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
 
+#include "app/HVUser.h"
 #include "platform/Geodesic.h"
 
 using halvery::geodesicDistance;
@@ -45,4 +49,51 @@ TEST(RecordsGeodesic, LongitudesWrapAndInvalidPositionsGiveNaN) {
   EXPECT_TRUE(std::isnan(geodesicDistance(0, INFINITY, 0, 0)));
   EXPECT_TRUE(std::isnan(geodesicDistance(NAN, 0, 0, 0)));
   EXPECT_FALSE(std::isnan(geodesicDistance(0, 1e300, 0, -1e300)));
+}
+
+// The whole number of a distance, worked out with the iteration cut short, is
+// the one of the full distance: over positions spread across the globe (nearly
+// antipodal ones among them), for miles as the search shows them and for whole
+// metres (the finest steps), and on both sides of mile steps.
+TEST(RecordsGeodesic, WholeDistanceIsTheWholeNumberOfTheFullDistance) {
+  using Whole = int (*)(double);
+  const Whole wholes[] = {&HVUser::milesFromMetres, [](double metres) { return static_cast<int>(metres); }};
+  std::mt19937_64 random(19);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (const Whole whole : wholes) {
+    for (int i = 0; i < 20000; ++i) {
+      const double lat1 = -90 + 180 * unit(random), lon1 = -180 + 360 * unit(random);
+      double lat2 = -90 + 180 * unit(random), lon2 = -180 + 360 * unit(random);
+      if (i % 4 == 0) {  // near the antipode
+        lat2 = std::clamp(-lat1 + unit(random) - 0.5, -90.0, 90.0);
+        lon2 = lon1 + 180 + unit(random) - 0.5;
+      } else if (i % 4 == 1) {  // nearby, as most search results are
+        lat2 = std::clamp(lat1 + unit(random) - 0.5, -90.0, 90.0);
+        lon2 = lon1 + unit(random) - 0.5;
+      }
+      const halvery::GeodesicOrigin origin(lat1, lon1);
+      const std::optional<int> got = origin.wholeDistanceTo(lat2, lon2, whole);
+      ASSERT_TRUE(got.has_value());
+      ASSERT_EQ(*got, whole(origin.distanceTo(lat2, lon2)))
+          << lat1 << "," << lon1 << " " << lat2 << "," << lon2;
+    }
+  }
+  // Along a meridian, the last latitude before each of these mile steps and the first after it.
+  const halvery::GeodesicOrigin origin(-60, -90);
+  for (const int mile : {1, 2, 17, 250, 1000, 2400, 6000}) {
+    double below = -60, above = -60 + mile / 60.0;
+    while (std::nextafter(below, above) < above) {
+      const double middle = below + (above - below) / 2;
+      if (middle <= below || middle >= above) break;
+      (HVUser::milesFromMetres(origin.distanceTo(middle, -90)) < mile ? below : above) = middle;
+    }
+    for (const double lat : {below, above}) {
+      EXPECT_EQ(origin.wholeDistanceTo(lat, -90, &HVUser::milesFromMetres),
+                HVUser::milesFromMetres(origin.distanceTo(lat, -90)))
+          << mile << " miles, latitude " << lat;
+    }
+    EXPECT_EQ(HVUser::milesFromMetres(origin.distanceTo(above, -90)), mile);
+  }
+  EXPECT_EQ(origin.wholeDistanceTo(91, 0, &HVUser::milesFromMetres), std::nullopt);
+  EXPECT_EQ(origin.wholeDistanceTo(-60, -90, &HVUser::milesFromMetres), 0);
 }

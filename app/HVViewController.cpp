@@ -18,6 +18,7 @@
 #include "platform/ScrollView.h"
 #include "platform/Settings.h"
 #include "platform/Storyboard.h"
+#include "platform/UserDefaults.h"
 #include "platform/ViewAlpha.h"
 
 namespace {
@@ -46,6 +47,29 @@ halvery::Storyboard* HVViewController::storyboard() const {
 halvery::ViewController* HVViewController::instantiateScreen(const QString& identifier) const {
   if (!navigationController()) return nullptr;
   return m_context.storyboard().instantiateViewControllerWithIdentifier(identifier);
+}
+
+void HVViewController::showTutorialOnceAfterSignIn(HVTutorialViewControllerDelegate* delegate) {
+  halvery::NavigationController* navigation = navigationController();
+  if (!navigation) return;
+  halvery::UserDefaults* defaults = m_context.defaults;
+  halvery::ViewController* tutorial = defaults && defaults->boolForKey(kHasViewedTutorialKey)
+                                          ? nullptr
+                                          : instantiateScreen(QStringLiteral("HVTutorialViewController"));
+  if (!tutorial) {
+    navigation->popViewControllerAnimated(true);
+    return;
+  }
+  if (auto* screen = dynamic_cast<HVTutorialScreen*>(tutorial)) screen->setDelegate(delegate);
+  navigation->addTransition(halvery::NavigationController::Transition::Fade, 1000);
+  navigation->pushViewController(tutorial, false);
+}
+
+void HVViewController::rememberTutorialViewed() {
+  if (halvery::UserDefaults* defaults = m_context.defaults) {
+    defaults->setBool(kHasViewedTutorialKey, true);
+    defaults->sync();
+  }
 }
 
 // ----- loading and appearing

@@ -126,6 +126,8 @@ class HVViewController : public halvery::ViewController,
   HVContext& context() const { return m_context; }
   HVLoginModel* loginModel() const;
 
+  static inline const QString kHasViewedTutorialKey = QStringLiteral("HasViewedTutorial");
+
  protected:
   // The context's storyboard, which screens are made from.
   halvery::Storyboard* storyboard() const;
@@ -134,6 +136,11 @@ class HVViewController : public halvery::ViewController,
   halvery::ViewController* instantiateScreen(const QString& identifier) const;
   // Shows the sign-in alert whose "Sign Up" opens the sign-in screen.
   void showSignInRequiredAlert();
+  // After a sign-in pushed over this screen: the tutorial, reporting to `delegate`, the first time;
+  // otherwise (or when it cannot be made) back to this screen.
+  void showTutorialOnceAfterSignIn(HVTutorialViewControllerDelegate* delegate);
+  // The tutorial was seen: it does not show again.
+  void rememberTutorialViewed();
   void setHomeMenu(HVMenu* menu) { m_homeMenu = menu; }
   void setMenuIcon(QPushButton* icon) { m_menuIcon = icon; }
   void setMenuScrollView(halvery::ScrollView* scrollView) { m_menuScrollView = scrollView; }

@@ -802,28 +802,11 @@ void MainViewController::updateMenuScrollViewFrame() {
 // ----- hand-backs and listeners
 
 void MainViewController::loginViewControllerFinishedLogin() {
-  halvery::NavigationController* navigation = navigationController();
-  if (!navigation) return;
-  halvery::UserDefaults* defaults = context().defaults;
-  if (defaults && defaults->boolForKey(kHasViewedTutorialKey)) {
-    navigation->popViewControllerAnimated(true);
-    return;
-  }
-  halvery::ViewController* tutorial = instantiateScreen(QStringLiteral("HVTutorialViewController"));
-  if (!tutorial) {
-    navigation->popViewControllerAnimated(true);
-    return;
-  }
-  if (auto* screen = dynamic_cast<HVTutorialScreen*>(tutorial)) screen->setDelegate(this);
-  navigation->addTransition(halvery::NavigationController::Transition::Fade, 1000);
-  navigation->pushViewController(tutorial, false);
+  showTutorialOnceAfterSignIn(this);
 }
 
 void MainViewController::tutorialViewControllerFinished(QWidget*) {
-  if (halvery::UserDefaults* defaults = context().defaults) {
-    defaults->setBool(kHasViewedTutorialKey, true);
-    defaults->sync();
-  }
+  rememberTutorialViewed();
   if (navigationController()) navigationController()->popToRootViewControllerAnimated(true);
 }
 

@@ -47,7 +47,6 @@ class MainViewController : public HVViewController,
   static inline const QString kIdentifier = QStringLiteral("MainViewController");
   static inline const QString kSignInRequiredMessage = QStringLiteral("To proceed, you must log in. Thx.");
   static inline const QString kDidOpenedAppKey = QStringLiteral("DidOpenedApp");
-  static inline const QString kHasViewedTutorialKey = QStringLiteral("HasViewedTutorial");
   static inline const QString kCellIdentifier = QStringLiteral("identifier");
 
   static constexpr float kUserZoom = 9.0f;

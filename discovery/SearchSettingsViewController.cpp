@@ -23,7 +23,6 @@
 #include "platform/ScrollView.h"
 #include "platform/Storyboard.h"
 #include "platform/TextField.h"
-#include "platform/UserDefaults.h"
 #include "platform/ViewAlpha.h"
 
 namespace {
@@ -605,27 +604,10 @@ void SearchSettingsViewController::openLoginScreen() {
 }
 
 void SearchSettingsViewController::loginViewControllerFinishedLogin() {
-  halvery::NavigationController* navigation = navigationController();
-  if (!navigation) return;
-  halvery::UserDefaults* defaults = context().defaults;
-  if (defaults && defaults->boolForKey(kHasViewedTutorialKey)) {
-    navigation->popViewControllerAnimated(true);
-    return;
-  }
-  halvery::ViewController* tutorial = instantiateScreen(QStringLiteral("HVTutorialViewController"));
-  if (!tutorial) {
-    navigation->popViewControllerAnimated(true);
-    return;
-  }
-  if (auto* screen = dynamic_cast<HVTutorialScreen*>(tutorial)) screen->setDelegate(this);
-  navigation->addTransition(halvery::NavigationController::Transition::Fade, 1000);
-  navigation->pushViewController(tutorial, false);
+  showTutorialOnceAfterSignIn(this);
 }
 
 void SearchSettingsViewController::tutorialViewControllerFinished(QWidget*) {
-  if (halvery::UserDefaults* defaults = context().defaults) {
-    defaults->setBool(kHasViewedTutorialKey, true);
-    defaults->sync();
-  }
+  rememberTutorialViewed();
   if (navigationController()) navigationController()->popToViewController(this, true);
 }

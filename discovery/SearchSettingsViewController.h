@@ -44,7 +44,6 @@ class SearchSettingsViewController : public HVViewController,
   static inline const QString kIdentifier = QStringLiteral("SearchSettingsViewController");
   static inline const QString kAllIndustriesTitle = QStringLiteral("All Industries");
   static inline const QString kKeywordsPlaceholder = QStringLiteral("Keywords");
-  static inline const QString kHasViewedTutorialKey = QStringLiteral("HasViewedTutorial");
   static inline const QString kSignInRequiredMessage = QStringLiteral("To proceed, you must log in. Thx.");
   static inline const QString kNoLocationAccessMessage =
       QStringLiteral("This app does not have access to your location, please enable it in settings");

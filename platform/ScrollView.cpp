@@ -1,6 +1,9 @@
 #include "platform/ScrollView.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -15,12 +18,18 @@ namespace halvery {
 
 namespace {
 constexpr double kDragSlop = 6.0;
-}
+// Set on a widget whose drags trackDragsOn() asked for: the scroll view that tracks them.
+constexpr char kTrackingView[] = "halveryTrackingScrollView";
+// Set on a text field taken over: whether it took the focus on a press before.
+constexpr char kClickFocus[] = "halveryClickFocus";
+}  // namespace
 
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent) {
   m_content = new QWidget(this);
   m_content->setAttribute(Qt::WA_TranslucentBackground);
   m_indicator = new ScrollIndicator(this);
+  // Everything placed in the content is watched, to find its text fields.
+  m_content->installEventFilter(this);
 }
 
 ScrollView::~ScrollView() {
@@ -137,7 +146,74 @@ void ScrollView::animateTo(QPointF offset, bool deceleration) {
 }
 
 void ScrollView::trackDragsOn(QWidget* widget) {
+  widget->setProperty(kTrackingView, QVariant::fromValue<QObject*>(this));
   widget->installEventFilter(this);
+}
+
+void ScrollView::watchSubtree(QWidget* widget) {
+  widget->installEventFilter(this);
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->installEventFilter(this);
+  // One made whole before it came in is polished already, or will never be again.
+  if (auto* field = qobject_cast<QLineEdit*>(widget)) takeOverTouches(field);
+  for (QLineEdit* field : widget->findChildren<QLineEdit*>()) takeOverTouches(field);
+}
+
+bool ScrollView::ownsField(QObject* object) const {
+  // The innermost scrolling view around a field handles its drags.
+  for (QObject* up = object->parent(); up; up = up->parent()) {
+    if (up == this) return true;
+    if (qobject_cast<ScrollView*>(up) || qobject_cast<QAbstractScrollArea*>(up)) return false;
+  }
+  return false;
+}
+
+void ScrollView::takeOverTouches(QLineEdit* field) {
+  if (field->property(kClickFocus).isValid() || !ownsField(field)) return;
+  // A press gives the focus before any filter sees it: the touch gives it here instead.
+  const Qt::FocusPolicy policy = field->focusPolicy();
+  field->setProperty(kClickFocus, bool(policy & Qt::ClickFocus));
+  field->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::ClickFocus));
+}
+
+bool ScrollView::fieldMouseEvent(QLineEdit* field, QMouseEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      if (event->button() != Qt::LeftButton) return false;
+      beginDrag(event->globalPosition());
+      m_heldField = field;
+      m_heldPosition = event->position();
+      m_heldGlobal = event->globalPosition();
+      m_heldModifiers = event->modifiers();
+      return true;
+    case QEvent::MouseButtonDblClick:
+      // The field selects the word; its press needs no handing over.
+      m_heldField = nullptr;
+      m_pressed = false;
+      return false;
+    case QEvent::MouseMove:
+      if (m_heldField != field) return false;
+      moveDrag(event->globalPosition());
+      return true;
+    case QEvent::MouseButtonRelease: {
+      if (event->button() != Qt::LeftButton || m_heldField != field) return false;
+      m_heldField = nullptr;
+      if (m_dragging) {
+        endDrag();
+        return true;
+      }
+      m_pressed = false;
+      // A touch: the field gets its press now, then this release.
+      if (field->property(kClickFocus).toBool() && field->isEnabled()) field->setFocus(Qt::MouseFocusReason);
+      QMouseEvent press(QEvent::MouseButtonPress, m_heldPosition, m_heldGlobal, Qt::LeftButton,
+                        Qt::LeftButton, m_heldModifiers);
+      m_handingOver = true;
+      QCoreApplication::sendEvent(field, &press);
+      m_handingOver = false;
+      return false;
+    }
+    default:
+      return false;
+  }
 }
 
 void ScrollView::beginDrag(QPointF globalPoint) {
@@ -230,8 +306,34 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
 }
 
 bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
-  auto* mouse = dynamic_cast<QMouseEvent*>(event);
-  if (!mouse) return false;
+  switch (event->type()) {
+    case QEvent::ChildAdded:
+      if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+        watchSubtree(child);
+      return false;
+    case QEvent::Polish:
+      // A field is whole (its own focus policy set) only once it is polished.
+      if (auto* field = qobject_cast<QLineEdit*>(watched)) takeOverTouches(field);
+      return false;
+    default:
+      break;
+  }
+  if (m_handingOver) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      break;
+    default:
+      return false;
+  }
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (auto* field = qobject_cast<QLineEdit*>(watched);
+      field && field->property(kClickFocus).isValid() && ownsField(field)) {
+    return fieldMouseEvent(field, mouse);
+  }
+  if (watched->property(kTrackingView).value<QObject*>() != this) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (mouse->button() == Qt::LeftButton) beginDrag(mouse->globalPosition());

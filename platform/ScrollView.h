@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QWidget>
 
+class QLineEdit;
+class QMouseEvent;
 class QVariantAnimation;
 
 namespace halvery {
@@ -55,6 +57,9 @@ class ScrollView : public QWidget {
   // Drags that start on `widget` (a button inside, say) move the view too; the
   // widget then gets no click.
   void trackDragsOn(QWidget* widget);
+  // Text fields inside need no tracking: a drag that starts on one moves the view
+  // and leaves the field alone, while a touch in place focuses it and places its
+  // caret there, when the touch is let go.
 
   // Acts as a drag by `distance` (content moves with the pointer) that is let go.
   void dragBy(QPointF distance);
@@ -87,6 +92,10 @@ class ScrollView : public QWidget {
 
   void sizeContent();
   void flashIndicator();
+  void watchSubtree(QWidget* widget);
+  bool ownsField(QObject* object) const;
+  void takeOverTouches(QLineEdit* field);
+  bool fieldMouseEvent(QLineEdit* field, QMouseEvent* event);
 
   QWidget* m_content = nullptr;
   QSize m_contentSize;
@@ -104,6 +113,12 @@ class ScrollView : public QWidget {
   ScrollIndicator* m_indicator = nullptr;
   bool m_decelerating = false;
   bool m_wheeling = false;
+  // A press on a text field, held back until it turns out to be a touch or a drag.
+  QPointer<QLineEdit> m_heldField;
+  QPointF m_heldPosition;
+  QPointF m_heldGlobal;
+  Qt::KeyboardModifiers m_heldModifiers;
+  bool m_handingOver = false;
 };
 
 }  // namespace halvery

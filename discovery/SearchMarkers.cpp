@@ -4,9 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <span>
-#include <tuple>
 #include <unordered_map>
 
 #include "app/HVBooking.h"
@@ -66,6 +66,39 @@ struct PositionKeyHash {
   }
 };
 
+// A slot of a table of 2^bits slots: the top bits of a product, which depend on every bit of both
+// coordinates (round coordinates have none in their low bits).
+std::size_t slotOf(const PositionKey& k, int bits) {
+  std::uint64_t h = (k.latitude ^ std::rotl(k.longitude, 32)) * 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 29;
+  return static_cast<std::size_t>((h * 0xBF58476D1CE4E5B9ULL) >> (64 - bits));
+}
+
+// calculateCoordinateFrom on the circle of one radius around one spot: what depends on those
+// alone is worked out once for the whole group, with the same results to the last bit.
+class Circle {
+ public:
+  Circle(HVCoordinate from, double distance)
+      : phi1_(toRadians(from.latitude)),
+        lambda1_(toRadians(from.longitude)),
+        delta_(distance / kEarthRadius),
+        sinPhi1_(std::sin(phi1_)),
+        cosPhi1_(std::cos(phi1_)),
+        sinDelta_(std::sin(delta_)),
+        cosDelta_(std::cos(delta_)) {}
+
+  HVCoordinate at(double bearing) const {
+    const double phi2 = std::asin(sinPhi1_ * cosDelta_ + cosPhi1_ * sinDelta_ * std::cos(bearing));
+    const double lambda2 = lambda1_ + std::atan2(std::sin(bearing) * sinDelta_ * cosPhi1_,
+                                                 cosDelta_ - sinPhi1_ * std::sin(phi2));
+    return {toDegrees(phi2), toDegrees(lambda2)};
+  }
+
+ private:
+  double phi1_, lambda1_, delta_;
+  double sinPhi1_, cosPhi1_, sinDelta_, cosDelta_;
+};
+
 PositionKey keyOf(HVCoordinate c) {
   return {std::bit_cast<std::uint64_t>(c.latitude), std::bit_cast<std::uint64_t>(c.longitude)};
 }
@@ -73,14 +106,7 @@ PositionKey keyOf(HVCoordinate c) {
 }  // namespace
 
 HVCoordinate calculateCoordinateFrom(HVCoordinate from, double bearing, double distance) {
-  const double phi1 = toRadians(from.latitude);
-  const double lambda1 = toRadians(from.longitude);
-  const double delta = distance / kEarthRadius;
-  const double phi2 =
-      std::asin(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(bearing));
-  const double lambda2 = lambda1 + std::atan2(std::sin(bearing) * std::sin(delta) * std::cos(phi1),
-                                              std::cos(delta) - std::sin(phi1) * std::sin(phi2));
-  return {toDegrees(phi2), toDegrees(lambda2)};
+  return Circle(from, distance).at(bearing);
 }
 
 std::vector<HVMarkerPlacement> placeMarkers(const QList<std::shared_ptr<HVUser>>& users) {
@@ -116,33 +142,44 @@ std::vector<std::vector<std::size_t>> groupAnnotationsByLocationValue(
 void repositionAnnotations(std::vector<HVMarkerPlacement>& markers, std::span<const std::size_t> group,
                            HVCoordinate at) {
   const auto n = static_cast<double>(group.size());
-  const double distance = kSpreadPerMarker * n;
+  const Circle circle(at, kSpreadPerMarker * n);
   for (std::size_t i = 0; i < group.size(); ++i) {
     const double bearing = 2.0 * kPi * static_cast<double>(i) / n;
-    markers[group[i]].position = calculateCoordinateFrom(at, bearing, distance);
+    markers[group[i]].position = circle.at(bearing);
   }
 }
 
 void mutateCoordinatesOfClashingAnnotations(std::vector<HVMarkerPlacement>& markers) {
-  // The same groups as groupAnnotationsByLocationValue, found by sorting positions instead of one
-  // small list per position: most positions are the only one of their kind.
-  std::vector<std::pair<PositionKey, std::size_t>> keyed;
-  keyed.reserve(markers.size());
-  for (std::size_t i = 0; i < markers.size(); ++i) keyed.emplace_back(keyOf(markers[i].position), i);
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    return std::tie(a.first.latitude, a.first.longitude, a.second) <
-           std::tie(b.first.latitude, b.first.longitude, b.second);
-  });
-  std::vector<std::size_t> group;
-  for (std::size_t start = 0; start < keyed.size();) {
-    std::size_t end = start + 1;
-    while (end < keyed.size() && keyed[end].first == keyed[start].first) ++end;
-    if (end - start > 1) {
-      group.clear();
-      for (std::size_t k = start; k < end; ++k) group.push_back(keyed[k].second);  // list order
-      repositionAnnotations(markers, group, markers[group.front()].position);
+  // The same groups as groupAnnotationsByLocationValue, found in one pass over an open-addressing
+  // table of positions, each position's markers chained in list order: most positions are the
+  // only one of their kind, and a table of indices stays small and flat.
+  const std::size_t n = markers.size();
+  if (n < 2) return;
+  constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+  const int bits = std::bit_width(n);  // at least twice as many slots as markers
+  const std::size_t mask = (std::size_t{1} << bits) - 1;
+  std::vector<std::uint32_t> first(mask + 1, kNone);  // per slot: the first marker of its position
+  std::vector<std::uint32_t> next(n, kNone);          // per marker: the next one on its position
+  std::vector<std::uint32_t> last(n);                 // per first marker: the last one so far
+  std::vector<std::uint32_t> clashing;                // first markers of positions with two or more
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const PositionKey key = keyOf(markers[i].position);
+    std::size_t slot = slotOf(key, bits);
+    while (first[slot] != kNone && keyOf(markers[first[slot]].position) != key) slot = (slot + 1) & mask;
+    const std::uint32_t head = first[slot];
+    if (head == kNone) {
+      first[slot] = last[i] = i;
+      continue;
     }
-    start = end;
+    if (next[head] == kNone) clashing.push_back(head);
+    next[last[head]] = i;
+    last[head] = i;
+  }
+  std::vector<std::size_t> group;
+  for (const std::uint32_t head : clashing) {
+    group.clear();
+    for (std::uint32_t i = head; i != kNone; i = next[i]) group.push_back(i);
+    repositionAnnotations(markers, group, markers[head].position);
   }
 }
 

@@ -26,6 +26,15 @@ QString sixPlaces(double value) {
   return QString::asprintf("%f", value);
 }
 
+// How many users ahead a pass over the records asks for the next one's memory.
+constexpr qsizetype kAhead = 8;
+
+// Asks for the cache lines of the record's members `fields` (of one user), without waiting.
+template <typename... T>
+void prefetch(const HVUser* user, T HVUser::*... fields) {
+  if (user) (__builtin_prefetch(&(user->*fields)), ...);
+}
+
 // The ordering keys of one user, smaller first, so one lexicographic compare
 // decides; computed once per user instead of once per comparison.
 struct SortKeys {
@@ -97,13 +106,23 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
   for (const QString& tag : settings.tags) {
     if (!tag.isEmpty()) tags.emplace_back(tag, Qt::CaseSensitive);
   }
-  users.removeIf([](const std::shared_ptr<HVUser>& user) {
-    return !user || user->userLatitude + user->userLongitude == 0.0;
-  });
-  for (const auto& user : users) {
+  // One pass, each record asked for a few users ahead: a large reply's records have left the
+  // caches by now, and the work per user is long enough to cover the wait.
+  std::shared_ptr<HVUser>* const list = users.data();
+  const qsizetype count = users.size();
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    if (i + kAhead < count) prefetch(list[i + kAhead].get(), &HVUser::userLatitude, &HVUser::searchString);
+    if (i + kAhead / 2 < count && list[i + kAhead / 2])
+      __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
+    HVUser* const user = list[i].get();
+    if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
     if (user->isProvider) user->setSearchIncidences(tags);
     measure(*user, from);
+    if (kept != i) list[kept] = std::move(list[i]);
+    ++kept;
   }
+  users.resize(kept);
 }
 
 HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser) {

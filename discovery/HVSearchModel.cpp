@@ -6,7 +6,10 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 #include "app/HVNetworkHandler.h"
@@ -35,57 +38,88 @@ void prefetch(const HVUser* user, T HVUser::*... fields) {
   if (user) (__builtin_prefetch(&(user->*fields)), ...);
 }
 
-// The ordering keys of one user, smaller first, so one lexicographic compare
-// decides; computed once per user instead of once per comparison.
-struct SortKeys {
-  int categoryMiss = 0;       // 0 matches the search's category
-  std::int64_t openRank = 0;  // minus the number of open projects; no list after all
-  int schoolMiss = 0;         // 0 matches the search's school
-  std::int64_t hitsRank = 0;  // minus the keyword hits; no count after all
-  double chosen = 0;          // the picked key, turned so that smaller is first
-  bool operator<(const SortKeys& o) const {
-    if (categoryMiss != o.categoryMiss) return categoryMiss < o.categoryMiss;
-    if (openRank != o.openRank) return openRank < o.openRank;
-    if (schoolMiss != o.schoolMiss) return schoolMiss < o.schoolMiss;
-    if (hitsRank != o.hitsRank) return hitsRank < o.hitsRank;
-    return chosen < o.chosen;
-  }
-};
+// The ordering keys of one user as unsigned numbers, most significant first, smaller first:
+// category miss, open projects, school miss, keyword hits, then the sort key. Computed once per
+// user; their order is the order of the signed and real values they stand for.
+using SortKeys = std::array<std::uint64_t, 5>;
 
 constexpr std::int64_t kAfterAll = std::numeric_limits<std::int64_t>::max();
 
+std::uint64_t orderedBits(std::int64_t value) {
+  return static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63);
+}
+
+// Reals as unsigned numbers in the same order (0 and -0 alike; no key is ever NaN).
+std::uint64_t orderedBits(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value + 0.0);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
 SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t sortType) {
-  SortKeys k;
+  SortKeys k{};
   if (settings.settingsCategory) {
-    // Identifiers compare as 32-bit signed integers.
-    k.categoryMiss =
-        static_cast<std::int32_t>(user.userCategoryID) == settings.settingsCategory->categoryID ? 0 : 1;
+    // Identifiers compare as 32-bit signed integers; 0 matches the search's category.
+    k[0] = static_cast<std::int32_t>(user.userCategoryID) == settings.settingsCategory->categoryID ? 0 : 1;
   }
-  if (settings.resultsType == SearchSettings::kDemanders) {
-    k.openRank = user.openBookings ? -static_cast<std::int64_t>(user.openBookings->size()) : kAfterAll;
-  }
+  // Minus the number of open projects (demander searches); no list after all.
+  k[1] = orderedBits(settings.resultsType != SearchSettings::kDemanders ? std::int64_t{0}
+                     : user.openBookings ? -static_cast<std::int64_t>(user.openBookings->size())
+                                         : kAfterAll);
   if (settings.settingsSchool) {
-    k.schoolMiss = static_cast<std::int32_t>(user.userSchoolID) ==
-                           static_cast<std::int32_t>(settings.settingsSchool->schoolID)
-                       ? 0
-                       : 1;
+    k[2] = static_cast<std::int32_t>(user.userSchoolID) ==
+                   static_cast<std::int32_t>(settings.settingsSchool->schoolID)
+               ? 0
+               : 1;
   }
-  k.hitsRank = user.searchIncidences ? -static_cast<std::int64_t>(*user.searchIncidences) : kAfterAll;
+  // Minus the keyword hits; no count after all.
+  k[3] = orderedBits(user.searchIncidences ? -static_cast<std::int64_t>(*user.searchIncidences) : kAfterAll);
+  double chosen = 0;  // the picked key, turned so that smaller is first
   switch (sortType) {
     case kSortExperience:  // fewest years first
-      k.chosen = user.numberOfYearsInIndustry;
+      chosen = user.numberOfYearsInIndustry;
       break;
     case kSortDistance:  // nearest first; an unmeasured distance last
-      k.chosen = user.distanceFrom ? static_cast<double>(*user.distanceFrom)
-                                   : std::numeric_limits<double>::infinity();
+      chosen = user.distanceFrom ? static_cast<double>(*user.distanceFrom)
+                                 : std::numeric_limits<double>::infinity();
       break;
     case kSortCost:  // highest rate first
-      k.chosen = -static_cast<double>(user.hourlyRate);
+      chosen = -static_cast<double>(user.hourlyRate);
       break;
     default:
       break;
   }
+  k[4] = orderedBits(chosen);
   return k;
+}
+
+// The places 0..n-1 of `keys` in the keys' order, equal keys in place order: a stable sort by
+// one byte at a time from the least significant, skipping the bytes that all keys share (most of
+// them: a search orders by few distinct values).
+std::vector<std::uint32_t> orderOf(const std::vector<SortKeys>& keys) {
+  const std::size_t count = keys.size();
+  std::vector<std::uint32_t> order(count), spare(count);
+  std::iota(order.begin(), order.end(), 0u);
+  if (count < 2) return order;
+  SortKeys any{}, all{};
+  all.fill(~std::uint64_t{0});
+  for (const SortKeys& k : keys) {
+    for (std::size_t w = 0; w < k.size(); ++w) {
+      any[w] |= k[w];
+      all[w] &= k[w];
+    }
+  }
+  for (std::size_t w = std::tuple_size_v<SortKeys>; w-- > 0;) {
+    const std::uint64_t varying = any[w] ^ all[w];
+    for (int shift = 0; shift < 64; shift += 8) {
+      if (((varying >> shift) & 0xFF) == 0) continue;
+      std::array<std::uint32_t, 257> start{};
+      for (const SortKeys& k : keys) ++start[((k[w] >> shift) & 0xFF) + 1];
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      for (const std::uint32_t i : order) spare[start[(keys[i][w] >> shift) & 0xFF]++] = i;
+      order.swap(spare);
+    }
+  }
+  return order;
 }
 
 // The user's whole miles from `from`, as HVUser::setDistanceFrom gives them, with the
@@ -173,13 +207,17 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
 
 void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,
                 std::int32_t sortType) {
-  std::vector<std::pair<SortKeys, std::shared_ptr<HVUser>>> keyed;
-  keyed.reserve(static_cast<std::size_t>(users.size()));
-  for (auto& user : users) keyed.emplace_back(keysOf(*user, settings, sortType), std::move(user));
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (qsizetype i = 0; i < users.size(); ++i)
-    users[i] = std::move(keyed[static_cast<std::size_t>(i)].second);
+  const qsizetype count = users.size();
+  std::vector<SortKeys> keys;
+  keys.reserve(static_cast<std::size_t>(count));
+  for (qsizetype i = 0; i < count; ++i) {
+    if (i + kAhead < count) prefetch(users[i + kAhead].get(), &HVUser::userCategoryID, &HVUser::openBookings);
+    keys.push_back(keysOf(*users[i], settings, sortType));
+  }
+  QList<std::shared_ptr<HVUser>> ordered;
+  ordered.reserve(count);
+  for (const std::uint32_t i : orderOf(keys)) ordered.append(std::move(users[i]));
+  users = std::move(ordered);
 }
 
 }  // namespace HVSearch

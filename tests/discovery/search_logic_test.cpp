@@ -5,6 +5,10 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <tuple>
 
 #include "app/HVBooking.h"
 #include "app/HVNetworkHandler.h"
@@ -219,6 +223,57 @@ TEST(SearchOrdering, KeysInPrecedence) {
     HVSearchModel model;
     model.sortResults(c.sortType);
     EXPECT_EQ(names(model.filterSearchResults(c.reply, *c.settings, nullptr)), c.expected) << c.what;
+  }
+}
+
+// Many users with keys of every sign and size, equal keys among them: the order is the one of
+// the keys in precedence (category, open projects in demander searches, school, keyword hits,
+// the picked key), equal users in reply order.
+TEST(SearchOrdering, ManyUsersInTheOrderOfTheirKeys) {
+  std::mt19937 random(19);
+  const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const double reals[] = {0.0, -0.0, 1.5, -1.5, 3, 40, 1e300, -1e300, 2.5e-310, -INFINITY, INFINITY};
+  const std::shared_ptr<const SearchSettings> searches[] = {
+      makeSearch(2, 3), makeSearch(2, 2, {}, category(5), school(9)), makeSearch(2, 1, {}, category(-7))};
+  for (const auto& search : searches) {
+    for (const std::int32_t sortType :
+         {HVSearch::kSortNone, HVSearch::kSortExperience, HVSearch::kSortDistance, HVSearch::kSortCost}) {
+      QList<std::shared_ptr<HVUser>> users;
+      for (int i = 0; i < 3000; ++i) {
+        auto user = std::make_shared<HVUser>();
+        user->userID = i;
+        user->userCategoryID = pick(3) == 0 ? 5 : (pick(2) ? -7 : std::int64_t{5} + (std::int64_t{1} << 32));
+        user->userSchoolID = pick(2) ? 9 : 10;
+        if (pick(4)) user->openBookings = QList<std::shared_ptr<HVBooking>>(pick(4));
+        if (pick(3)) user->searchIncidences = pick(3);
+        if (pick(5)) user->distanceFrom = pick(2) ? pick(40) : pick(3000);
+        user->numberOfYearsInIndustry = reals[pick(std::size(reals))];
+        user->hourlyRate = pick(2) ? pick(300) : -pick(300);
+        users.append(std::move(user));
+      }
+      const auto keys = [&](const HVUser& u) {
+        const auto miss = [](bool match) { return match ? 0 : 1; };
+        const std::int64_t after = std::numeric_limits<std::int64_t>::max();
+        double chosen = 0;
+        if (sortType == HVSearch::kSortExperience) chosen = u.numberOfYearsInIndustry;
+        if (sortType == HVSearch::kSortDistance) chosen = u.distanceFrom ? *u.distanceFrom : INFINITY;
+        if (sortType == HVSearch::kSortCost) chosen = -static_cast<double>(u.hourlyRate);
+        return std::tuple(
+            search->settingsCategory
+                ? miss(static_cast<std::int32_t>(u.userCategoryID) == search->settingsCategory->categoryID)
+                : 0,
+            search->resultsType != SearchSettings::kDemanders ? 0
+            : u.openBookings                                  ? -u.openBookings->size()
+                                                              : after,
+            search->settingsSchool ? miss(u.userSchoolID == search->settingsSchool->schoolID) : 0,
+            u.searchIncidences ? -std::int64_t{*u.searchIncidences} : after, chosen);
+      };
+      auto expected = users;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [&](const auto& a, const auto& b) { return keys(*a) < keys(*b); });
+      HVSearch::orderUsers(users, *search, sortType);
+      ASSERT_EQ(users, expected) << "results type " << search->resultsType << ", sort " << sortType;
+    }
   }
 }
 

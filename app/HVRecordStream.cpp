@@ -122,9 +122,9 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
       if (!read) return std::nullopt;
     } else if (key == "status") {
       // A failed envelope carries error texts: the caller's reading has the rules for them.
-      json::Value status;
-      if (sawStatus || !stream::read(value, status) || status.textIs(QLatin1StringView("failed")))
-        return std::nullopt;
+      bool ok = false;
+      const json::Value status = stream::read(value, ok);
+      if (sawStatus || !ok || status.textIs(QLatin1StringView("failed"))) return std::nullopt;
       sawStatus = true;
     } else if (!stream::check(value)) {
       return std::nullopt;

@@ -31,9 +31,10 @@ void readRating(Draft& d, const json::Value& v, std::int32_t Draft::*rate) {
 
 // The badge's name as its number; any other text or kind is no badge.
 void readBadge(Draft& d, const json::Value& v) {
-  static constexpr const char* kNames[] = {"blue", "bronze", "silver", "gold"};
+  static constexpr QLatin1StringView kNames[] = {QLatin1StringView("blue"), QLatin1StringView("bronze"),
+                                                 QLatin1StringView("silver"), QLatin1StringView("gold")};
   for (std::int32_t i = 0; i < 4; ++i) {
-    if (v.textIs(QLatin1StringView(kNames[i]))) {
+    if (v.textIs(kNames[i])) {
       d.record.userBadge = i + 1;
       return;
     }

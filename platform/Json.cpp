@@ -1,6 +1,7 @@
 #include "platform/Json.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace halvery::json {
@@ -62,32 +63,6 @@ Value::Value(const QJsonValue& v) {
   }
 }
 
-Value Value::boolean(bool b) {
-  Value v(Kind::Bool);
-  v.number_ = b ? 1.0 : 0.0;
-  return v;
-}
-
-Value Value::integer(std::int64_t i) {
-  Value v(Kind::Number);
-  v.number_ = static_cast<double>(i);
-  v.integer_ = i;
-  v.exact_ = true;
-  return v;
-}
-
-Value Value::real(double d) {
-  Value v(Kind::Number);
-  v.number_ = d;
-  return v;
-}
-
-Value Value::utf8(std::string_view text) {
-  Value v(Kind::Text);
-  v.utf8_ = text;
-  return v;
-}
-
 double Value::number() const {
   return isNumber() ? number_ : 0.0;
 }
@@ -112,11 +87,13 @@ QString Value::text() const {
 bool Value::textIs(QLatin1StringView s) const {
   if (kind_ != Kind::Text) return false;
   if (!qtText_.isNull()) return qtText_ == s;
-  // Latin-1 beyond ASCII is two bytes in UTF-8: compare as text then.
+  // No character takes fewer bytes in UTF-8 than in Latin-1; only ASCII takes as few.
+  const auto size = static_cast<std::size_t>(s.size());
+  if (utf8_.size() < size) return false;
   for (const char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80) return text() == s;
   }
-  return utf8_ == std::string_view(s.data(), std::size_t(s.size()));
+  return utf8_.size() == size && std::memcmp(utf8_.data(), s.data(), size) == 0;
 }
 
 std::int32_t Value::anyInt32() const {

@@ -37,10 +37,19 @@ class Value {
   Value() = default;  // absent
   explicit Value(const QJsonValue& v);
   static Value null() { return Value(Kind::Null); }
-  static Value boolean(bool b);
-  static Value integer(std::int64_t i);  // held exactly, whatever its size
-  static Value real(double d);
-  static Value utf8(std::string_view text);
+  static Value boolean(bool b) { return Value(Kind::Bool, b ? 1.0 : 0.0); }
+  static Value integer(std::int64_t i) {  // held exactly, whatever its size
+    Value v(Kind::Number, static_cast<double>(i));
+    v.integer_ = i;
+    v.exact_ = true;
+    return v;
+  }
+  static Value real(double d) { return Value(Kind::Number, d); }
+  static Value utf8(std::string_view text) {
+    Value v(Kind::Text);
+    v.utf8_ = text;
+    return v;
+  }
   static Value container(Kind kind) { return Value(kind); }
 
   Kind kind() const { return kind_; }
@@ -68,6 +77,7 @@ class Value {
 
  private:
   explicit Value(Kind kind) : kind_(kind) {}
+  Value(Kind kind, double number) : kind_(kind), number_(number) {}
 
   Kind kind_ = Kind::Absent;
   bool exact_ = false;  // integer_ holds the number exactly
@@ -151,10 +161,14 @@ class FieldTable {
       std::size_t slot = hash(fields[i].key);
       while (slots_[slot] >= 0) slot = (slot + 1) % slots_.size();
       slots_[slot] = static_cast<std::int8_t>(i);
+      quoted_[i] = QuotedKey(fields[i].key);
     }
   }
 
   std::span<const Field<Draft>> fields() const { return fields_; }
+  // Whether JSON text at `raw` goes on with the key of field `index` and its
+  // closing quote. Reads up to 32 bytes at `raw`, as a padded document has.
+  bool keyIsAt(const char* raw, std::size_t index) const { return quoted_[index].isAt(raw); }
   // The index of the field with `key`, or -1.
   int find(std::string_view key) const {
     for (std::size_t slot = hash(key);; slot = (slot + 1) % slots_.size()) {
@@ -174,8 +188,42 @@ class FieldTable {
     return (key.size() * 31 + at(0) * 7 + at(key.size() / 2) * 5 + at(key.size() - 1)) % 128;
   }
 
+  // A key and its closing quote as words, compared a word at a time under a
+  // mask of the bytes that count. Table keys have no escapes, so these are the
+  // very bytes of the key in JSON text. A longer key never matches here.
+  class QuotedKey {
+   public:
+    QuotedKey() = default;
+    explicit QuotedKey(std::string_view key) {
+      if (key.size() + 1 > sizeof(words_)) return;
+      char bytes[sizeof(words_)] = {};
+      char mask[sizeof(words_)] = {};
+      std::memcpy(bytes, key.data(), key.size());
+      bytes[key.size()] = '"';
+      std::memset(mask, 0xff, key.size() + 1);
+      std::memcpy(words_.data(), bytes, sizeof(bytes));
+      std::memcpy(masks_.data(), mask, sizeof(mask));
+      count_ = (key.size() + 1 + 7) / 8;
+    }
+    bool isAt(const char* raw) const {
+      if (count_ == 0) return false;
+      for (std::size_t i = 0; i < count_; ++i) {
+        std::uint64_t word;
+        std::memcpy(&word, raw + 8 * i, 8);
+        if ((word ^ words_[i]) & masks_[i]) return false;
+      }
+      return true;
+    }
+
+   private:
+    std::array<std::uint64_t, 4> words_{};
+    std::array<std::uint64_t, 4> masks_{};
+    std::size_t count_ = 0;
+  };
+
   std::span<const Field<Draft>> fields_;
   std::array<std::int8_t, 128> slots_;
+  std::array<QuotedKey, 64> quoted_;
 };
 
 // Readers for a table: `Member` is a member of the draft's record, set only when

@@ -130,51 +130,50 @@ inline bool check(od::value& value) {
 }
 
 // Reads a value as json::Value: scalars as they are, containers checked and
-// given by their kind. Numbers follow the tree's reading: integers that fit in
-// 64 bits exactly, every other number as a double.
-inline bool read(od::value& value, Value& out) {
+// given by their kind; `ok` false on a fault. Numbers follow the tree's
+// reading: integers that fit in 64 bits exactly, every other number as a
+// double. Each kind's value is made where the caller keeps it.
+inline Value read(od::value& value, bool& ok) {
+  ok = false;
   od::json_type type;
-  if (value.type().get(type)) return false;
+  if (value.type().get(type)) return Value();
   switch (type) {
     case od::json_type::number: {
       od::number number;
-      if (value.get_number().get(number)) return false;
+      if (value.get_number().get(number)) return Value();
+      ok = true;
       switch (number.get_number_type()) {
         case od::number_type::signed_integer:
-          out = Value::integer(number.get_int64());
-          return true;
+          return Value::integer(number.get_int64());
         case od::number_type::unsigned_integer:
-          out = Value::real(static_cast<double>(number.get_uint64()));
-          return true;
+          return Value::real(static_cast<double>(number.get_uint64()));
         case od::number_type::floating_point_number:
-          out = Value::real(number.get_double());
-          return true;
+          return Value::real(number.get_double());
       }
-      return false;
+      ok = false;
+      return Value();
     }
     case od::json_type::string: {
       std::string_view text;
-      if (!textOf(value, text)) return false;
-      out = Value::utf8(text);
-      return true;
+      ok = textOf(value, text);
+      return Value::utf8(text);
     }
     case od::json_type::boolean: {
-      bool flag;
-      if (value.get_bool().get(flag)) return false;
-      out = Value::boolean(flag);
-      return true;
+      bool flag = false;
+      ok = !value.get_bool().get(flag);
+      return Value::boolean(flag);
     }
     case od::json_type::null:
-      out = Value::null();
-      return check(value);
+      ok = check(value);
+      return Value::null();
     case od::json_type::object:
-      out = Value::container(Kind::Object);
-      return check(value);
+      ok = check(value);
+      return Value::container(Kind::Object);
     case od::json_type::array:
-      out = Value::container(Kind::List);
-      return check(value);
+      ok = check(value);
+      return Value::container(Kind::List);
   }
-  return false;
+  return Value();
 }
 
 // Reads an object's members into `draft` by `table`; `nested(draft, value)`
@@ -191,11 +190,9 @@ class KeyOrder {
   template <class Draft>
   int find(od::field& field, std::size_t place, const FieldTable<Draft>& table) {
     const char* const raw = field.key().raw();  // just past the opening quote
-    if (place < expected_.size() && expected_[place] >= 0) {
-      const std::string_view key = table.fields()[static_cast<std::size_t>(expected_[place])].key;
-      // Table keys have no escapes: the same bytes and then the closing quote are the same key.
-      if (sameBytes(raw, key.data(), key.size()) && raw[key.size()] == '"') return expected_[place];
-    }
+    if (place < expected_.size() && expected_[place] >= 0 &&
+        table.keyIsAt(raw, static_cast<std::size_t>(expected_[place])))
+      return expected_[place];
     std::string_view key;
     if (!keyOf(field, key)) return kFault;
     const int index = table.find(key);
@@ -231,8 +228,9 @@ bool readObject(od::object& object, const FieldTable<Draft>& table, KeyOrder& or
       if (!nested(draft, field.value())) return false;
       continue;
     }
-    Value value;
-    if (!read(field.value(), value)) return false;
+    bool ok;
+    const Value value = read(field.value(), ok);
+    if (!ok) return false;
     f.read(draft, value);
   }
   return true;

@@ -2,8 +2,6 @@
 
 #include <QStringDecoder>
 
-#include <algorithm>
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -13,25 +11,52 @@ namespace halvery {
 namespace {
 
 // Widens `n` bytes of ASCII into UTF-16; false at a byte beyond ASCII (what was
-// written to `out` is then to be overwritten).
+// written to `out` is then to be overwritten). The last block of a text is
+// taken where it overlaps the one before rather than a byte at a time.
 bool widenAscii(const char* in, qsizetype n, char16_t* out) {
-  qsizetype i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-    if (_mm_movemask_epi8(bytes) != 0) return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+  if (n >= 16) {
+    for (qsizetype i = 0;; i += 16) {
+      if (i > n - 16) i = n - 16;
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+      if (_mm_movemask_epi8(bytes) != 0) return false;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+      if (i == n - 16) return true;
+    }
+  }
+  if (n >= 8) {
+    const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
+    const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + n - 8));
+    if (_mm_movemask_epi8(_mm_or_si128(head, tail)) != 0) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 8), _mm_unpacklo_epi8(tail, zero));
+    return true;
   }
 #endif
   unsigned char seen = 0;
-  for (; i < n; ++i) {
+  for (qsizetype i = 0; i < n; ++i) {
     const auto byte = static_cast<unsigned char>(in[i]);
     seen |= byte;
     out[i] = byte;
   }
   return seen < 0x80;
+}
+
+// Copies `n` UTF-16 units, the last block where it overlaps the one before.
+void copyUnits(const char16_t* in, qsizetype n, char16_t* out) {
+#if defined(__SSE2__)
+  if (n >= 8) {
+    for (qsizetype i = 0;; i += 8) {
+      if (i > n - 8) i = n - 8;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+      if (i == n - 8) return;
+    }
+  }
+#endif
+  for (qsizetype i = 0; i < n; ++i) out[i] = in[i];
 }
 
 }  // namespace
@@ -86,7 +111,7 @@ QString SharedTexts::join(std::span<const QStringView> parts) {
   }
   char16_t* out = data_ + used_;
   for (const QStringView part : parts) {
-    std::copy(part.utf16(), part.utf16() + part.size(), out);
+    copyUnits(part.utf16(), part.size(), out);
     out += part.size();
   }
   return take(used_, size);

@@ -282,6 +282,29 @@ TEST_P(RecordsUser, EveryTextKeyFillsItsOwnField) {
   EXPECT_EQ(u->userCategoryID, 3);
 }
 
+// Texts are widened and joined in blocks of bytes: every length, ASCII or not at
+// either end, keeps every character in its field, the names and the search text.
+TEST_P(RecordsUser, TextsOfEveryLengthKeepEveryCharacter) {
+  for (int length = 0; length <= 40; ++length) {
+    QString plain;
+    for (int i = 0; i < length; ++i) plain.append(QChar(u'a' + i % 26));
+    QStringList variants{plain};
+    if (length > 0) {
+      variants.append(QString(plain).replace(0, 1, u'\u00e9'));
+      variants.append(QString(plain).replace(length - 1, 1, u'\u2603'));
+    }
+    for (const QString& text : variants) {
+      const QString name = text.toUpper() + u' ' + text;
+      const auto u = decode(QJsonObject{{"description", text}, {"skills", text}, {"name", name}});
+      EXPECT_EQ(u->userDescription, text) << length;
+      EXPECT_EQ(u->userSkills, text) << length;
+      EXPECT_EQ(u->firstName, text.toUpper()) << length;
+      EXPECT_EQ(u->lastName, text) << length;
+      EXPECT_EQ(u->searchString, text + text + name) << length;
+    }
+  }
+}
+
 TEST_P(RecordsUser, SearchTextJoinsTheListedTextsWithTheNameLast) {
   const auto u = user(R"({"name":"Ann Lee","skills":"Logo","description":"Designer","zip":"10001",
                           "user_city":"Austin","company_name":"Acme","token":"t"})");

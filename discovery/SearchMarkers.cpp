@@ -112,8 +112,21 @@ HVCoordinate calculateCoordinateFrom(HVCoordinate from, double bearing, double d
 std::vector<HVMarkerPlacement> placeMarkers(const QList<std::shared_ptr<HVUser>>& users) {
   halvery::clearUpperVectorState();
   std::vector<HVMarkerPlacement> markers;
-  markers.reserve(users.size());
-  for (const auto& user : users) {
+  // Room for a user and a project each; more is rare.
+  markers.reserve(static_cast<std::size_t>(users.size()) * 2);
+  // The users come in result order, all over the memory of a large reply's records: each one's
+  // record is asked for a few users ahead, and its projects' list a little later.
+  constexpr qsizetype kAhead = 8;
+  for (qsizetype i = 0; i < users.size(); ++i) {
+    if (i + kAhead < users.size() && users[i + kAhead]) {
+      const HVUser& ahead = *users[i + kAhead];
+      __builtin_prefetch(&ahead.userLatitude);
+      __builtin_prefetch(&ahead.openBookings);
+    }
+    if (i + kAhead / 2 < users.size() && users[i + kAhead / 2] && users[i + kAhead / 2]->openBookings) {
+      __builtin_prefetch(users[i + kAhead / 2]->openBookings->constData());
+    }
+    const std::shared_ptr<HVUser>& user = users[i];
     if (!user) continue;
     markers.push_back({{user->userLatitude, user->userLongitude}, user, user->isProvider});
     if (!user->openBookings) continue;

@@ -98,6 +98,35 @@ double nearlyAntipodal(double U1, double U2, double L) {
   return lengthOf(leg.sigma, leg.sinSigma, leg.cosSigma, leg.cos2SigmaM, leg.cos2Alpha0);
 }
 
+// The terms of Vincenty's iteration at one lambda.
+struct Terms {
+  double sinSigma = 0, cosSigma = 0, sigma = 0, cos2Alpha = 0, cos2SigmaM = 0;
+};
+
+// One turn of the iteration: the terms at `lambda` and the next lambda (`lambda` itself for
+// coincident points, where sinSigma is 0).
+double turn(double L, double lambda, double sinU1, double cosU1, double sinU2, double cosU2, Terms& t) {
+  const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
+  const double t1 = cosU2 * sinLambda;
+  const double t2 = cosU1 * sinU2 - sinU1 * cosU2 * cosLambda;
+  t.sinSigma = std::sqrt(t1 * t1 + t2 * t2);
+  if (t.sinSigma == 0.0) return lambda;
+  t.cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
+  t.sigma = std::atan2(t.sinSigma, t.cosSigma);
+  const double sinAlpha = cosU1 * cosU2 * sinLambda / t.sinSigma;
+  t.cos2Alpha = 1.0 - sinAlpha * sinAlpha;
+  // On the equator cos2Alpha is 0 and the term below drops out.
+  t.cos2SigmaM = t.cos2Alpha != 0.0 ? t.cosSigma - 2.0 * sinU1 * sinU2 / t.cos2Alpha : 0.0;
+  const double C = kF / 16.0 * t.cos2Alpha * (4.0 + kF * (4.0 - 3.0 * t.cos2Alpha));
+  return L + (1.0 - C) * kF * sinAlpha *
+                 (t.sigma + C * t.sinSigma *
+                                (t.cos2SigmaM + C * t.cosSigma * (-1.0 + 2.0 * t.cos2SigmaM * t.cos2SigmaM)));
+}
+
+double lengthOf(const Terms& t) {
+  return lengthOf(t.sigma, t.sinSigma, t.cosSigma, t.cos2SigmaM, t.cos2Alpha);
+}
+
 }  // namespace
 
 double geodesicDistance(double lat1, double lon1, double lat2, double lon2) {
@@ -113,83 +142,71 @@ GeodesicOrigin::GeodesicOrigin(double latitude, double longitude)
   cosU1_ = std::cos(U1_);
 }
 
+bool GeodesicOrigin::reaches(double lat2, double lon2) const {
+  return valid_ && std::isfinite(lat2) && std::isfinite(lon2) && std::fabs(lat2) <= 90.0;
+}
+
+double GeodesicOrigin::longitudeDifference(double lon2) const {
+  const double lon1 = longitude_;
+  // Reduced to (-180, 180] so huge longitudes keep their precision (within half a turn it is
+  // reduced already: remainder would give it back unchanged).
+  double dLon = lon2 - lon1;
+  if (!(std::fabs(dLon) <= 180.0)) {
+    dLon = std::remainder(dLon, 360.0);
+    if (!std::isfinite(dLon))
+      dLon = std::remainder(std::remainder(lon2, 360.0) - std::remainder(lon1, 360.0), 360.0);
+  }
+  return dLon * kDeg;
+}
+
 double GeodesicOrigin::distanceTo(double lat2, double lon2) const {
-  return solve(lat2, lon2, nullptr, nullptr);
+  if (!reaches(lat2, lon2)) return std::numeric_limits<double>::quiet_NaN();
+  const double L = longitudeDifference(lon2);
+  const double U2 = std::atan((1.0 - kF) * std::tan(lat2 * kDeg));
+  const double sinU2 = std::sin(U2), cosU2 = std::cos(U2);
+  Terms terms;
+  double lambda = L;
+  for (int iteration = 0; iteration < 200; ++iteration) {
+    const double previous = lambda;
+    lambda = turn(L, lambda, sinU1_, cosU1_, sinU2, cosU2, terms);
+    if (terms.sinSigma == 0.0) return 0.0;  // coincident points
+    if (std::fabs(lambda - previous) < 1e-12) return lengthOf(terms);
+    if (std::fabs(lambda) > std::numbers::pi) break;  // diverging: antipodal region
+  }
+  return nearlyAntipodal(U1_, U2, L);
 }
 
 std::optional<int> GeodesicOrigin::wholeDistanceTo(double lat2, double lon2, int (*whole)(double)) const {
-  std::optional<int> decided;
-  const double metres = solve(lat2, lon2, whole, &decided);
-  if (decided) return decided;
-  if (std::isnan(metres)) return std::nullopt;
-  return whole(metres);
-}
-
-double GeodesicOrigin::solve(double lat2, double lon2, int (*whole)(double),
-                             std::optional<int>* decided) const {
-  const double lon1 = longitude_;
-  if (!valid_ || !std::isfinite(lat2) || !std::isfinite(lon2) || std::fabs(lat2) > 90.0) {
-    return std::numeric_limits<double>::quiet_NaN();
-  }
-  // Longitude difference reduced to (-180, 180] so huge longitudes keep their precision.
-  double dLon = std::remainder(lon2 - lon1, 360.0);
-  if (!std::isfinite(dLon))
-    dLon = std::remainder(std::remainder(lon2, 360.0) - std::remainder(lon1, 360.0), 360.0);
-  const double L = dLon * kDeg;
-  const double U1 = U1_;
-  const double U2 = std::atan((1.0 - kF) * std::tan(lat2 * kDeg));
-  const double sinU1 = sinU1_, cosU1 = cosU1_;
-  const double sinU2 = std::sin(U2), cosU2 = std::cos(U2);
-
-  double lambda = L;
-  double step = 0;  // the last change of lambda
-  double sinSigma = 0, cosSigma = 0, sigma = 0, cos2Alpha = 0, cos2SigmaM = 0;
-  bool converged = false;
-  for (int iteration = 0; iteration < 200; ++iteration) {
-    const double sinLambda = std::sin(lambda), cosLambda = std::cos(lambda);
-    const double t1 = cosU2 * sinLambda;
-    const double t2 = cosU1 * sinU2 - sinU1 * cosU2 * cosLambda;
-    sinSigma = std::sqrt(t1 * t1 + t2 * t2);
-    if (sinSigma == 0.0) return 0.0;  // coincident points
-    cosSigma = sinU1 * sinU2 + cosU1 * cosU2 * cosLambda;
-    sigma = std::atan2(sinSigma, cosSigma);
-    const double sinAlpha = cosU1 * cosU2 * sinLambda / sinSigma;
-    cos2Alpha = 1.0 - sinAlpha * sinAlpha;
-    // On the equator cos2Alpha is 0 and the term below drops out.
-    cos2SigmaM = cos2Alpha != 0.0 ? cosSigma - 2.0 * sinU1 * sinU2 / cos2Alpha : 0.0;
-    const double C = kF / 16.0 * cos2Alpha * (4.0 + kF * (4.0 - 3.0 * cos2Alpha));
+  if (!reaches(lat2, lon2)) return std::nullopt;
+  const double L = longitudeDifference(lon2);
+  // The reduced latitude's sine and cosine straight from its tangent, within an ulp or two of
+  // the library's through the angle.
+  const double tanU2 = (1.0 - kF) * std::tan(lat2 * kDeg);
+  const double cosU2 = 1.0 / std::sqrt(1.0 + tanU2 * tanU2), sinU2 = tanU2 * cosU2;
+  Terms terms;
+  double lambda = L, step = 0;
+  for (int iteration = 0; iteration < 8; ++iteration) {
     const double previous = lambda;
-    lambda =
-        L + (1.0 - C) * kF * sinAlpha *
-                (sigma + C * sinSigma * (cos2SigmaM + C * cosSigma * (-1.0 + 2.0 * cos2SigmaM * cos2SigmaM)));
-    if (std::fabs(lambda - previous) < 1e-12) {
-      converged = true;
-      break;
+    lambda = turn(L, lambda, sinU1_, cosU1_, sinU2, cosU2, terms);
+    const double change = std::fabs(lambda - previous);
+    // The length from these terms differs from distanceTo's by at most its slope in lambda times
+    // how far lambda still moves: less than this change over one minus the ratio of the changes
+    // while they shrink that fast. Away from the antipode the slope stays below the semi-minor
+    // axis plus a hundredth; the bound takes it four times over, and its floor covers the ulps of
+    // the terms above many times over. Where it cannot reach a whole step, that step is the one.
+    const double ratio = iteration == 0 ? (change == 0.0 ? 0.0 : 1.0) : change / step;
+    if (terms.sinSigma == 0.0 || (ratio <= 0.25 && terms.sigma < 2.5)) {
+      constexpr double kSlope = 7e6;  // metres per radian of lambda
+      const double error = 4.0 * kSlope * change / (1.0 - ratio) + 1e-3;
+      const double metres = terms.sinSigma == 0.0 ? 0.0 : lengthOf(terms);
+      const int low = whole(metres - error);
+      if (low == whole(metres + error)) return low;
     }
-    if (whole && iteration > 0) {
-      // The length from this iteration's terms differs from the converged one by at most its slope
-      // in lambda times how far lambda still moves: less than this step over one minus the ratio
-      // of the steps while they shrink that fast. Away from the antipode the slope stays below the
-      // semi-minor axis plus a hundredth; the bound below leaves a factor of four besides.
-      const double change = std::fabs(lambda - previous);
-      const double ratio = change / step;
-      if (ratio <= 0.25 && sigma < 2.5) {
-        constexpr double kSlope = 7e6;  // metres per radian of lambda
-        const double error = 4.0 * kSlope * change / (1.0 - ratio) + 1e-3;
-        const double metres = lengthOf(sigma, sinSigma, cosSigma, cos2SigmaM, cos2Alpha);
-        const int low = whole(metres - error);
-        if (low == whole(metres + error)) {
-          *decided = low;
-          return metres;
-        }
-      }
-    }
-    step = std::fabs(lambda - previous);
-    if (std::fabs(lambda) > std::numbers::pi) break;  // diverging: antipodal region
+    if (terms.sinSigma == 0.0 || change < 1e-12 || std::fabs(lambda) > std::numbers::pi) break;
+    step = change;
   }
-  if (!converged) return nearlyAntipodal(U1, U2, L);
-
-  return lengthOf(sigma, sinSigma, cosSigma, cos2SigmaM, cos2Alpha);
+  // Near a step, or where the iteration does not settle fast: the full distance.
+  return whole(distanceTo(lat2, lon2));
 }
 
 }  // namespace halvery

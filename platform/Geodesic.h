@@ -22,8 +22,8 @@ class GeodesicOrigin {
   std::optional<int> wholeDistanceTo(double latitude, double longitude, int (*whole)(double metres)) const;
 
  private:
-  // distanceTo; given `whole`, it may stop early with the whole number in `*decided`.
-  double solve(double latitude, double longitude, int (*whole)(double), std::optional<int>* decided) const;
+  bool reaches(double latitude, double longitude) const;  // both positions valid
+  double longitudeDifference(double longitude) const;     // in radians, reduced
 
   double longitude_;
   bool valid_;

@@ -213,6 +213,43 @@ TEST_F(AccountScreenTest, AClientSeesOnlyItsFieldsAndSavesThem) {
   EXPECT_EQ(fixture->session->loggedInUser()->userCompany, "Roastery & Sons");
 }
 
+// The toolbar's Next and Previous step through the role's fields in their order
+// (and through a popup's own), and close the keyboard at either end.
+TEST_F(AccountScreenTest, TheToolbarStepsThroughTheRolesFieldsAndStopsAtTheEnds) {
+  ASSERT_TRUE(signUpAndSignIn(false));
+  openAccount();
+  const auto editing = [&]() -> HVFormTextField* {
+    for (HVFormTextField* field : account->allFields())
+      if (field->isEditing()) return field;
+    return nullptr;
+  };
+  const QList<HVFormTextField*> client{account->firstNameField(),
+                                       account->lastNameField(),
+                                       account->zipField(),
+                                       account->demanderCompanyField(),
+                                       account->demanderCompanyDescriptionField(),
+                                       account->demanderIndustryField()};
+  const QList<HVFormTextField*> password{account->passwordField(), account->confirmPasswordField()};
+  for (const QList<HVFormTextField*>& fields : {client, password}) {
+    if (fields == password) account->changePasswordPressed();
+    fields.first()->becomeFirstResponder();
+    for (qsizetype i = 1; i < fields.size(); ++i) {
+      account->nextPressed();
+      EXPECT_EQ(editing(), fields.at(i)) << i;
+    }
+    account->nextPressed();
+    EXPECT_EQ(editing(), nullptr);
+
+    fields.last()->becomeFirstResponder();
+    for (qsizetype i = fields.size() - 2; i >= 0; --i) {
+      account->previousPressed();
+      EXPECT_EQ(editing(), fields.at(i)) << i;
+    }
+    account->previousPressed();
+    EXPECT_EQ(editing(), nullptr);
+  }
+}
+
 TEST_F(AccountScreenTest, EachEmptyFieldGivesItsMessageAndNothingIsSent) {
   ASSERT_TRUE(signUpAndSignIn(true));
   openAccount();

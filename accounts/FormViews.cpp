@@ -6,9 +6,16 @@
 #include <QPainter>
 
 #include "app/Extensions.h"
+#include "app/HVContext.h"
+#include "app/HVScreenInterfaces.h"
 #include "platform/BundleImage.h"
 #include "platform/Fonts.h"
+#include "platform/FormTextField.h"
+#include "platform/Keyboard.h"
+#include "platform/KeyboardToolbar.h"
 #include "platform/ScrollView.h"
+#include "platform/Storyboard.h"
+#include "platform/ViewAlpha.h"
 
 namespace accounts {
 
@@ -58,6 +65,94 @@ halvery::ScrollView* makeFormScrollView(QWidget* container, const QRect& frame) 
   scroll->setGeometry(frame);
   scroll->setBounces(false);
   return scroll;
+}
+
+QPushButton* makeBackButton(QWidget* screen) {
+  auto* button = new QPushButton(screen);
+  button->setGeometry(5, 22, 40, 40);
+  button->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
+  button->setIconSize(QSize(40, 40));
+  button->setFlat(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setAccessibleName(QStringLiteral("Back"));
+  button->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
+  return button;
+}
+
+QWidget* addSchoolSelector(HVContext& context, QWidget* screen, const QRect& frame,
+                           HVSchoolSelectorDelegate* delegate) {
+  // It comes from the search settings' library, by identifier.
+  QWidget* view = context.storyboard().instantiateWithIdentifier(QStringLiteral("HVSchoolSelector"));
+  auto* selector = dynamic_cast<HVSchoolSelectorView*>(view);
+  if (!selector) {
+    delete view;
+    return nullptr;
+  }
+  view->setParent(screen);
+  view->setGeometry(frame);
+  halvery::setViewAlpha(view, 0.0);
+  selector->setDelegate(delegate);
+  return view;
+}
+
+halvery::FormTextField* makeFormField(QWidget* container, int tag, const QString& placeholder,
+                                      halvery::TextFieldDelegate* delegate) {
+  auto* field = new halvery::FormTextField(container);
+  field->setTag(tag);
+  field->setPlaceholderText(placeholder);
+  field->setAccessibleName(placeholder);
+  field->setDelegate(delegate);
+  return field;
+}
+
+halvery::KeyboardToolbar* makeFormToolbar(QWidget* screen, std::function<void()> previous,
+                                          std::function<void()> next, std::function<void()> done) {
+  auto* toolbar = new halvery::KeyboardToolbar(screen);
+  QObject::connect(toolbar, &halvery::KeyboardToolbar::previousPressed, screen, std::move(previous));
+  QObject::connect(toolbar, &halvery::KeyboardToolbar::nextPressed, screen, std::move(next));
+  QObject::connect(toolbar, &halvery::KeyboardToolbar::donePressed, screen, std::move(done));
+  return toolbar;
+}
+
+void setUpFormFields(const QList<halvery::FormTextField*>& fields, QWidget* toolbar) {
+  for (halvery::FormTextField* field : fields) {
+    field->applyFormStyle(14);
+    halvery::Keyboard::setInputAccessoryView(field, toolbar);
+  }
+}
+
+void makeChoiceFields(std::initializer_list<halvery::FormTextField*> fields) {
+  for (halvery::FormTextField* field : fields) {
+    field->setReadOnly(true);
+    field->setCursor(Qt::PointingHandCursor);
+  }
+}
+
+bool formFieldAccepts(halvery::TextField* field, const QString& replacement) {
+  auto* formField = qobject_cast<halvery::FormTextField*>(field);
+  return !formField || halvery::acceptsReplacement(formField->inputRule(), replacement);
+}
+
+void stepFormEditing(const QList<halvery::FormTextField*>& fields, halvery::FormTextField* from, int step,
+                     bool allowed, const std::function<void()>& stop) {
+  if (!from) return;
+  const int tag = from->tag() + step;
+  halvery::FormTextField* to = nullptr;
+  // Tag 0 marks a field that takes no part in the steps.
+  if (allowed && tag > 0) {
+    for (halvery::FormTextField* field : fields) {
+      if (field->parentWidget() == from->parentWidget() && field->tag() == tag) {
+        to = field;
+        break;
+      }
+    }
+  }
+  if (to) {
+    to->becomeFirstResponder();
+  } else {
+    stop();
+  }
 }
 
 ProfilePhotoButton::ProfilePhotoButton(QWidget* parent, const EmptyTitle& emptyTitle)

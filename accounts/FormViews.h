@@ -3,16 +3,26 @@
 // background, the forms' buttons, the "i" of the notices, the forms' scroll
 // view and the profile photo button.
 
+#include <QList>
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
+
+class HVContext;
+class HVSchoolSelectorDelegate;
 class QColor;
 class QImage;
 class QLabel;
 
 namespace halvery {
+class FormTextField;
+class KeyboardToolbar;
 class ScrollView;
-}
+class TextField;
+class TextFieldDelegate;
+}  // namespace halvery
 
 namespace accounts {
 
@@ -34,6 +44,33 @@ QPushButton* makeFormButton(QWidget* container, const QString& title, const QRec
 // An "i" that opens one of the two notices.
 QPushButton* makeInfoButton(QWidget* container, const QRect& frame);
 halvery::ScrollView* makeFormScrollView(QWidget* container, const QRect& frame);
+// The back button at the top left of the form screens.
+QPushButton* makeBackButton(QWidget* screen);
+// The school search overlay, made by identifier, hidden, at `frame`; null when
+// the storyboard has none.
+QWidget* addSchoolSelector(HVContext& context, QWidget* screen, const QRect& frame,
+                           HVSchoolSelectorDelegate* delegate);
+
+// The keyboard wiring the account form and the sign-in and sign-up forms share ---
+
+// A field with its tag (its place among the fields of its container), its
+// placeholder (also its accessible name) and the screen as its delegate.
+halvery::FormTextField* makeFormField(QWidget* container, int tag, const QString& placeholder,
+                                      halvery::TextFieldDelegate* delegate);
+// The toolbar above the fields' keyboards; its buttons run the screen's steps.
+halvery::KeyboardToolbar* makeFormToolbar(QWidget* screen, std::function<void()> previous,
+                                          std::function<void()> next, std::function<void()> done);
+// Each field in the forms' look at 14 points, with the toolbar above its keyboard.
+void setUpFormFields(const QList<halvery::FormTextField*>& fields, QWidget* toolbar);
+// Fields filled by a picker or a selector only: read-only, with a pointing hand.
+void makeChoiceFields(std::initializer_list<halvery::FormTextField*> fields);
+// A typed change to a field that its input rule allows.
+bool formFieldAccepts(halvery::TextField* field, const QString& replacement);
+// Previous (-1) or Next (+1): editing moves to the field with the neighbouring
+// tag in the same container when `allowed` and there is one; otherwise `stop`
+// ends it.
+void stepFormEditing(const QList<halvery::FormTextField*>& fields, halvery::FormTextField* from, int step,
+                     bool allowed, const std::function<void()>& stop);
 
 // The profile photo button: a "+" over a caption until a photo is known,
 // then the photo filling it.

@@ -18,7 +18,6 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/BundleImage.h"
 #include "platform/CardPaymentClient.h"
 #include "platform/DateFunctions.h"
 #include "platform/DatePicker.h"
@@ -97,15 +96,7 @@ void HVAccountViewController::viewDidLoad() {
   m_titleLabel->setFont(halvery::appFont(0, 20));
   m_titleLabel->setStyleSheet(QStringLiteral("color:#1f2a24;"));
 
-  m_backButton = new QPushButton(this);
-  m_backButton->setGeometry(5, 22, 40, 40);
-  m_backButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
-  m_backButton->setIconSize(QSize(40, 40));
-  m_backButton->setFlat(true);
-  m_backButton->setFocusPolicy(Qt::NoFocus);
-  m_backButton->setCursor(Qt::PointingHandCursor);
-  m_backButton->setAccessibleName(QStringLiteral("Back"));
-  m_backButton->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
+  m_backButton = accounts::makeBackButton(this);
   connect(m_backButton, &QPushButton::clicked, this, &HVAccountViewController::backPressed);
 
   buildForm();
@@ -129,18 +120,7 @@ void HVAccountViewController::viewDidLoad() {
   }
   m_categoryPicker->reloadAllComponents();
 
-  // The school search overlay comes from the search settings' library, by identifier.
-  QWidget* selectorView =
-      context().storyboard().instantiateWithIdentifier(QStringLiteral("HVSchoolSelector"));
-  if (auto* selector = dynamic_cast<HVSchoolSelectorView*>(selectorView)) {
-    m_educationSelector = selectorView;
-    selectorView->setParent(this);
-    selectorView->setGeometry(0, 20, width(), height());
-    halvery::setViewAlpha(selectorView, 0.0);
-    selector->setDelegate(this);
-  } else {
-    delete selectorView;
-  }
+  m_educationSelector = accounts::addSchoolSelector(context(), this, QRect(0, 20, width(), height()), this);
 
   // The popups lie over everything but the top bar.
   for (QWidget* popup : {m_changePasswordView, m_changeBankInfoView, m_changeCCInfoView}) popup->raise();
@@ -166,12 +146,8 @@ void HVAccountViewController::showMenuAnimated(bool animated) {
 }
 
 HVFormTextField* HVAccountViewController::makeField(QWidget* container, int tag, const QString& placeholder) {
-  auto* field = new HVFormTextField(container);
-  field->setTag(tag);
-  field->setPlaceholderText(placeholder);
+  HVFormTextField* field = accounts::makeFormField(container, tag, placeholder, this);
   field->resize(kFormWidth, kFieldHeight);
-  field->setAccessibleName(placeholder);
-  field->setDelegate(this);
   return field;
 }
 
@@ -328,11 +304,8 @@ void HVAccountViewController::buildPopups() {
 }
 
 void HVAccountViewController::buildPickers() {
-  m_toolbar = new halvery::KeyboardToolbar(this);
-  connect(m_toolbar, &halvery::KeyboardToolbar::previousPressed, this,
-          &HVAccountViewController::previousPressed);
-  connect(m_toolbar, &halvery::KeyboardToolbar::nextPressed, this, &HVAccountViewController::nextPressed);
-  connect(m_toolbar, &halvery::KeyboardToolbar::donePressed, this, &HVAccountViewController::donePressed);
+  m_toolbar = accounts::makeFormToolbar(
+      this, [this] { previousPressed(); }, [this] { nextPressed(); }, [this] { donePressed(); });
 
   m_categoryPickerView = makePickerBand(this, &m_categoryPicker, QStringLiteral("Industry"));
   m_categoryPicker->numberOfRows = [this] { return static_cast<int>(m_categories.size()); };
@@ -361,21 +334,17 @@ void HVAccountViewController::buildPickers() {
 }
 
 void HVAccountViewController::styleFields() {
+  accounts::setUpFormFields(m_allFields, m_toolbar);
   for (HVFormTextField* field : m_allFields) {
-    field->applyFormStyle(14);
     field->setStyleSheet(QStringLiteral(
         "QLineEdit { background:rgba(255,255,255,0.1); border:1px solid white; color:#1f2a24; padding:0; }"));
-    halvery::Keyboard::setInputAccessoryView(field, m_toolbar);
   }
   m_hourlyRateField->setLeftLabel(QStringLiteral("$"), 15);
   for (HVFormTextField* field : {m_zipField, m_hourlyRateField, m_yearsExperienceField})
     field->setInputRule(halvery::InputRule::DigitsOnly);
   // Filled by their pickers or the school selector only.
-  for (HVFormTextField* field :
-       {m_categoryField, m_demanderIndustryField, m_accountTypeField, m_expiryDateField, m_educationField}) {
-    field->setReadOnly(true);
-    field->setCursor(Qt::PointingHandCursor);
-  }
+  accounts::makeChoiceFields(
+      {m_categoryField, m_demanderIndustryField, m_accountTypeField, m_expiryDateField, m_educationField});
   halvery::Keyboard::setInputView(m_categoryField, m_categoryPickerView);
   halvery::Keyboard::setInputView(m_demanderIndustryField, m_categoryPickerView);
   halvery::Keyboard::setInputView(m_accountTypeField, m_accountTypePickerView);
@@ -529,8 +498,7 @@ void HVAccountViewController::textFieldDidEndEditing(halvery::TextField* textFie
 
 bool HVAccountViewController::textFieldShouldChangeCharacters(halvery::TextField* textField, int, int,
                                                               const QString& replacement) {
-  auto* field = qobject_cast<HVFormTextField*>(textField);
-  return !field || halvery::acceptsReplacement(field->inputRule(), replacement);
+  return accounts::formFieldAccepts(textField, replacement);
 }
 
 bool HVAccountViewController::textFieldShouldReturn(halvery::TextField*) {
@@ -547,36 +515,16 @@ bool HVAccountViewController::shouldGoBack(const HVFormTextField* field) const {
   return field != m_firstNameField && field != m_passwordField;
 }
 
-HVFormTextField* HVAccountViewController::fieldWithTag(const QWidget* container, int tag) const {
-  if (tag <= 0) return nullptr;
-  for (HVFormTextField* field : m_allFields) {
-    if (field->parentWidget() == container && field->tag() == tag) return field;
-  }
-  return nullptr;
-}
-
 void HVAccountViewController::nextPressed() {
   HVFormTextField* field = m_firstResponder;
-  if (!field) return;
-  HVFormTextField* next =
-      shouldGoNext(field) ? fieldWithTag(field->parentWidget(), field->tag() + 1) : nullptr;
-  if (next) {
-    next->becomeFirstResponder();
-  } else {
-    firstResponderResign();
-  }
+  accounts::stepFormEditing(m_allFields, field, 1, field && shouldGoNext(field),
+                            [this] { firstResponderResign(); });
 }
 
 void HVAccountViewController::previousPressed() {
   HVFormTextField* field = m_firstResponder;
-  if (!field) return;
-  HVFormTextField* previous =
-      shouldGoBack(field) ? fieldWithTag(field->parentWidget(), field->tag() - 1) : nullptr;
-  if (previous) {
-    previous->becomeFirstResponder();
-  } else {
-    firstResponderResign();
-  }
+  accounts::stepFormEditing(m_allFields, field, -1, field && shouldGoBack(field),
+                            [this] { firstResponderResign(); });
 }
 
 void HVAccountViewController::donePressed() {

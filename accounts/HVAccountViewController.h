@@ -218,7 +218,6 @@ class HVAccountViewController : public HVViewController,
   // Fields.
   bool shouldGoNext(const HVFormTextField* field) const;
   bool shouldGoBack(const HVFormTextField* field) const;
-  HVFormTextField* fieldWithTag(const QWidget* container, int tag) const;
   void resetScrollInset();
 
   void showPopup(QWidget* popup);

@@ -33,7 +33,6 @@
 #include "platform/PickerView.h"
 #include "platform/ScrollView.h"
 #include "platform/Storyboard.h"
-#include "platform/ViewAlpha.h"
 #include "platform/ViewTransition.h"
 
 namespace {
@@ -141,12 +140,8 @@ QWidget* LoginViewController::makePanel() {
 
 HVFormTextField* LoginViewController::makeField(QWidget* container, int tag, const QString& placeholder,
                                                 int y) {
-  auto* field = new HVFormTextField(container);
-  field->setTag(tag);
-  field->setPlaceholderText(placeholder);
+  HVFormTextField* field = accounts::makeFormField(container, tag, placeholder, this);
   field->setGeometry(0, y, 280, 44);
-  field->setAccessibleName(placeholder);
-  field->setDelegate(this);
   return field;
 }
 
@@ -182,33 +177,14 @@ void LoginViewController::buildFrame() {
   m_pager->setCurrentPageIndicatorTintColor(halveryGreenColourWithAlpha(1.0));
   m_pager->hide();
 
-  m_backButton = new QPushButton(this);
-  m_backButton->setGeometry(5, 22, 40, 40);
-  m_backButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
-  m_backButton->setIconSize(QSize(40, 40));
-  m_backButton->setFlat(true);
-  m_backButton->setFocusPolicy(Qt::NoFocus);
-  m_backButton->setCursor(Qt::PointingHandCursor);
-  m_backButton->setAccessibleName(QStringLiteral("Back"));
-  m_backButton->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
+  m_backButton = accounts::makeBackButton(this);
   connect(m_backButton, &QPushButton::clicked, this, &LoginViewController::backPressed);
 
   buildLinkedInOptions();
   buildToolbar();
   styleFields();
 
-  // The school search overlay comes from the search settings' library, by identifier.
-  QWidget* selectorView =
-      context().storyboard().instantiateWithIdentifier(QStringLiteral("HVSchoolSelector"));
-  if (auto* selector = dynamic_cast<HVSchoolSelectorView*>(selectorView)) {
-    m_educationSelector = selectorView;
-    selectorView->setParent(this);
-    selectorView->setGeometry(0, 20, 320, height());
-    halvery::setViewAlpha(selectorView, 0.0);
-    selector->setDelegate(this);
-  } else {
-    delete selectorView;
-  }
+  m_educationSelector = accounts::addSchoolSelector(context(), this, QRect(0, 20, 320, height()), this);
 
   // The screen opens on the sign-in panel.
   m_loginView->show();
@@ -262,11 +238,8 @@ void LoginViewController::buildLoginPanel() {
 }
 
 void LoginViewController::buildToolbar() {
-  auto* toolbar = new halvery::KeyboardToolbar(this);
-  connect(toolbar, &halvery::KeyboardToolbar::previousPressed, this, &LoginViewController::previousPressed);
-  connect(toolbar, &halvery::KeyboardToolbar::nextPressed, this, &LoginViewController::nextPressed);
-  connect(toolbar, &halvery::KeyboardToolbar::donePressed, this, &LoginViewController::donePressed);
-  m_toolbar = toolbar;
+  m_toolbar = accounts::makeFormToolbar(
+      this, [this] { previousPressed(); }, [this] { nextPressed(); }, [this] { donePressed(); });
 
   m_industryPickerView = new QWidget(this);
   m_industryPickerView->resize(320, 216);
@@ -314,20 +287,13 @@ void LoginViewController::styleFields() {
                          m_confirmPasswordField};
   m_onlyNumberTextFields = {m_providerZipField, m_demanderZipField, m_providerHourlyRateField,
                             m_providerYearsExperienceField};
-  for (HVFormTextField* field : m_allFields) {
-    field->applyFormStyle(14);
-    halvery::Keyboard::setInputAccessoryView(field, m_toolbar);
-  }
+  accounts::setUpFormFields(m_allFields, m_toolbar);
   for (HVFormTextField* field : m_noSpaceTextFields) field->setInputRule(accounts::InputRule::NoBlanks);
   for (HVFormTextField* field : m_onlyNumberTextFields) field->setInputRule(accounts::InputRule::DigitsOnly);
   // The industry fields are filled by the picker only.
-  for (HVFormTextField* field : {m_demanderIndustryField, m_providerIndustryField}) {
-    field->setReadOnly(true);
-    field->setCursor(Qt::PointingHandCursor);
+  accounts::makeChoiceFields({m_demanderIndustryField, m_providerIndustryField, m_providerEducationField});
+  for (HVFormTextField* field : {m_demanderIndustryField, m_providerIndustryField})
     halvery::Keyboard::setInputView(field, m_industryPickerView);
-  }
-  m_providerEducationField->setReadOnly(true);
-  m_providerEducationField->setCursor(Qt::PointingHandCursor);
 }
 
 // ----- flips
@@ -441,8 +407,7 @@ void LoginViewController::textFieldDidEndEditing(halvery::TextField* textField) 
 
 bool LoginViewController::textFieldShouldChangeCharacters(halvery::TextField* textField, int, int,
                                                           const QString& replacement) {
-  auto* field = qobject_cast<HVFormTextField*>(textField);
-  return !field || accounts::acceptsReplacement(field->inputRule(), replacement);
+  return accounts::formFieldAccepts(textField, replacement);
 }
 
 bool LoginViewController::textFieldShouldReturn(halvery::TextField*) {
@@ -460,38 +425,21 @@ bool LoginViewController::shouldGoBack(const HVFormTextField* field) const {
          field != m_providerIndustryField && field != m_emailField && field != m_loginEmailField;
 }
 
-HVFormTextField* LoginViewController::fieldWithTag(const QWidget* container, int tag) const {
-  for (HVFormTextField* field : m_allFields) {
-    if (field->parentWidget() == container && field->tag() == tag) return field;
-  }
-  return nullptr;
-}
-
-void LoginViewController::beginEditing(HVFormTextField* field) {
-  if (field) field->becomeFirstResponder();
-}
-
 void LoginViewController::nextPressed() {
   HVFormTextField* field = m_firstResponder;
-  if (!field) return;
-  if (field->tag() == 2 && field->parentWidget() == m_loginFieldsView) {
+  if (field && field->tag() == 2 && field->parentWidget() == m_loginFieldsView) {
     firstResponderResign();
     login();
-  } else if (shouldGoNext(field)) {
-    beginEditing(fieldWithTag(field->parentWidget(), field->tag() + 1));
-  } else {
-    firstResponderResign();
+    return;
   }
+  accounts::stepFormEditing(m_allFields, field, 1, field && shouldGoNext(field),
+                            [this] { firstResponderResign(); });
 }
 
 void LoginViewController::previousPressed() {
   HVFormTextField* field = m_firstResponder;
-  if (!field) return;
-  if (shouldGoBack(field)) {
-    beginEditing(fieldWithTag(field->parentWidget(), field->tag() - 1));
-  } else {
-    firstResponderResign();
-  }
+  accounts::stepFormEditing(m_allFields, field, -1, field && shouldGoBack(field),
+                            [this] { firstResponderResign(); });
 }
 
 void LoginViewController::donePressed() {

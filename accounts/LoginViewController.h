@@ -249,8 +249,6 @@ class LoginViewController : public HVViewController,
   // Fields.
   bool shouldGoNext(const HVFormTextField* field) const;
   bool shouldGoBack(const HVFormTextField* field) const;
-  HVFormTextField* fieldWithTag(const QWidget* container, int tag) const;
-  void beginEditing(HVFormTextField* field);
   void reloadCategories();
 
   // Requests.

@@ -2,6 +2,7 @@
 
 #include <QFocusEvent>
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/Keyboard.h"
@@ -42,7 +43,9 @@ void EditingResponder::endEditing() {
 }
 
 void EditingResponder::becomeFirstResponder() {
-  if (m_input->focusPolicy() == Qt::NoFocus || !m_input->isEnabled() || !mayEdit()) return;
+  const QVariant touchPolicy = m_input->property(kTouchFocusPolicyProperty);
+  const auto policy = touchPolicy.isValid() ? Qt::FocusPolicy(touchPolicy.toInt()) : m_input->focusPolicy();
+  if (policy == Qt::NoFocus || !m_input->isEnabled() || !mayEdit()) return;
   m_becoming = true;
   m_input->setFocus(Qt::OtherFocusReason);
   m_becoming = false;

@@ -11,6 +11,11 @@ class QWidget;
 
 namespace halvery {
 
+// Set by a scroll view on a text field whose touches it takes over: the field's
+// own focus policy, which then no longer holds the click focus (the touch gives
+// the focus instead). The field still takes editing by that policy.
+inline constexpr char kTouchFocusPolicyProperty[] = "halveryTouchFocusPolicy";
+
 class EditingResponder {
  public:
   struct Answers {

@@ -12,16 +12,18 @@
 #include <cmath>
 
 #include "platform/Animations.h"
+#include "platform/EditingResponder.h"
 #include "platform/ScrollIndicator.h"
 
 namespace halvery {
 
 namespace {
+bool takenOver(const QLineEdit* field) {
+  return field->property(kTouchFocusPolicyProperty).isValid();
+}
 constexpr double kDragSlop = 6.0;
 // Set on a widget whose drags trackDragsOn() asked for: the scroll view that tracks them.
 constexpr char kTrackingView[] = "halveryTrackingScrollView";
-// Set on a text field taken over: whether it took the focus on a press before.
-constexpr char kClickFocus[] = "halveryClickFocus";
 }  // namespace
 
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent) {
@@ -168,10 +170,10 @@ bool ScrollView::ownsField(QObject* object) const {
 }
 
 void ScrollView::takeOverTouches(QLineEdit* field) {
-  if (field->property(kClickFocus).isValid() || !ownsField(field)) return;
+  if (takenOver(field) || !ownsField(field)) return;
   // A press gives the focus before any filter sees it: the touch gives it here instead.
   const Qt::FocusPolicy policy = field->focusPolicy();
-  field->setProperty(kClickFocus, bool(policy & Qt::ClickFocus));
+  field->setProperty(kTouchFocusPolicyProperty, int(policy));
   field->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::ClickFocus));
 }
 
@@ -203,7 +205,8 @@ bool ScrollView::fieldMouseEvent(QLineEdit* field, QMouseEvent* event) {
       }
       m_pressed = false;
       // A touch: the field gets its press now, then this release.
-      if (field->property(kClickFocus).toBool() && field->isEnabled()) field->setFocus(Qt::MouseFocusReason);
+      if ((field->property(kTouchFocusPolicyProperty).toInt() & Qt::ClickFocus) && field->isEnabled())
+        field->setFocus(Qt::MouseFocusReason);
       QMouseEvent press(QEvent::MouseButtonPress, m_heldPosition, m_heldGlobal, Qt::LeftButton,
                         Qt::LeftButton, m_heldModifiers);
       m_handingOver = true;
@@ -329,8 +332,7 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
       return false;
   }
   auto* mouse = static_cast<QMouseEvent*>(event);
-  if (auto* field = qobject_cast<QLineEdit*>(watched);
-      field && field->property(kClickFocus).isValid() && ownsField(field)) {
+  if (auto* field = qobject_cast<QLineEdit*>(watched); field && takenOver(field) && ownsField(field)) {
     return fieldMouseEvent(field, mouse);
   }
   if (watched->property(kTrackingView).value<QObject*>() != this) return false;

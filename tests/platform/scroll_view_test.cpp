@@ -127,3 +127,20 @@ TEST(ScrollView, FieldsOfAnInnerScrollViewAreItsOwn) {
   EXPECT_EQ(inner->contentOffset(), QPointF(0, 50));
   EXPECT_EQ(form.view.contentOffset(), QPointF(0, 0));
 }
+
+// A field that takes the focus only by a click (a chooser that opens on a touch),
+// placed after the form was shown, still does so on a touch, and still begins
+// editing when code asks it to.
+TEST(ScrollView, AClickOnlyFieldStillEditsOnATouchAndWhenAsked) {
+  FieldForm form;
+  auto* chooser = new halvery::TextField(form.view.contentView());
+  chooser->setGeometry(10, 400, 300, 40);
+  chooser->setFocusPolicy(Qt::ClickFocus);
+  chooser->show();
+  form.fields[0]->setFocus();
+  QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(60, 20));
+  EXPECT_TRUE(chooser->isEditing());
+  form.fields[0]->setFocus();
+  chooser->becomeFirstResponder();
+  EXPECT_TRUE(chooser->isEditing());
+}

@@ -93,7 +93,7 @@ bool Value::textIs(QLatin1StringView s) const {
   for (const char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80) return text() == s;
   }
-  return utf8_.size() == size && std::memcmp(utf8_.data(), s.data(), size) == 0;
+  return utf8_.size() == size && sameBytes(utf8_.data(), s.data(), size);
 }
 
 std::int32_t Value::anyInt32() const {
@@ -107,13 +107,13 @@ void DraftTexts::take(QString& field, const Value& v, bool joined) {
     field = v.text();
     return;
   }
-  pending_[pendingCount_++] = {&field, v.utf8_};
+  pending_[pendingCount_++] = {&field, v.utf8_.data(), v.utf8_.size()};
   if (joined) joinedSize_ += static_cast<qsizetype>(v.utf8_.size());
 }
 
 qsizetype DraftTexts::pendingSize(const QString& field) const {
   for (std::size_t i = 0; i < pendingCount_; ++i) {
-    if (pending_[i].field == &field) return static_cast<qsizetype>(pending_[i].utf8.size());
+    if (pending_[i].field == &field) return static_cast<qsizetype>(pending_[i].size);
   }
   return 0;
 }
@@ -121,10 +121,9 @@ qsizetype DraftTexts::pendingSize(const QString& field) const {
 void DraftTexts::make(qsizetype extraUnits) {
   if (!gathering_) return;
   qsizetype units = extraUnits;
-  for (std::size_t i = 0; i < pendingCount_; ++i)
-    units += static_cast<qsizetype>(pending_[i].utf8.size()) + 1;
+  for (std::size_t i = 0; i < pendingCount_; ++i) units += static_cast<qsizetype>(pending_[i].size) + 1;
   block_.emplace(units);
-  for (std::size_t i = 0; i < pendingCount_; ++i) *pending_[i].field = block_->fromUtf8(pending_[i].utf8);
+  for (std::size_t i = 0; i < pendingCount_; ++i) *pending_[i].field = block_->fromUtf8(pending_[i].text());
   pendingCount_ = 0;
   joinedSize_ = 0;
   gathering_ = false;

@@ -111,9 +111,12 @@ class DraftTexts {
   QString join(std::span<const QStringView> parts);
 
  private:
+  // Plain pointer and size: trivial, so the array is left unset until used.
   struct Pending {
     QString* field;
-    std::string_view utf8;
+    const char* utf8;
+    std::size_t size;
+    std::string_view text() const { return {utf8, size}; }
   };
   bool gathering_ = false;
   std::array<Pending, 64> pending_;  // the first pendingCount_ are set

@@ -15,6 +15,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Json.h"
 
 namespace halvery::json::stream {
@@ -49,6 +53,23 @@ inline bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Whether the `n` bytes at `p` hold a backslash. Reads whole blocks of 16 from
+// `p`, as a padded document allows.
+inline bool hasBackslash(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (std::size_t i = 0; i < n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+    if (n - i < 16) hits &= (1u << (n - i)) - 1;
+    if (hits) return true;
+  }
+  return false;
+#else
+  return std::memchr(p, '\\', n) != nullptr;
+#endif
+}
+
 // The closing quote of a text token that ends before `after` (the next token),
 // with only blanks between them.
 inline const char* closingQuote(const char* after) {
@@ -67,21 +88,24 @@ inline bool keyOf(od::field& field, std::string_view& key) {
   while (detail::isSpace(*colon)) --colon;
   const char* const end = detail::closingQuote(colon);
   const auto size = static_cast<std::size_t>(end - start);
-  if (std::memchr(start, '\\', size)) return !field.unescaped_key().get(key);
+  if (detail::hasBackslash(start, size)) return !field.unescaped_key().get(key);
   key = std::string_view(start, size);
   return true;
 }
 
 // A text value, read where it stands unless it has escapes.
-inline bool textOf(od::value& value, std::string_view& text) {
-  const std::string_view token = value.raw_json_token();  // the quotes, the text, blanks after it
+// `token` is the value's raw token: the quotes, the text, blanks after it.
+inline bool textOf(od::value& value, std::string_view token, std::string_view& text) {
   const char* const start = token.data() + 1;
   const auto size = static_cast<std::size_t>(detail::closingQuote(token.data() + token.size()) - start);
-  if (std::memchr(start, '\\', size)) return !value.get_string().get(text);
+  if (detail::hasBackslash(start, size)) return !value.get_string().get(text);
   od::raw_json_string raw;
   if (value.get_raw_json_string().get(raw)) return false;
   text = std::string_view(start, size);
   return true;
+}
+inline bool textOf(od::value& value, std::string_view& text) {
+  return textOf(value, value.raw_json_token(), text);
 }
 
 // Walks a value whole and checks it: numbers, texts (with their escapes),
@@ -135,10 +159,30 @@ inline bool check(od::value& value) {
 // double. Each kind's value is made where the caller keeps it.
 inline Value read(od::value& value, bool& ok) {
   ok = false;
-  od::json_type type;
-  if (value.type().get(type)) return Value();
-  switch (type) {
-    case od::json_type::number: {
+  // The kind from the token's first byte, as the parser's own type() finds it.
+  const std::string_view token = value.raw_json_token();
+  switch (token.empty() ? '\0' : token.front()) {
+    case '"': {
+      std::string_view text;
+      ok = textOf(value, token, text);
+      return Value::utf8(text);
+    }
+    case 't':
+    case 'f': {
+      bool flag = false;
+      ok = !value.get_bool().get(flag);
+      return Value::boolean(flag);
+    }
+    case 'n':
+      ok = check(value);
+      return Value::null();
+    case '{':
+      ok = check(value);
+      return Value::container(Kind::Object);
+    case '[':
+      ok = check(value);
+      return Value::container(Kind::List);
+    default: {
       od::number number;
       if (value.get_number().get(number)) return Value();
       ok = true;
@@ -153,27 +197,7 @@ inline Value read(od::value& value, bool& ok) {
       ok = false;
       return Value();
     }
-    case od::json_type::string: {
-      std::string_view text;
-      ok = textOf(value, text);
-      return Value::utf8(text);
-    }
-    case od::json_type::boolean: {
-      bool flag = false;
-      ok = !value.get_bool().get(flag);
-      return Value::boolean(flag);
-    }
-    case od::json_type::null:
-      ok = check(value);
-      return Value::null();
-    case od::json_type::object:
-      ok = check(value);
-      return Value::container(Kind::Object);
-    case od::json_type::array:
-      ok = check(value);
-      return Value::container(Kind::List);
   }
-  return Value();
 }
 
 // Reads an object's members into `draft` by `table`; `nested(draft, value)`

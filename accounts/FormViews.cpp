@@ -96,6 +96,13 @@ QWidget* addSchoolSelector(HVContext& context, QWidget* screen, const QRect& fra
   return view;
 }
 
+void showSchoolSelector(QWidget* view) {
+  auto* selector = dynamic_cast<HVSchoolSelectorView*>(view);
+  if (!selector) return;
+  view->raise();
+  selector->showSelector();
+}
+
 halvery::FormTextField* makeFormField(QWidget* container, int tag, const QString& placeholder,
                                       halvery::TextFieldDelegate* delegate) {
   auto* field = new halvery::FormTextField(container);

@@ -50,6 +50,8 @@ QPushButton* makeBackButton(QWidget* screen);
 // the storyboard has none.
 QWidget* addSchoolSelector(HVContext& context, QWidget* screen, const QRect& frame,
                            HVSchoolSelectorDelegate* delegate);
+// Brings the overlay up above the screen's other views; nothing without one.
+void showSchoolSelector(QWidget* selector);
 
 // The keyboard wiring the account form and the sign-in and sign-up forms share ---
 

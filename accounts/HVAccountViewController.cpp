@@ -564,10 +564,7 @@ void HVAccountViewController::accountTypePickerDidSelectRow(int row) {
 }
 
 void HVAccountViewController::showSchoolSelector() {
-  auto* selector = dynamic_cast<HVSchoolSelectorView*>(m_educationSelector.data());
-  if (!selector) return;
-  m_educationSelector->raise();
-  selector->showSelector();
+  accounts::showSchoolSelector(m_educationSelector);
 }
 
 void HVAccountViewController::schoolSelectorDidSelectSchool(HVSchoolSelectorView* selector,

@@ -183,10 +183,7 @@ void LoginViewController::industryPickerDidSelectRow(int row) {
 }
 
 void LoginViewController::showSchoolSelector() {
-  auto* selector = dynamic_cast<HVSchoolSelectorView*>(m_educationSelector.data());
-  if (!selector) return;
-  m_educationSelector->raise();
-  selector->showSelector();
+  accounts::showSchoolSelector(m_educationSelector);
 }
 
 void LoginViewController::schoolSelectorDidSelectSchool(HVSchoolSelectorView* selector,

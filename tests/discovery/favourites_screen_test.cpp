@@ -235,7 +235,8 @@ TEST_F(FavouritesScreenTest, TheSearchListAndTheMenuOpenTheseScreens) {
   fixture->navigationController->pushViewController(search, false);
   ASSERT_TRUE(applied.wait(kTimeoutMs));
   search->mapToggleButtonPressed();
-  QTRY_VERIFY_WITH_TIMEOUT(!search->resultsTableView()->visibleCells().isEmpty(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !search->resultsTableView()->visibleCells().isEmpty(); },
+                                      kTimeoutMs));
   search->resultsTableView()->selectRow(0);
   auto* profile = dynamic_cast<HVProfileViewController*>(fixture->top());
   ASSERT_NE(profile, nullptr);

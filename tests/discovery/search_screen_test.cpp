@@ -118,7 +118,7 @@ TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
   }
 
   // First run: the welcome picture stays after the splash until touched.
-  QTRY_VERIFY_WITH_TIMEOUT(!screen->splashView(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->splashView(); }, kTimeoutMs));
   ASSERT_TRUE(screen->welcomeView());
   EXPECT_TRUE(fixture->defaults.boolForKey(MainViewController::kDidOpenedAppKey));
   saveScreenshot(QStringLiteral("search_screen_welcome.png"));
@@ -127,7 +127,7 @@ TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
     if (button->accessibleName() == QLatin1String("Welcome")) welcomeButton = button;
   }
   QTest::mouseClick(welcomeButton, Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(!screen->welcomeView(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->welcomeView(); }, kTimeoutMs));
   saveScreenshot(QStringLiteral("search_screen_map.png"));
 
   // Visitors meet the gate on tiles 2 to 6; "Sign Up" opens the sign-in screen.
@@ -144,7 +144,8 @@ TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
   screen->mapToggleButtonPressed();
   EXPECT_TRUE(screen->isListShown());
   EXPECT_EQ(screen->mapToggleButton()->text(), QStringLiteral("Map"));
-  QTRY_COMPARE_WITH_TIMEOUT(halvery::viewAlpha(screen->resultsTableView()), 1.0, kTimeoutMs);
+  halvery_test::waitUntil([&] { return halvery::viewAlpha(screen->resultsTableView()) == 1.0; }, kTimeoutMs);
+  ASSERT_EQ(halvery::viewAlpha(screen->resultsTableView()), 1.0);
   const QList<QWidget*> rows = screen->resultsTableView()->visibleCells();
   ASSERT_GE(rows.size(), 3);
   auto* firstRow = static_cast<HVUserCell*>(rows.first());
@@ -209,7 +210,7 @@ TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
   EXPECT_TRUE(window->titleText().endsWith(QStringLiteral("%1 MILES AWAY").arg(*user->distanceFrom)));
   saveScreenshot(QStringLiteral("search_screen_info_window.png"));
   QTest::mouseClick(screen->mapTouchView(), Qt::LeftButton, {}, QPoint(10, 500));  // misses the window
-  QTRY_VERIFY_WITH_TIMEOUT(!screen->mapTouchView(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->mapTouchView(); }, kTimeoutMs));
 }
 
 TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
@@ -231,7 +232,7 @@ TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
   ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
   halvery::AlertView::openAlerts().first()->clickButtonAtIndex(0);
   screen->closeInfoWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(!screen->mapTouchView(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->mapTouchView(); }, kTimeoutMs));
   // Nobody to move to: the location button leaves the camera.
   const halvery::CameraPosition camera = screen->searchMapView()->camera();
   QTest::mouseClick(screen->currentLocationButton(), Qt::LeftButton);
@@ -259,14 +260,14 @@ TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
 TEST_F(SearchScreenTest, OnlyTheLatestSearchesReplyIsShown) {
   fixture->transport->holdPaths = {QStringLiteral("users/search_users")};
   MainViewController* screen = fixture->show();
-  QTRY_VERIFY_WITH_TIMEOUT(screen->isStartupFinished(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->isStartupFinished(); }, kTimeoutMs));
   // The start-up search (both kinds) is held; a demanders-only search follows.
   screen->getSearchResultsWithSettings(
       SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kAllLocations, 2));
   const auto& held = fixture->transport->held();
   ASSERT_EQ(held.size(), 2u);
   EXPECT_EQ(held[1]->query, QStringLiteral("type=demander"));
-  QTRY_VERIFY_WITH_TIMEOUT(held[0]->arrived && held[1]->arrived, kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return held[0]->arrived && held[1]->arrived; }, kTimeoutMs));
 
   ASSERT_TRUE(fixture->transport->release(1));
   const auto demanders = screen->searchResults();
@@ -332,16 +333,16 @@ TEST_F(SearchScreenTest, ALatePhotoGoesOnlyIntoTheRowOfItsUser) {
   ASSERT_EQ(screen->searchResults().first()->userID, talentID);
   screen->mapToggleButtonPressed();
   halvery::TableView* table = screen->resultsTableView();
-  QTRY_VERIFY_WITH_TIMEOUT(!table->visibleCells().isEmpty(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !table->visibleCells().isEmpty(); }, kTimeoutMs));
   auto* row = static_cast<HVUserCell*>(table->cellForRowIfVisible(0));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->pictureView()->imageName(), QStringLiteral("Profile-Blank"));
   ASSERT_EQ(fixture->transport->held().size(), 1u);
-  QTRY_VERIFY_WITH_TIMEOUT(fixture->transport->held()[0]->arrived, kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return fixture->transport->held()[0]->arrived; }, kTimeoutMs));
 
   // The row is reused for someone else further down before the photo arrives.
   table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
-  QTRY_VERIFY_WITH_TIMEOUT(table->cellForRowIfVisible(0) == nullptr, kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return table->cellForRowIfVisible(0) == nullptr; }, kTimeoutMs));
   ASSERT_TRUE(fixture->transport->release(0));
   for (QWidget* widget : table->visibleCells()) {
     auto* cell = static_cast<HVUserCell*>(widget);
@@ -351,7 +352,7 @@ TEST_F(SearchScreenTest, ALatePhotoGoesOnlyIntoTheRowOfItsUser) {
 
   // Back at the top her row shows the photo, now from the cache.
   table->verticalScrollBar()->setValue(0);
-  QTRY_VERIFY_WITH_TIMEOUT(table->cellForRowIfVisible(0) != nullptr, kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return table->cellForRowIfVisible(0) != nullptr; }, kTimeoutMs));
   auto* again = static_cast<HVUserCell*>(table->cellForRowIfVisible(0));
   EXPECT_EQ(again->shownUser()->userID, talentID);
   EXPECT_EQ(again->pictureView()->image().pixelColor(20, 20), QColor(Qt::red));
@@ -375,7 +376,7 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
         payload = reply;
         done = true;
       });
-  QTRY_VERIFY_WITH_TIMEOUT(done, kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return done; }, kTimeoutMs));
   ASSERT_TRUE(payload);
   fixture->session->loggedInSuccessfullyWithUserInfo(
       payload->value("response").toObject(),
@@ -398,19 +399,32 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
   screen->menuLoginPressed(screen->homeMenu());
   ASSERT_NE(dynamic_cast<LoginStandIn*>(fixture->navigationController->topViewController()), nullptr);
   screen->loginViewControllerFinishedLogin();
-  QTRY_VERIFY_WITH_TIMEOUT(!fixture->navigationController->isTransitioning(), kTimeoutMs);
+  ASSERT_TRUE(
+      halvery_test::waitUntil([&] { return !fixture->navigationController->isTransitioning(); }, kTimeoutMs));
   auto* tutorial = dynamic_cast<HVTutorialScreen*>(fixture->navigationController->topViewController());
   ASSERT_NE(tutorial, nullptr);
   EXPECT_EQ(fixture->navigationController->viewControllers().size(), 3);
   screen->tutorialViewControllerFinished(fixture->navigationController->topViewController());
-  QTRY_COMPARE_WITH_TIMEOUT(fixture->navigationController->topViewController(),
-                            static_cast<halvery::ViewController*>(screen), kTimeoutMs);
+  halvery_test::waitUntil(
+      [&] {
+        return fixture->navigationController->topViewController() ==
+               static_cast<halvery::ViewController*>(screen);
+      },
+      kTimeoutMs);
+  ASSERT_EQ(fixture->navigationController->topViewController(),
+            static_cast<halvery::ViewController*>(screen));
   EXPECT_TRUE(fixture->defaults.boolForKey(MainViewController::kHasViewedTutorialKey));
   // A later sign-in just closes the sign-in screen.
   screen->menuLoginPressed(screen->homeMenu());
   screen->loginViewControllerFinishedLogin();
-  QTRY_COMPARE_WITH_TIMEOUT(fixture->navigationController->topViewController(),
-                            static_cast<halvery::ViewController*>(screen), kTimeoutMs);
+  halvery_test::waitUntil(
+      [&] {
+        return fixture->navigationController->topViewController() ==
+               static_cast<halvery::ViewController*>(screen);
+      },
+      kTimeoutMs);
+  ASSERT_EQ(fixture->navigationController->topViewController(),
+            static_cast<halvery::ViewController*>(screen));
 
   // The "Map" tile of another screen brings the map back on appearing.
   ASSERT_TRUE(screen->isListShown());
@@ -442,7 +456,8 @@ TEST_F(SearchScreenTest, ARefusedFavouriteTakesTheCardsHeartBackAsTheListDoes) {
 
   QTest::mouseClick(heart, Qt::LeftButton);
   EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite"));
-  QTRY_COMPARE_WITH_TIMEOUT(halvery::AlertView::openAlerts().size(), 1, kTimeoutMs);
+  halvery_test::waitUntil([&] { return halvery::AlertView::openAlerts().size() == 1; }, kTimeoutMs);
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
   EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite-Off"));
   EXPECT_FALSE(fixture->session->isUserInFavourites(*screen->selectedUser()));
 }

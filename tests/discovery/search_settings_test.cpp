@@ -269,7 +269,8 @@ TEST_F(SearchSettingsTest, SchoolFieldOpensTheSelectorAndNoSchoolClearsTheChoice
 
   settings->schoolField()->becomeFirstResponder();
   EXPECT_FALSE(settings->schoolField()->isEditing());  // it never keeps the keyboard
-  QTRY_COMPARE_WITH_TIMEOUT(halvery::viewAlpha(selector), 1.0, kTimeoutMs);
+  halvery_test::waitUntil([&] { return halvery::viewAlpha(selector) == 1.0; }, kTimeoutMs);
+  ASSERT_EQ(halvery::viewAlpha(selector), 1.0);
   EXPECT_TRUE(selector->searchField()->isEditing());
 
   QSignalSpy answered(selector, &HVSchoolSelector::searchAnswered);
@@ -285,7 +286,8 @@ TEST_F(SearchSettingsTest, SchoolFieldOpensTheSelectorAndNoSchoolClearsTheChoice
 
   // Going back changes nothing; "No School" empties the field and searches any school.
   settings->schoolField()->becomeFirstResponder();
-  QTRY_COMPARE_WITH_TIMEOUT(halvery::viewAlpha(selector), 1.0, kTimeoutMs);
+  halvery_test::waitUntil([&] { return halvery::viewAlpha(selector) == 1.0; }, kTimeoutMs);
+  ASSERT_EQ(halvery::viewAlpha(selector), 1.0);
   QTest::mouseClick(selector->backButton(), Qt::LeftButton);
   EXPECT_EQ(halvery::viewAlpha(selector), 0.0);
   EXPECT_EQ(settings->selectedSchool(), selector->schoolsArray().at(1));
@@ -389,7 +391,8 @@ TEST_F(SearchSettingsTest, ASearchThroughTheSettingsReachesTheBackendAndTheMap) 
   };
   clickAt(settings->schoolField(), settings->schoolField()->rect().center());
   HVSchoolSelector* selector = settings->schoolPicker();
-  QTRY_COMPARE_WITH_TIMEOUT(halvery::viewAlpha(selector), 1.0, kTimeoutMs);
+  halvery_test::waitUntil([&] { return halvery::viewAlpha(selector) == 1.0; }, kTimeoutMs);
+  ASSERT_EQ(halvery::viewAlpha(selector), 1.0);
   QSignalSpy answered(selector, &HVSchoolSelector::searchAnswered);
   QTest::keyClicks(selector->searchField(), QStringLiteral("Duke"));
   QTest::keyClick(selector->searchField(), Qt::Key_Return);
@@ -401,7 +404,7 @@ TEST_F(SearchSettingsTest, ASearchThroughTheSettingsReachesTheBackendAndTheMap) 
   ASSERT_NE(row, nullptr);
   clickAt(row, row->rect().center());
   EXPECT_EQ(settings->schoolField()->text(), QStringLiteral("Duke University"));
-  QTRY_VERIFY_WITH_TIMEOUT(!selector->isVisible(), kTimeoutMs);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !selector->isVisible(); }, kTimeoutMs));
 
   // People only (the start), all locations.
   settings->allLocationButtonPressed();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "common/TestSupport.h"
 #include "platform/Animations.h"
 #include "platform/NavigationController.h"
 #include "platform/ViewController.h"
@@ -150,7 +151,7 @@ TEST_F(NavigationFixture, AnimatedPushRunsItsTransitionBeforeTheDidCalls) {
   nav.pushViewController(a, true);
   EXPECT_TRUE(nav.isTransitioning());
   EXPECT_EQ(journal, QStringList({"a.load", "root.willDisappear(a)", "a.willAppear(a)"}));
-  QTRY_VERIFY_WITH_TIMEOUT(!nav.isTransitioning(), 5000);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !nav.isTransitioning(); }, 5000));
   EXPECT_EQ(journal.mid(3), QStringList({"root.didDisappear(a)", "a.didAppear(a)"}));
   // A change during a transition finishes the running one first.
   nav.pushViewController(make("b"), true);

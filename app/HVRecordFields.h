@@ -32,11 +32,23 @@ struct HVUserDraft {
 
 // An open project of a user being read (the flat booking data).
 struct HVBookingDraft {
-  explicit HVBookingDraft(HVBooking& booking) : record(booking) {}
+  explicit HVBookingDraft(HVBooking& booking) : record(booking), texts(ownTexts_) {}
+  // With its texts gathered among those of the user whose open project it is,
+  // made in that user's block when the user is finished: no block of its own.
+  HVBookingDraft(HVBooking& booking, halvery::json::DraftTexts& usersTexts)
+      : record(booking), texts(usersTexts) {}
+  HVBookingDraft(const HVBookingDraft&) = delete;
+  HVBookingDraft& operator=(const HVBookingDraft&) = delete;
 
+ private:
+  halvery::json::DraftTexts ownTexts_;
+
+ public:
   HVBooking& record;
-  halvery::json::DraftTexts texts;
+  halvery::json::DraftTexts& texts;
 
   static const halvery::json::FieldTable<HVBookingDraft>& fields();
-  void finish() { texts.make(0); }
+  void finish() {
+    if (&texts == &ownTexts_) texts.make(0);
+  }
 };

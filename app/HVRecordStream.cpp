@@ -57,8 +57,7 @@ bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<
   const bool read = forEachObject(value, [&](od::object& object) {
     auto booking = std::make_shared<HVBooking>();
     booking->setDemanderWithoutOwning(self);
-    HVBookingDraft bookingDraft{*booking};
-    bookingDraft.texts.gatherUntilMade();
+    HVBookingDraft bookingDraft{*booking, draft.texts};
     if (!stream::readObject(object, HVBookingDraft::fields(), orders.booking, bookingDraft,
                             [](HVBookingDraft&, od::value&) { return false; }))
       return false;

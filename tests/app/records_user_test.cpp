@@ -335,6 +335,7 @@ TEST_P(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
   EXPECT_EQ(first->demander(), u);
   EXPECT_EQ(first->provider, nullptr);
   EXPECT_FALSE(first->applicants.has_value());
+  EXPECT_EQ(first->title, QString("Logo"));
   EXPECT_EQ(u->openBookings->at(1)->title, QString(""));
 
   EXPECT_EQ(u.use_count(), 1);  // no ownership cycle
@@ -342,6 +343,20 @@ TEST_P(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
   u.reset();
   EXPECT_TRUE(gone.expired());
   EXPECT_EQ(first->demander(), nullptr);
+  EXPECT_EQ(first->title, QString("Logo"));  // a project outlives its user with its texts
+
+  // More texts than a record gathers at once: every project keeps its own title.
+  QJsonArray many;
+  for (int i = 0; i < 100; ++i)
+    many.append(QJsonObject{{"id", i}, {"title", QStringLiteral("Project %1").arg(i)}});
+  const auto busy = decode(QJsonObject{
+      {"name", "Ann Lee"}, {"description", "Designer"}, {"open_bookings", many}, {"skills", "Logo"}});
+  ASSERT_TRUE(busy->openBookings.has_value());
+  ASSERT_EQ(busy->openBookings->size(), 100);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(busy->openBookings->at(i)->title, QStringLiteral("Project %1").arg(i));
+  EXPECT_EQ(busy->userSkills, QString("Logo"));  // after the projects' titles in the reply
+  EXPECT_EQ(busy->searchString, QString("DesignerLogoAnn Lee"));
 
   const auto empty = user(R"({"open_bookings":[]})");
   ASSERT_TRUE(empty->openBookings.has_value());

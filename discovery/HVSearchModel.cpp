@@ -43,8 +43,6 @@ void prefetch(const HVUser* user, T HVUser::*... fields) {
 // user; their order is the order of the signed and real values they stand for.
 using SortKeys = std::array<std::uint64_t, 5>;
 
-constexpr std::int64_t kAfterAll = std::numeric_limits<std::int64_t>::max();
-
 std::uint64_t orderedBits(std::int64_t value) {
   return static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63);
 }
@@ -61,18 +59,20 @@ SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t
     // Identifiers compare as 32-bit signed integers; 0 matches the search's category.
     k[0] = static_cast<std::int32_t>(user.userCategoryID) == settings.settingsCategory->categoryID ? 0 : 1;
   }
-  // Minus the number of open projects (demander searches); no list after all.
+  // Minus the number of open projects (demander searches); no list after all (after an empty
+  // one), kept next to the counts so that few bytes tell them apart.
   k[1] = orderedBits(settings.resultsType != SearchSettings::kDemanders ? std::int64_t{0}
                      : user.openBookings ? -static_cast<std::int64_t>(user.openBookings->size())
-                                         : kAfterAll);
+                                         : std::int64_t{1});
   if (settings.settingsSchool) {
     k[2] = static_cast<std::int32_t>(user.userSchoolID) ==
                    static_cast<std::int32_t>(settings.settingsSchool->schoolID)
                ? 0
                : 1;
   }
-  // Minus the keyword hits; no count after all.
-  k[3] = orderedBits(user.searchIncidences ? -static_cast<std::int64_t>(*user.searchIncidences) : kAfterAll);
+  // Minus the keyword hits; no count after all (after minus any 32-bit count).
+  k[3] = orderedBits(user.searchIncidences ? -static_cast<std::int64_t>(*user.searchIncidences)
+                                           : (std::int64_t{1} << 31) + 1);
   double chosen = 0;  // the picked key, turned so that smaller is first
   switch (sortType) {
     case kSortExperience:  // fewest years first
@@ -93,29 +93,28 @@ SortKeys keysOf(const HVUser& user, const SearchSettings& settings, std::int32_t
 }
 
 // The places 0..n-1 of `keys` in the keys' order, equal keys in place order: a stable sort by
-// one byte at a time from the least significant, skipping the bytes that all keys share (most of
-// them: a search orders by few distinct values).
+// one byte at a time from the least significant, of each key less the least of its kind, skipping
+// the bytes that are 0 in all of them (most: a search orders by few distinct values).
 std::vector<std::uint32_t> orderOf(const std::vector<SortKeys>& keys) {
   const std::size_t count = keys.size();
   std::vector<std::uint32_t> order(count), spare(count);
   std::iota(order.begin(), order.end(), 0u);
   if (count < 2) return order;
-  SortKeys any{}, all{};
-  all.fill(~std::uint64_t{0});
+  SortKeys least = keys.front(), spread{};
   for (const SortKeys& k : keys) {
-    for (std::size_t w = 0; w < k.size(); ++w) {
-      any[w] |= k[w];
-      all[w] &= k[w];
-    }
+    for (std::size_t w = 0; w < k.size(); ++w) least[w] = std::min(least[w], k[w]);
+  }
+  for (const SortKeys& k : keys) {
+    for (std::size_t w = 0; w < k.size(); ++w) spread[w] |= k[w] - least[w];
   }
   for (std::size_t w = std::tuple_size_v<SortKeys>; w-- > 0;) {
-    const std::uint64_t varying = any[w] ^ all[w];
     for (int shift = 0; shift < 64; shift += 8) {
-      if (((varying >> shift) & 0xFF) == 0) continue;
+      if (((spread[w] >> shift) & 0xFF) == 0) continue;
+      const auto byteOf = [&, w, shift](const SortKeys& k) { return ((k[w] - least[w]) >> shift) & 0xFF; };
       std::array<std::uint32_t, 257> start{};
-      for (const SortKeys& k : keys) ++start[((k[w] >> shift) & 0xFF) + 1];
+      for (const SortKeys& k : keys) ++start[byteOf(k) + 1];
       for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-      for (const std::uint32_t i : order) spare[start[(keys[i][w] >> shift) & 0xFF]++] = i;
+      for (const std::uint32_t i : order) spare[start[byteOf(keys[i])]++] = i;
       order.swap(spare);
     }
   }

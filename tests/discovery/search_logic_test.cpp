@@ -245,7 +245,8 @@ TEST(SearchOrdering, ManyUsersInTheOrderOfTheirKeys) {
         user->userCategoryID = pick(3) == 0 ? 5 : (pick(2) ? -7 : std::int64_t{5} + (std::int64_t{1} << 32));
         user->userSchoolID = pick(2) ? 9 : 10;
         if (pick(4)) user->openBookings = QList<std::shared_ptr<HVBooking>>(pick(4));
-        if (pick(3)) user->searchIncidences = pick(3);
+        const int hits[] = {0, 1, 2, 2, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+        if (pick(3)) user->searchIncidences = hits[pick(std::size(hits))];
         if (pick(5)) user->distanceFrom = pick(2) ? pick(40) : pick(3000);
         user->numberOfYearsInIndustry = reals[pick(std::size(reals))];
         user->hourlyRate = pick(2) ? pick(300) : -pick(300);

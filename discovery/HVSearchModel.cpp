@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QStringMatcher>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +18,7 @@
 #include "discovery/SearchSettings.h"
 #include "platform/Geodesic.h"
 #include "platform/HttpTransport.h"
+#include "platform/TextMatcher.h"
 #include "platform/VectorState.h"
 
 namespace HVSearch {
@@ -135,9 +135,9 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
       viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
              : halvery::GeodesicOrigin(0, 0);
   // Each tag prepared once for all the users.
-  std::vector<QStringMatcher> tags;
+  std::vector<halvery::TextMatcher> tags;
   for (const QString& tag : settings.tags) {
-    if (!tag.isEmpty()) tags.emplace_back(tag, Qt::CaseSensitive);
+    if (!tag.isEmpty()) tags.emplace_back(tag);
   }
   // One pass, each record asked for a few users ahead: a large reply's records have left the
   // caches by now, and the work per user is long enough to cover the wait.
@@ -150,7 +150,12 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
       __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
     HVUser* const user = list[i].get();
     if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
-    if (user->isProvider) user->setSearchIncidences(tags);
+    if (user->isProvider) {
+      // The keywords that occur in the search text, as HVUser::setSearchIncidences counts them.
+      int hits = 0;
+      for (const halvery::TextMatcher& tag : tags) hits += tag.occursIn(user->searchString) ? 1 : 0;
+      user->searchIncidences = hits;
+    }
     measure(*user, from);
     if (kept != i) list[kept] = std::move(list[i]);
     ++kept;

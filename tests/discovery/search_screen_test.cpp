@@ -404,27 +404,21 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
   auto* tutorial = dynamic_cast<HVTutorialScreen*>(fixture->navigationController->topViewController());
   ASSERT_NE(tutorial, nullptr);
   EXPECT_EQ(fixture->navigationController->viewControllers().size(), 3);
+  const auto screenOnTop = [&] {
+    return halvery_test::waitUntil(
+        [&] {
+          return fixture->navigationController->topViewController() ==
+                 static_cast<halvery::ViewController*>(screen);
+        },
+        kTimeoutMs);
+  };
   screen->tutorialViewControllerFinished(fixture->navigationController->topViewController());
-  halvery_test::waitUntil(
-      [&] {
-        return fixture->navigationController->topViewController() ==
-               static_cast<halvery::ViewController*>(screen);
-      },
-      kTimeoutMs);
-  ASSERT_EQ(fixture->navigationController->topViewController(),
-            static_cast<halvery::ViewController*>(screen));
+  ASSERT_TRUE(screenOnTop());
   EXPECT_TRUE(fixture->defaults.boolForKey(MainViewController::kHasViewedTutorialKey));
   // A later sign-in just closes the sign-in screen.
   screen->menuLoginPressed(screen->homeMenu());
   screen->loginViewControllerFinishedLogin();
-  halvery_test::waitUntil(
-      [&] {
-        return fixture->navigationController->topViewController() ==
-               static_cast<halvery::ViewController*>(screen);
-      },
-      kTimeoutMs);
-  ASSERT_EQ(fixture->navigationController->topViewController(),
-            static_cast<halvery::ViewController*>(screen));
+  ASSERT_TRUE(screenOnTop());
 
   // The "Map" tile of another screen brings the map back on appearing.
   ASSERT_TRUE(screen->isListShown());

@@ -112,21 +112,34 @@ double threadMilliseconds() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// A search of `users` users: the reply, two keywords over every kind of user, and
+// a signed-in viewer to measure distances from.
+struct SearchInput {
+  explicit SearchInput(int users)
+      : settings(SearchSettings::initWithCategory(nullptr, nullptr, {"logo", "design"},
+                                                  SearchSettings::kAllLocations,
+                                                  SearchSettings::kProvidersAndDemanders)),
+        viewer(HVUser::initWithDictionary(QJsonObject{{"id", 1}, {"latitude", 40.7}, {"longitude", -74.0}})) {
+    result.statusCode = 200;
+    result.body = makeReply(users);
+    // As the network transport hands a body over: with room after its bytes.
+    result.body.reserve(result.body.size() + halvery::kBodySpareBytes);
+  }
+  halvery::HttpResult result;
+  std::shared_ptr<const SearchSettings> settings;
+  std::shared_ptr<HVUser> viewer;
+};
+
 // The whole pipeline of the app from the reply's bytes to the map's markers:
 // decoding, filter, distances, ordering and marker placement, each iteration
 // after a repaint, as in the app. Beside it, in the same iterations (so under
 // the same machine load), the bare parse of the same bytes by QJsonDocument and
 // by simdjson; the ratios are of the medians of this thread's CPU time.
 void BM_SearchPipeline(benchmark::State& state) {
-  halvery::HttpResult result;
-  result.statusCode = 200;
-  result.body = makeReply(static_cast<int>(state.range(0)));
-  // As the network transport hands a body over: with room after its bytes.
-  result.body.reserve(result.body.size() + halvery::kBodySpareBytes);
-  const auto settings =
-      SearchSettings::initWithCategory(nullptr, nullptr, {"logo", "design"}, SearchSettings::kAllLocations,
-                                       SearchSettings::kProvidersAndDemanders);
-  auto viewer = HVUser::initWithDictionary(QJsonObject{{"id", 1}, {"latitude", 40.7}, {"longitude", -74.0}});
+  const SearchInput input(static_cast<int>(state.range(0)));
+  const halvery::HttpResult& result = input.result;
+  const auto& settings = input.settings;
+  const auto& viewer = input.viewer;
   simdjson::dom::parser simdjsonParser;
   const simdjson::padded_string padded(result.body.constData(), static_cast<std::size_t>(result.body.size()));
   std::vector<double> pipeline, qtParse, simdjsonParse;
@@ -180,14 +193,10 @@ BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(bench
 // freeing the results, each the median of this thread's CPU time over the
 // iterations (each after a repaint, as in the app).
 void BM_SearchStages(benchmark::State& state) {
-  halvery::HttpResult result;
-  result.statusCode = 200;
-  result.body = makeReply(static_cast<int>(state.range(0)));
-  result.body.reserve(result.body.size() + halvery::kBodySpareBytes);
-  const auto settings =
-      SearchSettings::initWithCategory(nullptr, nullptr, {"logo", "design"}, SearchSettings::kAllLocations,
-                                       SearchSettings::kProvidersAndDemanders);
-  auto viewer = HVUser::initWithDictionary(QJsonObject{{"id", 1}, {"latitude", 40.7}, {"longitude", -74.0}});
+  const SearchInput input(static_cast<int>(state.range(0)));
+  const halvery::HttpResult& result = input.result;
+  const auto& settings = input.settings;
+  const auto& viewer = input.viewer;
   enum Stage { kDecode, kFilter, kOrder, kMarkers, kFree, kStages };
   static constexpr const char* kNames[kStages] = {"decode_ms", "filter_ms", "order_ms", "markers_ms",
                                                   "free_ms"};

@@ -2,15 +2,14 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStringMatcher>
 
 #include "app/HVBooking.h"
 #include "app/HVRecordFields.h"
 #include "platform/Geodesic.h"
 #include "platform/Json.h"
+#include "platform/TextMatcher.h"
 
 #include <array>
-#include <cmath>
 #include <vector>
 
 namespace json = halvery::json;
@@ -144,18 +143,16 @@ std::shared_ptr<HVUser> HVUser::initWithDictionary(const QJsonObject& d) {
 }
 
 void HVUser::setSearchIncidencesWithTags(const QStringList& tags) {
-  std::vector<QStringMatcher> matchers;
+  std::vector<halvery::TextMatcher> matchers;
   for (const QString& tag : tags) {
-    if (!tag.isEmpty()) matchers.emplace_back(tag, Qt::CaseSensitive);
+    if (!tag.isEmpty()) matchers.emplace_back(tag);
   }
   setSearchIncidences(matchers);
 }
 
-void HVUser::setSearchIncidences(std::span<const QStringMatcher> tags) {
+void HVUser::setSearchIncidences(std::span<const halvery::TextMatcher> tags) {
   int hits = 0;
-  for (const QStringMatcher& tag : tags) {
-    if (tag.indexIn(searchString) >= 0) ++hits;
-  }
+  for (const halvery::TextMatcher& tag : tags) hits += tag.occursIn(searchString) ? 1 : 0;
   searchIncidences = hits;
 }
 
@@ -164,12 +161,7 @@ void HVUser::setDistanceFromWithUser(const HVUser& viewer) {
 }
 
 void HVUser::setDistanceFrom(const halvery::GeodesicOrigin& viewer) {
-  const double metres = viewer.distanceTo(userLatitude, userLongitude);
-  if (std::isnan(metres)) {
-    distanceFrom.reset();
-    return;
-  }
-  distanceFrom = milesFromMetres(metres);
+  distanceFrom = viewer.wholeDistanceTo(userLatitude, userLongitude, &milesFromMetres);
 }
 
 int HVUser::milesFromMetres(double metres) {

@@ -18,11 +18,11 @@
 #include <span>
 
 class QJsonObject;
-class QStringMatcher;
 class HVBooking;
 namespace halvery {
 class GeodesicOrigin;
-}
+class TextMatcher;
+}  // namespace halvery
 
 class HVUser {
  public:
@@ -78,7 +78,7 @@ class HVUser {
   // a keyword listed twice counts twice, an empty one never).
   void setSearchIncidencesWithTags(const QStringList& tags);
   // The same with the tags prepared once for many users, empty tags left out.
-  void setSearchIncidences(std::span<const QStringMatcher> tags);
+  void setSearchIncidences(std::span<const halvery::TextMatcher> tags);
   // Whole miles between the viewer's position and this user's; stays absent when
   // either position is not a valid coordinate.
   void setDistanceFromWithUser(const HVUser& viewer);

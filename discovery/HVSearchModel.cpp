@@ -121,12 +121,6 @@ std::vector<std::uint32_t> orderOf(const std::vector<SortKeys>& keys) {
   return order;
 }
 
-// The user's whole miles from `from`, as HVUser::setDistanceFrom gives them, with the
-// iteration cut short once the miles are certain.
-void measure(HVUser& user, const halvery::GeodesicOrigin& from) {
-  user.distanceFrom = from.wholeDistanceTo(user.userLatitude, user.userLongitude, &HVUser::milesFromMetres);
-}
-
 }  // namespace
 
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer) {
@@ -150,13 +144,8 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
       __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
     HVUser* const user = list[i].get();
     if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
-    if (user->isProvider) {
-      // The keywords that occur in the search text, as HVUser::setSearchIncidences counts them.
-      int hits = 0;
-      for (const halvery::TextMatcher& tag : tags) hits += tag.occursIn(user->searchString) ? 1 : 0;
-      user->searchIncidences = hits;
-    }
-    measure(*user, from);
+    if (user->isProvider) user->setSearchIncidences(tags);
+    user->setDistanceFrom(from);
     if (kept != i) list[kept] = std::move(list[i]);
     ++kept;
   }
@@ -276,5 +265,5 @@ void HVSearchModel::measureDistancesFrom(const HVUser* viewer) {
   const halvery::GeodesicOrigin from =
       viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
              : halvery::GeodesicOrigin(0, 0);
-  for (const auto& user : searchResults_) HVSearch::measure(*user, from);
+  for (const auto& user : searchResults_) user->setDistanceFrom(from);
 }

@@ -35,20 +35,6 @@ const std::string kOpenBookingsSql =
     " FROM projects p WHERE p.demander_id = ? AND p.posted = 1 AND p.provider_id IS NULL "
     "AND p.completed = 0 AND p.rejected = 0 ORDER BY p.created_at DESC, p.id DESC";
 
-namespace {
-
-json orNull(const std::optional<std::string>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-json orNull(const std::optional<double>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-json orNull(const std::optional<std::int64_t>& value) {
-  return value ? json(*value) : json(nullptr);
-}
-
-}  // namespace
-
 std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path) {
   if (!path || path->empty()) return {};
   return baseUrl + *path;
@@ -84,51 +70,6 @@ const char* badgeName(std::int64_t paidCents) {
   return nullptr;
 }
 
-json badgeFor(std::int64_t paidCents) {
-  const char* badge = badgeName(paidCents);
-  return badge ? json(badge) : json(nullptr);
-}
-
-json userFromRow(const Query& q, int c, UserView view, const std::string& baseUrl) {
-  json u;
-  u["id"] = q.integer(c + 0);
-  u["name"] = q.text(c + 1);
-  u["is_provider"] = q.integer(c + 3) != 0;
-  u["location_mode"] = q.text(c + 4);
-  u["latitude"] = q.real(c + 5);
-  u["longitude"] = q.real(c + 6);
-  u["user_city"] = q.text(c + 7);
-  u["state"] = q.text(c + 8);
-  u["zip"] = q.text(c + 9);
-  u["description"] = orNull(q.optText(c + 10));
-  u["summary"] = orNull(q.optText(c + 11));
-  u["experience"] = orNull(q.optText(c + 12));
-  u["skills"] = orNull(q.optText(c + 13));
-  u["portfolio"] = orNull(q.optText(c + 14));
-  u["hourly_rate"] = q.integer(c + 15);
-  u["years_in_industry"] = q.integer(c + 16);
-  u["school_id"] = orNull(q.optInteger(c + 17));
-  u["school_name"] = orNull(q.optText(c + 18));
-  u["category_id"] = orNull(q.optInteger(c + 19));
-  u["company_name"] = orNull(q.optText(c + 20));
-  u["company_description"] = orNull(q.optText(c + 21));
-  auto avatar = q.optText(c + 22);
-  auto video = q.optText(c + 23);
-  u["avatar_url"] = avatar ? json(mediaUrl(baseUrl, avatar)) : json(nullptr);
-  u["video_url"] = video ? json(mediaUrl(baseUrl, video)) : json(nullptr);
-  u["linkedin_id"] = orNull(q.optText(c + 25));
-  if (view == UserView::Own) {
-    u["email"] = q.text(c + 2);  // nobody else sees a user's e-mail address
-    u["device_token"] = orNull(q.optText(c + 24));
-    u["stripe_customer_id"] = orNull(q.optText(c + 26));
-    u["stripe_recipient_id"] = orNull(q.optText(c + 27));
-  }
-  u["rate_provider"] = q.integer(c + 28);
-  u["rate_demander"] = q.integer(c + 29);
-  u["badge"] = badgeFor(q.integer(c + 30));
-  return u;
-}
-
 json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl) {
   std::string sql = std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id = ?";
   auto q = db.query(sql, userId);
@@ -143,44 +84,6 @@ json openBookings(Connection& db, std::int64_t demanderId) {
   auto q = db.query(kOpenBookingsSql, demanderId);
   while (q.next()) list.push_back(bookingFromRow(q, 0));
   return list;
-}
-
-json bookingFromRow(const Query& q, int c) {
-  json b;
-  bool accepted = q.integer(c + 9) != 0, rejected = q.integer(c + 10) != 0,
-       completed = q.integer(c + 11) != 0;
-  bool hasProvider = !q.isNull(c + 21);
-  b["id"] = q.integer(c + 0);
-  b["title"] = q.text(c + 1);
-  b["description"] = q.text(c + 2);
-  b["budget"] = q.integer(c + 3);
-  b["due_date"] = orNull(q.optReal(c + 4));
-  b["created_at"] = q.real(c + 5);
-  b["latitude"] = q.real(c + 6);
-  b["longitude"] = q.real(c + 7);
-  b["ica_sent"] = q.integer(c + 8) != 0;
-  b["accepted"] = accepted;
-  b["rejected"] = rejected;
-  b["completed"] = completed;
-  b["confirmed"] = q.integer(c + 12) != 0;
-  b["paid"] = q.integer(c + 13) != 0;
-  b["date_paid"] = orNull(q.optReal(c + 14));
-  b["rate_provider"] = q.integer(c + 15);
-  b["rate_demander"] = q.integer(c + 16);
-  b["review_provider"] = orNull(q.optText(c + 17));
-  b["review_demander"] = orNull(q.optText(c + 18));
-  b["date_reviewed_provider"] = orNull(q.optReal(c + 19));
-  b["date_reviewed_demander"] = orNull(q.optReal(c + 20));
-  b["skills"] = orNull(q.optText(c + 23));
-  b["zip"] = orNull(q.optText(c + 24));
-  b["category_id"] = orNull(q.optInteger(c + 25));
-  const char* status = rejected      ? "rejected"
-                       : completed   ? "completed"
-                       : accepted    ? "accepted"
-                       : hasProvider ? "pending"
-                                     : "open";
-  b["status"] = status;
-  return b;
 }
 
 json bookingDict(Connection& db, std::int64_t projectId) {
@@ -399,8 +302,13 @@ void writeBooking(JsonText& out, const Query& q, int c) {
   out.endObject();
 }
 
-void writePublicUser(JsonText& out, Connection& db, const Query& q, int c, const std::string& baseUrl) {
+namespace {
+
+// One user's dictionary; a demander's with the open projects when `openProjectsFrom` is given.
+void writeUser(JsonText& out, const Query& q, int c, UserView view, const std::string& baseUrl,
+               Connection* openProjectsFrom) {
   const bool provider = q.integer(c + 3) != 0;
+  const bool own = view == UserView::Own;
   out.beginObject();
   media(out.key("avatar_url"), q, c + 22, baseUrl);
   const char* badge = badgeName(q.integer(c + 30));
@@ -413,6 +321,8 @@ void writePublicUser(JsonText& out, Connection& db, const Query& q, int c, const
   optText(out.key("company_description"), q, c + 21);
   optText(out.key("company_name"), q, c + 20);
   optText(out.key("description"), q, c + 10);
+  if (own) optText(out.key("device_token"), q, c + 24);
+  if (own) out.key("email").string(q.textView(c + 2));  // nobody else sees a user's e-mail address
   optText(out.key("experience"), q, c + 12);
   out.key("hourly_rate").integer(q.integer(c + 15));
   out.key("id").integer(q.integer(c + 0));
@@ -422,9 +332,9 @@ void writePublicUser(JsonText& out, Connection& db, const Query& q, int c, const
   out.key("location_mode").string(q.textView(c + 4));
   out.key("longitude").real(q.real(c + 6));
   out.key("name").string(q.textView(c + 1));
-  if (!provider) {
+  if (openProjectsFrom && !provider) {
     out.key("open_bookings").beginArray();
-    auto bookings = db.query(kOpenBookingsSql, q.integer(c + 0));
+    auto bookings = openProjectsFrom->query(kOpenBookingsSql, q.integer(c + 0));
     while (bookings.next()) writeBooking(out, bookings, 0);
     out.endArray();
   }
@@ -435,12 +345,35 @@ void writePublicUser(JsonText& out, Connection& db, const Query& q, int c, const
   optText(out.key("school_name"), q, c + 18);
   optText(out.key("skills"), q, c + 13);
   out.key("state").string(q.textView(c + 8));
+  if (own) optText(out.key("stripe_customer_id"), q, c + 26);
+  if (own) optText(out.key("stripe_recipient_id"), q, c + 27);
   optText(out.key("summary"), q, c + 11);
   out.key("user_city").string(q.textView(c + 7));
   media(out.key("video_url"), q, c + 23, baseUrl);
   out.key("years_in_industry").integer(q.integer(c + 16));
   out.key("zip").string(q.textView(c + 9));
   out.endObject();
+}
+
+}  // namespace
+
+void writePublicUser(JsonText& out, Connection& db, const Query& q, int c, const std::string& baseUrl) {
+  writeUser(out, q, c, UserView::Public, baseUrl, &db);
+}
+
+// The dictionaries are the text writers' output read back, so that each record is written by one piece.
+json userFromRow(const Query& q, int c, UserView view, const std::string& baseUrl) {
+  std::string text;
+  JsonText out(text);
+  writeUser(out, q, c, view, baseUrl, nullptr);
+  return json::parse(text);
+}
+
+json bookingFromRow(const Query& q, int c) {
+  std::string text;
+  JsonText out(text);
+  writeBooking(out, q, c);
+  return json::parse(text);
 }
 
 }  // namespace hvb

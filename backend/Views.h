@@ -25,7 +25,7 @@ enum class UserView {
 // Builds the user dictionary from a row selected with kUserColumns starting at column `first`.
 nlohmann::json userFromRow(const Query& q, int first, UserView view, const std::string& baseUrl);
 // The same dictionary as userFromRow's public view (a demander's with the open projects), written straight
-// as text: for long lists. The two must stay in step; the search tests compare them byte for byte.
+// as text: for long lists. userFromRow reads this writer's text back, so the two cannot part.
 void writePublicUser(JsonText& out, Connection& db, const Query& q, int first, const std::string& baseUrl);
 // The dictionary of one user, or null when there is none.
 nlohmann::json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl);
@@ -33,7 +33,7 @@ nlohmann::json userDict(Connection& db, std::int64_t userId, UserView view, cons
 nlohmann::json openBookings(Connection& db, std::int64_t demanderId);
 
 nlohmann::json bookingFromRow(const Query& q, int first);
-// bookingFromRow's dictionary written straight as text.
+// bookingFromRow's dictionary written straight as text (bookingFromRow reads it back).
 void writeBooking(JsonText& out, const Query& q, int first);
 nlohmann::json bookingDict(Connection& db, std::int64_t projectId);
 // {provider, demander, booking, applicants}; the viewer's own entry carries its payment identifiers, which
@@ -51,9 +51,7 @@ nlohmann::json categoriesList(Connection& db);
 nlohmann::json signInPayload(Connection& db, std::int64_t userId, const std::string& token,
                              const std::string& baseUrl);
 
-// "blue", "bronze", "silver", "gold" by the money paid through the user's projects, or null.
-nlohmann::json badgeFor(std::int64_t paidCents);
-// The badge's name, or null below the first.
+// "blue", "bronze", "silver", "gold" by the money paid through the user's projects; null below the first.
 const char* badgeName(std::int64_t paidCents);
 
 std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path);

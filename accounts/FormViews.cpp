@@ -11,6 +11,7 @@
 #include "platform/BundleImage.h"
 #include "platform/Fonts.h"
 #include "platform/FormTextField.h"
+#include "platform/IconButton.h"
 #include "platform/Keyboard.h"
 #include "platform/KeyboardToolbar.h"
 #include "platform/ScrollView.h"
@@ -68,16 +69,8 @@ halvery::ScrollView* makeFormScrollView(QWidget* container, const QRect& frame) 
 }
 
 QPushButton* makeBackButton(QWidget* screen) {
-  auto* button = new QPushButton(screen);
-  button->setGeometry(5, 22, 40, 40);
-  button->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
-  button->setIconSize(QSize(40, 40));
-  button->setFlat(true);
-  button->setFocusPolicy(Qt::NoFocus);
-  button->setCursor(Qt::PointingHandCursor);
-  button->setAccessibleName(QStringLiteral("Back"));
-  button->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
-  return button;
+  return halvery::makeIconButton(screen, QStringLiteral("Back-Button"), QStringLiteral("Back"),
+                                 QRect(5, 22, 40, 40));
 }
 
 QWidget* addSchoolSelector(HVContext& context, QWidget* screen, const QRect& frame,

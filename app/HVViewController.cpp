@@ -11,6 +11,7 @@
 #include "platform/ActivityIndicatorView.h"
 #include "platform/AlertView.h"
 #include "platform/BundleImage.h"
+#include "platform/IconButton.h"
 #include "platform/Log.h"
 #include "platform/MapView.h"
 #include "platform/NavigationController.h"
@@ -145,13 +146,8 @@ void HVViewController::layoutHomeMenu() {
     m_homeMenu->showLogin();
   }
 
-  m_menuIcon = new QPushButton(m_menuScrollView->contentView());
-  m_menuIcon->setGeometry(5, 25, 40, 40);
-  m_menuIcon->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Menu-Icon"), QSize(40, 40))));
-  m_menuIcon->setIconSize(QSize(40, 40));
-  m_menuIcon->setFlat(true);
-  m_menuIcon->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
-  m_menuIcon->setAccessibleName(QStringLiteral("Menu"));
+  m_menuIcon = halvery::makeIconButton(m_menuScrollView->contentView(), QStringLiteral("Menu-Icon"),
+                                       QStringLiteral("Menu"), QRect(5, 25, 40, 40));
   connect(m_menuIcon, &QPushButton::clicked, this, [this] { menuIconPressed(); });
   m_menuScrollView->trackDragsOn(m_menuIcon);
   m_menuScrollView->show();

@@ -15,6 +15,7 @@
 #include "platform/AlertView.h"
 #include "platform/BundleImage.h"
 #include "platform/Fonts.h"
+#include "platform/IconButton.h"
 #include "platform/ImageView.h"
 #include "platform/Json.h"
 #include "platform/Storyboard.h"
@@ -85,14 +86,7 @@ void HVSchoolSelector::registerInStoryboard(halvery::Storyboard& storyboard) {
 }
 
 void HVSchoolSelector::build() {
-  m_backButton = new QPushButton(this);
-  m_backButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
-  m_backButton->setIconSize(QSize(40, 40));
-  m_backButton->setFlat(true);
-  m_backButton->setFocusPolicy(Qt::NoFocus);
-  m_backButton->setCursor(Qt::PointingHandCursor);
-  m_backButton->setAccessibleName(QStringLiteral("Back"));
-  m_backButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+  m_backButton = halvery::makeIconButton(this, QStringLiteral("Back-Button"), QStringLiteral("Back"));
   connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
 
   m_titleLabel = new QLabel(QStringLiteral("Search for Your School"), this);

@@ -12,9 +12,9 @@
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
 #include "platform/AlertView.h"
-#include "platform/BundleImage.h"
 #include "platform/DateFunctions.h"
 #include "platform/Fonts.h"
+#include "platform/IconButton.h"
 #include "platform/ImageView.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
@@ -77,14 +77,8 @@ void HVApplicantsViewController::buildScene() {
   m_titleLabel->setAlignment(Qt::AlignCenter);
   m_titleLabel->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
 
-  m_backButton = new QPushButton(this);
-  m_backButton->setGeometry(5, 25, 40, 40);
-  m_backButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
-  m_backButton->setIconSize(QSize(40, 40));
-  m_backButton->setFlat(true);
-  m_backButton->setCursor(Qt::PointingHandCursor);
-  m_backButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-  m_backButton->setAccessibleName(QStringLiteral("Back"));
+  m_backButton = halvery::makeIconButton(this, QStringLiteral("Back-Button"), QStringLiteral("Back"),
+                                         QRect(5, 25, 40, 40));
   connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
 
   m_descriptionContainer = new QWidget(this);

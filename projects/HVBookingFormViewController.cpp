@@ -12,12 +12,12 @@
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
 #include "platform/Animations.h"
-#include "platform/BundleImage.h"
 #include "platform/CardPaymentClient.h"
 #include "platform/DateFunctions.h"
 #include "platform/DatePicker.h"
 #include "platform/Fonts.h"
 #include "platform/FormTextField.h"
+#include "platform/IconButton.h"
 #include "platform/ImageView.h"
 #include "platform/Keyboard.h"
 #include "platform/KeyboardToolbar.h"
@@ -59,14 +59,8 @@ void HVBookingFormViewController::viewDidLoad() {
   m_titleLabel->setFont(halvery::appFont(0, 20));
   m_titleLabel->setStyleSheet(QStringLiteral("color:#1f2a24;"));
 
-  m_backButton = new QPushButton(this);
-  m_backButton->setGeometry(5, 22, 40, 40);
-  m_backButton->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("Back-Button"), QSize(40, 40))));
-  m_backButton->setIconSize(QSize(40, 40));
-  m_backButton->setFocusPolicy(Qt::NoFocus);
-  m_backButton->setCursor(Qt::PointingHandCursor);
-  m_backButton->setAccessibleName(QStringLiteral("Back"));
-  m_backButton->setStyleSheet(QStringLiteral("QPushButton { background:transparent; border:none; }"));
+  m_backButton = halvery::makeIconButton(this, QStringLiteral("Back-Button"), QStringLiteral("Back"),
+                                         QRect(5, 22, 40, 40));
   connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
 
   m_toolbar = new halvery::KeyboardToolbar(this);

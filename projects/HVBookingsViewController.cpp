@@ -12,9 +12,9 @@
 #include "app/HVUser.h"
 #include "platform/AlertView.h"
 #include "platform/AttributedText.h"
-#include "platform/BundleImage.h"
 #include "platform/DateFunctions.h"
 #include "platform/Fonts.h"
+#include "platform/IconButton.h"
 #include "platform/ImageView.h"
 #include "platform/NavigationController.h"
 #include "platform/ScrollView.h"
@@ -117,20 +117,10 @@ void HVBookingsViewController::buildScene() {
   m_bookingsTableView->didSelectRow = [](halvery::TableView*, int) {};
   halvery::setViewAlpha(m_bookingsTableView, 0.0);
 
-  m_searchButton = new QPushButton(this);
-  m_searchButton->setGeometry(w - 45, 25, 40, 40);
-  m_backButton = new QPushButton(this);
-  m_backButton->setGeometry(5, 25, 40, 40);
-  const auto iconButton = [](QPushButton* button, const QString& image, const QString& name) {
-    button->setIcon(QIcon(halvery::bundlePixmap(image, QSize(40, 40))));
-    button->setIconSize(QSize(40, 40));
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-    button->setAccessibleName(name);
-  };
-  iconButton(m_searchButton, QStringLiteral("Search-Icon"), QStringLiteral("Search"));
-  iconButton(m_backButton, QStringLiteral("Back-Button"), QStringLiteral("Back"));
+  m_searchButton = halvery::makeIconButton(this, QStringLiteral("Search-Icon"), QStringLiteral("Search"),
+                                           QRect(w - 45, 25, 40, 40));
+  m_backButton = halvery::makeIconButton(this, QStringLiteral("Back-Button"), QStringLiteral("Back"),
+                                         QRect(5, 25, 40, 40));
   connect(m_searchButton, &QPushButton::clicked, this, [this] { searchPressed(); });
   connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
   halvery::setViewAlpha(m_backButton, 0.0);

@@ -153,7 +153,7 @@ void HVNetworkHandler::send(const QString& method, const QString& url, const HVP
                             completion(reply, errors);
                             return;
                           }
-                          self->m_lastRequestGotNoAnswer = result.statusCode == 0 && !result.error.isEmpty();
+                          self->m_lastRequestGotNoAnswer = result.gotNoAnswer();
                           completion(reply, errors);
                           if (self) self->m_lastRequestGotNoAnswer = false;
                         }));
@@ -170,7 +170,7 @@ HVTransportCompletion HVNetworkHandler::watchingForNoAnswer(const QUrl& url,
   QPointer<HVNetworkHandler> self(this);
   return [self, completion = std::move(completion)](const halvery::HttpResult& result) {
     completion(result);
-    if (self && result.statusCode == 0 && !result.error.isEmpty()) emit self->backendGotNoAnswer();
+    if (self && result.gotNoAnswer()) emit self->backendGotNoAnswer();
   };
 }
 

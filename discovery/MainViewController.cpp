@@ -385,7 +385,7 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
         // A reply of a search that a later one replaced would put stale results
         // (or stale errors) over the newer ones: only the latest search's counts.
         if (!self || !self->m_search.isLatest(ticket)) return;
-        const bool unanswered = result.statusCode == 0 && !result.error.isEmpty();
+        const bool unanswered = result.gotNoAnswer();
         // Any answer means the backend is back: the alert saying it could not be reached is stale.
         if (!unanswered && self->m_noAnswerAlert) self->m_noAnswerAlert->dismiss();
         QStringList errors;

@@ -25,6 +25,9 @@ struct HttpResult {
   QString error;
   int statusCode = 0;  // 0 when no HTTP answer arrived
   QByteArray body;     // with kBodySpareBytes free after it, from the network transport
+
+  // The server was not reached or did not answer (as against an answer that reports a failure).
+  bool gotNoAnswer() const { return statusCode == 0 && !error.isEmpty(); }
 };
 
 class HttpTransport {

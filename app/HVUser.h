@@ -26,16 +26,26 @@ class TextMatcher;
 
 class HVUser {
  public:
+  // The fields a search reads for every user come first, so that filtering, ordering and
+  // placing thousands of users touch the first lines of each record, not lines all over it.
   bool isProvider = false;
-  double userLatitude = 0;
-  double userLongitude = 0;
-  QString stripeCustomerID;
-  QString stripeRecipientID;
   std::int32_t hourlyRate = 0;
   std::int32_t numberOfDollarSigns = 0;  // price tier 0..5
   std::int32_t rating = 0;
   std::int32_t userID = 0;
   std::int32_t userBadge = 0;  // 0 none, 1 blue, 2 bronze, 3 silver, 4 gold
+  double userLatitude = 0;
+  double userLongitude = 0;
+  std::int64_t userCategoryID = 0;
+  std::int64_t userSchoolID = 0;
+  double numberOfYearsInIndustry = 0;
+  std::optional<int> distanceFrom;  // whole miles to the viewer
+  std::optional<int> searchIncidences;
+  QString searchString;
+  // The user's open projects; each refers back to this user as its demander without owning it.
+  std::optional<QList<std::shared_ptr<HVBooking>>> openBookings;
+  QString stripeCustomerID;
+  QString stripeRecipientID;
   QString userEmail;
   QString linkedInUserToken;
   QString fullName;
@@ -51,21 +61,13 @@ class HVUser {
   QString videoURL;
   QString userDescription;
   QString userSummary;
-  std::int64_t userCategoryID = 0;
-  std::int64_t userSchoolID = 0;
   QString userSchoolName;
   QString userExperience;
-  double numberOfYearsInIndustry = 0;
   QString userSkills;
   QString portfolioLink;
   QString userCity{QStringLiteral("")};
   QString userState{QStringLiteral("")};
   QString userZIP;
-  // The user's open projects; each refers back to this user as its demander without owning it.
-  std::optional<QList<std::shared_ptr<HVBooking>>> openBookings;
-  std::optional<int> distanceFrom;  // whole miles to the viewer
-  QString searchString;
-  std::optional<int> searchIncidences;
 
   HVUser();
   ~HVUser();

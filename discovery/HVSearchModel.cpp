@@ -139,7 +139,7 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
   const qsizetype count = users.size();
   qsizetype kept = 0;
   for (qsizetype i = 0; i < count; ++i) {
-    if (i + kAhead < count) prefetch(list[i + kAhead].get(), &HVUser::userLatitude, &HVUser::searchString);
+    if (i + kAhead < count) prefetch(list[i + kAhead].get(), &HVUser::userLatitude, &HVUser::openBookings);
     if (i + kAhead / 2 < count && list[i + kAhead / 2])
       __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
     HVUser* const user = list[i].get();

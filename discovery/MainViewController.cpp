@@ -448,7 +448,7 @@ void MainViewController::populateMapView(const QList<std::shared_ptr<HVUser>>& u
   // Placement and spreading are plain logic; the map markers follow them.
   const std::vector<HVMarkerPlacement> placements = SearchMarkers::placeMarkers(users);
   m_mapViewMarkers.reserve(placements.size());
-  for (const auto& placement : placements) addMarkerToMapWithUser(placement.user, placement.position);
+  for (const auto& placement : placements) addMarkerToMapWithUser(users[placement.user], placement.position);
 }
 
 void MainViewController::addMarkerToMapWithUser(const std::shared_ptr<HVUser>& user, HVCoordinate location) {

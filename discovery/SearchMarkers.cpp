@@ -126,13 +126,13 @@ std::vector<HVMarkerPlacement> placeMarkers(const QList<std::shared_ptr<HVUser>>
     if (i + kAhead / 2 < users.size() && users[i + kAhead / 2] && users[i + kAhead / 2]->openBookings) {
       __builtin_prefetch(users[i + kAhead / 2]->openBookings->constData());
     }
-    const std::shared_ptr<HVUser>& user = users[i];
+    const HVUser* const user = users[i].get();
     if (!user) continue;
-    markers.push_back({{user->userLatitude, user->userLongitude}, user, user->isProvider});
+    markers.push_back({{user->userLatitude, user->userLongitude}, i, user->isProvider});
     if (!user->openBookings) continue;
     for (const auto& booking : *user->openBookings) {
       if (!booking || booking->latitude + booking->longitude == 0.0) continue;  // no position
-      markers.push_back({{booking->latitude, booking->longitude}, user, user->isProvider});
+      markers.push_back({{booking->latitude, booking->longitude}, i, user->isProvider});
     }
   }
   mutateCoordinatesOfClashingAnnotations(markers);

@@ -19,11 +19,13 @@ struct HVCoordinate {
 };
 
 // One marker as the search screen places it: the position after spreading,
-// the user it belongs to (a project's marker belongs to its demander) and the
-// kind, which picks the icon and the toggle that hides it.
+// the user it belongs to (a project's marker belongs to its demander) as its
+// place in the list the markers were placed for, and the kind, which picks the
+// icon and the toggle that hides it. An index, not a reference: placing and
+// dropping markers for thousands of users then touches no user's record count.
 struct HVMarkerPlacement {
   HVCoordinate position;
-  std::shared_ptr<HVUser> user;
+  qsizetype user = -1;
   bool isProvider = false;
 };
 

@@ -38,7 +38,7 @@ Polar polar(HVCoordinate a, HVCoordinate b) {
 
 std::vector<HVMarkerPlacement> at(std::initializer_list<HVCoordinate> positions) {
   std::vector<HVMarkerPlacement> markers;
-  for (const auto& p : positions) markers.push_back({p, nullptr, true});
+  for (const auto& p : positions) markers.push_back({p, -1, true});
   return markers;
 }
 
@@ -54,12 +54,12 @@ TEST(MarkerPlacement, OneMarkerPerUserAndPerOpenProjectWithAPosition) {
   const auto markers = SearchMarkers::placeMarkers({demander, provider});
   ASSERT_EQ(markers.size(), 4u);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(markers[i].user, demander);
+    EXPECT_EQ(markers[i].user, 0);
     EXPECT_FALSE(markers[i].isProvider);
   }
   EXPECT_EQ(markers[1].position, (HVCoordinate{41.0, -73.0}));
   EXPECT_EQ(markers[2].position, (HVCoordinate{42.0, -72.0}));
-  EXPECT_EQ(markers[3].user, provider);
+  EXPECT_EQ(markers[3].user, 1);
   EXPECT_TRUE(markers[3].isProvider);
 }
 
@@ -79,7 +79,7 @@ TEST(MarkerSpreading, GroupsOnTheirCircle) {
     double distance;
   } cases[] = {{2, 3.0}, {3, 4.5}, {5, 7.5}};
   for (const auto& c : cases) {
-    std::vector<HVMarkerPlacement> markers(c.n, HVMarkerPlacement{p, nullptr, true});
+    std::vector<HVMarkerPlacement> markers(c.n, HVMarkerPlacement{p, -1, true});
     SearchMarkers::mutateCoordinatesOfClashingAnnotations(markers);
     for (std::size_t i = 0; i < c.n; ++i) {
       const Polar got = polar(p, markers[i].position);

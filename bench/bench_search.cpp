@@ -130,42 +130,45 @@ struct SearchInput {
   std::shared_ptr<HVUser> viewer;
 };
 
-// The whole pipeline of the app from the reply's bytes to the map's markers:
-// decoding, filter, distances, ordering and marker placement, each iteration
-// after a repaint, as in the app. Beside it, in the same iterations (so under
-// the same machine load), the bare parse of the same bytes by QJsonDocument and
-// by simdjson; the ratios are of the medians of this thread's CPU time.
+// One search of the app from the reply's bytes to the map's markers: decoding,
+// filter, distances, ordering and marker placement, after a repaint as in the
+// app. Returns this thread's CPU time in milliseconds.
+double searchMilliseconds(const SearchInput& input, std::size_t& markers) {
+  drawLikeTheApp();
+  const double start = threadMilliseconds();
+  {
+    HVSearchModel model;
+    model.sortResults(HVSearch::kSortDistance);
+    QStringList errors;
+    model.applyResult(model.beginSearch(input.settings), input.result, *input.settings, input.viewer.get(),
+                      errors);
+    const auto placed = SearchMarkers::placeMarkers(model.searchResults());
+    markers = placed.size();
+    benchmark::DoNotOptimize(placed.data());
+  }  // the results freed, as the next search's results free them in the app
+  return threadMilliseconds() - start;
+}
+
+// The whole pipeline (searchMilliseconds) beside, in the same iterations (so under
+// the same machine load), the bare parse of the same bytes by QJsonDocument and by
+// simdjson; the ratios are of the medians of this thread's CPU time.
 void BM_SearchPipeline(benchmark::State& state) {
   const SearchInput input(static_cast<int>(state.range(0)));
-  const halvery::HttpResult& result = input.result;
-  const auto& settings = input.settings;
-  const auto& viewer = input.viewer;
+  const QByteArray& body = input.result.body;
   simdjson::dom::parser simdjsonParser;
-  const simdjson::padded_string padded(result.body.constData(), static_cast<std::size_t>(result.body.size()));
+  const simdjson::padded_string padded(body.constData(), static_cast<std::size_t>(body.size()));
   std::vector<double> pipeline, qtParse, simdjsonParse;
   std::size_t markers = 0;
   for (auto _ : state) {
-    drawLikeTheApp();
-
-    double start = threadMilliseconds();
-    {
-      HVSearchModel model;
-      model.sortResults(HVSearch::kSortDistance);
-      QStringList errors;
-      model.applyResult(model.beginSearch(settings), result, *settings, viewer.get(), errors);
-      const auto placed = SearchMarkers::placeMarkers(model.searchResults());
-      markers = placed.size();
-      benchmark::DoNotOptimize(placed.data());
-    }  // the results freed, as the next search's results free them in the app
-    pipeline.push_back(threadMilliseconds() - start);
+    pipeline.push_back(searchMilliseconds(input, markers));
     state.SetIterationTime(pipeline.back() / 1000.0);
 
     // Each parse too starts where the app's work would: after a repaint, not
     // with the reply still in the caches from the pipeline.
     drawLikeTheApp();
-    start = threadMilliseconds();
+    double start = threadMilliseconds();
     {
-      QJsonDocument document = QJsonDocument::fromJson(result.body);
+      QJsonDocument document = QJsonDocument::fromJson(body);
       benchmark::DoNotOptimize(document);
     }
     qtParse.push_back(threadMilliseconds() - start);
@@ -184,9 +187,29 @@ void BM_SearchPipeline(benchmark::State& state) {
   state.counters["x_qt_parse"] = pipelineMs / medianOf(qtParse);
   state.counters["x_simdjson_parse"] = pipelineMs / medianOf(simdjsonParse);
   state.counters["markers"] = static_cast<double>(markers);
-  state.counters["reply_kB"] = static_cast<double>(result.body.size()) / 1000.0;
+  state.counters["reply_kB"] = static_cast<double>(body.size()) / 1000.0;
 }
 BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// How the pipeline grows from 1,000 to 10,000 users, both searched in the same
+// iterations: the two runs of BM_SearchPipeline are a while apart, and this
+// machine's memory speed can change between them (by 40%, as seen), which
+// their ratio would take for growth.
+void BM_SearchScaling(benchmark::State& state) {
+  const SearchInput small(1000);
+  const SearchInput large(10000);
+  std::vector<double> smallMs, largeMs;
+  std::size_t markers = 0;
+  for (auto _ : state) {
+    smallMs.push_back(searchMilliseconds(small, markers));
+    largeMs.push_back(searchMilliseconds(large, markers));
+    state.SetIterationTime((smallMs.back() + largeMs.back()) / 1000.0);
+  }
+  state.counters["pipeline_1000_ms"] = medianOf(smallMs);
+  state.counters["pipeline_10000_ms"] = medianOf(largeMs);
+  state.counters["x_1000_users"] = medianOf(largeMs) / medianOf(smallMs);
+}
+BENCHMARK(BM_SearchScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same pipeline taken apart, to show where its time goes: decoding, the
 // filter with keyword hits and distances, ordering, marker placement and
@@ -231,33 +254,38 @@ void BM_SearchStages(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchStages)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Prints, after the table, how the pipeline grows from 1,000 to 10,000 users
-// (the medians of the runs in this process).
+// Prints, after the table, how the pipeline grows from 1,000 to 10,000 users: as
+// measured in the same iterations (BM_SearchScaling), and as the ratio of the two
+// runs of BM_SearchPipeline (the medians of the runs in this process).
 class ScalingReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      const auto median = run.counters.find("pipeline_ms");
-      if (run.error_occurred || median == run.counters.end()) continue;
+      if (run.error_occurred) continue;
       // With repetitions, the median of their medians.
       if (run.repetitions > 1 && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
         continue;
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      pipelineMs_[name] = median->second.value;
+      for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value.value;
     }
   }
   void Finalize() override {
-    const auto small = pipelineMs_.find("BM_SearchPipeline/1000");
-    const auto large = pipelineMs_.find("BM_SearchPipeline/10000");
-    if (small != pipelineMs_.end() && large != pipelineMs_.end() && small->second > 0) {
-      std::printf("Search pipeline, 10,000 users / 1,000 users: %.2f x\n", large->second / small->second);
-    }
+    const double together = counter("BM_SearchScaling/:x_1000_users");
+    const double small = counter("BM_SearchPipeline/1000:pipeline_ms");
+    const double large = counter("BM_SearchPipeline/10000:pipeline_ms");
+    if (together > 0) std::printf("Search pipeline, 10,000 users / 1,000 users: %.2f x\n", together);
+    if (small > 0 && large > 0)
+      std::printf("  (between the two runs of BM_SearchPipeline: %.2f x)\n", large / small);
     ConsoleReporter::Finalize();
   }
 
  private:
-  std::map<std::string, double> pipelineMs_;
+  double counter(const std::string& name) const {
+    const auto found = counters_.find(name);
+    return found == counters_.end() ? 0 : found->second;
+  }
+  std::map<std::string, double> counters_;
 };
 
 // The search map of 10,000 markers (spread as the search places them) painted

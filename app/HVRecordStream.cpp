@@ -3,6 +3,7 @@
 #include "app/HVBooking.h"
 #include "app/HVRecordFields.h"
 #include "app/HVUser.h"
+#include "app/RecordChunks.h"
 #include "platform/JsonStream.h"
 
 namespace json = halvery::json;
@@ -41,11 +42,18 @@ bool forEachObject(od::value& value, ReadEntry&& readEntry) {
   return true;
 }
 
-// The key orders of one document's users and of their open projects.
+// The key orders of one document's users and of their open projects, and, for a
+// list of users, the room their records are made in (none: a heap block each).
 struct KeyOrders {
   stream::KeyOrder user;
   stream::KeyOrder booking;
+  halvery::RecordChunks* chunks = nullptr;
 };
+
+template <typename T>
+std::shared_ptr<T> makeRecord(KeyOrders& orders) {
+  return orders.chunks ? halvery::makeShared<T>(*orders.chunks) : std::make_shared<T>();
+}
 
 // "open_bookings": a list makes the user's open projects, anything else leaves them absent.
 bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<HVUser>& self,
@@ -55,7 +63,7 @@ bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<
   if (!isList) return stream::check(value);
   QList<std::shared_ptr<HVBooking>> bookings;
   const bool read = forEachObject(value, [&](od::object& object) {
-    auto booking = std::make_shared<HVBooking>();
+    auto booking = makeRecord<HVBooking>(orders);
     booking->setDemanderWithoutOwning(self);
     HVBookingDraft bookingDraft{*booking, draft.texts};
     if (!stream::readObject(object, HVBookingDraft::fields(), orders.booking, bookingDraft,
@@ -71,7 +79,7 @@ bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<
 }
 
 std::shared_ptr<HVUser> readUser(od::object& object, KeyOrders& orders) {
-  auto user = std::make_shared<HVUser>();
+  auto user = makeRecord<HVUser>(orders);
   const std::weak_ptr<HVUser> self = user;
   HVUserDraft draft{*user};
   draft.texts.gatherUntilMade();
@@ -95,7 +103,9 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
   if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top))
     return std::nullopt;
   QList<std::shared_ptr<HVUser>> users;
+  halvery::RecordChunks chunks;
   KeyOrders orders;
+  orders.chunks = &chunks;
   bool sawResponse = false;
   bool sawStatus = false;
   for (auto member : top) {

@@ -243,6 +243,7 @@ void BM_SearchStages(benchmark::State& state) {
       const auto placed = SearchMarkers::placeMarkers(*users);
       benchmark::DoNotOptimize(placed.data());
       times[kFree] = threadMilliseconds();
+      HVSearch::releaseUsers(std::move(*users));  // as the search model lets go of its results
     }
     times[kStages] = threadMilliseconds();
     for (int s = 0; s < kStages; ++s) samples[s].push_back(times[s + 1] - times[s]);

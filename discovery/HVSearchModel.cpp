@@ -9,6 +9,7 @@
 #include <bit>
 #include <limits>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "app/HVNetworkHandler.h"
@@ -198,6 +199,24 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
   return decodeUsers(reply->value(QStringLiteral("response")), settings, viewer);
 }
 
+void releaseUsers(QList<std::shared_ptr<HVUser>>&& users) {
+  if (!users.isDetached()) {  // another list holds them: only this one goes
+    users = {};
+    return;
+  }
+  std::shared_ptr<HVUser>* const list = users.data();
+  const qsizetype count = users.size();
+  for (qsizetype i = 0; i < count; ++i) {
+    // The whole record with its counts in front, which freeing reads and writes.
+    if (i + kAhead / 2 < count && list[i + kAhead / 2]) {
+      const char* const record = reinterpret_cast<const char*>(list[i + kAhead / 2].get());
+      for (std::size_t at = 0; at < sizeof(HVUser) + 64; at += 64) __builtin_prefetch(record - 64 + at, 1);
+    }
+    list[i].reset();
+  }
+  users = {};
+}
+
 void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,
                 std::int32_t sortType) {
   const qsizetype count = users.size();
@@ -215,6 +234,10 @@ void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& set
 
 }  // namespace HVSearch
 
+HVSearchModel::~HVSearchModel() {
+  HVSearch::releaseUsers(std::move(searchResults_));
+}
+
 std::uint64_t HVSearchModel::beginSearch(std::shared_ptr<const SearchSettings> settings) {
   lastSearch_ = std::move(settings);
   return ++issued_;
@@ -223,7 +246,8 @@ std::uint64_t HVSearchModel::beginSearch(std::shared_ptr<const SearchSettings> s
 bool HVSearchModel::applyReply(std::uint64_t ticket, const QJsonObject& reply, const SearchSettings& settings,
                                const HVUser* viewer) {
   if (!isLatest(ticket)) return false;
-  searchResults_ = filterSearchResults(reply.value(QStringLiteral("response")), settings, viewer);
+  HVSearch::releaseUsers(std::exchange(
+      searchResults_, filterSearchResults(reply.value(QStringLiteral("response")), settings, viewer)));
   return true;
 }
 
@@ -234,7 +258,7 @@ bool HVSearchModel::applyResult(std::uint64_t ticket, const halvery::HttpResult&
   QList<std::shared_ptr<HVUser>> users = HVSearch::decodeResult(result, settings, viewer, errors);
   if (!errors.isEmpty()) return false;
   sortArray(users, settings, sorting_);
-  searchResults_ = std::move(users);
+  HVSearch::releaseUsers(std::exchange(searchResults_, std::move(users)));
   return true;
 }
 

@@ -50,6 +50,11 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
 // from `viewer`, as decodeUsers and decodeResult do after decoding.
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer);
 
+// Lets go of `users`. When theirs is the last list holding them, frees them in
+// order asking for each record's memory a few users ahead: by then a large
+// reply's records have left the caches, and result order is not memory order.
+void releaseUsers(QList<std::shared_ptr<HVUser>>&& users);
+
 // Orders in place by category match, open projects (demander searches), school
 // match, keyword hits, then the sort key; users equal under all keep their order.
 void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, std::int32_t sortType);
@@ -58,6 +63,11 @@ void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& set
 
 class HVSearchModel {
  public:
+  HVSearchModel() = default;
+  ~HVSearchModel();  // the results go through HVSearch::releaseUsers
+  HVSearchModel(const HVSearchModel&) = delete;
+  HVSearchModel& operator=(const HVSearchModel&) = delete;
+
   // Makes `settings` the last search and returns the ticket its reply must
   // bring back: only the reply of the latest search is applied.
   std::uint64_t beginSearch(std::shared_ptr<const SearchSettings> settings);

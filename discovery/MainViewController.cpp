@@ -388,6 +388,9 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
         const bool unanswered = result.gotNoAnswer();
         // Any answer means the backend is back: the alert saying it could not be reached is stale.
         if (!unanswered && self->m_noAnswerAlert) self->m_noAnswerAlert->dismiss();
+        // The users shown so far are held here until the map and the list have let go of them
+        // too, so that their last holder frees them in one pass (HVSearch::releaseUsers).
+        QList<std::shared_ptr<HVUser>> shownBefore = self->searchResults();
         QStringList errors;
         if (!self->m_search.applyResult(ticket, result, *settings, self->viewer(), errors)) {
           if (unanswered) {
@@ -402,6 +405,7 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
         }
         self->populateMapView(self->searchResults());
         self->m_resultsTableView->reloadData();
+        HVSearch::releaseUsers(std::move(shownBefore));
         if (self->searchResults().isEmpty() && self->m_listShown) self->mapToggleButtonPressed();
         self->setAttributedTitleWithResults(self->searchResults().size(), settings->locationType);
         emit self->searchResultsApplied();

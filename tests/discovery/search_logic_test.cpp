@@ -315,6 +315,22 @@ TEST(SearchModel, OnlyTheLatestSearchesReplyIsApplied) {
   EXPECT_FALSE(model.hasResults());
 }
 
+TEST(SearchModel, ReleasingUsersFreesThemOnlyFromTheirLastList) {
+  QList<std::shared_ptr<HVUser>> users;
+  for (int i = 0; i < 20; ++i) users.append(userFrom(R"({"id": 1, "name": "Ann"})"));
+  const std::weak_ptr<HVUser> first = users.front();
+  const std::shared_ptr<HVUser> held = users.back();  // held by a screen
+  QList<std::shared_ptr<HVUser>> copy = users;
+  HVSearch::releaseUsers(std::move(copy));
+  EXPECT_TRUE(copy.isEmpty());
+  ASSERT_EQ(users.size(), 20);
+  EXPECT_EQ(users.front()->fullName, "Ann");
+  HVSearch::releaseUsers(std::move(users));
+  EXPECT_TRUE(users.isEmpty());
+  EXPECT_TRUE(first.expired());
+  EXPECT_EQ(held->fullName, "Ann");
+}
+
 TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {
   HVSearchModel model;
   const auto settings = makeSearch(2, 1);

@@ -42,31 +42,32 @@ bool forEachObject(od::value& value, ReadEntry&& readEntry) {
   return true;
 }
 
-// The key orders of one document's users and of their open projects, and, for a
-// list of users, the room their records are made in (none: a heap block each).
-struct KeyOrders {
+// What reading one document carries from record to record: the key orders of its users
+// and of their open projects, and, for a list of users, the room their records are made
+// in (none: a heap block each).
+struct DocumentReading {
   stream::KeyOrder user;
   stream::KeyOrder booking;
   halvery::RecordChunks* chunks = nullptr;
 };
 
 template <typename T>
-std::shared_ptr<T> makeRecord(KeyOrders& orders) {
-  return orders.chunks ? halvery::makeShared<T>(*orders.chunks) : std::make_shared<T>();
+std::shared_ptr<T> makeRecord(DocumentReading& reading) {
+  return reading.chunks ? halvery::makeShared<T>(*reading.chunks) : std::make_shared<T>();
 }
 
 // "open_bookings": a list makes the user's open projects, anything else leaves them absent.
 bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<HVUser>& self,
-                      KeyOrders& orders) {
+                      DocumentReading& reading) {
   bool isList = false;
   if (!isKind(value, od::json_type::array, isList)) return false;
   if (!isList) return stream::check(value);
   QList<std::shared_ptr<HVBooking>> bookings;
   const bool read = forEachObject(value, [&](od::object& object) {
-    auto booking = makeRecord<HVBooking>(orders);
+    auto booking = makeRecord<HVBooking>(reading);
     booking->setDemanderWithoutOwning(self);
     HVBookingDraft bookingDraft{*booking, draft.texts};
-    if (!stream::readObject(object, HVBookingDraft::fields(), orders.booking, bookingDraft,
+    if (!stream::readObject(object, HVBookingDraft::fields(), reading.booking, bookingDraft,
                             [](HVBookingDraft&, od::value&) { return false; }))
       return false;
     bookingDraft.finish();
@@ -78,15 +79,15 @@ bool readOpenBookings(HVUserDraft& draft, od::value& value, const std::weak_ptr<
   return true;
 }
 
-std::shared_ptr<HVUser> readUser(od::object& object, KeyOrders& orders) {
-  auto user = makeRecord<HVUser>(orders);
+std::shared_ptr<HVUser> readUser(od::object& object, DocumentReading& reading) {
+  auto user = makeRecord<HVUser>(reading);
   const std::weak_ptr<HVUser> self = user;
   HVUserDraft draft{*user};
   draft.texts.gatherUntilMade();
-  const auto openBookings = [&self, &orders](HVUserDraft& d, od::value& value) {
-    return readOpenBookings(d, value, self, orders);
+  const auto openBookings = [&self, &reading](HVUserDraft& d, od::value& value) {
+    return readOpenBookings(d, value, self, reading);
   };
-  if (!stream::readObject(object, HVUserDraft::fields(), orders.user, draft, openBookings)) return nullptr;
+  if (!stream::readObject(object, HVUserDraft::fields(), reading.user, draft, openBookings)) return nullptr;
   draft.finish();
   return user;
 }
@@ -104,8 +105,8 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
     return std::nullopt;
   QList<std::shared_ptr<HVUser>> users;
   halvery::RecordChunks chunks;
-  KeyOrders orders;
-  orders.chunks = &chunks;
+  DocumentReading reading;
+  reading.chunks = &chunks;
   bool sawResponse = false;
   bool sawStatus = false;
   for (auto member : top) {
@@ -122,8 +123,8 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
         if (!stream::check(value)) return std::nullopt;
         continue;
       }
-      const bool read = forEachObject(value, [&users, &orders](od::object& object) {
-        std::shared_ptr<HVUser> user = readUser(object, orders);
+      const bool read = forEachObject(value, [&users, &reading](od::object& object) {
+        std::shared_ptr<HVUser> user = readUser(object, reading);
         if (!user) return false;
         users.append(std::move(user));
         return true;
@@ -161,8 +162,8 @@ std::shared_ptr<HVUser> user(QByteArrayView json) {
   od::document document;
   od::object object;
   if (stream::iterate(bytesOf(json)).get(document) || document.get_object().get(object)) return nullptr;
-  KeyOrders orders;
-  std::shared_ptr<HVUser> user = readUser(object, orders);
+  DocumentReading reading;
+  std::shared_ptr<HVUser> user = readUser(object, reading);
   return user && stream::atEnd(document) ? user : nullptr;
 }
 

@@ -33,6 +33,10 @@ QString sixPlaces(double value) {
 // How many users ahead a pass over the records asks for the next one's memory.
 constexpr qsizetype kAhead = 8;
 
+// From how many users a list is freed in memory order (see releaseUsers): the records
+// and texts of some 2,000 users fill more than a core's own caches.
+constexpr qsizetype kFreeInMemoryOrderFrom = 2048;
+
 // Asks for the cache lines of the record's members `fields` (of one user), without waiting.
 template <typename... T>
 void prefetch(const HVUser* user, T HVUser::*... fields) {
@@ -199,6 +203,36 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
   return decodeUsers(reply->value(QStringLiteral("response")), settings, viewer);
 }
 
+namespace {
+
+// The places 0..count-1 of `list` in the order of their records' addresses: a stable sort by
+// eleven bits of the address at a time, from the cache line up, of each less the least.
+std::vector<std::uint32_t> memoryOrder(const std::shared_ptr<HVUser>* list, qsizetype count) {
+  std::vector<std::uintptr_t> line(static_cast<std::size_t>(count));
+  std::uintptr_t least = std::numeric_limits<std::uintptr_t>::max(), most = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(list[i].get()) >> 6;
+    line[static_cast<std::size_t>(i)] = at;
+    least = std::min(least, at);
+    most = std::max(most, at);
+  }
+  std::vector<std::uint32_t> order(line.size()), spare(line.size());
+  std::iota(order.begin(), order.end(), 0u);
+  constexpr int kDigit = 11;
+  constexpr std::uintptr_t kMask = (std::uintptr_t{1} << kDigit) - 1;
+  const int bits = static_cast<int>(std::bit_width(most - least));
+  for (int shift = 0; shift < bits; shift += kDigit) {
+    std::array<std::uint32_t, kMask + 2> start{};
+    for (const std::uintptr_t at : line) ++start[((at - least) >> shift & kMask) + 1];
+    for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    for (const std::uint32_t i : order) spare[start[(line[i] - least) >> shift & kMask]++] = i;
+    order.swap(spare);
+  }
+  return order;
+}
+
+}  // namespace
+
 void releaseUsers(QList<std::shared_ptr<HVUser>>&& users) {
   if (!users.isDetached()) {  // another list holds them: only this one goes
     users = {};
@@ -206,13 +240,30 @@ void releaseUsers(QList<std::shared_ptr<HVUser>>&& users) {
   }
   std::shared_ptr<HVUser>* const list = users.data();
   const qsizetype count = users.size();
-  for (qsizetype i = 0; i < count; ++i) {
-    // The whole record with its counts in front, which freeing reads and writes.
-    if (i + kAhead / 2 < count && list[i + kAhead / 2]) {
-      const char* const record = reinterpret_cast<const char*>(list[i + kAhead / 2].get());
+  // A large list goes in the order its records lie in memory, which the caches and the heap's
+  // own bookkeeping follow far better than result order. Smaller ones are still in the caches:
+  // their order makes no difference there.
+  std::vector<std::uint32_t> order;
+  if (count >= kFreeInMemoryOrderFrom) order = memoryOrder(list, count);
+  const auto user = [&order, list](qsizetype k) -> std::shared_ptr<HVUser>& {
+    return list[order.empty() ? k : order[static_cast<std::size_t>(k)]];
+  };
+  for (qsizetype k = 0; k < count; ++k) {
+    // The whole record with its counts in front, which freeing reads and writes; then, nearer,
+    // the head of its texts.
+    if (k + kAhead / 2 < count && user(k + kAhead / 2)) {
+      const char* const record = reinterpret_cast<const char*>(user(k + kAhead / 2).get());
       for (std::size_t at = 0; at < sizeof(HVUser) + 64; at += 64) __builtin_prefetch(record - 64 + at, 1);
     }
-    list[i].reset();
+    if (k + kAhead / 4 < count && user(k + kAhead / 4)) {
+      // Every text of a decoded record shares the search text's block: its count, and the
+      // heap's size word just before it.
+      if (const auto* block = user(k + kAhead / 4)->searchString.data_ptr().d_ptr()) {
+        __builtin_prefetch(block, 1);
+        __builtin_prefetch(reinterpret_cast<const char*>(block) - sizeof(std::size_t), 1);
+      }
+    }
+    user(k).reset();
   }
   users = {};
 }

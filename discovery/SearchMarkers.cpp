@@ -169,7 +169,7 @@ void mutateCoordinatesOfClashingAnnotations(std::vector<HVMarkerPlacement>& mark
   const std::size_t n = markers.size();
   if (n < 2) return;
   constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-  const int bits = std::bit_width(n);  // at least twice as many slots as markers
+  const int bits = std::bit_width(n) + 1;  // at least twice as many slots as markers
   const std::size_t mask = (std::size_t{1} << bits) - 1;
   std::vector<std::uint32_t> first(mask + 1, kNone);  // per slot: the first marker of its position
   std::vector<std::uint32_t> next(n, kNone);          // per marker: the next one on its position

@@ -7,6 +7,7 @@
 #include "app/HVRecordFields.h"
 #include "platform/Geodesic.h"
 #include "platform/Json.h"
+#include "platform/SharedTexts.h"
 #include "platform/TextMatcher.h"
 
 #include <array>
@@ -117,7 +118,17 @@ void HVUserDraft::finish() {
 }
 
 HVUser::HVUser() = default;
-HVUser::~HVUser() = default;
+HVUser::~HVUser() {
+  // The open projects first: a decoded user's projects share its texts' block.
+  openBookings.reset();
+  QString* const texts[] = {
+      &searchString, &stripeCustomerID, &stripeRecipientID, &userEmail,      &linkedInUserToken,
+      &fullName,     &firstName,        &lastName,          &userCompany,    &userCompanyDescription,
+      &linkedInID,   &userToken,        &deviceToken,       &locationMode,   &photoURL,
+      &videoURL,     &userDescription,  &userSummary,       &userSchoolName, &userExperience,
+      &userSkills,   &portfolioLink,    &userCity,          &userState,      &userZIP};
+  halvery::SharedTexts::releaseTogether(texts);
+}
 
 std::shared_ptr<HVUser> HVUser::initWithDictionary(const QJsonObject& d) {
   auto user = std::make_shared<HVUser>();

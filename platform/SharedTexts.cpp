@@ -74,6 +74,26 @@ SharedTexts::~SharedTexts() {
   if (header_ && !header_->deref()) QTypedArrayData<char16_t>::deallocate(header_);
 }
 
+void SharedTexts::releaseTogether(std::span<QString* const> texts) {
+  const QTypedArrayData<char16_t>* block = nullptr;
+  int holders = 0;
+  for (QString* const text : texts) {
+    const auto* const d = text->data_ptr().d_ptr();
+    if (!block) block = d;
+    if (d && d == block) ++holders;
+  }
+  // Equal counts: no string outside these holds the block, and none can come to,
+  // as every new holder copies one that already is. The acquire pairs with the
+  // releases of holders gone on other threads.
+  if (holders < 2 || block->ref_.loadAcquire() != holders) return;
+  for (QString* const text : texts) {
+    if (text->data_ptr().d_ptr() != block) continue;
+    text->data_ptr().d = nullptr;  // no longer a holder: the assignment lets go of nothing
+    *text = QString();
+  }
+  QTypedArrayData<char16_t>::deallocate(const_cast<QTypedArrayData<char16_t>*>(block));
+}
+
 QString SharedTexts::take(qsizetype start, qsizetype size) {
   data_[start + size] = u'\0';  // QString's data always ends in one
   used_ = start + size + 1;

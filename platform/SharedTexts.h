@@ -29,6 +29,13 @@ class SharedTexts {
   // A copy of `parts` joined; empty but not null when they are all empty.
   QString join(std::span<const QStringView> parts);
 
+  // For the destructor of a record: when `texts` are the only holders of the block
+  // that the first of them with data shares, the block goes at once and they are
+  // left null, instead of each taking the shared count down with an atomic
+  // operation of its own. Otherwise (a copy held anywhere else, texts of their own)
+  // nothing changes and each lets go of its data as usual.
+  static void releaseTogether(std::span<QString* const> texts);
+
  private:
   QString take(qsizetype start, qsizetype size);
 

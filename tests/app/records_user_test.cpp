@@ -364,6 +364,35 @@ TEST_P(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
   EXPECT_FALSE(user(R"({"open_bookings":{"id":1}})")->openBookings.has_value());
 }
 
+// A decoded user's texts share one block, which goes with the record when nothing
+// else holds it; texts copied out, changed in place, or held by a project that
+// outlives the user keep theirs.
+TEST_P(RecordsUser, TextsHeldBeyondTheirUserKeepTheirCharacters) {
+  const char* json = R"({"name":"Ann Lee","skills":"Logo","description":"Designer",
+                         "open_bookings":[{"id":1,"title":"Poster"}]})";
+  auto u = user(json);
+  const QString name = u->fullName;
+  QString skills = u->userSkills;
+  u.reset();
+  EXPECT_EQ(name, QString("Ann Lee"));
+  skills.append(u" and more");  // the last holder may grow it in place
+  EXPECT_EQ(skills, QString("Logo and more"));
+
+  u = user(json);
+  u->userDescription = QStringLiteral("Painter");
+  u->userSkills.append(u'!');
+  const auto project = u->openBookings->at(0);
+  const QString search = u->searchString;
+  u.reset();
+  EXPECT_EQ(project->title, QString("Poster"));
+  EXPECT_EQ(search, QString("DesignerLogoAnn Lee"));
+
+  // Nothing held beyond it: the user and its block go together (the leak and
+  // memory checkers of the sanitizer builds watch this).
+  u = user(json);
+  u.reset();
+}
+
 TEST(RecordsUserDistance, MilesTruncateTheMetresBeforeDividing) {
   struct Case {
     double metres;

@@ -194,14 +194,18 @@ BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(bench
 // How the pipeline grows from 1,000 to 10,000 users, both searched in the same
 // iterations: the two runs of BM_SearchPipeline are a while apart, and this
 // machine's memory speed can change between them (by 40%, as seen), which
-// their ratio would take for growth.
+// their ratio would take for growth. Each measured search follows one of its own
+// size, as in a run of its own: right after the large one, the small one would
+// find the caches and the heap in the large one's state and take some 5% longer.
 void BM_SearchScaling(benchmark::State& state) {
   const SearchInput small(1000);
   const SearchInput large(10000);
   std::vector<double> smallMs, largeMs;
   std::size_t markers = 0;
   for (auto _ : state) {
+    searchMilliseconds(small, markers);
     smallMs.push_back(searchMilliseconds(small, markers));
+    searchMilliseconds(large, markers);
     largeMs.push_back(searchMilliseconds(large, markers));
     state.SetIterationTime((smallMs.back() + largeMs.back()) / 1000.0);
   }
@@ -230,14 +234,22 @@ void BM_SearchStages(benchmark::State& state) {
     double times[kStages + 1];
     times[0] = threadMilliseconds();
     {
-      auto users = HVRecordStream::usersOfReply(result.body);
+      // Decoding and the filter take turns, as in the app: the filter's share is
+      // the sum of its turns.
+      double filterMs = 0;
+      const auto keepShown = HVSearch::shownUsersSift(*settings, viewer.get());
+      auto users = HVRecordStream::usersOfReply(
+          result.body, [&keepShown, &filterMs](QList<std::shared_ptr<HVUser>>& list, qsizetype from) {
+            const double start = threadMilliseconds();
+            keepShown(list, from);
+            filterMs += threadMilliseconds() - start;
+          });
       if (!users) {
         state.SkipWithError("the streaming decoder refused the reply");
         break;
       }
-      times[kFilter] = threadMilliseconds();
-      HVSearch::keepShown(*users, *settings, viewer.get());
       times[kOrder] = threadMilliseconds();
+      times[kFilter] = times[kOrder] - filterMs;
       HVSearch::orderUsers(*users, *settings, HVSearch::kSortDistance);
       times[kMarkers] = threadMilliseconds();
       const auto placed = SearchMarkers::placeMarkers(*users);

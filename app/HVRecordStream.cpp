@@ -98,11 +98,7 @@ namespace HVRecordStream {
 
 namespace {
 
-// How many users a sift gets at a time: their records and texts stay well within a core's caches.
-constexpr qsizetype kSiftBatch = 64;
-
-std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std::size_t capacity,
-                                                        const Sift* sift) {
+std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std::size_t capacity) {
   od::document document;
   od::object top;
   if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top))
@@ -127,19 +123,13 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
         if (!stream::check(value)) return std::nullopt;
         continue;
       }
-      qsizetype sifted = users.size();
-      const bool read = forEachObject(value, [&](od::object& object) {
+      const bool read = forEachObject(value, [&users, &reading](od::object& object) {
         std::shared_ptr<HVUser> user = readUser(object, reading);
         if (!user) return false;
         users.append(std::move(user));
-        if (sift && users.size() - sifted == kSiftBatch) {
-          (*sift)(users, sifted);
-          sifted = users.size();
-        }
         return true;
       });
       if (!read) return std::nullopt;
-      if (sift && users.size() > sifted) (*sift)(users, sifted);
     } else if (key == "status") {
       // A failed envelope carries error texts: the caller's reading has the rules for them.
       bool ok = false;
@@ -157,19 +147,15 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
 }  // namespace
 
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) {
-  return readReply(body, 0, nullptr);
+  return readReply(body, 0);
 }
 
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body) {
-  return usersOfReply(body, Sift());
-}
-
-std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body, const Sift& sift) {
   // The room after the bytes in their own allocation (none for raw data). A
   // second holder of the same data gives access to it without changing it.
   QByteArray held = body;
   const qsizetype room = held.data_ptr().freeSpaceAtEnd();
-  return readReply(body, room > 0 ? static_cast<std::size_t>(body.size() + room) : 0, sift ? &sift : nullptr);
+  return readReply(body, room > 0 ? static_cast<std::size_t>(body.size() + room) : 0);
 }
 
 std::shared_ptr<HVUser> user(QByteArrayView json) {

@@ -7,7 +7,6 @@
 #include <QByteArrayView>
 #include <QList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,12 +23,6 @@ std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body);
 // The same over a body with room after its bytes (as the network transport
 // hands it over), taken where it stands.
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body);
-// The same, handing the users over to `sift` a few dozen at a time as they are made,
-// while their records are still in the core's caches: sift(users, from) works on
-// users[from...], the ones made since the last call, and may drop some of them
-// (shortening the list). Once more at the end for the last ones.
-using Sift = std::function<void(QList<std::shared_ptr<HVUser>>& users, qsizetype from)>;
-std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body, const Sift& sift);
 
 // One user dictionary; null as above.
 std::shared_ptr<HVUser> user(QByteArrayView json);

@@ -234,22 +234,14 @@ void BM_SearchStages(benchmark::State& state) {
     double times[kStages + 1];
     times[0] = threadMilliseconds();
     {
-      // Decoding and the filter take turns, as in the app: the filter's share is
-      // the sum of its turns.
-      double filterMs = 0;
-      const auto keepShown = HVSearch::shownUsersSift(*settings, viewer.get());
-      auto users = HVRecordStream::usersOfReply(
-          result.body, [&keepShown, &filterMs](QList<std::shared_ptr<HVUser>>& list, qsizetype from) {
-            const double start = threadMilliseconds();
-            keepShown(list, from);
-            filterMs += threadMilliseconds() - start;
-          });
+      auto users = HVRecordStream::usersOfReply(result.body);
       if (!users) {
         state.SkipWithError("the streaming decoder refused the reply");
         break;
       }
+      times[kFilter] = threadMilliseconds();
+      HVSearch::keepShown(*users, *settings, viewer.get());
       times[kOrder] = threadMilliseconds();
-      times[kFilter] = times[kOrder] - filterMs;
       HVSearch::orderUsers(*users, *settings, HVSearch::kSortDistance);
       times[kMarkers] = threadMilliseconds();
       const auto placed = SearchMarkers::placeMarkers(*users);

@@ -128,59 +128,33 @@ std::vector<std::uint32_t> orderOf(const std::vector<SortKeys>& keys) {
 
 }  // namespace
 
-namespace {
-
-// What a search keeps of its users, and works out for them: users without a position
-// go, providers get their keyword hits, every user kept the distance from the viewer.
-class ShownUsers {
- public:
-  ShownUsers(const SearchSettings& settings, const HVUser* viewer)
-      : from_(viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
-                     : halvery::GeodesicOrigin(0, 0)) {
-    // Each tag prepared once for all the users.
-    for (const QString& tag : settings.tags) {
-      if (!tag.isEmpty()) tags_.emplace_back(tag);
-    }
-  }
-
-  // Keeps the shown ones of users[from...] in their order, dropping the others.
-  void keep(QList<std::shared_ptr<HVUser>>& users, qsizetype from) const {
-    halvery::clearUpperVectorState();
-    // One pass, each record asked for a few users ahead: the work per user is long
-    // enough to cover the wait.
-    std::shared_ptr<HVUser>* const list = users.data();
-    const qsizetype count = users.size();
-    qsizetype kept = from;
-    for (qsizetype i = from; i < count; ++i) {
-      if (i + kAhead < count) prefetch(list[i + kAhead].get(), &HVUser::userLatitude, &HVUser::openBookings);
-      if (i + kAhead / 2 < count && list[i + kAhead / 2])
-        __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
-      HVUser* const user = list[i].get();
-      if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
-      if (user->isProvider) user->setSearchIncidences(tags_);
-      user->setDistanceFrom(from_);
-      if (kept != i) list[kept] = std::move(list[i]);
-      ++kept;
-    }
-    users.resize(kept);
-  }
-
- private:
-  halvery::GeodesicOrigin from_;
-  std::vector<halvery::TextMatcher> tags_;
-};
-
-}  // namespace
-
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer) {
-  ShownUsers(settings, viewer).keep(users, 0);
-}
-
-std::function<void(QList<std::shared_ptr<HVUser>>&, qsizetype)> shownUsersSift(const SearchSettings& settings,
-                                                                               const HVUser* viewer) {
-  return [shown = ShownUsers(settings, viewer)](QList<std::shared_ptr<HVUser>>& users, qsizetype from) {
-    shown.keep(users, from);
-  };
+  halvery::clearUpperVectorState();
+  const halvery::GeodesicOrigin from =
+      viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
+             : halvery::GeodesicOrigin(0, 0);
+  // Each tag prepared once for all the users.
+  std::vector<halvery::TextMatcher> tags;
+  for (const QString& tag : settings.tags) {
+    if (!tag.isEmpty()) tags.emplace_back(tag);
+  }
+  // One pass, each record asked for a few users ahead: a large reply's records have left the
+  // caches by now, and the work per user is long enough to cover the wait.
+  std::shared_ptr<HVUser>* const list = users.data();
+  const qsizetype count = users.size();
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < count; ++i) {
+    if (i + kAhead < count) prefetch(list[i + kAhead].get(), &HVUser::userLatitude, &HVUser::openBookings);
+    if (i + kAhead / 2 < count && list[i + kAhead / 2])
+      __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
+    HVUser* const user = list[i].get();
+    if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
+    if (user->isProvider) user->setSearchIncidences(tags);
+    user->setDistanceFrom(from);
+    if (kept != i) list[kept] = std::move(list[i]);
+    ++kept;
+  }
+  users.resize(kept);
 }
 
 HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser) {
@@ -218,10 +192,10 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
   errors.clear();
   halvery::clearUpperVectorState();
   if (result.error.isEmpty()) {
-    // The users kept or dropped a few dozen at a time as they are made, while their
-    // records are still in the caches.
-    if (auto users = HVRecordStream::usersOfReply(result.body, shownUsersSift(settings, viewer)))
+    if (auto users = HVRecordStream::usersOfReply(result.body)) {
+      keepShown(*users, settings, viewer);
       return std::move(*users);
+    }
   }
   std::optional<QJsonObject> reply;
   HVNetworkHandler::decodeReply(result, reply, errors);

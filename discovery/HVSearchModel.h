@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class HVUser;
@@ -48,13 +47,8 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
 
 // Drops the users a search does not show (none, or latitude plus longitude 0)
 // and gives the others their keyword hits (providers only) and their distance
-// from `viewer`, as decodeUsers does after decoding.
+// from `viewer`, as decodeUsers and decodeResult do after decoding.
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer);
-// The same for users[from...] of each call, with what it needs prepared once for
-// all the calls: decodeResult hands it to the streaming pass, which calls it for
-// a few dozen users at a time as it makes them.
-std::function<void(QList<std::shared_ptr<HVUser>>& users, qsizetype from)> shownUsersSift(
-    const SearchSettings& settings, const HVUser* viewer);
 
 // Lets go of `users`. When theirs is the last list holding them, frees them in
 // order asking for each record's memory a few users ahead: by then a large

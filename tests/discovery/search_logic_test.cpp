@@ -511,27 +511,6 @@ TEST(SearchReply, StreamingPassGivesTheTreesOutcome) {
     EXPECT_EQ(HVRecordStream::usersOfReply(result.body).has_value(), c.streamed) << c.what;
   }
 
-  // The pass keeps users a few dozen at a time as it makes them: many users, some
-  // without a position, and the same list ending in a number that only the tree
-  // takes, which the pass meets after keeping most of them.
-  QString many;
-  for (int i = 0; i < 150; ++i) {
-    many += i % 7 == 3 ? QStringLiteral(R"({"id":%1,"latitude":0,"longitude":0},)").arg(i)
-                       : QStringLiteral(R"({"id":%1,"name":"U%1 Lee","is_provider":%2,"skills":"logo",)"
-                                        R"("latitude":%3,"longitude":-74},)")
-                             .arg(i)
-                             .arg(i % 2)
-                             .arg(30 + i % 11);
-  }
-  for (const QString& last : {QStringLiteral("null"), QStringLiteral(R"({"latitude":1.,"longitude":1})")}) {
-    halvery::HttpResult result;
-    result.statusCode = 200;
-    result.body = QStringLiteral(R"({"response":[%1%2]})").arg(many, last).toUtf8();
-    const QStringList outcome = streamOutcome(result, *settings, viewer.get());
-    EXPECT_EQ(outcome.size(), last == "null" ? 129 : 130);
-    EXPECT_EQ(outcome, treeOutcome(result, *settings, viewer.get())) << last.toStdString();
-  }
-
   halvery::HttpResult unreachable;
   unreachable.error = QStringLiteral("Could not connect to the server.");
   unreachable.body = R"({"response":[]})";

@@ -315,20 +315,28 @@ TEST(SearchModel, OnlyTheLatestSearchesReplyIsApplied) {
   EXPECT_FALSE(model.hasResults());
 }
 
+// A list of a few users, and one long enough to be freed in memory order (its
+// users shuffled out of it, as a search orders them, and a gap in it).
 TEST(SearchModel, ReleasingUsersFreesThemOnlyFromTheirLastList) {
-  QList<std::shared_ptr<HVUser>> users;
-  for (int i = 0; i < 20; ++i) users.append(userFrom(R"({"id": 1, "name": "Ann"})"));
-  const std::weak_ptr<HVUser> first = users.front();
-  const std::shared_ptr<HVUser> held = users.back();  // held by a screen
-  QList<std::shared_ptr<HVUser>> copy = users;
-  HVSearch::releaseUsers(std::move(copy));
-  EXPECT_TRUE(copy.isEmpty());
-  ASSERT_EQ(users.size(), 20);
-  EXPECT_EQ(users.front()->fullName, "Ann");
-  HVSearch::releaseUsers(std::move(users));
-  EXPECT_TRUE(users.isEmpty());
-  EXPECT_TRUE(first.expired());
-  EXPECT_EQ(held->fullName, "Ann");
+  for (const int count : {20, 3000}) {
+    QByteArray body = R"({"response":[)";
+    for (int i = 0; i < count; ++i)
+      body += QStringLiteral(R"(%1{"id":%2,"name":"Ann %2"})").arg(i ? "," : "").arg(i).toUtf8();
+    auto users = HVRecordStream::usersOfReply(body + "]}").value();
+    std::shuffle(users.begin(), users.end(), std::mt19937(7));
+    users[count / 2] = nullptr;
+    std::vector<std::weak_ptr<HVUser>> all(users.begin(), users.end());
+    const std::shared_ptr<HVUser> held = users.back();  // held by a screen
+    QList<std::shared_ptr<HVUser>> copy = users;
+    HVSearch::releaseUsers(std::move(copy));
+    EXPECT_TRUE(copy.isEmpty());
+    ASSERT_EQ(users.size(), count);
+    EXPECT_EQ(users.front()->fullName, QStringLiteral("Ann %1").arg(users.front()->userID));
+    HVSearch::releaseUsers(std::move(users));
+    EXPECT_TRUE(users.isEmpty());
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& u) { return !u.expired(); }), 1) << count;
+    EXPECT_EQ(held->fullName, QStringLiteral("Ann %1").arg(held->userID));
+  }
 }
 
 TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {

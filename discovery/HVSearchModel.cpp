@@ -139,12 +139,15 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
     if (!tag.isEmpty()) tags.emplace_back(tag);
   }
   // One pass, each record asked for a few users ahead: a large reply's records have left the
-  // caches by now, and the work per user is long enough to cover the wait.
+  // caches by now, and the work per user is long enough to cover the wait. Every line of the
+  // fields read: a record can start anywhere in a cache line.
   std::shared_ptr<HVUser>* const list = users.data();
   const qsizetype count = users.size();
   qsizetype kept = 0;
   for (qsizetype i = 0; i < count; ++i) {
-    if (i + kAhead < count) prefetch(list[i + kAhead].get(), &HVUser::userLatitude, &HVUser::openBookings);
+    if (i + kAhead < count)
+      prefetch(list[i + kAhead].get(), &HVUser::isProvider, &HVUser::userLatitude, &HVUser::searchString,
+               &HVUser::openBookings);
     if (i + kAhead / 2 < count && list[i + kAhead / 2])
       __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
     HVUser* const user = list[i].get();

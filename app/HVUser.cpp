@@ -119,7 +119,9 @@ void HVUserDraft::finish() {
 
 HVUser::HVUser() = default;
 HVUser::~HVUser() {
-  // The open projects first: a decoded user's projects share its texts' block.
+  // The open projects first: a decoded user's projects share its texts' block. Every text
+  // field belongs in the list below; one left out only makes the counts differ, and the
+  // fields then let go one by one as before.
   openBookings.reset();
   QString* const texts[] = {
       &searchString, &stripeCustomerID, &stripeRecipientID, &userEmail,      &linkedInUserToken,

@@ -51,8 +51,9 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer);
 
 // Lets go of `users`. When theirs is the last list holding them, frees them in
-// order asking for each record's memory a few users ahead: by then a large
-// reply's records have left the caches, and result order is not memory order.
+// one pass asking for each record's memory a few users ahead: by then a large
+// reply's records have left the caches. A list of some thousands goes in the
+// order its records lie in memory, not in result order.
 void releaseUsers(QList<std::shared_ptr<HVUser>>&& users);
 
 // Orders in place by category match, open projects (demander searches), school

@@ -19,6 +19,7 @@
 #include "discovery/HVRowViews.h"
 #include "platform/AlertView.h"
 #include "platform/BundleImage.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageEffects.h"
 #include "platform/ImageView.h"
@@ -34,6 +35,7 @@ const QString kFavouriteOn = QStringLiteral("Profile-Favourite");
 const QString kFavouriteOff = QStringLiteral("Profile-Favourite-Off");
 constexpr int kSectionWidth = 320;
 constexpr int kTextWidth = 280;
+constexpr int kSmallestCardTitleSize = 14;
 
 // The height a word-wrapped label needs for `text` at `width`.
 int neededHeight(const QFont& font, const QString& text, int width) {
@@ -305,8 +307,14 @@ QWidget* HVProfileViewController::addHeaderWithTitle(const QString& title, int* 
 
 QWidget* HVProfileViewController::addBookingCellWithBooking(const HVBooking& booking, int* offset, int tag) {
   QWidget* card = whiteSection(m_attributesScrollView->contentView(), QRect(0, *offset, kSectionWidth, 90));
-  QLabel* title = sectionLabel(card, QRect(5, 0, 270, 20), halvery::appFont(5, 18), booking.title);
-  title->setWordWrap(true);
+  // One line beside the buttons of the right column, smaller or cut short when long.
+  auto* title = new halvery::ElidedLabel(booking.title, card);
+  title->setGeometry(5, 0, 270, 20);
+  title->setFont(halvery::appFont(5, 18));
+  title->setSmallestPixelSize(kSmallestCardTitleSize);
+  title->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  title->show();
   QLabel* description =
       sectionLabel(card, QRect(5, 20, 275, 50), halvery::appFont(0, 14), booking.bookingDescription);
   description->setWordWrap(true);

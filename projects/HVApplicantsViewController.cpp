@@ -13,6 +13,7 @@
 #include "app/HVUser.h"
 #include "platform/AlertView.h"
 #include "platform/DateFunctions.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/IconButton.h"
 #include "platform/ImageView.h"
@@ -85,7 +86,10 @@ void HVApplicantsViewController::buildScene() {
   m_descriptionContainer->setGeometry(0, kTopBarHeight, w, kDescriptionHeight);
   m_descriptionContainer->setAttribute(Qt::WA_StyledBackground);
   const QString dark = QStringLiteral("color: #222222; background: transparent;");
-  m_bookingTitleLabel = new QLabel(m_descriptionContainer);
+  // A long title is set smaller, then cut short, beside the date.
+  auto* bookingTitle = new halvery::ElidedLabel(m_descriptionContainer);
+  bookingTitle->setSmallestPixelSize(14);
+  m_bookingTitleLabel = bookingTitle;
   m_bookingTitleLabel->setGeometry(10, 5, w - 110, 28);
   m_bookingTitleLabel->setFont(halvery::appFont(0, 18));
   m_bookingTitleLabel->setStyleSheet(dark);

@@ -11,6 +11,7 @@
 #include "app/Extensions.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 
@@ -19,9 +20,10 @@ namespace {
 constexpr int kActionY = 90;
 constexpr int kActionHeight = 40;
 
-QLabel* makeLabel(QWidget* parent, const QRect& frame, const QFont& font, Qt::Alignment alignment,
-                  const QString& style) {
-  auto* label = new QLabel(parent);
+template <class Label = QLabel>
+Label* makeLabel(QWidget* parent, const QRect& frame, const QFont& font, Qt::Alignment alignment,
+                 const QString& style) {
+  auto* label = new Label(parent);
   label->setGeometry(frame);
   label->setFont(font);
   label->setAlignment(alignment);
@@ -50,8 +52,11 @@ HVBookingCell::HVBookingCell(QWidget* parent) : QWidget(parent) {
   m_profilePictureView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   const QString black = QStringLiteral("color: black; background: transparent;");
-  m_nameLabel = makeLabel(this, QRect(100, 10, 145, 35), halvery::appFont(0, 18),
-                          Qt::AlignLeft | Qt::AlignVCenter, black);
+  // A long title goes to two smaller lines, then ends in an ellipsis: it never
+  // runs into the date or the description.
+  m_nameLabel = makeLabel<halvery::ElidedLabel>(this, QRect(100, 10, 145, 35), halvery::appFont(0, 18),
+                                                Qt::AlignLeft | Qt::AlignVCenter, black);
+  m_nameLabel->setSmallestPixelSize(kSmallestTitleSize);
   m_dateLabel = makeLabel(this, QRect(255, 10, 60, 20), halvery::appFont(1, 12),
                           Qt::AlignRight | Qt::AlignVCenter, black);
   m_descriptionLabel =

@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace halvery {
+class ElidedLabel;
 class ImageButton;
 class ImageView;
 }  // namespace halvery
@@ -60,6 +61,8 @@ class HVBookingCell : public QWidget {
   static constexpr int kRatingY = 30;
   static constexpr int kRatingWidth = 220;
   static constexpr int kRatingHeight = 45;
+  // The title's size when it needs two lines.
+  static constexpr int kSmallestTitleSize = 14;
 
   explicit HVBookingCell(QWidget* parent = nullptr);
   ~HVBookingCell() override;
@@ -86,7 +89,7 @@ class HVBookingCell : public QWidget {
   void showPictureOfUser(const std::shared_ptr<HVUser>& user, HVImageCache* cache);
 
   halvery::ImageView* profilePictureView() const { return m_profilePictureView; }
-  QLabel* nameLabel() const { return m_nameLabel; }
+  halvery::ElidedLabel* nameLabel() const { return m_nameLabel; }
   QLabel* descriptionLabel() const { return m_descriptionLabel; }
   QLabel* dateLabel() const { return m_dateLabel; }
   QLabel* budgetLabel() const { return m_budgetLabel; }
@@ -120,7 +123,7 @@ class HVBookingCell : public QWidget {
   std::int32_t m_rating = 0;
 
   halvery::ImageView* m_profilePictureView = nullptr;
-  QLabel* m_nameLabel = nullptr;
+  halvery::ElidedLabel* m_nameLabel = nullptr;
   QLabel* m_dateLabel = nullptr;
   QLabel* m_descriptionLabel = nullptr;
   QLabel* m_budgetLabel = nullptr;

@@ -13,6 +13,7 @@
 #include "platform/AlertView.h"
 #include "platform/AttributedText.h"
 #include "platform/DateFunctions.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/IconButton.h"
 #include "platform/ImageView.h"

@@ -8,6 +8,7 @@
 #include "app/network_test_server.h"
 #include "discovery/HVRowViews.h"
 #include "platform/Animations.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/MoviePlayer.h"
@@ -209,6 +210,34 @@ TEST_F(ProfileScreenTest, AClientProfileWithItsProjectsAndReviews) {
   EXPECT_FALSE(details->showApplicants);
   EXPECT_TRUE(details->showDemanderAndProvider);
   EXPECT_EQ(details->delegate, nullptr);
+}
+
+// A project card's title keeps to one line beside the card's buttons, cut
+// short when it is too long even at the smaller size.
+TEST_F(ProfileScreenTest, ALongProjectTitleStaysBesideTheCardsButtons) {
+  const auto daniel = fixture->userNamed(QStringLiteral("Daniel Brooks"), false);
+  ASSERT_TRUE(daniel && daniel->openBookings && daniel->openBookings->size() >= 2);
+  const QString longTitle =
+      QStringLiteral("Bookkeeping and quarterly tax filings for the whole of last year and the one before");
+  daniel->openBookings->at(0)->title = longTitle;
+  HVProfileViewController* screen = fixture->openProfile(daniel);
+
+  for (int i = 0; i < 2; ++i) {
+    QWidget* card = screen->viewsToRemove().at(1 + i);
+    auto* title = card->findChild<halvery::ElidedLabel*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), daniel->openBookings->at(i)->title);
+    for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+      if (button->accessibleName() == QLatin1String("Project Details")) continue;  // the card itself
+      EXPECT_FALSE(title->geometry().intersects(button->geometry()))
+          << button->accessibleName().toStdString();
+    }
+    const QStringList lines = title->shownLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_LE(QFontMetrics(title->shownFont()).horizontalAdvance(lines.first()), title->width());
+    EXPECT_EQ(lines.first() == title->text(), i == 1);
+  }
+  EXPECT_TRUE(fixture->saveScreenshot(QStringLiteral("profile-long-project-title.png")));
 }
 
 TEST_F(ProfileScreenTest, ATalentAppliesToAClientsOpenProject) {

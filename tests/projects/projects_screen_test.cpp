@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include "app/HVBooking.h"
+#include "platform/ElidedLabel.h"
 #include "platform/ImageView.h"
 #include "platform/ScrollView.h"
 #include "platform/TableView.h"
@@ -132,6 +133,59 @@ TEST_F(ProjectsScreenTest, TheClientsListsWithCountsTitlesAndRows) {
     EXPECT_EQ(conversation->user,
               HVBookingsLogic::otherParty(*screen->bookings()[0], f->session->loggedInUser().get()));
   }
+}
+
+// A title of any length stays in its box beside the photo and the date, above
+// the description: whole when it fits (on two smaller lines if need be), else
+// cut short with an ellipsis.
+TEST_F(ProjectsScreenTest, LongTitlesStayBesideThePhotoAndTheDate) {
+  ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->lists().all().isEmpty(); }, kTimeoutMs));
+  const struct {
+    const char* title;
+    bool whole;
+  } cases[] = {
+      {"Logo", true},
+      {"Product photos for the web shop", true},
+      {"Bookkeeping and quarterly tax filings for the whole of last year and the one before", false},
+      {"Supercalifragilisticexpialidociousrebrandingoftheentirecompany", false},
+  };
+  const std::shared_ptr<HVUser> user = f->session->loggedInUser();
+  int id = 991;
+  for (const auto& c : cases) {
+    screen->postBookingViewControllerDidFinishWithResult(
+        {QJsonObject{
+             {"id", id++}, {"title", c.title}, {"budget", 500}, {"description", "Details on request."}},
+         user});
+  }
+  screen->showPendingBookingsSegment();
+  // The newest post comes first.
+  for (int i = 0; i < int(std::size(cases)); ++i) {
+    const auto& c = cases[std::size(cases) - 1 - i];
+    SCOPED_TRACE(c.title);
+    HVBookingCell* cell = rowAt(screen, i);
+    ASSERT_NE(cell, nullptr);
+    halvery::ElidedLabel* title = cell->nameLabel();
+    ASSERT_EQ(title->text(), QString::fromUtf8(c.title));
+    for (QWidget* neighbour :
+         {static_cast<QWidget*>(cell->dateLabel()), static_cast<QWidget*>(cell->descriptionLabel()),
+          static_cast<QWidget*>(cell->profilePictureView())}) {
+      EXPECT_FALSE(title->geometry().intersects(neighbour->geometry()));
+    }
+    const QStringList lines = title->shownLines();
+    const QFontMetrics metrics(title->shownFont());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.size() * metrics.lineSpacing(), title->height());
+    for (const QString& line : lines)
+      EXPECT_LE(metrics.horizontalAdvance(line), title->width()) << line.toStdString();
+    EXPECT_EQ(lines.join(u' ') == title->text(), c.whole);
+    EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), !c.whole);
+  }
+  const halvery::ElidedLabel* shortTitle = rowAt(screen, int(std::size(cases)) - 1)->nameLabel();
+  EXPECT_EQ(shortTitle->shownFont(), shortTitle->font()) << "a short title keeps the full size";
+  EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-long-titles.png")));
 }
 
 // A direct hire from accepting to both reviews: the talent accepts in the app

@@ -197,10 +197,33 @@ BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(bench
 // their ratio would take for growth. Each measured search follows one of its own
 // size, as in a run of its own: right after the large one, the small one would
 // find the caches and the heap in the large one's state and take some 5% longer.
+// Beside it, in the same iterations, how the bare parses of the same bytes grow:
+// what the larger reply alone costs once it no longer fits a core's caches. The
+// pipeline's records take some two and a half times the reply's bytes, so it grows more.
 void BM_SearchScaling(benchmark::State& state) {
   const SearchInput small(1000);
   const SearchInput large(10000);
-  std::vector<double> smallMs, largeMs;
+  simdjson::dom::parser simdjsonParser;
+  const auto padded = [](const QByteArray& body) {
+    return simdjson::padded_string(body.constData(), static_cast<std::size_t>(body.size()));
+  };
+  const simdjson::padded_string smallPadded = padded(small.result.body),
+                                largePadded = padded(large.result.body);
+  const auto qtParse = [](const QByteArray& body) {
+    drawLikeTheApp();
+    const double start = threadMilliseconds();
+    benchmark::DoNotOptimize(QJsonDocument::fromJson(body));
+    return threadMilliseconds() - start;
+  };
+  const auto simdjsonParse = [&](const simdjson::padded_string& bytes) {
+    drawLikeTheApp();
+    const double start = threadMilliseconds();
+    simdjson::dom::element root;
+    if (simdjsonParser.parse(bytes).get(root)) state.SkipWithError("simdjson refused the reply");
+    benchmark::DoNotOptimize(root);
+    return threadMilliseconds() - start;
+  };
+  std::vector<double> smallMs, largeMs, qtRatio, simdjsonRatio;
   std::size_t markers = 0;
   for (auto _ : state) {
     searchMilliseconds(small, markers);
@@ -208,10 +231,16 @@ void BM_SearchScaling(benchmark::State& state) {
     searchMilliseconds(large, markers);
     largeMs.push_back(searchMilliseconds(large, markers));
     state.SetIterationTime((smallMs.back() + largeMs.back()) / 1000.0);
+    const double qtSmall = qtParse(small.result.body);
+    qtRatio.push_back(qtParse(large.result.body) / qtSmall);
+    const double simdjsonSmall = simdjsonParse(smallPadded);
+    simdjsonRatio.push_back(simdjsonParse(largePadded) / simdjsonSmall);
   }
   state.counters["pipeline_1000_ms"] = medianOf(smallMs);
   state.counters["pipeline_10000_ms"] = medianOf(largeMs);
   state.counters["x_1000_users"] = medianOf(largeMs) / medianOf(smallMs);
+  state.counters["qt_parse_x_1000_users"] = medianOf(qtRatio);
+  state.counters["simdjson_parse_x_1000_users"] = medianOf(simdjsonRatio);
 }
 BENCHMARK(BM_SearchScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -279,7 +308,13 @@ class ScalingReporter : public benchmark::ConsoleReporter {
     const double together = counter("BM_SearchScaling/:x_1000_users");
     const double small = counter("BM_SearchPipeline/1000:pipeline_ms");
     const double large = counter("BM_SearchPipeline/10000:pipeline_ms");
-    if (together > 0) std::printf("Search pipeline, 10,000 users / 1,000 users: %.2f x\n", together);
+    if (together > 0) {
+      std::printf("Search pipeline, 10,000 users / 1,000 users: %.2f x\n", together);
+      std::printf(
+          "  (in the same iterations, the bare parse by QJsonDocument: %.2f x, by simdjson: %.2f x)\n",
+          counter("BM_SearchScaling/:qt_parse_x_1000_users"),
+          counter("BM_SearchScaling/:simdjson_parse_x_1000_users"));
+    }
     if (small > 0 && large > 0)
       std::printf("  (between the two runs of BM_SearchPipeline: %.2f x)\n", large / small);
     ConsoleReporter::Finalize();

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFontDatabase>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "discovery/HVTutorialViewController.h"
 #include "platform/BundleImage.h"
+#include "platform/Fonts.h"
 #include "platform/NavigationController.h"
 #include "platform/PageControl.h"
 #include "platform/ScrollView.h"
@@ -92,4 +97,24 @@ TEST_F(TutorialTest, TheBarButtonFinishesOnAnyPage) {
   for (int page = 1; page <= 8; ++page) swipe(1);
   QTest::mouseClick(tutorial->skipButton(), Qt::LeftButton);
   EXPECT_EQ(owner.finishedBy, QList<QWidget*>({tutorial, tutorial}));
+}
+
+// The tour's pages (and the other pictures with words) name one face the app
+// has: a list of faces is read as one unknown name and drawn in a wider
+// stand-in that runs to the window's edges.
+TEST(BundlePictures, TheirWordsAreSetInAFaceTheAppHas) {
+  halvery::appFont(0, 14);  // the app's faces are loaded
+  const QRegularExpression family(QStringLiteral("font-family=\"([^\"]*)\""));
+  int named = 0;
+  for (QDirIterator it(QStringLiteral(":/images"), {QStringLiteral("*.svg")}); it.hasNext();) {
+    QFile file(it.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString svg = QString::fromUtf8(file.readAll());
+    for (auto match = family.globalMatch(svg); match.hasNext(); ++named) {
+      const QString face = match.next().captured(1);
+      EXPECT_TRUE(QFontDatabase::hasFamily(face))
+          << file.fileName().toStdString() << ": " << face.toStdString();
+    }
+  }
+  EXPECT_GT(named, 0);
 }

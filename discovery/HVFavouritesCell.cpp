@@ -11,6 +11,7 @@
 #include "app/HVUser.h"
 #include "discovery/HVRowViews.h"
 #include "platform/Animations.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Storyboard.h"
@@ -78,7 +79,7 @@ HVFavouritesCell::HVFavouritesCell(HVImageCache* imageCache, QWidget* parent)
   m_linkedInIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_linkedInIcon->hide();
   m_userNameLabel = whiteLabel(m_containerView, QRect(10, 10, w - 70, 40), halvery::appFont(5, 18));
-  m_descriptionLabel = whiteLabel(m_containerView, QRect(10, 90, w - 70, 20), halvery::appFont(0, 14));
+  m_descriptionLabel = whiteElidedLabel(m_containerView, QRect(10, 90, w - 70, 20), halvery::appFont(0, 14));
 
   m_messageButton = new halvery::ImageButton(m_containerView);
   m_messageButton->setAccessibleName(QStringLiteral("Message"));
@@ -101,7 +102,7 @@ void HVFavouritesCell::registerInStoryboard(halvery::Storyboard& storyboard) {
 }
 
 void HVFavouritesCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {
-  m_titleText = setNameAndAddressTitle(m_userNameLabel, name, address);
+  m_titleText = fitNameAndAddressTitle(m_userNameLabel, name, address);
 }
 
 void HVFavouritesCell::setNumberOfDollarSigns(std::int32_t count, std::int32_t badgeType,

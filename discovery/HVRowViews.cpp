@@ -8,11 +8,15 @@
 #include <cmath>
 
 #include "platform/AttributedText.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 
-QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& font, Qt::Alignment alignment) {
-  auto* label = new QLabel(parent);
+namespace {
+
+template <class Label>
+Label* makeWhiteLabel(QWidget* parent, const QRect& frame, const QFont& font, Qt::Alignment alignment) {
+  auto* label = new Label(parent);
   label->setGeometry(frame);
   label->setAlignment(alignment);
   label->setWordWrap(true);
@@ -21,6 +25,17 @@ QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& font, Qt::A
   label->setFont(font);
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
+}
+
+}  // namespace
+
+QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& font, Qt::Alignment alignment) {
+  return makeWhiteLabel<QLabel>(parent, frame, font, alignment);
+}
+
+halvery::ElidedLabel* whiteElidedLabel(QWidget* parent, const QRect& frame, const QFont& font,
+                                       Qt::Alignment alignment) {
+  return makeWhiteLabel<halvery::ElidedLabel>(parent, frame, font, alignment);
 }
 
 QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame) {
@@ -47,6 +62,14 @@ QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString
   text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
   label->setTextFormat(Qt::RichText);
   label->setText(text.toHtml(label->font()));
+  return title;
+}
+
+QString fitNameAndAddressTitle(QLabel* label, const QString& name, const QString& address) {
+  const QString title = setNameAndAddressTitle(label, name, address);
+  for (int size = kRowNameSize - 2;
+       label->heightForWidth(label->width()) > label->height() && size >= kSmallestRowNameSize; size -= 2)
+    setNameAndAddressTitle(label, name, address, false, size);
   return title;
 }
 

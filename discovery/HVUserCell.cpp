@@ -7,6 +7,7 @@
 #include "app/HVUser.h"
 #include "discovery/HVRowViews.h"
 #include "platform/AttributedText.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 
@@ -47,7 +48,7 @@ HVUserCell::HVUserCell(const QString& reuseIdentifier, QWidget* parent, int w)
   connect(m_favouritesButton, &QAbstractButton::clicked, this, &HVUserCell::favouritesPressed);
 
   m_label = whiteLabel(this, QRect(10, 10, w - 70, 40), halvery::appFont(5, 18));
-  m_descriptionLabel = whiteLabel(this, QRect(10, 90, w - 70, 20), halvery::appFont(0, 14));
+  m_descriptionLabel = whiteElidedLabel(this, QRect(10, 90, w - 70, 20), halvery::appFont(0, 14));
 
   m_dewDropView = new halvery::ImageView(this);
   m_dewDropView->setContentMode(halvery::ImageView::ContentMode::AspectFit);
@@ -71,7 +72,7 @@ HVUserCellDelegate* HVUserCell::delegate() const {
 }
 
 void HVUserCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {
-  m_titleText = setNameAndAddressTitle(m_label, name, address);
+  m_titleText = fitNameAndAddressTitle(m_label, name, address);
 }
 
 void HVUserCell::setFavouritesSelected(bool selected) {

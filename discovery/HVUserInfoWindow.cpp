@@ -10,6 +10,7 @@
 #include "discovery/HVRowViews.h"
 #include "platform/AttributedText.h"
 #include "platform/BundleImage.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 
@@ -52,8 +53,8 @@ HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidge
 
   m_label = whiteLabel(this, QRect(10, top, W - 20, kTitleHeight), halvery::appFont(5, 16),
                        Qt::AlignLeft | Qt::AlignVCenter);
-  m_descriptionLabel = whiteLabel(this, QRect(10, top + H - 70, W - 20, 35), halvery::appFont(0, 14),
-                                  Qt::AlignHCenter | Qt::AlignVCenter);
+  m_descriptionLabel = whiteElidedLabel(this, QRect(10, top + H - 70, W - 20, 35), halvery::appFont(0, 14),
+                                        Qt::AlignHCenter | Qt::AlignVCenter);
 
   // The badge reaches 10 points above the window's top edge.
   m_numberOfOpenBookingsLabel = new QLabel(this);

@@ -13,6 +13,7 @@
 #include "app/network_test_server.h"
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVRowViews.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/Storyboard.h"
@@ -44,6 +45,23 @@ TEST(FavouritesCell, PriceTierBadgeAndLinkedInMark) {
   cell.setNumberOfDollarSigns(0, 0, true);
   EXPECT_EQ(cell.hourlyRateLabel()->text(), QString());
   EXPECT_EQ(cell.linkedInIcon()->x(), cell.hourlyRateLabel()->x() + 5);
+}
+
+TEST(FavouritesCell, ALongNameAndTaglineStayInTheirLines) {
+  HVFavouritesCell cell{nullptr};
+  cell.setAttributedTitleWithNameString(QStringLiteral("Maximiliana Featherstonehaugh-Worthington"),
+                                        QStringLiteral("12 MILES AWAY"));
+  const QString tagline =
+      QStringLiteral("Award-winning brand designer and illustrator for growing companies across the country");
+  cell.descriptionLabel()->setText(tagline);
+  QLabel* title = cell.userNameLabel();
+  EXPECT_LE(title->heightForWidth(title->width()), title->height()) << "the distance line still shows";
+  auto* shown = dynamic_cast<halvery::ElidedLabel*>(cell.descriptionLabel());
+  ASSERT_NE(shown, nullptr);
+  const QStringList lines = shown->shownLines();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines.first().endsWith(QChar(0x2026)));
+  EXPECT_LE(QFontMetrics(shown->font()).horizontalAdvance(lines.first()), shown->width());
 }
 
 TEST(FavouritesCell, DeleteModeSlidesTheContentOnce) {

@@ -5,6 +5,7 @@
 
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
+#include "platform/ElidedLabel.h"
 #include "platform/ImageView.h"
 
 namespace {
@@ -85,6 +86,38 @@ TEST(HVUserCell, FavouriteStateTitleAndButtons) {
   QTest::mouseClick(cell.favouritesButton(), Qt::LeftButton);
   EXPECT_EQ(taps.pitch, 1);
   EXPECT_EQ(taps.favourite, 1);
+}
+
+// A long name is set smaller so that the distance still shows below it, and a
+// long tagline keeps to its line, cut short, instead of being cut through.
+TEST(HVUserCell, LongNamesAndTaglinesStayInTheirLines) {
+  const struct {
+    const char* name;
+    const char* tagline;
+    bool nameAtFullSize, taglineWhole;
+  } cases[] = {
+      {"Ann Lee", "Brand designer", true, true},
+      {"Maximiliana Featherstonehaugh-Worthington", "Brand designer", false, true},
+      {"Ann Lee", "Award-winning brand designer and illustrator for growing companies across the country",
+       true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HVUserCell cell(QStringLiteral("identifier"));
+    cell.setAttributedTitleWithNameString(QString::fromUtf8(c.name), QStringLiteral("12 MILES AWAY"));
+    cell.descriptionLabel()->setText(QString::fromUtf8(c.tagline));
+    const QRect title = cell.label()->geometry();
+    EXPECT_LE(cell.label()->heightForWidth(title.width()), title.height());
+    EXPECT_EQ(cell.label()->text().contains(QStringLiteral("font-size:20px")), c.nameAtFullSize);
+
+    auto* tagline = dynamic_cast<halvery::ElidedLabel*>(cell.descriptionLabel());
+    ASSERT_NE(tagline, nullptr);
+    const QStringList lines = tagline->shownLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_LE(QFontMetrics(tagline->font()).horizontalAdvance(lines.first()), tagline->width());
+    EXPECT_EQ(lines.first() == tagline->text(), c.taglineWhole);
+    EXPECT_EQ(tagline->text(), QString::fromUtf8(c.tagline));
+  }
 }
 
 TEST(HVUserInfoWindow, StatesAndTouches) {

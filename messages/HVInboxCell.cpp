@@ -8,6 +8,7 @@
 
 #include "app/Extensions.h"
 #include "platform/Animations.h"
+#include "platform/ElidedLabel.h"
 #include "platform/ImageView.h"
 #include "platform/ViewAlpha.h"
 
@@ -43,8 +44,8 @@ HVInboxCell::HVInboxCell(QWidget* parent) : QWidget(parent) {
   });
   m_profilePictureButton = pictureButton;
 
-  m_nameLabel = new QLabel(m_contentContainerView);
-  m_nameLabel->setGeometry(100, 10, 160, 35);
+  m_nameLabel = new halvery::ElidedLabel(m_contentContainerView);
+  m_nameLabel->setGeometry(kNameX, 10, 160, 35);
   m_nameLabel->setFont(halvery::appFont(5, 16));
   m_nameLabel->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
 

@@ -32,7 +32,10 @@ class HVInboxCell : public QWidget {
   static constexpr int kWidth = 320;
   static constexpr int kHeight = 90;
   static constexpr int kSlideMs = 350;
-  static constexpr int kMaxNameWidth = 320;
+  // A long name ends in an ellipsis where its unread dot (2 points off, 8
+  // wide) still ends 4 points before the date at kWidth - 60.
+  static constexpr int kNameX = 100;
+  static constexpr int kMaxNameWidth = kWidth - 60 - 4 - 8 - 2 - kNameX;
 
   explicit HVInboxCell(QWidget* parent = nullptr);
   ~HVInboxCell() override;

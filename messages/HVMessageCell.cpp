@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "app/Extensions.h"
+#include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
 #include "platform/TextView.h"
@@ -28,7 +29,8 @@ HVMessageCell::HVMessageCell(QWidget* parent) : QWidget(parent) {
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setStyleSheet(QStringLiteral("background: %1;").arg(halveryGreenColourWithAlpha(1.0).name()));
 
-  m_nameLabel = new QLabel(m_container);
+  // A long name ends in an ellipsis before the time.
+  m_nameLabel = new halvery::ElidedLabel(m_container);
   m_nameLabel->setGeometry(5, 0, 205, 30);
   m_nameLabel->setFont(halvery::appFont(5, 18));
   m_nameLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));

@@ -6,6 +6,7 @@
 #include "messages/HVInboxLogic.h"
 #include "messages_fixture.h"
 #include "platform/DateFunctions.h"
+#include "platform/ElidedLabel.h"
 #include "platform/ImageView.h"
 #include "platform/ScrollView.h"
 #include "platform/TableView.h"
@@ -82,11 +83,17 @@ TEST_F(InboxScreenTest, TheConversationsNewestFirstWithDatesAndUnreadDots) {
   EXPECT_TRUE(sawDot);
   EXPECT_TRUE(f->saveScreenshot(QStringLiteral("inbox.png")));
 
-  // A very long name is held to the row's width.
+  // A very long name ends in an ellipsis with its dot clear of the date.
   HVInboxCell* first = rowAt(screen, 0);
   first->setName(QString(200, QLatin1Char('W')));
-  EXPECT_EQ(first->nameLabel()->width(), 320);
-  EXPECT_EQ(first->messageIndicator()->x(), 100 + 320 + 2);
+  EXPECT_EQ(first->nameLabel()->width(), HVInboxCell::kMaxNameWidth);
+  EXPECT_EQ(first->messageIndicator()->x(), 100 + HVInboxCell::kMaxNameWidth + 2);
+  EXPECT_LT(first->messageIndicator()->geometry().right(), first->dateLabel()->x());
+  EXPECT_FALSE(first->nameLabel()->geometry().intersects(first->dateLabel()->geometry()));
+  auto* name = dynamic_cast<halvery::ElidedLabel*>(first->nameLabel());
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(name->shownLines().size(), 1);
+  EXPECT_TRUE(name->shownLines().first().endsWith(QChar(0x2026)));
 
   // This screen's own tile only closes the menu.
   screen->showMenuAnimated(false);

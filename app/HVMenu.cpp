@@ -69,6 +69,32 @@ QPixmap roundedPicture(const QPixmap& picture) {
   return rounded;
 }
 
+// The menu's title: the name over the location line.
+QString nameTitleHtml(const QString& line1, const QString& line2, int nameSize) {
+  const QString text = QStringLiteral("%1\r%2").arg(line1, line2);
+  // Each line's style goes to the first place its text occurs in the whole
+  // title; an empty line styles nothing.
+  QList<int> style(text.size(), 0);
+  const std::pair<const QString*, int> lines[] = {{&line1, 1}, {&line2, 2}};
+  for (const auto& [line, kind] : lines) {
+    if (line->isEmpty()) continue;
+    const qsizetype at = text.indexOf(*line);
+    for (qsizetype i = at; i >= 0 && i < at + line->size(); ++i) style[i] = kind;
+  }
+  const QString css[] = {QString(), cssOf(fontOf(5, nameSize)), cssOf(fontOf(0, 14))};
+  QString html;
+  qsizetype i = 0;
+  while (i < text.size()) {
+    qsizetype j = i;
+    while (j < text.size() && style[j] == style[i]) ++j;
+    QString run = text.mid(i, j - i).toHtmlEscaped();
+    run.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    html += style[i] == 0 ? run : QStringLiteral("<span style=\"%1\">%2</span>").arg(css[style[i]], run);
+    i = j;
+  }
+  return html;
+}
+
 const QString kModeButtonStyle =
     QStringLiteral("QPushButton { background:%1; color:%2; border:none; padding:0; }");
 
@@ -301,30 +327,24 @@ void HVMenu::setNameAttributedTitle(const std::shared_ptr<HVUser>& user) {
   const QString line2 = user->locationMode == QLatin1String("address")
                             ? user->userZIP
                             : QStringLiteral("%1, %2").arg(user->userCity, user->userState);
-  const QString text = QStringLiteral("%1\r%2").arg(line1, line2);
-
-  // Each line's style goes to the first place its text occurs in the whole
-  // title; an empty line styles nothing.
-  QList<int> style(text.size(), 0);
-  const std::pair<const QString*, int> lines[] = {{&line1, 1}, {&line2, 2}};
-  for (const auto& [line, kind] : lines) {
-    if (line->isEmpty()) continue;
-    const qsizetype at = text.indexOf(*line);
-    for (qsizetype i = at; i >= 0 && i < at + line->size(); ++i) style[i] = kind;
+  // A name too long for one line is set smaller, and at the smallest size cut
+  // short, so that it never pushes the location line out or runs over the
+  // location buttons below.
+  const auto fits = [this] {
+    return m_nameLabel->heightForWidth(m_nameLabel->width()) <= m_nameLabel->height();
+  };
+  int size = kNameSize;
+  m_nameLabel->setText(nameTitleHtml(line1, line2, size));
+  while (!fits() && size > kSmallestNameSize) {
+    size -= 2;
+    m_nameLabel->setText(nameTitleHtml(line1, line2, size));
   }
-  const QString css[] = {QString(), cssOf(fontOf(5, 18)), cssOf(fontOf(0, 14))};
-  QString html;
-  qsizetype i = 0;
-  while (i < text.size()) {
-    qsizetype j = i;
-    while (j < text.size() && style[j] == style[i]) ++j;
-    QString run = text.mid(i, j - i).toHtmlEscaped();
-    run.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
-    html += style[i] == 0 ? run : QStringLiteral("<span style=\"%1\">%2</span>").arg(css[style[i]], run);
-    i = j;
+  if (!fits()) {
+    const QString shortName =
+        QFontMetrics(fontOf(5, size)).elidedText(line1, Qt::ElideRight, m_nameLabel->width() - 4);
+    m_nameLabel->setText(nameTitleHtml(shortName, line2, size));
   }
-  m_nameLabel->setText(html);
-  m_nameLabel->setProperty("plainTitle", text);
+  m_nameLabel->setProperty("plainTitle", QStringLiteral("%1\r%2").arg(line1, line2));
 }
 
 void HVMenu::locationChanged(const std::shared_ptr<HVUser>& user) {

@@ -35,6 +35,9 @@ class HVMenu : public QWidget, public HVLocationUpdateDelegate {
  public:
   // The panel's width; the strip right of it stays clear for the menu icon.
   static constexpr int kPanelWidth = 270;
+  // The name's size in the title, and the smallest it is set in to fit.
+  static constexpr int kNameSize = 18;
+  static constexpr int kSmallestNameSize = 12;
 
   // The location manager and the image cache come from the context.
   HVMenu(HVContext& context, const QRect& frame, QWidget* parent = nullptr);

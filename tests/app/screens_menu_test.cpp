@@ -221,6 +221,33 @@ TEST(ScreenMenu, NameTitleStylesEachLineWhereItFirstOccurs) {
   EXPECT_TRUE(html.startsWith(QStringLiteral("<br>"))) << html.toStdString();
 }
 
+// However long the name, the title shows its location line and stays above
+// the location buttons: the name is set smaller, and at the smallest cut short.
+TEST(ScreenMenu, ALongNameIsSetSmallerAboveTheLocationButtons) {
+  ScreensFixture f;
+  auto* screen = new TitledScreen(f.context);
+  f.push(screen);
+  HVMenu* menu = screen->homeMenu();
+  for (const char* name : {"Dana Reyes", "Maximiliana Alexandrina Featherstonehaugh-Worthington"}) {
+    SCOPED_TRACE(name);
+    auto user = std::make_shared<HVUser>();
+    user->fullName = QString::fromUtf8(name);
+    user->locationMode = QStringLiteral("address");
+    user->userZIP = QStringLiteral("10001");
+    menu->setNameAttributedTitle(user);
+    QLabel* title = menu->nameLabel();
+    const QString shown = plainTitle(menu);
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("\n10001"))) << shown.toStdString();
+    EXPECT_TRUE(shown == user->fullName + QStringLiteral("\n10001") ||
+                (shown.startsWith(user->fullName.left(10)) && shown.contains(QChar(0x2026))))
+        << shown.toStdString();
+    EXPECT_LE(title->heightForWidth(title->width()), title->height());
+    // The text, centred in the label, ends where the buttons' row begins at the latest.
+    const int textBottom = title->y() + (title->height() + title->heightForWidth(title->width())) / 2;
+    EXPECT_LE(textBottom, menu->zipButton()->geometry().bottom());
+  }
+}
+
 TEST(ScreenMenu, LocationModeNeedsLocationAccessForCurrent) {
   halvery::AlertView::dismissAll();
   {

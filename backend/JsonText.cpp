@@ -1,5 +1,6 @@
 #include "JsonText.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -51,10 +52,27 @@ JsonText& JsonText::key(std::string_view name) {
   return *this;
 }
 
-void JsonText::escaped(std::string_view text) {
+namespace {
+
+// Bytes that go into a JSON text as they stand: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
+}  // namespace
+
+bool JsonText::escapedAscii(std::string_view text) {
   static const char* const hex = "0123456789abcdef";
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
+  // Runs of plain bytes go in whole; the scan stops at the few that need a word.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (kPlain[c]) continue;
+    if (c >= 0x80) return false;
+    out_.append(text.data() + run, i - run);
+    run = i + 1;
     switch (c) {
       case '"':
         out_ += "\\\"";
@@ -78,15 +96,13 @@ void JsonText::escaped(std::string_view text) {
         out_ += "\\t";
         break;
       default:
-        if (c < 0x20) {
-          out_ += "\\u00";
-          out_ += hex[c >> 4];
-          out_ += hex[c & 15];
-        } else {
-          out_ += ch;
-        }
+        out_ += "\\u00";
+        out_ += hex[c >> 4];
+        out_ += hex[c & 15];
     }
   }
+  out_.append(text.data() + run, text.size() - run);
+  return true;
 }
 
 JsonText& JsonText::string(std::string_view text) {
@@ -95,20 +111,14 @@ JsonText& JsonText::string(std::string_view text) {
 
 JsonText& JsonText::string(std::string_view first, std::string_view second) {
   item();
-  auto ascii = [](std::string_view s) {
-    for (char ch : s) {
-      if (static_cast<unsigned char>(ch) >= 0x80) return false;
-    }
-    return true;
-  };
-  if (ascii(first) && ascii(second)) {
-    out_ += '"';
-    escaped(first);
-    escaped(second);
+  const std::size_t mark = out_.size();
+  out_ += '"';
+  if (escapedAscii(first) && escapedAscii(second)) {
     out_ += '"';
   } else {
     // Beyond ASCII the library's own writer: it checks the UTF-8 and replaces what is broken, as every
     // other reply does.
+    out_.resize(mark);
     std::string whole(first);
     whole += second;
     out_ += nlohmann::json(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -30,7 +30,8 @@ class JsonText {
 
  private:
   void item();  // the comma before every item of a container but its first
-  void escaped(std::string_view text);
+  // `text` escaped, or false (with some of it written) at the first byte beyond ASCII.
+  bool escapedAscii(std::string_view text);
 
   std::string& out_;
   std::vector<bool> started_;  // per open container: an item was written

@@ -43,6 +43,17 @@ int neededHeight(const QFont& font, const QString& text, int width) {
   return QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
 }
 
+halvery::ElidedLabel* elidedSectionLabel(QWidget* parent, const QRect& frame, const QFont& font,
+                                         const QString& text) {
+  auto* label = new halvery::ElidedLabel(text, parent);
+  label->setGeometry(frame);
+  label->setFont(font);
+  label->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  label->show();
+  return label;
+}
+
 QWidget* whiteSection(QWidget* parent, const QRect& frame) {
   auto* section = new QWidget(parent);
   section->setGeometry(frame);
@@ -307,17 +318,13 @@ QWidget* HVProfileViewController::addHeaderWithTitle(const QString& title, int* 
 
 QWidget* HVProfileViewController::addBookingCellWithBooking(const HVBooking& booking, int* offset, int tag) {
   QWidget* card = whiteSection(m_attributesScrollView->contentView(), QRect(0, *offset, kSectionWidth, 90));
-  // One line beside the buttons of the right column, smaller or cut short when long.
-  auto* title = new halvery::ElidedLabel(booking.title, card);
-  title->setGeometry(5, 0, 270, 20);
-  title->setFont(halvery::appFont(5, 18));
+  // Title and description keep beside the buttons of the right column: the
+  // title on one line, smaller or cut short when long, the description on the
+  // lines above the budget, cut short with an ellipsis.
+  auto* title = elidedSectionLabel(card, QRect(5, 0, 270, 20), halvery::appFont(5, 18), booking.title);
   title->setSmallestPixelSize(kSmallestCardTitleSize);
-  title->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
-  title->setAttribute(Qt::WA_TransparentForMouseEvents);
-  title->show();
-  QLabel* description =
-      sectionLabel(card, QRect(5, 20, 275, 50), halvery::appFont(0, 14), booking.bookingDescription);
-  description->setWordWrap(true);
+  auto* description =
+      elidedSectionLabel(card, QRect(5, 20, 270, 50), halvery::appFont(0, 14), booking.bookingDescription);
   description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   sectionLabel(card, QRect(5, 70, 270, 20), halvery::appFont(0, 14),
                QStringLiteral("Budget: $%1").arg(booking.budget));

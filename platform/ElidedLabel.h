@@ -11,6 +11,8 @@
 namespace halvery {
 
 class ElidedLabel : public QLabel {
+  Q_OBJECT
+
  public:
   using QLabel::QLabel;
 

@@ -59,9 +59,10 @@ HVBookingCell::HVBookingCell(QWidget* parent) : QWidget(parent) {
   m_nameLabel->setSmallestPixelSize(kSmallestTitleSize);
   m_dateLabel = makeLabel(this, QRect(255, 10, 60, 20), halvery::appFont(1, 12),
                           Qt::AlignRight | Qt::AlignVCenter, black);
-  m_descriptionLabel =
-      makeLabel(this, QRect(100, 45, 210, 35), halvery::appFont(1, 14), Qt::AlignLeft | Qt::AlignTop,
-                QStringLiteral("color: #333333; background: transparent;"));
+  // A long description ends in an ellipsis on its second line.
+  m_descriptionLabel = makeLabel<halvery::ElidedLabel>(
+      this, QRect(100, 45, 210, 35), halvery::appFont(1, 14), Qt::AlignLeft | Qt::AlignTop,
+      QStringLiteral("color: #333333; background: transparent;"));
   m_budgetLabel =
       makeLabel(this, QRect(0, kActionY, 100, 50), halvery::appFont(1, 14), Qt::AlignCenter, black);
 

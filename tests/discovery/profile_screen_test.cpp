@@ -213,25 +213,38 @@ TEST_F(ProfileScreenTest, AClientProfileWithItsProjectsAndReviews) {
 }
 
 // A project card's title keeps to one line beside the card's buttons, cut
-// short when it is too long even at the smaller size.
-TEST_F(ProfileScreenTest, ALongProjectTitleStaysBesideTheCardsButtons) {
+// short when it is too long even at the smaller size; its description keeps
+// to the lines above the budget.
+TEST_F(ProfileScreenTest, ALongProjectTitleAndDescriptionStayBesideTheCardsButtons) {
   const auto daniel = fixture->userNamed(QStringLiteral("Daniel Brooks"), false);
   ASSERT_TRUE(daniel && daniel->openBookings && daniel->openBookings->size() >= 2);
   const QString longTitle =
       QStringLiteral("Bookkeeping and quarterly tax filings for the whole of last year and the one before");
   daniel->openBookings->at(0)->title = longTitle;
+  daniel->openBookings->at(0)->bookingDescription = QStringLiteral(
+      "About forty items, shot on white and in use, edited and delivered in web sizes within two weeks of "
+      "the "
+      "shoot, with a second round of edits if needed.");
   HVProfileViewController* screen = fixture->openProfile(daniel);
 
   for (int i = 0; i < 2; ++i) {
     QWidget* card = screen->viewsToRemove().at(1 + i);
-    auto* title = card->findChild<halvery::ElidedLabel*>();
-    ASSERT_NE(title, nullptr);
+    const QList<halvery::ElidedLabel*> texts = card->findChildren<halvery::ElidedLabel*>();
+    ASSERT_EQ(texts.size(), 2);
+    halvery::ElidedLabel* title = texts.first();
+    halvery::ElidedLabel* description = texts.last();
     EXPECT_EQ(title->text(), daniel->openBookings->at(i)->title);
     for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
       if (button->accessibleName() == QLatin1String("Project Details")) continue;  // the card itself
       EXPECT_FALSE(title->geometry().intersects(button->geometry()))
           << button->accessibleName().toStdString();
+      EXPECT_FALSE(description->geometry().intersects(button->geometry()))
+          << button->accessibleName().toStdString();
     }
+    // The description's lines end above the budget line, the long one in an ellipsis.
+    const QStringList described = description->shownLines();
+    EXPECT_LE(described.size() * QFontMetrics(description->font()).lineSpacing(), description->height());
+    EXPECT_EQ(described.last().endsWith(QChar(0x2026)), i == 0);
     const QStringList lines = title->shownLines();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_LE(QFontMetrics(title->shownFont()).horizontalAdvance(lines.first()), title->width());

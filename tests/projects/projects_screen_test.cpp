@@ -137,30 +137,47 @@ TEST_F(ProjectsScreenTest, TheClientsListsWithCountsTitlesAndRows) {
 
 // A title of any length stays in its box beside the photo and the date, above
 // the description: whole when it fits (on two smaller lines if need be), else
-// cut short with an ellipsis.
-TEST_F(ProjectsScreenTest, LongTitlesStayBesideThePhotoAndTheDate) {
+// cut short with an ellipsis. A long description ends in an ellipsis on its
+// second line.
+TEST_F(ProjectsScreenTest, LongTitlesAndDescriptionsStayInTheirBoxes) {
   ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
   HVBookingsViewController* screen = f->openProjects();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->lists().all().isEmpty(); }, kTimeoutMs));
+  const char* const shortDescription = "Details on request.";
+  const char* const longDescription =
+      "About forty items, shot on white and in use, edited and delivered in web sizes within two weeks.";
   const struct {
     const char* title;
     bool whole;
+    const char* description;
+    bool descriptionWhole;
   } cases[] = {
-      {"Logo", true},
-      {"Product photos for the web shop", true},
-      {"Bookkeeping and quarterly tax filings for the whole of last year and the one before", false},
-      {"Supercalifragilisticexpialidociousrebrandingoftheentirecompany", false},
+      {"Logo", true, shortDescription, true},
+      {"Product photos for the web shop", true, longDescription, false},
+      {"Bookkeeping and quarterly tax filings for the whole of last year and the one before", false,
+       shortDescription, true},
+      {"Supercalifragilisticexpialidociousrebrandingoftheentirecompany", false, longDescription, false},
   };
   const std::shared_ptr<HVUser> user = f->session->loggedInUser();
   int id = 991;
   for (const auto& c : cases) {
     screen->postBookingViewControllerDidFinishWithResult(
-        {QJsonObject{
-             {"id", id++}, {"title", c.title}, {"budget", 500}, {"description", "Details on request."}},
+        {QJsonObject{{"id", id++}, {"title", c.title}, {"budget", 500}, {"description", c.description}},
          user});
   }
   screen->showPendingBookingsSegment();
+  // What a label draws fits its box, and is the whole text or ends in an ellipsis.
+  const auto expectInBox = [](const halvery::ElidedLabel* label, bool whole) {
+    const QStringList lines = label->shownLines();
+    const QFontMetrics metrics(label->shownFont());
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_LE(lines.size() * metrics.lineSpacing(), label->height());
+    for (const QString& line : lines)
+      EXPECT_LE(metrics.horizontalAdvance(line), label->width()) << line.toStdString();
+    EXPECT_EQ(lines.join(u' ') == label->text(), whole);
+    EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), !whole);
+  };
   // The newest post comes first.
   for (int i = 0; i < int(std::size(cases)); ++i) {
     const auto& c = cases[std::size(cases) - 1 - i];
@@ -174,14 +191,11 @@ TEST_F(ProjectsScreenTest, LongTitlesStayBesideThePhotoAndTheDate) {
           static_cast<QWidget*>(cell->profilePictureView())}) {
       EXPECT_FALSE(title->geometry().intersects(neighbour->geometry()));
     }
-    const QStringList lines = title->shownLines();
-    const QFontMetrics metrics(title->shownFont());
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_LE(lines.size() * metrics.lineSpacing(), title->height());
-    for (const QString& line : lines)
-      EXPECT_LE(metrics.horizontalAdvance(line), title->width()) << line.toStdString();
-    EXPECT_EQ(lines.join(u' ') == title->text(), c.whole);
-    EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), !c.whole);
+    expectInBox(title, c.whole);
+    auto* description = dynamic_cast<halvery::ElidedLabel*>(cell->descriptionLabel());
+    ASSERT_NE(description, nullptr);
+    EXPECT_LE(description->geometry().bottom(), cell->messageButton()->y());
+    expectInBox(description, c.descriptionWhole);
   }
   const halvery::ElidedLabel* shortTitle = rowAt(screen, int(std::size(cases)) - 1)->nameLabel();
   EXPECT_EQ(shortTitle->shownFont(), shortTitle->font()) << "a short title keeps the full size";

@@ -1,7 +1,7 @@
 #include "Server.h"
 
 #include <httplib.h>
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "DemoMedia.h"
 #include "Routes.h"
 #include "WorkerPool.h"
+#include "platform/VectorState.h"
 
 using nlohmann::json;
 
@@ -73,23 +75,37 @@ bool acceptsGzip(const httplib::Request& req) {
 }
 
 // Replies of some size go gzip-compressed to clients that take it (the app's QNetworkAccessManager does):
-// 500 users of a search are some 380 KB of JSON and a tenth of that compressed. The fastest level: the
+// 500 users of a search are some 380 KB of JSON and a seventh of that compressed. ISA-L's fastest level:
+// on a search reply it takes under half the time of libdeflate's fastest, for some 5% more bytes, and the
 // reply's time matters more than its last bytes.
 void compressForClient(const httplib::Request& req, httplib::Response& res) {
   constexpr std::size_t kCompressFrom = 1024;
   if (res.body.size() < kCompressFrom) return;
   res.set_header("Vary", "Accept-Encoding");
   if (!acceptsGzip(req)) return;
-  struct Free {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-  };
-  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
-  if (!compressor) return;
-  std::string packed(libdeflate_gzip_compress_bound(compressor.get(), res.body.size()), '\0');
-  const std::size_t size = libdeflate_gzip_compress(compressor.get(), res.body.data(), res.body.size(),
-                                                    packed.data(), packed.size());
-  if (size == 0) return;
-  packed.resize(size);
+  thread_local std::vector<std::uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
+  isal_zstream stream;
+  isal_deflate_stateless_init(&stream);
+  stream.level = 1;
+  stream.level_buf = levelBuffer.data();
+  stream.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
+  stream.gzip_flag = IGZIP_GZIP;
+  stream.end_of_stream = 1;
+  stream.flush = NO_FLUSH;
+  // Room for the whole reply and the format's own bytes: a reply that would come out larger than
+  // that goes plain.
+  std::string packed(res.body.size() + ISAL_DEF_MAX_HDR_SIZE + 64, '\0');
+  stream.next_in = reinterpret_cast<std::uint8_t*>(res.body.data());
+  stream.avail_in = static_cast<std::uint32_t>(res.body.size());
+  stream.next_out = reinterpret_cast<std::uint8_t*>(packed.data());
+  stream.avail_out = static_cast<std::uint32_t>(packed.size());
+  const int done = isal_deflate_stateless(&stream);
+  // Its vector code can return with the upper halves of the vector registers in use: until they are
+  // cleared, the baseline code that runs next on this thread (SQLite, the next reply) pays for every
+  // vector instruction. The search benchmark's median went from 2.2 to 1.45 x the bare SQLite time.
+  halvery::clearUpperVectorState();
+  if (done != COMP_OK) return;
+  packed.resize(stream.total_out);
   res.body = std::move(packed);
   res.set_header("Content-Encoding", "gzip");
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Drawing code built for newer CPUs (Qt's raster engine picks its AVX2 paths at run
-// time) can leave the upper halves of the 256-bit vector registers in use. Until
-// they are cleared, code built for plain x86-64 (ours, and parts of libm that the
-// distance and marker maths call) pays for every vector instruction: a numeric
-// pass right after a repaint ran at about half speed.
+// Code built for newer CPUs (Qt's raster engine and the backend's gzip compressor
+// pick their AVX paths at run time) can leave the upper halves of the
+// vector registers in use. Until they are cleared, code built for plain x86-64
+// (ours, SQLite, and parts of libm that the distance and marker maths call) pays for
+// every vector instruction: a numeric pass right after a repaint ran at about half
+// speed.
 
 namespace halvery {
 

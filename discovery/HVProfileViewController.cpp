@@ -43,15 +43,20 @@ int neededHeight(const QFont& font, const QString& text, int width) {
   return QFontMetrics(font).boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text).height();
 }
 
-halvery::ElidedLabel* elidedSectionLabel(QWidget* parent, const QRect& frame, const QFont& font,
-                                         const QString& text) {
-  auto* label = new halvery::ElidedLabel(text, parent);
+// A section's label in its place: dark text on the section, letting touches through to it.
+template <typename Label>
+Label* placedSectionLabel(Label* label, const QRect& frame, const QFont& font) {
   label->setGeometry(frame);
   label->setFont(font);
   label->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   label->show();
   return label;
+}
+
+halvery::ElidedLabel* elidedSectionLabel(QWidget* parent, const QRect& frame, const QFont& font,
+                                         const QString& text) {
+  return placedSectionLabel(new halvery::ElidedLabel(text, parent), frame, font);
 }
 
 QWidget* whiteSection(QWidget* parent, const QRect& frame) {
@@ -300,13 +305,7 @@ void HVProfileViewController::blurProfileToolbar() {
 
 QLabel* HVProfileViewController::sectionLabel(QWidget* parent, const QRect& frame, const QFont& font,
                                               const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setGeometry(frame);
-  label->setFont(font);
-  label->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
-  label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  label->show();
-  return label;
+  return placedSectionLabel(new QLabel(text, parent), frame, font);
 }
 
 QWidget* HVProfileViewController::addHeaderWithTitle(const QString& title, int* offset) {

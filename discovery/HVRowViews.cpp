@@ -65,11 +65,26 @@ QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString
   return title;
 }
 
+namespace {
+
+// Whether the title as set runs past its frame. Without an address only the name counts: the empty
+// line after it shows nothing, and a short name stays at its full size.
+bool titleOverflows(const QLabel* label, const QString& name, const QString& address, int nameSize) {
+  if (!address.isEmpty()) return label->heightForWidth(label->width()) > label->height();
+  return QFontMetrics(halvery::appFont(5, nameSize))
+             .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, name)
+             .height() > label->height();
+}
+
+}  // namespace
+
 QString fitNameAndAddressTitle(QLabel* label, const QString& name, const QString& address) {
-  const QString title = setNameAndAddressTitle(label, name, address);
-  for (int size = kRowNameSize - 2;
-       label->heightForWidth(label->width()) > label->height() && size >= kSmallestRowNameSize; size -= 2)
+  int size = kRowNameSize;
+  const QString title = setNameAndAddressTitle(label, name, address, false, size);
+  while (titleOverflows(label, name, address, size) && size - 2 >= kSmallestRowNameSize) {
+    size -= 2;
     setNameAndAddressTitle(label, name, address, false, size);
+  }
   return title;
 }
 

@@ -90,24 +90,30 @@ TEST(HVUserCell, FavouriteStateTitleAndButtons) {
 
 // A long name is set smaller so that the distance still shows below it, and a
 // long tagline keeps to its line, cut short, instead of being cut through.
+// Without a distance (nobody signed in) a short name keeps its full size.
 TEST(HVUserCell, LongNamesAndTaglinesStayInTheirLines) {
   const struct {
     const char* name;
+    const char* address;
     const char* tagline;
     bool nameAtFullSize, taglineWhole;
   } cases[] = {
-      {"Ann Lee", "Brand designer", true, true},
-      {"Maximiliana Featherstonehaugh-Worthington", "Brand designer", false, true},
-      {"Ann Lee", "Award-winning brand designer and illustrator for growing companies across the country",
-       true, false},
+      {"Ann Lee", "12 MILES AWAY", "Brand designer", true, true},
+      {"Ann Lee", "", "Brand designer", true, true},
+      {"Maximiliana Featherstonehaugh-Worthington", "12 MILES AWAY", "Brand designer", false, true},
+      {"Maximiliana Featherstonehaugh-Worthington", "", "Brand designer", false, true},
+      {"Ann Lee", "12 MILES AWAY",
+       "Award-winning brand designer and illustrator for growing companies across the country", true, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " / " + c.address);
     HVUserCell cell(QStringLiteral("identifier"));
-    cell.setAttributedTitleWithNameString(QString::fromUtf8(c.name), QStringLiteral("12 MILES AWAY"));
+    cell.setAttributedTitleWithNameString(QString::fromUtf8(c.name), QString::fromUtf8(c.address));
     cell.descriptionLabel()->setText(QString::fromUtf8(c.tagline));
     const QRect title = cell.label()->geometry();
-    EXPECT_LE(cell.label()->heightForWidth(title.width()), title.height());
+    if (*c.address) {
+      EXPECT_LE(cell.label()->heightForWidth(title.width()), title.height());
+    }
     EXPECT_EQ(cell.label()->text().contains(QStringLiteral("font-size:20px")), c.nameAtFullSize);
 
     auto* tagline = dynamic_cast<halvery::ElidedLabel*>(cell.descriptionLabel());

@@ -8,6 +8,12 @@
 #include "app/Extensions.h"
 #include "platform/Fonts.h"
 
+namespace {
+
+constexpr int kSmallestValueTitleSize = 7;
+
+}  // namespace
+
 HVGraphView::HVGraphView(const QRect& frame, QWidget* parent) : QWidget(parent) {
   setGeometry(frame);
   m_noResultsLabel = new QLabel(QStringLiteral("No Results"), this);
@@ -90,6 +96,12 @@ void HVAnalyticsGraph::drawWithyTitles(const QStringList& yTitles, const QString
   const QList<QRectF> valueFrames = HVGraphLayout::valueTitleFrames(area, heights);
   for (qsizetype j = 0; j < valueLabels.size(); ++j) {
     valueLabels[j]->setGeometry(valueFrames[j].toRect());
+    // A large amount ("$250000") is set smaller to fit beside the area rather than cut.
+    QFont font = valueLabels[j]->font();
+    while (font.pixelSize() > kSmallestValueTitleSize &&
+           QFontMetrics(font).horizontalAdvance(valueLabels[j]->text()) > valueLabels[j]->width())
+      font.setPixelSize(font.pixelSize() - 1);
+    valueLabels[j]->setFont(font);
     m_yLabels.append(valueLabels[j]);
   }
   for (QLabel* label : m_xLabels + m_yLabels) label->show();

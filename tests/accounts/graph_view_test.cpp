@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
+
+#include <string>
 
 #include "accounts/HVAnalyticsGraph.h"
 #include "app/Extensions.h"
@@ -39,6 +42,19 @@ TEST(GraphView, FillsUnderThePointsAndReplacesItsTitles) {
   EXPECT_TRUE(isBrandGreen(area, 170, 70));
   EXPECT_FALSE(isBrandGreen(area, 100, 30));
   EXPECT_FALSE(isBrandGreen(area, 40, 95));
+}
+
+// Amounts of six and seven figures are set smaller to fit beside the area, not cut.
+TEST(GraphView, LargeAmountsFitBesideTheArea) {
+  HVAnalyticsGraph graph(QRect(0, 0, 320, 180), "Earnings");
+  for (const char* top : {"$95", "$100000", "$2500000"}) {
+    SCOPED_TRACE(top);
+    graph.drawWithyTitles({top, "$0"}, {"x", "y", "z"}, {{0, 1}, {1, 2}});
+    const QLabel* label = graph.yLabels()[0];
+    EXPECT_EQ(label->text(), top);
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+    EXPECT_EQ(label->font().pixelSize() == 12, std::string(top) == "$95");
+  }
 }
 
 TEST(GraphView, ValuesThatAddUpToNothingShowNoResults) {

@@ -24,10 +24,13 @@ QString buttonStyle(const QColor& background) {
 HVBankInfoView::HVBankInfoView(QWidget* owner) : QWidget(owner) {
   setGeometry((owner->width() - kWidth) / 2, (owner->height() - kHeight) / 2, kWidth, kHeight);
   m_background = new halvery::ImageView(this);
-  m_background->setGeometry(rect());
+  // Inside the border: the popup shows the same picture as the screen behind it, and only its edge
+  // tells the two apart.
+  m_background->setGeometry(rect().adjusted(kBorder, kBorder, -kBorder, -kBorder));
   m_background->setImageNamed(QStringLiteral("Map-BKG"));
   m_background->setAttribute(Qt::WA_TransparentForMouseEvents);
-  setStyleSheet(QStringLiteral("HVBankInfoView { background: #f4f7f5; border: 1px solid #c9d1cc; }"));
+  setStyleSheet(
+      QStringLiteral("HVBankInfoView { background: #f4f7f5; border: %1px solid #9fb3a7; }").arg(kBorder));
   setAttribute(Qt::WA_StyledBackground);
 
   m_titleLabel = new QLabel(QStringLiteral("Bank Account"), this);

@@ -24,6 +24,7 @@ class HVBankInfoView : public QWidget, public halvery::TextFieldDelegate {
   static constexpr int kFadeMs = 500;
   static constexpr int kWidth = 300;
   static constexpr int kHeight = 330;
+  static constexpr int kBorder = 1;
   static constexpr int kPickerHeight = 216;
 
   // `owner` (the screen) holds the popup, centred on it, and the picker and

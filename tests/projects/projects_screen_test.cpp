@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -233,6 +234,12 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   EXPECT_TRUE(bank->isShown());
   EXPECT_FALSE(screen->icaView()->isShown());
   EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-bank-popup.png")));
+  {
+    // Its edge shows: the picture inside it is the screen's own.
+    const QImage popup = bank->grab().toImage();
+    EXPECT_EQ(popup.pixelColor(0, popup.height() / 2), QColor(0x9f, 0xb3, 0xa7));
+    EXPECT_EQ(popup.pixelColor(popup.width() - 1, popup.height() / 2), QColor(0x9f, 0xb3, 0xa7));
+  }
 
   // Continue with only the account number: both other messages, in order.
   bank->accountNumberField()->setText(QStringLiteral("000123456789"));

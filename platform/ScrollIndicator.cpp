@@ -1,10 +1,14 @@
 #include "platform/ScrollIndicator.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+
+#include "platform/KineticScrolling.h"
 
 namespace halvery {
 
@@ -39,6 +43,18 @@ void ScrollIndicator::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0, 0, 0, 115));
   painter.drawRoundedRect(QRectF(rect()), kWidth / 2.0, kWidth / 2.0);
+}
+
+void scrollLikeAPhone(QAbstractScrollArea* area) {
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  enableKineticScrolling(area->viewport());
+  auto* indicator = new ScrollIndicator(area);
+  const QScrollBar* bar = area->verticalScrollBar();
+  QObject::connect(bar, &QScrollBar::valueChanged, indicator, [area, bar, indicator](int offset) {
+    const int view = area->viewport()->height();
+    indicator->flash(area->viewport()->geometry(), offset, view, bar->maximum() + view);
+  });
 }
 
 }  // namespace halvery

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QAbstractScrollArea;
 class QTimer;
 
 namespace halvery {
@@ -30,5 +31,10 @@ class ScrollIndicator : public QWidget {
  private:
   QTimer* m_rest;
 };
+
+// A read-only scroll area (a text to read) scrolled as a phone does: no desktop
+// scroll bar, a drag or a flick moves it (the wheel still does), and the thin
+// bar shows while it moves.
+void scrollLikeAPhone(QAbstractScrollArea* area);
 
 }  // namespace halvery

@@ -7,6 +7,7 @@
 #include "app/Extensions.h"
 #include "platform/Fonts.h"
 #include "platform/ImageView.h"
+#include "platform/ScrollIndicator.h"
 #include "platform/ViewAlpha.h"
 
 namespace {
@@ -34,6 +35,7 @@ HVAgreementSheet::HVAgreementSheet(QWidget* parent, bool withCancel) : QWidget(p
   m_textView->setStyleSheet(QStringLiteral(
       "QTextEdit { background: rgba(255,255,255,0.85); border: 1px solid white; color: #222222; }"));
   m_textView->setAccessibleName(QStringLiteral("Agreement"));
+  halvery::scrollLikeAPhone(m_textView);
 
   m_agreeButton = new QPushButton(QStringLiteral("I Agree"), this);
   m_agreeButton->setFont(halvery::appFont(0, 16));

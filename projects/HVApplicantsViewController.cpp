@@ -18,6 +18,7 @@
 #include "platform/IconButton.h"
 #include "platform/ImageView.h"
 #include "platform/NavigationController.h"
+#include "platform/ScrollIndicator.h"
 #include "platform/Storyboard.h"
 #include "platform/TableView.h"
 #include "projects/HVAgreementSheet.h"
@@ -103,6 +104,7 @@ void HVApplicantsViewController::buildScene() {
   m_bookingDescriptionView->setFrameShape(QFrame::NoFrame);
   m_bookingDescriptionView->setStyleSheet(
       QStringLiteral("QTextEdit { background: transparent; color: #333333; }"));
+  halvery::scrollLikeAPhone(m_bookingDescriptionView);
   m_budgetLabel = new QLabel(m_descriptionContainer);
   m_budgetLabel->setGeometry(10, 100, w - 20, 25);
   m_budgetLabel->setStyleSheet(dark);

@@ -160,7 +160,7 @@ void ScrollView::watchSubtree(QWidget* widget) {
   for (QLineEdit* field : widget->findChildren<QLineEdit*>()) takeOverTouches(field);
 }
 
-bool ScrollView::ownsField(QObject* object) const {
+bool ScrollView::owns(QObject* object) const {
   // The innermost scrolling view around a field handles its drags.
   for (QObject* up = object->parent(); up; up = up->parent()) {
     if (up == this) return true;
@@ -170,7 +170,7 @@ bool ScrollView::ownsField(QObject* object) const {
 }
 
 void ScrollView::takeOverTouches(QLineEdit* field) {
-  if (takenOver(field) || !ownsField(field)) return;
+  if (takenOver(field) || !owns(field)) return;
   // A press gives the focus before any filter sees it: the touch gives it here instead.
   const Qt::FocusPolicy policy = field->focusPolicy();
   field->setProperty(kTouchFocusPolicyProperty, int(policy));
@@ -332,10 +332,12 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
       return false;
   }
   auto* mouse = static_cast<QMouseEvent*>(event);
-  if (auto* field = qobject_cast<QLineEdit*>(watched); field && takenOver(field) && ownsField(field)) {
+  if (auto* field = qobject_cast<QLineEdit*>(watched); field && takenOver(field) && owns(field)) {
     return fieldMouseEvent(field, mouse);
   }
-  if (watched->property(kTrackingView).value<QObject*>() != this) return false;
+  const bool tracked = watched->property(kTrackingView).value<QObject*>() == this ||
+                       (qobject_cast<QAbstractButton*>(watched) && owns(watched));
+  if (!tracked) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (mouse->button() == Qt::LeftButton) beginDrag(mouse->globalPosition());

@@ -54,8 +54,9 @@ class ScrollView : public QWidget {
   void setBounces(bool bounces) { m_bounces = bounces; }
   bool isDragging() const { return m_dragging; }
 
-  // Drags that start on `widget` (a button inside, say) move the view too; the
-  // widget then gets no click.
+  // Drags that start on `widget` move the view too; the widget then gets no
+  // click. Buttons inside need no tracking: a drag from one moves the view, as a
+  // drag from a field does, and a touch in place clicks it.
   void trackDragsOn(QWidget* widget);
   // Text fields inside need no tracking: a drag that starts on one moves the view
   // and leaves the field alone, while a touch in place focuses it and places its
@@ -93,7 +94,8 @@ class ScrollView : public QWidget {
   void sizeContent();
   void flashIndicator();
   void watchSubtree(QWidget* widget);
-  bool ownsField(QObject* object) const;
+  // Whether this is the innermost scrolling view around `object`.
+  bool owns(QObject* object) const;
   void takeOverTouches(QLineEdit* field);
   bool fieldMouseEvent(QLineEdit* field, QMouseEvent* event);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QTest>
 
 #include <cstdlib>
@@ -112,6 +113,26 @@ TEST(ScrollView, ADragThatStartsOnATextFieldScrollsTheFormAndATouchEditsIt) {
   form.drag(dragged, QPoint(40, 20), -4);
   EXPECT_EQ(form.view.contentOffset(), QPointF(0, 40));
   EXPECT_EQ(dragged->text(), QStringLiteral("alpha beta gamma"));
+}
+
+// A button inside, placed by a screen that asked for nothing: a drag that starts on
+// it scrolls the form without a click, a touch in place clicks it.
+TEST(ScrollView, ADragThatStartsOnAButtonScrollsTheFormAndATouchClicksIt) {
+  FieldForm form;
+  auto* button = new QPushButton(QStringLiteral("Credit Card"), form.view.contentView());
+  button->setGeometry(10, 300, 300, 40);
+  button->show();
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+  form.drag(button, QPoint(60, 20), 8);
+  EXPECT_EQ(form.view.contentOffset(), QPointF(0, 80));
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(button->isDown());
+
+  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(60, 20));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(form.view.contentOffset(), QPointF(0, 80));
 }
 
 // A field in a list inside the form belongs to the list, which scrolls itself.

@@ -149,7 +149,6 @@ void HVViewController::layoutHomeMenu() {
   m_menuIcon = halvery::makeIconButton(m_menuScrollView->contentView(), QStringLiteral("Menu-Icon"),
                                        QStringLiteral("Menu"), QRect(5, 25, 40, 40));
   connect(m_menuIcon, &QPushButton::clicked, this, [this] { menuIconPressed(); });
-  m_menuScrollView->trackDragsOn(m_menuIcon);
   m_menuScrollView->show();
   m_menuScrollView->raise();
 

@@ -166,7 +166,6 @@ void HVProfileViewController::buildScene() {
   m_portfolioButton->setStyleSheet(
       QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 4px; }")
           .arg(halveryGreenColourWithAlpha(1.0).name()));
-  m_attributesScrollView->trackDragsOn(m_portfolioButton);
 
   connect(m_backButton, &QAbstractButton::clicked, this, [this] { backButtonPressed(); });
   connect(m_editButton, &QAbstractButton::clicked, this, [this] { editProfileButtonPressed(); });
@@ -345,7 +344,6 @@ QWidget* HVProfileViewController::addBookingCellWithBooking(const HVBooking& boo
        {static_cast<QAbstractButton*>(cardButton), static_cast<QAbstractButton*>(message),
         static_cast<QAbstractButton*>(location), static_cast<QAbstractButton*>(apply)}) {
     button->setProperty("tag", tag);
-    m_attributesScrollView->trackDragsOn(button);
   }
   connect(message, &QAbstractButton::clicked, this, [this] { messageUserButtonPressed(); });
   connect(location, &QAbstractButton::clicked, this, [this, tag] { bookingCellLocationButtonPressed(tag); });

@@ -74,7 +74,6 @@ void HVSubcategoryPicker::setTabs(const QStringList& titles, int selectedTab) {
     button->setProperty("tag", i);
     button->show();
     connect(button, &QPushButton::clicked, this, [this, button] { tabButtonPressed(button); });
-    m_backgroundScrollView->trackDragsOn(button);
     m_buttons.append(button);
 
     const TabInfo tab{label, indicator, i};

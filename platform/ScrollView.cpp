@@ -22,8 +22,6 @@ bool takenOver(const QLineEdit* field) {
   return field->property(kTouchFocusPolicyProperty).isValid();
 }
 constexpr double kDragSlop = 6.0;
-// Set on a widget whose drags trackDragsOn() asked for: the scroll view that tracks them.
-constexpr char kTrackingView[] = "halveryTrackingScrollView";
 }  // namespace
 
 ScrollView::ScrollView(QWidget* parent) : QWidget(parent) {
@@ -145,11 +143,6 @@ void ScrollView::animateTo(QPointF offset, bool deceleration) {
   });
   m_animation = animation;
   animation->start();
-}
-
-void ScrollView::trackDragsOn(QWidget* widget) {
-  widget->setProperty(kTrackingView, QVariant::fromValue<QObject*>(this));
-  widget->installEventFilter(this);
 }
 
 void ScrollView::watchSubtree(QWidget* widget) {
@@ -335,9 +328,7 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
   if (auto* field = qobject_cast<QLineEdit*>(watched); field && takenOver(field) && owns(field)) {
     return fieldMouseEvent(field, mouse);
   }
-  const bool tracked = watched->property(kTrackingView).value<QObject*>() == this ||
-                       (qobject_cast<QAbstractButton*>(watched) && owns(watched));
-  if (!tracked) return false;
+  if (!qobject_cast<QAbstractButton*>(watched) || !owns(watched)) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       if (mouse->button() == Qt::LeftButton) beginDrag(mouse->globalPosition());

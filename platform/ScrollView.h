@@ -54,13 +54,10 @@ class ScrollView : public QWidget {
   void setBounces(bool bounces) { m_bounces = bounces; }
   bool isDragging() const { return m_dragging; }
 
-  // Drags that start on `widget` move the view too; the widget then gets no
-  // click. Buttons inside need no tracking: a drag from one moves the view, as a
-  // drag from a field does, and a touch in place clicks it.
-  void trackDragsOn(QWidget* widget);
-  // Text fields inside need no tracking: a drag that starts on one moves the view
-  // and leaves the field alone, while a touch in place focuses it and places its
-  // caret there, when the touch is let go.
+  // A drag that starts on a button inside moves the view, and the button gets no
+  // click; a touch in place clicks it. A drag that starts on a text field inside
+  // moves the view and leaves the field alone, while a touch in place focuses it
+  // and places its caret there, when the touch is let go.
 
   // Acts as a drag by `distance` (content moves with the pointer) that is let go.
   void dragBy(QPointF distance);

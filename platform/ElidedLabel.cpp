@@ -36,35 +36,36 @@ QStringList ElidedLabel::linesFitting(const QString& text, const QFont& font, co
   return lines;
 }
 
-QStringList ElidedLabel::linesIn(QFont* font) const {
+const ElidedLabel::Fit& ElidedLabel::fit() const {
   const QSize room = contentsRect().size();
+  if (m_fit && m_fit->text == text() && m_fit->font == font() && m_fit->room == room) return *m_fit;
+  QFont shown = font();
   bool whole = false;
-  QStringList lines = linesFitting(text(), *font, room, &whole);
-  while (!whole && font->pixelSize() > m_smallestPixelSize && m_smallestPixelSize > 0) {
-    font->setPixelSize(font->pixelSize() - 1);
-    lines = linesFitting(text(), *font, room, &whole);
+  QStringList lines = linesFitting(text(), shown, room, &whole);
+  while (!whole && shown.pixelSize() > m_smallestPixelSize && m_smallestPixelSize > 0) {
+    shown.setPixelSize(shown.pixelSize() - 1);
+    lines = linesFitting(text(), shown, room, &whole);
   }
-  return lines;
+  m_fit = Fit{text(), font(), room, std::move(lines), shown};
+  return *m_fit;
 }
 
 QStringList ElidedLabel::shownLines() const {
   if (text().isEmpty()) return {};
-  QFont shown = font();
-  return linesIn(&shown);
+  return fit().lines;
 }
 
 QFont ElidedLabel::shownFont() const {
-  QFont shown = font();
-  linesIn(&shown);
-  return shown;
+  return fit().shown;
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   drawFrame(&painter);
   if (text().isEmpty()) return;
-  QFont shown = font();
-  const QStringList lines = linesIn(&shown);
+  const Fit& fitted = fit();
+  const QStringList& lines = fitted.lines;
+  const QFont& shown = fitted.shown;
   const QFontMetrics metrics(shown);
   const QRect box = contentsRect();
   const int blockHeight = static_cast<int>(lines.size()) * metrics.lineSpacing();

@@ -5,8 +5,11 @@
 // fits ends in an ellipsis when text is left over. Nothing is drawn past the
 // box, and the text is always plain. text() keeps the whole text.
 
+#include <QFont>
 #include <QLabel>
 #include <QStringList>
+
+#include <optional>
 
 namespace halvery {
 
@@ -19,7 +22,10 @@ class ElidedLabel : public QLabel {
   // Below the label's own font size the text may shrink, a pixel at a time,
   // down to this size to be shown whole; past it the text is cut. 0 (the
   // default): the text never shrinks.
-  void setSmallestPixelSize(int size) { m_smallestPixelSize = size; }
+  void setSmallestPixelSize(int size) {
+    m_smallestPixelSize = size;
+    m_fit.reset();
+  }
 
   // The lines drawn now, and the font they are drawn in.
   QStringList shownLines() const;
@@ -34,9 +40,20 @@ class ElidedLabel : public QLabel {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QStringList linesIn(QFont* font) const;
+  // The lines and their font for the text, font and box they were worked out
+  // for: a repaint (a list scrolling) lays the text out again only when one of
+  // them changed.
+  struct Fit {
+    QString text;
+    QFont font;
+    QSize room;
+    QStringList lines;
+    QFont shown;
+  };
+  const Fit& fit() const;
 
   int m_smallestPixelSize = 0;
+  mutable std::optional<Fit> m_fit;
 };
 
 }  // namespace halvery

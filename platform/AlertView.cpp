@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextBoundaryFinder>
 #include <QTimer>
 
 #include "platform/Fonts.h"
 #include "platform/ModalOverlay.h"
+#include "platform/ScrollIndicator.h"
 
 namespace halvery {
 
@@ -68,6 +70,33 @@ QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent) {
   return label;
 }
 
+// A word wider than the text column (an address) may break between any two characters, as a
+// phone's alert breaks it; a label would otherwise widen past the card and cut every line.
+QString breakableWords(const QString& text, const QFontMetrics& metrics, int width) {
+  static const QChar breakHere(0x200B);
+  QString out;
+  qsizetype start = 0;
+  while (start < text.size()) {
+    qsizetype end = start;
+    while (end < text.size() && !text.at(end).isSpace()) ++end;
+    const QString word = text.mid(start, end - start);
+    if (metrics.horizontalAdvance(word) <= width) {
+      out += word;
+    } else {
+      QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, word);
+      qsizetype from = 0;
+      while (graphemes.toNextBoundary() != -1) {
+        if (from > 0) out += breakHere;
+        out += word.mid(from, graphemes.position() - from);
+        from = graphemes.position();
+      }
+    }
+    while (end < text.size() && text.at(end).isSpace()) out += text.at(end++);
+    start = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 AlertView::AlertView(const QString& title, const QString& message, AlertViewDelegate* delegate,
@@ -100,11 +129,15 @@ void AlertView::buildPanel() {
   if (!shown.isEmpty()) {
     panel->messageScroll = new QScrollArea(panel);
     panel->messageScroll->setWidgetResizable(true);
-    panel->messageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panel->messageScroll->setFrameShape(QFrame::NoFrame);
+    // A desktop bar would take width from the text (and, once shown, keep it); a long message
+    // moves by drag instead, with the thin bar while it moves.
+    scrollLikeAPhone(panel->messageScroll);
     panel->messageScroll->viewport()->setAutoFillBackground(false);
     panel->messageScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    panel->message = textLabel(shown, appFont(0, 14), nullptr);
+    const QFont font = appFont(0, 14);
+    shown = breakableWords(shown, QFontMetrics(font), kPanelWidth - 2 * kTextMarginH);
+    panel->message = textLabel(shown, font, nullptr);
     panel->messageScroll->setWidget(panel->message);
     text->addWidget(panel->messageScroll, 1);
   }

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 #include <functional>
@@ -241,6 +243,46 @@ TEST_F(AlertTest, LongMessageStaysInsideTheWindow) {
   QPushButton* ok = buttonTitled(panel, "OK");
   EXPECT_TRUE(panel->rect().contains(ok->geometry()));
   EXPECT_TRUE(ok->isVisible());
+}
+
+// What a person reads: every line whole, inside the card, and no desktop scroll bar taking width
+// from a message that fits.
+TEST_F(AlertTest, MessagesShowWholeInsideTheCard) {
+  PhoneWindow phone;
+  const QString address =
+      "http://127.0.0.1:8765/dev/linkedin/oauth/v2/authorization?client_id=halvery-local-0a1b2c3d4e5f"
+      "&redirect_uri=http://127.0.0.1:8766/linkedin&state=nsOsftyocD6NOlzjVFppKVZMhPLsbwa";
+  struct Case {
+    QString message;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"Please enter your first name\rPlease enter your last name\rPlease enter your ZIP\r"
+       "Please upload a 22 second video pitch",
+       false},
+      {"Please enter a valid password\rPlease confirm your password\rPlease make sure your passwords "
+       "match\rPlease upload a profile picture",
+       false},
+      {"Open this address in a browser:\r\r" + address, false},
+      {QString("A long line of terms. ").repeated(200), true},
+  };
+  for (const Case& c : cases) {
+    auto* alert = new AlertView("The Following Errors Occurred", c.message, nullptr, "OK", {});
+    alert->show();
+    QCoreApplication::processEvents();
+    auto* scroll = alert->messageBox()->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto* message = qobject_cast<QLabel*>(scroll->widget());
+    const QString what = c.message.left(40);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << what.toStdString();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << what.toStdString();
+    // The label is as wide as the card's text column, so no line runs past its edge.
+    EXPECT_EQ(message->width(), scroll->viewport()->width()) << what.toStdString();
+    EXPECT_LE(message->minimumSizeHint().width(), scroll->viewport()->width()) << what.toStdString();
+    EXPECT_EQ(message->height() > scroll->viewport()->height(), c.scrolls) << what.toStdString();
+    EXPECT_GE(message->height(), message->heightForWidth(message->width())) << what.toStdString();
+    alert->dismiss();
+  }
 }
 
 TEST_F(AlertTest, SheetRisesFromTheBottomAndATouchOutsideCancels) {

@@ -2,16 +2,21 @@
 
 #include <httplib.h>
 #include <isa-l/igzip_lib.h>
+#include <netdb.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -33,6 +38,147 @@ namespace hvb {
 namespace {
 
 constexpr std::size_t kMaxBody = 60 * 1024 * 1024;  // the video limit plus multipart framing
+// The request line and each header fit in 8 KB (the library's own limits, which it checks only after
+// reading the whole line); the head as a whole in some headers more.
+constexpr std::size_t kMaxHeadLine = 16 * 1024;
+constexpr std::size_t kMaxHead = 64 * 1024;
+
+int millis(time_t seconds, time_t micros) {
+  return static_cast<int>(std::min<time_t>(seconds * 1000 + micros / 1000, 24 * 3600 * 1000));
+}
+
+// The connection's socket as the library reads and writes it, with a bound on what one request may send.
+// The library reads a line until its end, and a body sent in chunks or without a length until it ends,
+// all into memory before it compares any size with its limits: without this bound one request could
+// fill the server's memory. A request past a bound is refused and its connection closed.
+class BoundedStream final : public httplib::Stream {
+ public:
+  BoundedStream(int socket, int readTimeoutMs, int writeTimeoutMs)
+      : socket_(socket), readTimeoutMs_(readTimeoutMs), writeTimeoutMs_(writeTimeoutMs) {}
+
+  void startRequest() {
+    inHead_ = true;
+    lastByte_ = 0;
+    headBytes_ = lineBytes_ = bodyBytes_ = 0;
+  }
+  bool overLimit() const { return overLimit_; }
+  bool hasBuffered() const { return next_ < end_; }
+  // Waits for the next request of a kept-alive connection.
+  bool waitForRequest(int timeoutMs) const { return hasBuffered() || ready(POLLIN, timeoutMs); }
+
+  bool is_readable() const override { return ready(POLLIN, readTimeoutMs_); }
+  bool is_writable() const override { return ready(POLLOUT, writeTimeoutMs_); }
+
+  ssize_t read(char* ptr, std::size_t size) override {
+    if (overLimit_ || size == 0) return -1;
+    if (inHead_ && (lineBytes_ >= kMaxHeadLine || headBytes_ >= kMaxHead)) {
+      // The line ends here, so that the library refuses it as it refuses any over-long line (414 or 400);
+      // nothing more of the request is read.
+      overLimit_ = true;
+      *ptr = '\n';
+      return 1;
+    }
+    if (!hasBuffered()) {
+      if (!is_readable()) return -1;
+      // Large reads (bodies) go straight to the caller; the library reads lines a byte at a time.
+      if (size >= buffer_.size()) return counted(ptr, ::recv(socket_, ptr, size, 0));
+      const ssize_t n = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
+      if (n <= 0) return n;
+      next_ = 0;
+      end_ = static_cast<std::size_t>(n);
+    }
+    const std::size_t n = std::min(size, end_ - next_);
+    std::memcpy(ptr, buffer_.data() + next_, n);
+    next_ += n;
+    return counted(ptr, static_cast<ssize_t>(n));
+  }
+
+  ssize_t write(const char* ptr, std::size_t size) override {
+    if (!is_writable()) return -1;
+    return ::send(socket_, ptr, size, MSG_NOSIGNAL);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { address(true, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { address(false, ip, port); }
+  socket_t socket() const override { return socket_; }
+
+ private:
+  bool ready(short event, int timeoutMs) const {
+    pollfd p{socket_, event, 0};
+    int n;
+    do {
+      n = ::poll(&p, 1, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && (p.revents & event) != 0;
+  }
+
+  // Counts what the library has taken of this request; refuses the read that takes the body past its bound.
+  ssize_t counted(const char* data, ssize_t n) {
+    if (n <= 0) return n;
+    const auto size = static_cast<std::size_t>(n);
+    std::size_t i = 0;
+    while (inHead_ && i < size) {
+      const char c = data[i++];
+      ++headBytes_;
+      if (c == '\n') {
+        inHead_ = !(lineBytes_ == 0 || (lineBytes_ == 1 && lastByte_ == '\r'));  // an empty line ends it
+        lineBytes_ = 0;
+      } else {
+        ++lineBytes_;
+      }
+      lastByte_ = c;
+    }
+    bodyBytes_ += size - i;
+    // The body's bound leaves room for the framing of a chunked body.
+    if (bodyBytes_ > kMaxBody + kMaxHead) overLimit_ = true;
+    return overLimit_ ? -1 : n;
+  }
+
+  void address(bool peer, std::string& ip, int& port) const {
+    sockaddr_storage storage{};
+    socklen_t length = sizeof storage;
+    auto* a = reinterpret_cast<sockaddr*>(&storage);
+    if ((peer ? ::getpeername(socket_, a, &length) : ::getsockname(socket_, a, &length)) != 0) return;
+    char host[NI_MAXHOST], service[NI_MAXSERV];
+    if (::getnameinfo(a, length, host, sizeof host, service, sizeof service,
+                      NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+      ip = host;
+      port = std::atoi(service);
+    }
+  }
+
+  int socket_;
+  int readTimeoutMs_, writeTimeoutMs_;
+  std::array<char, 4096> buffer_{};
+  std::size_t next_ = 0, end_ = 0;
+  bool inHead_ = true, overLimit_ = false;
+  char lastByte_ = 0;
+  std::size_t headBytes_ = 0, lineBytes_ = 0, bodyBytes_ = 0;
+};
+
+// The library's server, serving each connection through a BoundedStream.
+class HttpServer final : public httplib::Server {
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    bool ok = false;
+    {
+      BoundedStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
+                           millis(write_timeout_sec_, write_timeout_usec_));
+      for (std::size_t left = keep_alive_max_count_;
+           left > 0 && svr_sock_ != INVALID_SOCKET &&
+           stream.waitForRequest(millis(keep_alive_timeout_sec_, 0));
+           --left) {
+        stream.startRequest();
+        bool closed = false;
+        ok = process_request(stream, left == 1, closed, nullptr);
+        if (!ok || closed || stream.overLimit()) break;
+      }
+    }
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+  }
+};
 
 // Moves the text in: replies run to hundreds of kilobytes.
 void writeJsonText(httplib::Response& res, int status, std::string text) {
@@ -147,7 +293,7 @@ Server::Server(Config config) : config_(std::move(config)), life_(std::make_uniq
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "avatars");
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "videos");
   database_ = std::make_unique<Database>(config_.dbPath);
-  http_ = std::make_unique<httplib::Server>();
+  http_ = std::make_unique<HttpServer>();
   install();
 }
 

@@ -109,3 +109,37 @@ TEST_F(BackendTest, HeldConnectionsLeaveOtherClientsAnswered) {
     }
   }
 }
+
+TEST_F(BackendTest, ARequestWithoutEndIsCutOffInsteadOfFillingMemory) {
+  // Each client sends far more than any request may hold, in a form whose size shows only at its end; the
+  // server must stop reading and close the connection long before.
+  const std::string mebibyte(1 << 20, 'a');
+  std::string headerLines;
+  while (headerLines.size() < mebibyte.size()) headerLines += "X-Filler: a\r\n";
+  struct Case {
+    const char* what;
+    std::string head;
+    std::string piece;  // sent again and again
+  };
+  const std::string post =
+      "POST /get_info HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+  const std::vector<Case> cases = {
+      {"a request line", "GET /", mebibyte},
+      {"a header line", "GET /get_info HTTP/1.1\r\nX-Long: ", mebibyte},
+      {"header after header", "GET /get_info HTTP/1.1\r\n", headerLines},
+      {"a chunked body", post + "Transfer-Encoding: chunked\r\n\r\n", "100000\r\n" + mebibyte + "\r\n"},
+      {"a body without a length", post + "\r\n", mebibyte},
+  };
+  constexpr int kPieces = 200;  // well past the largest upload
+  for (const Case& c : cases) {
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send(c.head)) << c.what;
+    int sent = 0;
+    while (sent < kPieces && connection.send(c.piece)) ++sent;
+    EXPECT_LT(sent, kPieces) << c.what << " was read to its end";
+    EXPECT_TRUE(connection.readUntilClosed(std::chrono::seconds(20))) << c.what;
+  }
+  // The server goes on answering.
+  EXPECT_TRUE(isSuccess(get("get_info")));
+}

@@ -43,6 +43,9 @@ constexpr std::size_t kMaxBody = 60 * 1024 * 1024;  // the video limit plus mult
 constexpr std::size_t kMaxHeadLine = 16 * 1024;
 constexpr std::size_t kMaxHead = 64 * 1024;
 
+// Set while a request is handled when its connection must close after the reply (its body is left unread).
+thread_local bool closeAfterReply = false;
+
 int millis(time_t seconds, time_t micros) {
   return static_cast<int>(std::min<time_t>(seconds * 1000 + micros / 1000, 24 * 3600 * 1000));
 }
@@ -169,9 +172,10 @@ class HttpServer final : public httplib::Server {
            stream.waitForRequest(millis(keep_alive_timeout_sec_, 0));
            --left) {
         stream.startRequest();
+        closeAfterReply = false;
         bool closed = false;
         ok = process_request(stream, left == 1, closed, nullptr);
-        if (!ok || closed || stream.overLimit()) break;
+        if (!ok || closed || stream.overLimit() || closeAfterReply) break;
       }
     }
     ::shutdown(sock, SHUT_RDWR);
@@ -361,6 +365,19 @@ void Server::install() {
     } catch (...) {
     }
     writeFailure(res, 500, {"Something went wrong on the server. Please try again."});
+  });
+
+  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    // The library would inflate a compressed body in memory with no bound on what it grows to; the app
+    // never compresses what it sends.
+    const std::string encoding = req.get_header_value("Content-Encoding");
+    if (!encoding.empty() && encoding != "identity") {
+      closeAfterReply = true;  // the body stays unread
+      res.set_header("Connection", "close");
+      writeFailure(res, 415, {"Compressed requests are not accepted."});
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
   });
 
   auto dispatch = [this, routes, devRoutes](const httplib::Request& req, httplib::Response& res) {

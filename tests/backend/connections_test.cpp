@@ -143,3 +143,42 @@ TEST_F(BackendTest, ARequestWithoutEndIsCutOffInsteadOfFillingMemory) {
   // The server goes on answering.
   EXPECT_TRUE(isSuccess(get("get_info")));
 }
+
+namespace {
+
+std::uint32_t crc32(const std::string& data) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : data) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string littleEndian(std::uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  return out;
+}
+
+// A gzip file of the text in one stored (uncompressed) block.
+std::string gzipStored(const std::string& text) {
+  const auto size = static_cast<std::uint32_t>(text.size());
+  return std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10) + '\x01' + littleEndian(size, 2) +
+         littleEndian(~size & 0xFFFF, 2) + text + littleEndian(crc32(text), 4) + littleEndian(size, 4);
+}
+
+}  // namespace
+
+TEST_F(BackendTest, CompressedRequestBodiesAreRefused) {
+  // Inflating is where a small body becomes a huge one, so none is taken, however small.
+  const std::string form = "search=Yale";
+  httplib::Headers gzip{{"Content-Encoding", "gzip"}};
+  auto refused =
+      client_->Post("/schools/search", gzip, gzipStored(form), "application/x-www-form-urlencoded");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 415);
+  EXPECT_TRUE(isFailure(Json::parse(refused->body, nullptr, false))) << refused->body;
+  // The same form sent plainly is answered.
+  EXPECT_TRUE(isSuccess(post("schools/search", {{"search", "Yale"}})));
+}

@@ -377,6 +377,14 @@ void Server::install() {
       writeFailure(res, 415, {"Compressed requests are not accepted."});
       return httplib::Server::HandlerResponse::Handled;
     }
+    // Several ranges are answered with a copy of the reply for each, so a header of a few kilobytes could
+    // ask for thousands of copies of a video. Such a Range header is ignored, as HTTP allows: the reply
+    // goes out whole, once. The library hands every handler its own request object, which is not const.
+    if (req.ranges.size() > 1) {
+      auto& request = const_cast<httplib::Request&>(req);
+      request.ranges.clear();
+      request.headers.erase("Range");
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
 

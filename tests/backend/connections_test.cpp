@@ -182,3 +182,35 @@ TEST_F(BackendTest, CompressedRequestBodiesAreRefused) {
   // The same form sent plainly is answered.
   EXPECT_TRUE(isSuccess(post("schools/search", {{"search", "Yale"}})));
 }
+
+TEST_F(BackendTest, SeveralByteRangesGetTheWholeReplyOnce) {
+  Account a = signUp("a@example.com", true);
+  const std::string photo = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(5000, 'j');
+  auto uploaded = multipart("user/set_avatar", {{"user_id", std::to_string(a.id), "", ""},
+                                                {"token", a.token, "", ""},
+                                                {"avatar", photo, "image.jpg", "image/jpeg"}});
+  ASSERT_TRUE(uploaded);
+  const std::string url = Json::parse(uploaded->body)["response"]["url"];
+  const std::string media = url.substr(url.find("/media/"));
+  // An uploaded file, the demo pitch and an API reply: a Range header of many ranges asked for as many
+  // copies of each.
+  for (const std::string& target : {media, std::string("/demo/pitch.mp4"), std::string("/get_info")}) {
+    const bool movieOrPhoto = target != "/get_info";
+    auto whole = client_->Get(target);
+    ASSERT_TRUE(whole) << target;
+    ASSERT_EQ(whole->status, 200) << target;
+    std::string ranges = "bytes=0-";
+    for (int i = 0; i < 500; ++i) ranges += ",0-";
+    auto many = client_->Get(target, {{"Range", ranges}});
+    ASSERT_TRUE(many) << target;
+    EXPECT_EQ(many->status, 200) << target;
+    EXPECT_EQ(many->body.size(), whole->body.size()) << target;
+    EXPECT_TRUE(many->body == whole->body) << target;
+    // One range of a file, as a movie player asks, is still served.
+    if (!movieOrPhoto) continue;
+    auto one = client_->Get(target, {{"Range", "bytes=0-9"}});
+    ASSERT_TRUE(one) << target;
+    EXPECT_EQ(one->status, 206) << target;
+    EXPECT_EQ(one->body, whole->body.substr(0, 10)) << target;
+  }
+}

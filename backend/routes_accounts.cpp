@@ -60,11 +60,11 @@ std::optional<std::int64_t> typedWhole(Params& p, const std::string& name, std::
   return static_cast<std::int64_t>(*number);
 }
 
-void removeUserMedia(Connection& db, std::int64_t userId, const Config& config) {
+// The stored addresses of the user's photo and video.
+std::vector<std::optional<std::string>> userMedia(Connection& db, std::int64_t userId) {
   auto q = db.query("SELECT avatar_path, video_path FROM users WHERE id = ?", userId);
-  if (!q.next()) return;
-  removeMediaFile(config.dataDir, q.optText(0));
-  removeMediaFile(config.dataDir, q.optText(1));
+  if (!q.next()) return {};
+  return {q.optText(0), q.optText(1)};
 }
 
 json signin(Context& ctx) {
@@ -310,7 +310,7 @@ json destroyUser(Context& ctx) {
   ctx.params.check();
   requireSessionFor(ctx, userId);
   Transaction tx(ctx.db);
-  removeUserMedia(ctx.db, userId, ctx.config);
+  const auto media = userMedia(ctx.db, userId);
   // Held charges of the user's unfinished projects are let go; the ledger keeps the rows.
   ctx.db
       .query(
@@ -321,6 +321,8 @@ json destroyUser(Context& ctx) {
   revokeAllSessions(ctx.db, userId);
   ctx.db.query("DELETE FROM users WHERE id = ?", userId).run();
   tx.commit();
+  // Only once the account is gone: a deletion that fails keeps them.
+  for (const auto& path : media) removeMediaFile(ctx.config.dataDir, path);
   return json::object();
 }
 

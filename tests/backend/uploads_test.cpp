@@ -1,5 +1,9 @@
 #include "BackendFixture.h"
 
+#include <tuple>
+
+#include "Db.h"
+
 namespace {
 
 const std::string kJpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(200, 'j');
@@ -139,4 +143,40 @@ TEST_F(BackendTest, VideoWithHostileBoxSizesIsRefusedAsUnsupported) {
                                     "video.mov", "video/quicktime"}});
   ASSERT_TRUE(good);
   EXPECT_TRUE(isSuccess(Json::parse(good->body, nullptr, false))) << good->body;
+}
+
+TEST_F(BackendTest, AccountDeletionTakesItsMediaOnlyOnceTheAccountIsGone) {
+  Account a = signUp("a@example.com", true);
+  const std::string id = std::to_string(a.id);
+  std::vector<std::string> media;
+  for (const auto& [path, field, data] :
+       {std::tuple{"user/set_avatar", "avatar", kJpeg}, std::tuple{"user/set_video", "video", kMovie}}) {
+    auto result = multipart(
+        path, {{"user_id", id, "", ""}, {"token", a.token, "", ""}, {field, data, "file", "image/jpeg"}});
+    ASSERT_TRUE(result);
+    Json reply = Json::parse(result->body);
+    ASSERT_TRUE(isSuccess(reply)) << reply.dump();
+    media.push_back(urlPath(reply["response"]["url"]));
+  }
+  auto servedStatuses = [&] {
+    std::vector<int> statuses;
+    for (const auto& path : media) {
+      auto served = rawGet(path);
+      statuses.push_back(served ? served->status : 0);
+    }
+    return statuses;
+  };
+  const Fields fields{{"user_id", id}, {"token", a.token}};
+
+  // Storage that refuses the deletion: the account stays, and so do its photo and video.
+  hvb::Connection& db = server_->database().connection();
+  db.exec(
+      "CREATE TRIGGER refuse_deletion BEFORE DELETE ON users BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  EXPECT_TRUE(isFailure(post("user/destroy", fields)));
+  EXPECT_TRUE(isSuccess(get("user/show", fields)));
+  EXPECT_EQ(servedStatuses(), (std::vector<int>{200, 200}));
+
+  db.exec("DROP TRIGGER refuse_deletion");
+  ASSERT_TRUE(isSuccess(post("user/destroy", fields)));
+  EXPECT_EQ(servedStatuses(), (std::vector<int>{404, 404}));
 }

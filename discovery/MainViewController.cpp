@@ -821,6 +821,9 @@ void MainViewController::userLoggedIn(const std::shared_ptr<HVUser>& user) {
 
 void MainViewController::userLoggedOut() {
   if (m_resultsTableView) m_resultsTableView->reloadVisibleRows();
+  // A sign-out from another screen returns here before the session lets the user go, so the
+  // header chosen on appearing still shows that user.
+  if (homeMenu()) homeMenu()->showLogin();
 }
 
 void MainViewController::favouritesUpdated() {

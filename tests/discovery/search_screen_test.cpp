@@ -573,3 +573,29 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   EXPECT_FALSE(screen->searchResults().isEmpty());
   EXPECT_EQ(halvery::AlertView::openAlerts(), QList<halvery::AlertView*>{other});
 }
+
+// The account screen's sign-out returns to this screen as soon as the backend answers, before the
+// session lets the user go; the menu must not keep offering the gone user's profile.
+TEST_F(SearchScreenTest, SigningOutFromAnotherScreenBringsTheMenusSignInButtonBack) {
+  fixture->storeAccount(QStringLiteral("client@demo.halvery.example"), QStringLiteral("demo-client-1"));
+  fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);
+  MainViewController* screen = startUp();
+  ASSERT_TRUE(fixture->session->loggedIn());
+  HVMenu* menu = screen->homeMenu();
+  ASSERT_TRUE(menu->profileView()->isVisibleTo(menu));
+
+  auto* account = new halvery::ViewController;
+  fixture->navigationController->pushViewController(account, false);
+  bool answered = false;
+  fixture->session->logoutWithCompletionHandler(
+      [&](const std::optional<QJsonObject>&, const QStringList& errors) {
+        EXPECT_TRUE(errors.isEmpty());
+        answered = true;
+        fixture->navigationController->popToRootViewControllerAnimated(true);
+      });
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return answered && !fixture->session->loggedIn(); }, kTimeoutMs));
+  ASSERT_TRUE(
+      halvery_test::waitUntil([&] { return !fixture->navigationController->isTransitioning(); }, kTimeoutMs));
+  EXPECT_TRUE(menu->loginButton()->isVisibleTo(menu));
+  EXPECT_FALSE(menu->profileView()->isVisibleTo(menu));
+}

@@ -1,5 +1,6 @@
 #include "platform/NavigationController.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QParallelAnimationGroup>
@@ -156,6 +157,11 @@ void NavigationController::changeStack(QList<ViewController*> stack, bool animat
     return;
   }
   if (to) to->loadViewIfNeeded();
+  // The stack would hand a leaving screen's focus to the coming screen's first field (or to
+  // the widget that screen last held), which would start editing with no touch.
+  if (QWidget* focused = QApplication::focusWidget(); focused && from && from->isAncestorOf(focused)) {
+    focused->clearFocus();
+  }
   if (from) from->viewWillDisappear(animated);
   if (to) to->viewWillAppear(animated);
   if (m_changeCount != change || !m_running) return;  // an appearance call changed the stack again

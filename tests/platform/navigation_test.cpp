@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTest>
 
@@ -161,4 +163,36 @@ TEST_F(NavigationFixture, AnimatedPushRunsItsTransitionBeforeTheDidCalls) {
   halvery::Animations::setInstant(true);
   nav.finishTransition();
   EXPECT_EQ(nav.topViewController(), root);
+}
+
+// A touched button keeps the focus; when its screen goes, the field of the next screen must not
+// start editing by itself (a phone opens no keyboard until a field is touched).
+TEST_F(NavigationFixture, TheNextScreensFieldDoesNotStartEditingByItself) {
+  auto* root = make("root");
+  auto* button = new QPushButton("Message", root);
+  NavigationController nav(root);
+  nav.resize(320, 568);
+  nav.show();
+  nav.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&nav));
+  auto* conversation = make("conversation");
+  auto* field = new QLineEdit(conversation);
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    QWidget* focusedBefore;
+  };
+  const Case cases[] = {
+      {"push", [&] { nav.pushViewController(conversation, false); }, button},
+      // Back to a screen whose button was touched last, from a field being edited.
+      {"pop", [&] { nav.popToRootViewControllerAnimated(false); }, field},
+  };
+  for (const Case& c : cases) {
+    c.focusedBefore->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(c.focusedBefore->hasFocus()) << c.name;
+    c.change();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->hasFocus()) << c.name;
+    EXPECT_FALSE(button->hasFocus()) << c.name;
+  }
 }

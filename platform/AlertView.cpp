@@ -130,6 +130,7 @@ void AlertView::buildPanel() {
     panel->messageScroll = new QScrollArea(panel);
     panel->messageScroll->setWidgetResizable(true);
     panel->messageScroll->setFrameShape(QFrame::NoFrame);
+    panel->messageScroll->setFocusPolicy(Qt::NoFocus);  // a touch on the text keeps the screen's focus
     // A desktop bar would take width from the text (and, once shown, keep it); a long message
     // moves by drag instead, with the thin bar while it moves.
     scrollLikeAPhone(panel->messageScroll);

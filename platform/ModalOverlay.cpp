@@ -86,11 +86,14 @@ QWidget* ModalOverlay::hostFor(QWidget* near) {
 ModalOverlay::ModalOverlay(QWidget* near, Placement placement)
     : QWidget(hostFor(near)), host_(parentWidget()), placement_(placement) {
   setAttribute(Qt::WA_NoMousePropagation);
-  setFocusPolicy(Qt::StrongFocus);
   if (host_) {
+    // Inside the window it takes no focus (its keys come through the guard): a touch would
+    // take it from the screen, and hiding would then hand it to the screen's first field.
+    setFocusPolicy(Qt::NoFocus);
     host_->installEventFilter(this);
     coverHost();
   } else {
+    setFocusPolicy(Qt::StrongFocus);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     resize(kPhoneWidth, kPhoneHeight);

@@ -2,6 +2,7 @@
 
 #include "common/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -282,6 +283,38 @@ TEST_F(AlertTest, MessagesShowWholeInsideTheCard) {
     EXPECT_EQ(message->height() > scroll->viewport()->height(), c.scrolls) << what.toStdString();
     EXPECT_GE(message->height(), message->heightForWidth(message->width())) << what.toStdString();
     alert->dismiss();
+  }
+}
+
+// Touching a button of the card must not move the focus: closing the alert would hand it to the
+// screen's first field, which would start editing (its text all selected) by itself.
+TEST_F(AlertTest, TouchingAnAlertLeavesTheScreensFocusAsItWas) {
+  PhoneWindow phone;
+  auto* second = new QLineEdit(&phone.window);
+  second->move(0, 60);
+  second->show();
+  phone.window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&phone.window));
+  struct Case {
+    const char* name;
+    QLineEdit* editing;  // none: the form closed its keyboard before the alert
+  };
+  const Case cases[] = {{"no field", nullptr}, {"second field", second}};
+  for (const Case& c : cases) {
+    phone.field->setText("typed");
+    if (c.editing) {
+      c.editing->setFocus(Qt::MouseFocusReason);
+    } else if (QWidget* focused = QApplication::focusWidget()) {
+      focused->clearFocus();
+    }
+    auto* alert =
+        new AlertView("The Following Errors Occurred", "Please enter a password", nullptr, "OK", {});
+    alert->show();
+    QTest::mouseClick(alert->messageBox()->findChild<QScrollArea*>()->viewport(), Qt::LeftButton);
+    QTest::mouseClick(buttonTitled(alert->messageBox(), "OK"), Qt::LeftButton);
+    ASSERT_TRUE(halvery_test::waitUntil([&] { return !alert->isVisible(); })) << c.name;
+    EXPECT_EQ(QApplication::focusWidget(), c.editing) << c.name;
+    EXPECT_FALSE(phone.field->hasSelectedText()) << c.name;
   }
 }
 

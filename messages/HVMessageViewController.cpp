@@ -22,6 +22,7 @@
 #include "platform/ImageView.h"
 #include "platform/Keyboard.h"
 #include "platform/NavigationController.h"
+#include "platform/ScrollIndicator.h"
 #include "platform/Storyboard.h"
 #include "platform/TableView.h"
 #include "platform/Timer.h"
@@ -163,6 +164,7 @@ void HVMessageViewController::buildAgreementSheet() {
   m_ndaTextView = new halvery::TextView(m_ndaView);
   m_ndaTextView->setGeometry(10, 10, w - 20, m_ndaView->height() - 80);
   m_ndaTextView->setEditable(false);
+  halvery::scrollLikeAPhone(m_ndaTextView);
   m_ndaTextView->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.3); color: #222222;"));
   m_acceptNDAButton = HVMessageViews::textButton(m_ndaView, QStringLiteral("Send NDA"),
                                                  QRect(10, m_ndaView->height() - 60, w - 20, 44), Qt::white);

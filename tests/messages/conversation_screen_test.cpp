@@ -2,6 +2,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QWheelEvent>
 
 #include "app/Extensions.h"
 #include "app/HVRecords.h"
@@ -377,6 +380,16 @@ TEST_F(ConversationScreenTest, AnAgreementSentAcceptedAndShownOnBothSides) {
   EXPECT_TRUE(screen->isNDAViewShowing());
   EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("NDA"));
   EXPECT_EQ(screen->ndaTextView()->text(), shownText(ndaStringWithSender(client->fullName, partner.name)));
+  {
+    // The agreement scrolls as on a phone: no desktop bar takes its width, and it still moves.
+    QTextEdit* text = screen->ndaTextView();
+    EXPECT_EQ(text->viewport()->width(), text->width() - 2 * text->frameWidth());
+    ASSERT_GT(text->verticalScrollBar()->maximum(), 0);
+    QWheelEvent wheel(QPointF(50, 50), text->viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -120},
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(text->viewport(), &wheel);
+    EXPECT_GT(text->verticalScrollBar()->value(), 0);
+  }
   screen->acceptNDAPressed();
   EXPECT_FALSE(screen->isNDAViewShowing());
   EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Messages"));

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "Api.h"
 #include "Config.h"
@@ -29,20 +31,75 @@ std::string toHex(const unsigned char* data, std::size_t size) {
   return hex;
 }
 
+// Each hash holds 64 MiB while it runs, and the server runs a thread per connection: without a bound,
+// some hundreds of sign-ins at once (no account needed) would take that many times over. One hash a
+// core runs at a time, the others wait their turn; none would finish sooner by running beside them.
+class HashGate {
+ public:
+  static HashGate& instance() {
+    static HashGate gate;
+    return gate;
+  }
+  std::size_t limit() const { return limit_; }
+  std::size_t peak() {
+    std::lock_guard lock(mutex_);
+    return peak_;
+  }
+  template <class Hash>
+  auto run(Hash&& hash) {
+    {
+      std::unique_lock lock(mutex_);
+      free_.wait(lock, [this] { return running_ < limit_; });
+      peak_ = std::max(peak_, ++running_);
+    }
+    struct Leave {
+      HashGate& gate;
+      ~Leave() {
+        {
+          std::lock_guard lock(gate.mutex_);
+          --gate.running_;
+        }
+        gate.free_.notify_one();
+      }
+    } leave{*this};
+    return hash();
+  }
+
+ private:
+  HashGate() : limit_(std::max(2u, std::thread::hardware_concurrency())) {}
+
+  const std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable free_;
+  std::size_t running_ = 0;
+  std::size_t peak_ = 0;
+};
+
 }  // namespace
 
 std::string hashPassword(const std::string& password) {
   ensureSodium();
   char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-    throw std::runtime_error("out of memory while hashing a password");
+  const int failed = HashGate::instance().run([&] {
+    return crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                             crypto_pwhash_MEMLIMIT_INTERACTIVE);
+  });
+  if (failed != 0) throw std::runtime_error("out of memory while hashing a password");
   return out;
 }
 
 bool verifyPassword(const std::string& hash, const std::string& password) {
   ensureSodium();
-  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  return HashGate::instance().run(
+      [&] { return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0; });
+}
+
+std::size_t passwordHashLimit() {
+  return HashGate::instance().limit();
+}
+
+std::size_t passwordHashPeak() {
+  return HashGate::instance().peak();
 }
 
 void burnPasswordCheck(const std::string& password) {

@@ -11,6 +11,10 @@ struct Context;
 // Argon2id hash in libsodium's string form.
 std::string hashPassword(const std::string& password);
 bool verifyPassword(const std::string& hash, const std::string& password);
+// At most this many hashes or verifications run at once (each holds 64 MiB while it runs); the most
+// that ever ran at once.
+std::size_t passwordHashLimit();
+std::size_t passwordHashPeak();
 // Spends the time of a verification, so an unknown e-mail answers as slowly as a wrong password.
 void burnPasswordCheck(const std::string& password);
 

@@ -1,6 +1,10 @@
 #include <atomic>
 #include <functional>
+#include <latch>
+#include <thread>
+#include <vector>
 
+#include "Auth.h"
 #include "BackendFixture.h"
 #include "Db.h"
 
@@ -230,6 +234,30 @@ TEST_F(BackendTest, RepeatedFailedSignInsLockTheAccountForAWhile) {
   now = now + 1;
   EXPECT_EQ(signIn("pat@example.com", "wrong-1").status, 401);
   EXPECT_EQ(signIn("pat@example.com", "secret-1").status, 200);
+}
+
+// Each password check holds 64 MiB while it runs. Sign-ins sent at once, more than the checks that may run
+// side by side, wait their turn instead of each taking that memory, and every one is answered. Unknown
+// e-mails spend a check as known ones do, and no account's lock gets in the way.
+TEST_F(BackendTest, PasswordChecksSentAtOnceRunAFewAtATimeAndAllAreAnswered) {
+  const std::size_t senders = hvb::passwordHashLimit() * 3;
+  std::vector<int> statuses(senders, 0);
+  std::latch start(static_cast<std::ptrdiff_t>(senders));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < senders; ++i) {
+    threads.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", server_->port());
+      client.set_read_timeout(120, 0);
+      const std::string body =
+          query({{"email", "nobody" + std::to_string(i) + "@example.com"}, {"password", "secret-1"}});
+      start.arrive_and_wait();
+      auto result = client.Post("/user/signin", body, "application/x-www-form-urlencoded");
+      if (result) statuses[i] = result->status;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < senders; ++i) EXPECT_EQ(statuses[i], 401) << i;
+  EXPECT_LE(hvb::passwordHashPeak(), hvb::passwordHashLimit());
 }
 
 TEST_F(BackendTest, SetDetailsChangesOnlyKnownFieldsAndPasswordRevokesOtherSessions) {

@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <httplib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "Api.h"
@@ -20,6 +22,31 @@ namespace {
 
 constexpr std::size_t kMaxPhoto = 5 * 1024 * 1024;
 constexpr std::size_t kMaxVideo = 50 * 1024 * 1024;
+
+// Writes `data` to `path` and waits until it is on disk, so that a row committed after it never points
+// at a file that a power loss left empty. False when any step fails.
+bool writeDurably(const std::filesystem::path& path, const std::string& data) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  std::size_t written = 0;
+  bool ok = true;
+  while (ok && written < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) written += static_cast<std::size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
+
+// The folder's entry for a renamed file reaches the disk too.
+bool syncFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && ok;
+}
 
 std::uint32_t readBigEndian32(const std::string& data, std::size_t at) {
   auto b = [&](std::size_t i) {
@@ -101,12 +128,16 @@ json upload(Context& ctx, bool video) {
   std::filesystem::path target = std::filesystem::path(ctx.config.dataDir) / relative.substr(1);
   std::filesystem::path partial = target;
   partial += ".part";
-  {
-    std::ofstream out(partial, std::ios::binary);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out) refuse(500, "The file could not be stored. Please try again.");
+  std::error_code renameFailed;
+  bool stored = writeDurably(partial, data);
+  if (stored) std::filesystem::rename(partial, target, renameFailed);
+  stored = stored && !renameFailed && syncFolder(target.parent_path());
+  if (!stored) {
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    std::filesystem::remove(target, ignored);
+    refuse(500, "The file could not be stored. Please try again.");
   }
-  std::filesystem::rename(partial, target);
   std::optional<std::string> previous;
   {
     const char* sql =

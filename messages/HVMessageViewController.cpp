@@ -283,6 +283,12 @@ void HVMessageViewController::messageSendingFailed(const QString& message, std::
     m_messagesTableView->reloadData();
     break;
   }
+  // Its words come back to the input, unless something new is being typed there.
+  if (typedText().isEmpty()) {
+    m_showsPlaceholder = false;
+    m_messageTextView->setText(message);
+    m_messageTextView->setStyleSheet(kInputStyle.arg(QStringLiteral("#222222")));
+  }
   displayErrors(QStringList{QStringLiteral("Your message was not sent.")} + errors);
 }
 

@@ -309,7 +309,7 @@ TEST_F(ConversationScreenTest, KeepsListeningAfterAScreenWasPushedOverItAndPoppe
   EXPECT_TRUE(waitForBody(screen, QStringLiteral("Still there?")));
 }
 
-TEST_F(ConversationScreenTest, ThePlaceholderIsNeverSentAndARefusedMessageGoesWithTheError) {
+TEST_F(ConversationScreenTest, ThePlaceholderIsNeverSentAndARefusedMessageGoesWithTheErrorBackToTheInput) {
   const MessagesFixture::Party stranger = f->signUpClient(
       QStringLiteral("refuser@example.com"), QStringLiteral("secret-12"), QStringLiteral("Rae Fuser"));
   ASSERT_GT(stranger.id, 0);
@@ -348,6 +348,9 @@ TEST_F(ConversationScreenTest, ThePlaceholderIsNeverSentAndARefusedMessageGoesWi
       QStringLiteral("You cannot send messages")));
   EXPECT_TRUE(screen->todayMessages().isEmpty());
   EXPECT_EQ(f->transport->queriesTo(QStringLiteral("message/create")).size(), 1);
+  // Its words are back in the input, to send again or change: nothing typed is lost.
+  EXPECT_FALSE(screen->showsPlaceholder());
+  EXPECT_EQ(screen->typedText(), QStringLiteral("Hello?"));
 }
 
 TEST_F(ConversationScreenTest, AnAgreementSentAcceptedAndShownOnBothSides) {

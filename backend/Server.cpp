@@ -1,5 +1,6 @@
 #include "Server.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <isa-l/igzip_lib.h>
 #include <netdb.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
@@ -23,6 +25,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
+#include <stdexcept>
+#include <utility>
 
 #include "Api.h"
 #include "Db.h"
@@ -66,8 +70,16 @@ class BoundedStream final : public httplib::Stream {
   }
   bool overLimit() const { return overLimit_; }
   bool hasBuffered() const { return next_ < end_; }
-  // Waits for the next request of a kept-alive connection.
-  bool waitForRequest(int timeoutMs) const { return hasBuffered() || ready(POLLIN, timeoutMs); }
+  // Waits for the next request of a kept-alive connection; false, too, once `stopFd` turns readable.
+  bool waitForRequest(int timeoutMs, int stopFd) const {
+    if (hasBuffered()) return true;
+    pollfd p[2] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    int n;
+    do {
+      n = ::poll(p, 2, timeoutMs);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 && p[1].revents == 0 && (p[0].revents & POLLIN) != 0;
+  }
 
   bool is_readable() const override { return ready(POLLIN, readTimeoutMs_); }
   bool is_writable() const override { return ready(POLLOUT, writeTimeoutMs_); }
@@ -161,6 +173,23 @@ class BoundedStream final : public httplib::Stream {
 
 // The library's server, serving each connection through a BoundedStream.
 class HttpServer final : public httplib::Server {
+ public:
+  HttpServer() {
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the server's stop pipe");
+  }
+  ~HttpServer() override {
+    ::close(stopPipe_[0]);
+    if (stopPipe_[1] >= 0) ::close(stopPipe_[1]);
+  }
+
+  // Kept-alive connections end: each one waiting for its next request at once, each one serving a request
+  // once it has answered it. Without this a client that keeps asking keeps its connection, and the server
+  // from stopping, for as long as it asks. Called once.
+  void endConnections() {
+    stopping_ = true;
+    ::close(std::exchange(stopPipe_[1], -1));  // the read end turns readable
+  }
+
  private:
   bool process_and_close_socket(socket_t sock) override {
     bool ok = false;
@@ -168,13 +197,13 @@ class HttpServer final : public httplib::Server {
       BoundedStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
                            millis(write_timeout_sec_, write_timeout_usec_));
       for (std::size_t left = keep_alive_max_count_;
-           left > 0 && svr_sock_ != INVALID_SOCKET &&
-           stream.waitForRequest(millis(keep_alive_timeout_sec_, 0));
+           left > 0 && !stopping_ && svr_sock_ != INVALID_SOCKET &&
+           stream.waitForRequest(millis(keep_alive_timeout_sec_, 0), stopPipe_[0]);
            --left) {
         stream.startRequest();
         closeAfterReply = false;
         bool closed = false;
-        ok = process_request(stream, left == 1, closed, nullptr);
+        ok = process_request(stream, left == 1 || stopping_, closed, nullptr);
         if (!ok || closed || stream.overLimit() || closeAfterReply) break;
       }
     }
@@ -182,6 +211,9 @@ class HttpServer final : public httplib::Server {
     ::close(sock);
     return ok;
   }
+
+  int stopPipe_[2] = {-1, -1};
+  std::atomic<bool> stopping_{false};
 };
 
 // Moves the text in: replies run to hundreds of kilobytes.
@@ -461,6 +493,7 @@ void Server::stop() {
   std::unique_lock lock(life_->mutex);
   if (!life_->stopRequested) {
     life_->stopRequested = true;
+    static_cast<HttpServer&>(*http_).endConnections();
     if (life_->serving) ::shutdown(life_->listenSocket, SHUT_RDWR);
   }
   life_->ended.wait(lock, [this] { return !life_->serving; });

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 #include "BackendFixture.h"
 
@@ -213,4 +215,31 @@ TEST_F(BackendTest, SeveralByteRangesGetTheWholeReplyOnce) {
     EXPECT_EQ(one->status, 206) << target;
     EXPECT_EQ(one->body, whole->body.substr(0, 10)) << target;
   }
+}
+
+// A client that keeps asking on its kept-alive connection does not keep the server from stopping: the
+// request in flight is answered, and the connection ends with it.
+TEST_F(BackendTest, StoppingEndsKeptAliveConnectionsThatKeepAsking) {
+  constexpr int kAsks = 200;  // 50 ms apart: ten seconds of asking, far longer than a stop may take
+  httplib::Client client("127.0.0.1", server_->port());
+  client.set_keep_alive(true);
+  ASSERT_TRUE(client.Get("/get_info"));
+  std::atomic<int> answered = 0;
+  std::atomic<bool> stopped = false;
+  int answeredAfterStop = 0;
+  std::thread asker([&] {
+    for (int i = 0; i < kAsks; ++i) {
+      auto answer = client.Get("/get_info");
+      if (!answer) break;
+      ++answered;
+      if (stopped) ++answeredAfterStop;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  while (answered < 3) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  stopServer();
+  stopped = true;
+  asker.join();
+  EXPECT_LT(answered, kAsks);
+  EXPECT_EQ(answeredAfterStop, 0);
 }

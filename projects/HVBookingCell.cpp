@@ -138,6 +138,7 @@ HVBookingCell::HVBookingCell(QWidget* parent) : QWidget(parent) {
       "QPlainTextEdit { background: rgba(255,255,255,0.3); border: 1px solid white; color: black; }"));
   m_reviewBodyView->setPlaceholderText(QStringLiteral("Write a review"));
   m_reviewBodyView->installEventFilter(this);
+  connect(m_reviewBodyView, &QPlainTextEdit::textChanged, this, [this] { reportReviewChange(); });
   m_rateButton = new QPushButton(QStringLiteral("Rate"), m_reviewView);
   m_rateButton->resize(120, 40);
   // Centred in the panel and in the space below the review text.
@@ -243,8 +244,20 @@ void HVBookingCell::setCellType(std::int32_t type) {
 void HVBookingCell::showReviewView() {
   m_reviewView->show();
   m_reviewView->raise();
-  m_reviewBodyView->clear();
-  setStars(0);
+  restoreReview(QString(), 0);
+}
+
+void HVBookingCell::restoreReview(const QString& reviewBody, std::int32_t rating) {
+  m_fillingReview = true;
+  m_reviewBodyView->setPlainText(reviewBody);
+  m_reviewBodyView->moveCursor(QTextCursor::End);
+  setStars(rating);
+  m_fillingReview = false;
+}
+
+void HVBookingCell::reportReviewChange() {
+  if (m_fillingReview) return;
+  if (auto* d = delegate()) d->bookingCellReviewChanged(this, m_reviewBodyView->toPlainText(), m_rating);
 }
 
 void HVBookingCell::setStars(std::int32_t stars) {
@@ -267,6 +280,7 @@ bool HVBookingCell::eventFilter(QObject* watched, QEvent* event) {
         widget->mapTo(m_reviewView, static_cast<QMouseEvent*>(event)->position().toPoint());
     if (QRect(kRatingX, kRatingY, kRatingWidth, kRatingHeight).contains(inPanel)) {
       setStars(starsAtPanelX(inPanel.x()));
+      reportReviewChange();
       return true;
     }
   } else if (event->type() == QEvent::FocusIn && watched == m_reviewBodyView) {

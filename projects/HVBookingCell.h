@@ -43,6 +43,12 @@ class HVBookingCellDelegate {
     (void)cell;
     (void)reviewBody;
   }
+  // A person changed the review text or the stars of the project the row shows.
+  virtual void bookingCellReviewChanged(HVBookingCell* cell, const QString& reviewBody, std::int32_t rating) {
+    (void)cell;
+    (void)reviewBody;
+    (void)rating;
+  }
 
  protected:
   ~HVBookingCellDelegate() = default;
@@ -77,6 +83,8 @@ class HVBookingCell : public QWidget {
   std::int32_t cellType() const { return m_cellType; }
   // Shows the review panel, empty, with no star.
   void showReviewView();
+  // Puts back a review begun before the row was configured again; no change is reported.
+  void restoreReview(const QString& reviewBody, std::int32_t rating);
   std::int32_t rating() const { return m_rating; }
   // The stars a touch at `x` (in the review panel) picks, 1 to 5.
   static std::int32_t starsAtPanelX(double x);
@@ -112,6 +120,7 @@ class HVBookingCell : public QWidget {
 
  private:
   void setStars(std::int32_t stars);
+  void reportReviewChange();
   // Shows the applicants button at (x, 90) `width` wide.
   void showApplicantsButton(int x, int width, const QColor& colour, const QString& title, bool touchable);
   void placeAt(QWidget* view, int x, int width);
@@ -121,6 +130,8 @@ class HVBookingCell : public QWidget {
   std::weak_ptr<HVUser> m_pictureUser;
   std::int32_t m_cellType = -1;
   std::int32_t m_rating = 0;
+  // Set while the row itself changes the review, which is no person's change to report.
+  bool m_fillingReview = false;
 
   halvery::ImageView* m_profilePictureView = nullptr;
   halvery::ElidedLabel* m_nameLabel = nullptr;

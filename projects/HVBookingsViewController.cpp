@@ -206,6 +206,7 @@ void HVBookingsViewController::formatBookings() {
   if (!user || !context().handler) {
     // Nobody signed in: nothing to fetch and nothing to show.
     m_lists.clear();
+    m_reviewDrafts.clear();
     m_bookingsTableView->reloadData();
     updateBookingSegmentLabels();
     reloadTitleLabel();
@@ -239,6 +240,7 @@ void HVBookingsViewController::formatBookings() {
 void HVBookingsViewController::resetBookings() {
   showBookingSegmentsViewAnimated(false);
   m_lists.clear();
+  m_reviewDrafts.clear();
   m_bookingsTableView->reloadData();
 }
 
@@ -365,7 +367,11 @@ QWidget* HVBookingsViewController::cellForRow(halvery::TableView* table, int row
       HVBookingsLogic::rowContentForBooking(*booking, user.get(), *m_dateFormatter);
   if (content.type) {
     cell->setCellType(*content.type);
-    if (*content.type == 8) cell->reviewTitleLabel()->setText(content.reviewTitle);
+    if (*content.type == 8) {
+      cell->reviewTitleLabel()->setText(content.reviewTitle);
+      const auto draft = m_reviewDrafts.constFind(booking->bookingID);
+      if (draft != m_reviewDrafts.cend()) cell->restoreReview(draft->body, draft->rating);
+    }
     if (!content.completionText.isEmpty()) cell->completionLabel()->setText(content.completionText);
   }
   cell->nameLabel()->setText(booking->title);

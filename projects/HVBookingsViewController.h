@@ -7,6 +7,7 @@
 // and runs the actions of the rows: accept (with the payout bank popup and the
 // agreement sheet), decline, complete and rate.
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -86,6 +87,7 @@ class HVBookingsViewController : public HVViewController,
                                             std::int64_t rating) override;
   void bookingCellTapped(HVBookingCell* cell) override;
   void bookingCellReviewBeganEditing(HVBookingCell* cell, QWidget* reviewBody) override;
+  void bookingCellReviewChanged(HVBookingCell* cell, const QString& reviewBody, std::int32_t rating) override;
 
   // --- returns ---
   void postBookingViewControllerDidFinishWithResult(const HVPostBookingResult& result) override;
@@ -170,6 +172,13 @@ class HVBookingsViewController : public HVViewController,
   // The project waiting for the agreement sheet or the bank details.
   std::weak_ptr<HVBooking> m_bookingToAccept;
   QPointer<QWidget> m_firstResponder;
+  // Reviews begun and not yet sent, by project identifier: rows are configured again on every
+  // fetch, scroll and action, and a person's words must outlive that.
+  struct ReviewDraft {
+    QString body;
+    std::int32_t rating = 0;
+  };
+  QHash<std::int32_t, ReviewDraft> m_reviewDrafts;
   std::unique_ptr<halvery::DateFormatter> m_dateFormatter;
 
   QLabel* m_titleLabel = nullptr;

@@ -202,6 +202,17 @@ void HVBookingsViewController::bookingCellReviewBeganEditing(HVBookingCell*, QWi
   m_firstResponder = reviewBody;
 }
 
+void HVBookingsViewController::bookingCellReviewChanged(HVBookingCell* cell, const QString& reviewBody,
+                                                        std::int32_t rating) {
+  const std::shared_ptr<HVBooking> booking = bookingOfCell(cell);
+  if (!booking) return;
+  if (reviewBody.isEmpty() && rating == 0) {
+    m_reviewDrafts.remove(booking->bookingID);
+  } else {
+    m_reviewDrafts.insert(booking->bookingID, ReviewDraft{reviewBody, rating});
+  }
+}
+
 void HVBookingsViewController::bookingCellRatePressedWithReviewBody(HVBookingCell* cell,
                                                                     const QString& reviewBody,
                                                                     std::int64_t rating) {
@@ -233,6 +244,7 @@ void HVBookingsViewController::reviewBooking(const std::shared_ptr<HVBooking>& b
                      {QStringLiteral("rate"), QString::number(rating)},
                      {QStringLiteral("review"), body}},
                     [this, booking](const QJsonObject& response) {
+                      m_reviewDrafts.remove(booking->bookingID);
                       booking->setBookingInfo(response);
                       // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
                       m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);

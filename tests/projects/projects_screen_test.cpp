@@ -349,6 +349,107 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   EXPECT_TRUE(cell->completionLabel()->text().startsWith(QStringLiteral("$150 earned on ")));
 }
 
+// A review being written outlives everything that configures its row again: the
+// screen's own fetch, a refused rating and another row's rating.
+TEST_F(ProjectsScreenTest, AReviewBeingWrittenSurvivesTheRowBeingConfiguredAgain) {
+  const QString email =
+      QStringLiteral("reviewer-%1@demo.halvery.example").arg(QDateTime::currentMSecsSinceEpoch());
+  const ProjectsFixture::Party talent =
+      f->signUpTalent(email, QStringLiteral("talent-pass-3"), QStringLiteral("Rae Viewer"));
+  ASSERT_NE(talent.id, 0);
+  const ProjectsFixture::Party client =
+      f->signInDirectly(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword);
+  ASSERT_TRUE(f->hire(client, talent, 120, false));
+  ASSERT_TRUE(f->hire(client, talent, 80, false));
+  ASSERT_TRUE(f->signIn(email, QStringLiteral("talent-pass-3")));
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Pending) == 2; }, kTimeoutMs));
+  for (const auto& booking : screen->lists().list(S::Pending)) {
+    const QString id = QString::number(booking->bookingID);
+    ASSERT_TRUE(
+        f->call(QStringLiteral("booking/accept_project"),
+                {{"token", talent.token}, {"applicant_id", QString::number(talent.id)}, {"booking_id", id}})
+            .errors.isEmpty());
+    ASSERT_TRUE(f->call(QStringLiteral("booking/complete"), {{"token", client.token}, {"booking_id", id}})
+                    .errors.isEmpty());
+  }
+
+  // The screen's own tile fetches again and rows are configured from the new records.
+  const auto fetchAgain = [&] {
+    const auto before = screen->lists().all();
+    screen->menuTilePressedAtIndex(screen->homeMenu(), HVBookingsViewController::kMenuTile);
+    return halvery_test::waitUntil(
+        [&] { return screen->lists().count(S::Current) == 2 && screen->lists().all() != before; },
+        kTimeoutMs);
+  };
+  ASSERT_TRUE(fetchAgain());
+  screen->showCurrentBookingsSegment();
+  const std::int32_t first = screen->lists().list(S::Current)[0]->bookingID;
+  const std::int32_t second = screen->lists().list(S::Current)[1]->bookingID;
+  const auto rowOf = [&](std::int32_t bookingID) -> HVBookingCell* {
+    for (int row = 0; row < screen->lists().count(S::Current); ++row) {
+      HVBookingCell* cell = rowAt(screen, row);
+      if (cell && cell->booking() && cell->booking()->bookingID == bookingID) return cell;
+    }
+    return nullptr;
+  };
+  HVBookingCell* cell = rowOf(first);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->cellType(), 8);
+  QTest::mouseClick(cell->reviewView(), Qt::LeftButton, {}, QPoint(160, 50));
+  QTest::keyClicks(cell->reviewBodyView(), QStringLiteral("Clear brief"));
+  const auto expectBegunReview = [&](const QString& body, const char* after) {
+    HVBookingCell* row = rowOf(first);
+    ASSERT_NE(row, nullptr) << after;
+    EXPECT_EQ(row->reviewBodyView()->toPlainText(), body) << after;
+    EXPECT_EQ(row->rating(), 4) << after;
+    HVBookingCell* other = rowOf(second);
+    ASSERT_NE(other, nullptr) << after;
+    EXPECT_TRUE(other->reviewBodyView()->toPlainText().isEmpty()) << after;
+    EXPECT_EQ(other->rating(), 0) << after;
+  };
+
+  ASSERT_TRUE(fetchAgain());
+  expectBegunReview(QStringLiteral("Clear brief"), "a fetch");
+
+  // Too long for one request: refused with an error, and the words stay, through another fetch too.
+  const QString tooLong = QStringLiteral("Clear brief") + QString(9000, u'!');
+  rowOf(first)->reviewBodyView()->setPlainText(tooLong);
+  const qsizetype ratingsBefore = f->transport->queriesTo(QStringLiteral("booking/rate_demander")).size();
+  QTest::mouseClick(rowOf(first)->rateButton(), Qt::LeftButton);
+  ASSERT_TRUE(
+      halvery_test::waitUntil([&] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_FALSE(halvery::AlertView::openAlerts().last()->message().isEmpty());
+  halvery::AlertView::dismissAll();
+  EXPECT_GT(f->transport->queriesTo(QStringLiteral("booking/rate_demander")).size(), ratingsBefore);
+  ASSERT_TRUE(fetchAgain());
+  expectBegunReview(tooLong, "a refused rating and a fetch");
+  rowOf(first)->reviewBodyView()->setPlainText(QStringLiteral("Clear brief"));
+  rowOf(first)->reviewBodyView()->moveCursor(QTextCursor::End);
+  QTest::keyClicks(rowOf(first)->reviewBodyView(), QStringLiteral(", quick answers."));
+
+  // The other row is rated: it leaves the list and the rest are configured again.
+  HVBookingCell* other = rowOf(second);
+  ASSERT_NE(other, nullptr);
+  QTest::mouseClick(other->reviewView(), Qt::LeftButton, {}, QPoint(215, 50));
+  QTest::mouseClick(other->rateButton(), Qt::LeftButton);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Completed) == 1; }, kTimeoutMs));
+  cell = rowAt(screen, 0);
+  ASSERT_NE(cell, nullptr);
+  ASSERT_EQ(cell->booking()->bookingID, first);
+  EXPECT_EQ(cell->reviewBodyView()->toPlainText(), QStringLiteral("Clear brief, quick answers."));
+  EXPECT_EQ(cell->rating(), 4);
+
+  // What was kept is what is sent.
+  QTest::mouseClick(cell->rateButton(), Qt::LeftButton);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Completed) == 2; }, kTimeoutMs));
+  const QUrlQuery rating(f->transport->queriesTo(QStringLiteral("booking/rate_demander")).last());
+  EXPECT_EQ(rating.queryItemValue(QStringLiteral("review"), QUrl::FullyDecoded),
+            QStringLiteral("Clear brief, quick answers."));
+  EXPECT_EQ(rating.queryItemValue(QStringLiteral("rate")), QStringLiteral("4"));
+}
+
 TEST_F(ProjectsScreenTest, DecliningTheLastPendingProjectEmptiesTheShownList) {
   const QString email =
       QStringLiteral("decliner-%1@demo.halvery.example").arg(QDateTime::currentMSecsSinceEpoch());

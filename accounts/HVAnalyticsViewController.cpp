@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QScroller>
 #include <QVBoxLayout>
 
@@ -154,6 +155,12 @@ void HVAnalyticsViewController::viewWillAppear(bool animated) {
   const std::optional<Asker> asker = signedInAsker();
   if (!asker || (m_shownFor && m_shownFor->userID != asker->userID)) clearFigures();
   if (!asker) return;
+  // Another user starts at the overview, not where the one before left the screen.
+  if (asker->userID != m_lastViewerID) {
+    QScroller::scroller(m_analyticsScrollView->viewport())->stop();
+    m_analyticsScrollView->verticalScrollBar()->setValue(0);
+  }
+  m_lastViewerID = asker->userID;
   if (m_previousUserWasProvider != asker->isProvider) {
     if (asker->isProvider) {
       setUpAsProvider();

@@ -123,4 +123,6 @@ class HVAnalyticsViewController : public HVViewController, public halvery::TextF
   std::uint64_t m_requests = 0;
   // Whose figures are shown.
   std::optional<Asker> m_shownFor;
+  // The user the screen was last shown to (0: nobody yet); it is one screen for the whole process.
+  std::int32_t m_lastViewerID = 0;
 };

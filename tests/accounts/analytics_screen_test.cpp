@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -376,4 +377,24 @@ TEST_F(AnalyticsScreenTest, AnotherUserNeverSeesTheFiguresOfTheOneBefore) {
   EXPECT_EQ(statsRequests(), before);
   EXPECT_TRUE(screen->totalEarningsLabel()->text().isEmpty());
   EXPECT_TRUE(screen->graphs()[0]->points().isEmpty());
+}
+
+TEST_F(AnalyticsScreenTest, AnotherUserStartsAtTheOverviewWhereTheSameUserFindsHerPlace) {
+  ASSERT_TRUE(f->signIn(kTalentEmail, kTalentPassword));
+  HVAnalyticsViewController* screen = openStats();
+  ASSERT_NE(screen, nullptr);
+  QScrollBar* bar = screen->analyticsScrollView()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  const int scrolled = bar->value();
+
+  f->nav->popToRootViewControllerAnimated(false);
+  ASSERT_EQ(openStats(), screen);
+  EXPECT_EQ(bar->value(), scrolled) << "the same user comes back to where she was";
+
+  f->nav->popToRootViewControllerAnimated(false);
+  ASSERT_TRUE(f->signOut());
+  ASSERT_TRUE(f->signIn(kClientEmail, kClientPassword));
+  ASSERT_EQ(openStats(), screen);
+  EXPECT_EQ(bar->value(), 0) << "another user starts at the overview";
 }

@@ -2,12 +2,11 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTextEdit>
-#include <QWheelEvent>
 
 #include "app/Extensions.h"
 #include "app/HVRecords.h"
+#include "common/PhoneScrolling.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageCell.h"
@@ -383,16 +382,8 @@ TEST_F(ConversationScreenTest, AnAgreementSentAcceptedAndShownOnBothSides) {
   EXPECT_TRUE(screen->isNDAViewShowing());
   EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("NDA"));
   EXPECT_EQ(screen->ndaTextView()->text(), shownText(ndaStringWithSender(client->fullName, partner.name)));
-  {
-    // The agreement scrolls as on a phone: no desktop bar takes its width, and it still moves.
-    QTextEdit* text = screen->ndaTextView();
-    EXPECT_EQ(text->viewport()->width(), text->width() - 2 * text->frameWidth());
-    ASSERT_GT(text->verticalScrollBar()->maximum(), 0);
-    QWheelEvent wheel(QPointF(50, 50), text->viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -120},
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(text->viewport(), &wheel);
-    EXPECT_GT(text->verticalScrollBar()->value(), 0);
-  }
+  // The agreement scrolls as on a phone.
+  EXPECT_TRUE(halvery_test::scrollsLikeAPhone(screen->ndaTextView()));
   screen->acceptNDAPressed();
   EXPECT_FALSE(screen->isNDAViewShowing());
   EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Messages"));

@@ -4,13 +4,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QUrlQuery>
-#include <QWheelEvent>
 
 #include "app/HVBooking.h"
+#include "common/PhoneScrolling.h"
 #include "platform/ElidedLabel.h"
 #include "platform/ImageView.h"
 #include "platform/ScrollView.h"
@@ -272,16 +271,8 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   EXPECT_TRUE(screen->icaView()->agreementText().contains(QStringLiteral("Lee Letter")));
   EXPECT_TRUE(screen->icaView()->agreementText().contains(QStringLiteral("Two Weeks")));
   EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-agreement.png")));
-  {
-    // A text to read scrolls as on a phone: no desktop bar takes its width, and it still moves.
-    QTextEdit* text = screen->icaView()->textView();
-    EXPECT_EQ(text->viewport()->width(), text->width() - 2 * text->frameWidth());
-    ASSERT_GT(text->verticalScrollBar()->maximum(), 0);
-    QWheelEvent wheel(QPointF(50, 50), text->viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -120},
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(text->viewport(), &wheel);
-    EXPECT_GT(text->verticalScrollBar()->value(), 0);
-  }
+  // A text to read scrolls as on a phone.
+  EXPECT_TRUE(halvery_test::scrollsLikeAPhone(screen->icaView()->textView()));
   QTest::mouseClick(screen->icaView()->agreeButton(), Qt::LeftButton);
   ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Current) == 1; }, kTimeoutMs));
   EXPECT_FALSE(screen->icaView()->isShown());

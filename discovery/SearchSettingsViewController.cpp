@@ -451,6 +451,11 @@ void SearchSettingsViewController::tagViewDeletePressed(HVTagView* tag) {
   tag->deleteLater();
   const int right = m_tags.isEmpty() ? 0 : m_tags.last()->x() + m_tags.last()->width();
   m_tagsScrollView->setContentSize(QSize(right, m_tagsScrollView->height()));
+  // The shorter strip may no longer reach where it was scrolled to, which would leave it empty
+  // but for a sliver of the last chip: it comes back to its end.
+  const int furthest = std::max(0, right - m_tagsScrollView->width());
+  if (m_tagsScrollView->contentOffset().x() > furthest)
+    m_tagsScrollView->setContentOffset(QPointF(furthest, 0), false);
   if (m_tags.isEmpty()) setPlaceholderShown(true);
   resizeSecondaryNewTagButton();
 }

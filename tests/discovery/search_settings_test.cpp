@@ -240,6 +240,26 @@ TEST_F(SearchSettingsTest, DeletingAChipShiftsTheRestAndTheMenuDropsAnEmptyLastC
   EXPECT_EQ(settings->secondaryNewTagButton()->width(), settings->tagsScrollView()->width());
 }
 
+// Deleting chips from a strip scrolled to its end brings it back within its chips: never an empty strip
+// with a sliver of the last chip at its left edge.
+TEST_F(SearchSettingsTest, DeletingChipsFromAScrolledStripKeepsItWithinItsChips) {
+  SearchSettingsViewController* settings = openSettings();
+  settings->newTagButtonPressed();
+  type(*settings, QStringLiteral("branding,illustration,typography,packaging,animation,"));
+  halvery::ScrollView* strip = settings->tagsScrollView();
+  ASSERT_GT(strip->contentOffset().x(), 0);  // scrolled to show the newest chip
+  while (settings->tags().size() > 1) {
+    settings->tagViewDeletePressed(settings->tags().last());
+    const int furthest = std::max(0, strip->contentSize().width() - strip->width());
+    EXPECT_LE(strip->contentOffset().x(), furthest) << settings->tags().size() << " chips";
+    // The secondary new-chip button still starts where the last chip ends on screen.
+    const HVTagView* last = settings->tags().last();
+    EXPECT_EQ(settings->secondaryNewTagButton()->x(),
+              last->x() + last->width() - static_cast<int>(strip->contentOffset().x()));
+  }
+  EXPECT_EQ(strip->contentOffset().x(), 0);
+}
+
 TEST_F(SearchSettingsTest, IndustryPickerOffersAllIndustriesThenTheSessionsCategories) {
   SearchSettingsViewController* settings = openSettings();
   halvery::PickerView* picker = settings->industryPicker();

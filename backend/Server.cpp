@@ -54,6 +54,15 @@ int millis(time_t seconds, time_t micros) {
   return static_cast<int>(std::min<time_t>(seconds * 1000 + micros / 1000, 24 * 3600 * 1000));
 }
 
+// poll(), started again when a signal cuts it short.
+int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs) {
+  int n;
+  do {
+    n = ::poll(fds, count, timeoutMs);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 // The connection's socket as the library reads and writes it, with a bound on what one request may send.
 // The library reads a line until its end, and a body sent in chunks or without a length until it ends,
 // all into memory before it compares any size with its limits: without this bound one request could
@@ -74,11 +83,7 @@ class BoundedStream final : public httplib::Stream {
   bool waitForRequest(int timeoutMs, int stopFd) const {
     if (hasBuffered()) return true;
     pollfd p[2] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    int n;
-    do {
-      n = ::poll(p, 2, timeoutMs);
-    } while (n < 0 && errno == EINTR);
-    return n > 0 && p[1].revents == 0 && (p[0].revents & POLLIN) != 0;
+    return pollRetrying(p, 2, timeoutMs) > 0 && p[1].revents == 0 && (p[0].revents & POLLIN) != 0;
   }
 
   bool is_readable() const override { return ready(POLLIN, readTimeoutMs_); }
@@ -120,11 +125,7 @@ class BoundedStream final : public httplib::Stream {
  private:
   bool ready(short event, int timeoutMs) const {
     pollfd p{socket_, event, 0};
-    int n;
-    do {
-      n = ::poll(&p, 1, timeoutMs);
-    } while (n < 0 && errno == EINTR);
-    return n > 0 && (p.revents & event) != 0;
+    return pollRetrying(&p, 1, timeoutMs) > 0 && (p.revents & event) != 0;
   }
 
   // Counts what the library has taken of this request; refuses the read that takes the body past its bound.

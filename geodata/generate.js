@@ -30,6 +30,60 @@ function mercator([lon, lat]) {
   return [Math.max(0, Math.min(1, x)), Math.max(0, Math.min(1, y))];
 }
 
+// The data is drawn on a sphere: a ring may cross the antimeridian (its
+// longitude jumps by about 360 degrees between two points) or go once around
+// a pole. On the flat map such a jump is an edge across the whole world that
+// the odd-even fill turns into bands of land over the sea and of sea over
+// land. So a shape's longitudes are made continuous (running past 180 where it
+// crosses) and it is drawn once more a world to the left or right, for the
+// cells to cut at the world's edges; a ring around a pole is closed along the
+// map's top or bottom edge.
+function unwrapped(points) {
+  const out = [];
+  let previous = null;
+  for (const [lon, lat] of points) {
+    let x = lon;
+    if (previous !== null) x += 360 * Math.round((previous - lon) / 360);
+    out.push([x, lat]);
+    previous = x;
+  }
+  return out;
+}
+
+// Unit-square points with x = 0..1 for -180..180, x running on past the edges.
+function projected(points) {
+  return points.map(([lon, lat]) => [(lon + 180) / 360, mercator([0, lat])[1]]);
+}
+
+// The shape and its copies a world to either side, those that reach into the world.
+function copiesInWorld(shape) {
+  const b = bboxOf(shape);
+  const copies = [];
+  for (let shift = -Math.ceil(b[2] - 1); shift <= Math.ceil(-b[0]); ++shift) {
+    if (b[0] + shift < 1 && b[2] + shift > 0) copies.push(shift ? shape.map(([x, y]) => [x + shift, y]) : shape);
+  }
+  return copies;
+}
+
+// A ring of degrees as flat rings in the unit square. world-atlas winds its
+// rings as d3 does, with the polygon's inside to the right of the way each
+// ring runs: an outer ring that goes once around the world eastward holds the
+// south pole, and a hole the pole on its left.
+function flatRings(ring, index) {
+  const points = projected(unwrapped(ring));
+  const turn = Math.round(points[points.length - 1][0] - points[0][0]);
+  if (turn) {
+    const south = (turn > 0) === (index === 0);
+    const pole = south ? 1 : 0;
+    points.push([points[points.length - 1][0], pole], [points[0][0], pole]);
+  }
+  return copiesInWorld(points);
+}
+
+function flatLines(line) {
+  return copiesInWorld(projected(unwrapped(line)));
+}
+
 function polygonsOf(geometry) {
   if (!geometry) return [];
   if (geometry.type === 'Polygon') return [geometry.coordinates];
@@ -292,9 +346,9 @@ function worldLayers(scale) {
   const countries = readJson(`world-atlas/countries-${scale}.json`);
   const landRings = topojson.feature(land, land.objects.land).features
       .flatMap((f) => polygonsOf(f.geometry))
-      .map((polygon) => polygon.map((ring) => ring.map(mercator)));
-  const borders = linesOf(topojson.mesh(countries, countries.objects.countries, (a, b) => a !== b)).map((line) =>
-    line.map(mercator));
+      .map((polygon) => polygon.flatMap((ring, index) => flatRings(ring, index)));
+  const borders = linesOf(topojson.mesh(countries, countries.objects.countries, (a, b) => a !== b))
+      .flatMap(flatLines);
   return {landRings, borders};
 }
 
@@ -310,13 +364,12 @@ const stateCodes = {
 };
 
 function stateBorders() {
-  return linesOf(topojson.mesh(usStates, usStates.objects.states, (a, b) => a !== b)).map((line) =>
-    line.map(mercator));
+  return linesOf(topojson.mesh(usStates, usStates.objects.states, (a, b) => a !== b)).flatMap(flatLines);
 }
 
 function lakePolygons() {
   const lakes = readJson('@geo-maps/earth-lakes-1km/map.geo.json');
-  return polygonsOf(lakes).map((polygon) => polygon.map((ring) => ring.map(mercator)));
+  return polygonsOf(lakes).map((polygon) => polygon.flatMap((ring, index) => flatRings(ring, index)));
 }
 
 // ----- base map
@@ -330,10 +383,21 @@ function pixelsToWorld(pixels, zoom) {
 }
 
 // Cuts shapes into the cells of a 2^depth grid, halving the pieces at each
-// step so that a continent is not clipped once per cell.
+// step so that a continent is not clipped once per cell. The world itself is
+// the first cut: shapes run past its sides.
 function cutIntoCells(shapes, kind, depth, margin, cells, layer) {
   const grid = 2 ** depth;
   const clip = (shape, rect) => (kind === 'fill' ? [clipRing(shape, rect)].filter(Boolean) : clipLine(shape, rect));
+  const within = (pieces, rect) => {
+    const inside = [];
+    for (const piece of pieces) {
+      const b = bboxOf(piece);
+      if (b[2] < rect[0] || b[0] > rect[2] || b[3] < rect[1] || b[1] > rect[3]) continue;
+      if (b[0] >= rect[0] && b[2] <= rect[2] && b[1] >= rect[1] && b[3] <= rect[3]) inside.push(piece);
+      else inside.push(...clip(piece, rect));
+    }
+    return inside;
+  };
   const visit = (pieces, level, cx, cy) => {
     if (!pieces.length) return;
     if (level === depth) {
@@ -348,18 +412,11 @@ function cutIntoCells(shapes, kind, depth, margin, cells, layer) {
         const x = cx * 2 + dx;
         const y = cy * 2 + dy;
         const rect = [x * size - margin, y * size - margin, (x + 1) * size + margin, (y + 1) * size + margin];
-        const inside = [];
-        for (const piece of pieces) {
-          const b = bboxOf(piece);
-          if (b[2] < rect[0] || b[0] > rect[2] || b[3] < rect[1] || b[1] > rect[3]) continue;
-          if (b[0] >= rect[0] && b[2] <= rect[2] && b[1] >= rect[1] && b[3] <= rect[3]) inside.push(piece);
-          else inside.push(...clip(piece, rect));
-        }
-        visit(inside, level + 1, x, y);
+        visit(within(pieces, rect), level + 1, x, y);
       }
     }
   };
-  visit(shapes, 0, 0, 0);
+  visit(within(shapes, [-margin, -margin, 1 + margin, 1 + margin]), 0, 0, 0);
 }
 
 // The area of a ring of unit-square points in square kilometres, near its latitude.

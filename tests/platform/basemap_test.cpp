@@ -49,10 +49,11 @@ void expectNoOverlaps(const std::vector<BaseMap::Label>& labels, QSize size) {
   }
 }
 
-// Whether the base map alone (no names) shows water under a coordinate.
+// Whether the base map alone (no names) shows water under a coordinate. One
+// map serves every look, as in the app, with its decoded cells kept.
 bool isWater(const CameraPosition& camera, GeoCoordinate at) {
-  const halvery::PlaceNames noNames{QByteArray()};
-  BaseMap baseMap(nullptr, &noNames);
+  static const halvery::PlaceNames noNames{QByteArray()};
+  static BaseMap baseMap(nullptr, &noNames);
   MapView map;
   map.resize(320, 453);
   map.setCamera(camera);
@@ -108,6 +109,73 @@ TEST(BaseMap, ACityShowsItsBoroughsAndTheStatesOnEitherSideOfTheRiver) {
   EXPECT_FALSE(isWater(kNewYork, {40.70, -74.35}));  // New Jersey
   EXPECT_TRUE(isWater(kNewYork, {40.80, -73.99}));   // the Hudson
   EXPECT_TRUE(isWater(kNewYork, {40.50, -74.00}));   // Lower New York Bay
+}
+
+// Shapes that cross the antimeridian (Chukotka with all of Eurasia, Wrangel
+// Island) or go around a pole (Antarctica) once drew bands of land over the
+// sea and of sea over land right across the far north. Places far from any
+// coast, each in the middle of the view at every level of detail, beside
+// references further south.
+TEST(BaseMap, FarNorthAndFarSouthAreLandAndWaterAtEveryZoom) {
+  struct Case {
+    const char* what;
+    GeoCoordinate at;
+    bool water;
+  };
+  const Case cases[] = {
+      {"interior Alaska", {64.5, -150.0}, false},
+      {"Alaska's North Slope", {69.0, -152.0}, false},
+      {"Yukon", {63.0, -136.0}, false},
+      {"the Northwest Territories", {62.5, -127.0}, false},
+      {"Nunavut", {65.0, -92.0}, false},
+      {"Baffin Island", {70.0, -75.0}, false},
+      {"Greenland's ice sheet", {75.0, -40.0}, false},
+      {"southern Greenland", {70.0, -42.0}, false},
+      {"Iceland", {64.8, -18.0}, false},
+      {"Lapland", {67.0, 23.0}, false},
+      {"Komi", {64.5, 55.0}, false},
+      {"central Siberia", {65.0, 100.0}, false},
+      {"Taymyr", {71.5, 95.0}, false},
+      {"Yakutia", {66.0, 130.0}, false},
+      {"Kolyma", {66.0, 155.0}, false},
+      {"Chukotka west of the antimeridian", {66.5, 172.0}, false},
+      {"Chukotka east of the antimeridian", {66.0, -174.5}, false},
+      {"the Norwegian Sea", {68.0, 2.0}, true},
+      {"the Greenland Sea", {75.0, -5.0}, true},
+      {"the Barents Sea", {73.0, 40.0}, true},
+      {"the Kara Sea", {76.0, 75.0}, true},
+      {"the Laptev Sea", {76.0, 125.0}, true},
+      {"the East Siberian Sea", {73.0, 162.0}, true},
+      {"the Chukchi Sea", {69.5, -170.0}, true},
+      {"the Bering Sea west of the antimeridian", {58.5, 178.0}, true},
+      {"the Bering Sea east of the antimeridian", {58.5, -176.0}, true},
+      {"the Beaufort Sea", {72.5, -140.0}, true},
+      {"the Arctic Ocean near the map's top", {84.5, -150.0}, true},
+      {"Hudson Bay", {60.0, -86.0}, true},
+      {"Foxe Basin", {67.5, -79.0}, true},
+      {"Baffin Bay", {73.0, -65.0}, true},
+      {"the Labrador Sea", {58.0, -55.0}, true},
+      {"Great Bear Lake", {66.1, -121.0}, true},
+      // References
+      {"Kansas", {38.5, -98.0}, false},
+      {"the Sahara", {23.0, 10.0}, false},
+      {"the Congo basin", {0.0, 23.0}, false},
+      {"the Amazon basin", {-8.0, -60.0}, false},
+      {"the Pampas", {-35.0, -65.0}, false},
+      {"inland Australia", {-25.0, 134.0}, false},
+      {"Antarctica", {-80.0, 30.0}, false},
+      {"the equatorial Pacific", {0.0, -140.0}, true},
+      {"the South Pacific", {-40.0, -130.0}, true},
+      {"the South Atlantic", {-30.0, -15.0}, true},
+      {"the Indian Ocean", {-30.0, 80.0}, true},
+      {"the Southern Ocean", {-60.0, 100.0}, true},
+  };
+  for (const Case& c : cases) {
+    for (float zoom : {1.0f, 2.0f, 2.8f, 3.0f, 3.5f, 4.0f, 5.0f, 6.0f, 8.0f}) {
+      EXPECT_EQ(isWater({c.at.latitude, c.at.longitude, zoom}, c.at), c.water)
+          << c.what << " at zoom " << zoom;
+    }
+  }
 }
 
 TEST(BaseMap, LabelsTakeTheFirstFreeBoxInOrderOfImportance) {

@@ -22,11 +22,15 @@ struct SearchMap {
   std::vector<std::shared_ptr<halvery::MapMarker>> markers;
   QImage target;
 
-  SearchMap(const halvery::CameraPosition& camera, int pins) {
+  // Pins of one kind, or of two (talent, and every third one a client's) that
+  // the map keeps from hiding under one another.
+  SearchMap(const halvery::CameraPosition& camera, int pins, int kinds = 1) {
     map.resize(320, 453);
     map.setCamera(camera);
     QImage icon(26, 36, QImage::Format_ARGB32_Premultiplied);
     icon.fill(QColor(0x23, 0x90, 0x60));
+    QImage other(26, 36, QImage::Format_ARGB32_Premultiplied);
+    other.fill(QColor(0xe0, 0x7b, 0x22));
     QRandomGenerator random(7);
     // Spread over the country, and a tenth of them around the city.
     for (int i = 0; i < pins; ++i) {
@@ -34,7 +38,7 @@ struct SearchMap {
           i % 10 == 0 ? halvery::GeoCoordinate{40.5 + random.bounded(0.5), -74.3 + random.bounded(0.6)}
                       : halvery::GeoCoordinate{25.0 + random.bounded(24.0), -124.0 + random.bounded(57.0)};
       auto marker = halvery::MapMarker::markerWithPosition(at);
-      marker->setIcon(icon);
+      marker->setIcon(kinds > 1 && i % 3 == 2 ? other : icon);
       marker->setMap(&map);
       markers.push_back(marker);
     }
@@ -43,8 +47,9 @@ struct SearchMap {
   }
 };
 
-void paint(benchmark::State& state, const halvery::CameraPosition& camera, int pins, bool pan) {
-  SearchMap search(camera, pins);
+void paint(benchmark::State& state, const halvery::CameraPosition& camera, int pins, bool pan,
+           int kinds = 1) {
+  SearchMap search(camera, pins, kinds);
   // A pan moves the camera by a few points every frame, back and forth.
   const QPointF middle(160, 226.5);
   int frame = 0;
@@ -72,6 +77,12 @@ void BM_CountryWithTenThousandPins(benchmark::State& state) {
 void BM_CountryWithTenThousandPinsPanned(benchmark::State& state) {
   paint(state, kCountry, 10000, true);
 }
+void BM_CountryWithTenThousandPinsOfTwoKindsPanned(benchmark::State& state) {
+  paint(state, kCountry, 10000, true, 2);
+}
+void BM_CityWithTenThousandPinsOfTwoKindsPanned(benchmark::State& state) {
+  paint(state, kCity, 10000, true, 2);
+}
 void BM_CityBaseMap(benchmark::State& state) {
   paint(state, kCity, 0, false);
 }
@@ -82,8 +93,10 @@ BENCHMARK(BM_CountryBaseMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountryBaseMapPanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountryWithTenThousandPins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CountryWithTenThousandPinsPanned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountryWithTenThousandPinsOfTwoKindsPanned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CityBaseMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CityWithTenThousandPinsPanned)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CityWithTenThousandPinsOfTwoKindsPanned)->Unit(benchmark::kMillisecond);
 
 // A new map's first frame: its cells decoded and its names drawn for the first time.
 void BM_FirstFrameOfANewCityMap(benchmark::State& state) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/Animations.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr double kMaxLatitude = 85.0511287798066;
 constexpr double kTileSize = 256.0;
 constexpr double kTapSlop = 6.0;
+constexpr double kMarkerMargin = 64.0;  // markers this far off screen may still show a part
+// Icons side by side in a gathering overlap by a fifth, so the row reads as one place.
+constexpr double kRowSpacing = 0.8;
 
 const QColor kMyLocation(0x1f, 0x6f, 0xe5);
 
@@ -343,19 +347,123 @@ void MapView::setLocationSource(LocationManager* manager) {
                              });
 }
 
-QRectF MapView::markerRect(const MapMarker& marker, QPointF point) const {
+QSizeF MapView::iconSize(const MapMarker& marker) const {
   const QPixmap& icon = marker.m_icon.isNull() ? m_defaultIcon : marker.m_icon;
-  const QSizeF size = icon.isNull() ? QSizeF(22, 32) : icon.deviceIndependentSize();
+  return icon.isNull() ? QSizeF(22, 32) : icon.deviceIndependentSize();
+}
+
+QRectF MapView::markerRect(const MapMarker& marker, QPointF point) const {
+  const QSizeF size = iconSize(marker);
   return QRectF(point.x() - marker.m_groundAnchor.x() * size.width(),
                 point.y() - marker.m_groundAnchor.y() * size.height(), size.width(), size.height());
 }
 
+std::vector<QPointF> MapView::markerPoints() const {
+  const double size = worldSize();
+  const QPointF centre = worldPoint({m_camera.latitude, m_camera.longitude});
+  const QPointF middle(width() / 2.0, height() / 2.0);
+  std::vector<QPointF> points(m_markers.size());
+  for (std::size_t i = 0; i < m_markers.size(); ++i)
+    points[i] = middle + (m_markers[i]->m_world - centre) * size;
+  if (m_markers.size() < 2) return points;
+
+  // Icons are told apart by their pixmap: markers of a kind share one.
+  struct Look {
+    qint64 key;
+    QSizeF reach;  // half the icon
+  };
+  std::vector<Look> looks;
+  const QRectF area = QRectF(rect()).adjusted(-kMarkerMargin, -kMarkerMargin, kMarkerMargin, kMarkerMargin);
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> lookOf(m_markers.size(), kNone);  // none: off screen
+  double cell = 1.0;
+  for (std::size_t i = 0, last = kNone; i < m_markers.size(); ++i) {
+    if (!area.contains(points[i])) continue;
+    const qint64 key = m_markers[i]->m_icon.cacheKey();
+    if (last == kNone || looks[last].key != key) {
+      last = std::size_t(
+          std::find_if(looks.begin(), looks.end(), [key](const Look& l) { return l.key == key; }) -
+          looks.begin());
+      if (last == looks.size()) {
+        looks.push_back({key, iconSize(*m_markers[i]) / 2});
+        cell = std::max({cell, looks.back().reach.width(), looks.back().reach.height()});
+      }
+    }
+    lookOf[i] = last;
+  }
+  if (looks.size() < 2) return points;
+
+  // A marker joins the nearest gathering whose first marker's icon would
+  // cover its point by more than half, else starts one; a grid of cells as
+  // large as that reach finds the candidates among the 3 x 3 around it.
+  const int columns = int(std::ceil(area.width() / cell));
+  const int rows = int(std::ceil(area.height() / cell));
+  struct Gathering {
+    std::size_t first;
+    std::size_t nextInCell;               // the previous one started in its cell
+    std::vector<std::size_t> rowOfLooks;  // once a second icon joins: the looks in order of appearance
+  };
+  std::vector<Gathering> gatherings;
+  std::vector<std::size_t> cells(std::size_t(columns) * std::size_t(rows), kNone);  // the last one started
+  std::vector<std::size_t> gatheringOf(m_markers.size(), kNone);
+  for (std::size_t i = 0; i < m_markers.size(); ++i) {
+    if (lookOf[i] == kNone) continue;
+    const QPointF p = points[i];
+    const int cx = std::min(int((p.x() - area.left()) / cell), columns - 1);
+    const int cy = std::min(int((p.y() - area.top()) / cell), rows - 1);
+    std::size_t best = kNone;
+    double bestDistance = 0;
+    for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, rows - 1); ++y) {
+      for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, columns - 1); ++x) {
+        for (std::size_t g = cells[std::size_t(y) * std::size_t(columns) + std::size_t(x)]; g != kNone;
+             g = gatherings[g].nextInCell) {
+          const std::size_t first = gatherings[g].first;
+          const QPointF d = p - points[first];
+          const QSizeF reach = looks[lookOf[first]].reach;
+          if (std::abs(d.x()) >= reach.width() || std::abs(d.y()) >= reach.height()) continue;
+          const double distance = QPointF::dotProduct(d, d);
+          if (best == kNone || distance < bestDistance) {
+            best = g;
+            bestDistance = distance;
+          }
+        }
+      }
+    }
+    if (best == kNone) {
+      std::size_t& last = cells[std::size_t(cy) * std::size_t(columns) + std::size_t(cx)];
+      gatherings.push_back({i, last, {}});
+      best = last = gatherings.size() - 1;
+    }
+    Gathering& gathering = gatherings[best];
+    auto& row = gathering.rowOfLooks;
+    if (row.empty() && lookOf[i] != lookOf[gathering.first]) row.push_back(lookOf[gathering.first]);
+    if (!row.empty() && std::find(row.begin(), row.end(), lookOf[i]) == row.end()) row.push_back(lookOf[i]);
+    gatheringOf[i] = best;
+  }
+
+  // Where a gathering holds more than one icon, each icon takes its place in a
+  // row centred on the first marker's point, and its markers stack there.
+  std::vector<QPointF> drawn = points;
+  for (std::size_t i = 0; i < m_markers.size(); ++i) {
+    if (gatheringOf[i] == kNone) continue;
+    const Gathering& gathering = gatherings[gatheringOf[i]];
+    const auto& row = gathering.rowOfLooks;
+    if (row.empty()) continue;
+    double widest = 0;
+    for (std::size_t look : row) widest = std::max(widest, 2 * looks[look].reach.width());
+    const auto slot = std::find(row.begin(), row.end(), lookOf[i]) - row.begin();
+    const double offset = (double(slot) - double(row.size() - 1) / 2) * widest * kRowSpacing;
+    drawn[i] = points[gathering.first] + QPointF(offset, 0);
+  }
+  return drawn;
+}
+
 MapMarker* MapView::markerAtPoint(QPointF point) const {
-  if (m_selectedMarker &&
-      markerRect(*m_selectedMarker, screenPoint(m_selectedMarker->m_world)).contains(point))
+  const std::vector<QPointF> points = markerPoints();
+  if (m_selectedMarker && markerRect(*m_selectedMarker, points[m_selectedMarker->m_index]).contains(point))
     return m_selectedMarker.get();
-  for (auto it = m_markers.rbegin(); it != m_markers.rend(); ++it) {
-    if (markerRect(**it, screenPoint((*it)->m_world)).contains(point)) return it->get();
+  for (std::size_t i = m_markers.size(); i-- > 0;) {
+    if (markerRect(*m_markers[i], points[i]).contains(point)) return m_markers[i].get();
   }
   return nullptr;
 }
@@ -378,7 +486,6 @@ void MapView::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   if (m_defaultIcon.isNull()) m_defaultIcon = makeDefaultIcon(devicePixelRatioF());
 
-  const double size = worldSize();
   m_baseMap->paint(
       p, {QSizeF(this->size()), worldPoint({m_camera.latitude, m_camera.longitude}), double(m_camera.zoom)});
 
@@ -402,21 +509,20 @@ void MapView::paintEvent(QPaintEvent* event) {
   }
 
   // Markers: whole-point positions and no smoothing keep thousands of them fast.
-  const QRectF visible = QRectF(event->rect()).adjusted(-64, -64, 64, 64);
-  const QPointF centreWorld = worldPoint({m_camera.latitude, m_camera.longitude});
-  const QPointF middle(width() / 2.0, height() / 2.0);
+  const QRectF visible =
+      QRectF(event->rect()).adjusted(-kMarkerMargin, -kMarkerMargin, kMarkerMargin, kMarkerMargin);
+  const std::vector<QPointF> points = markerPoints();
   auto drawMarker = [&](const MapMarker& marker) {
-    const QPointF point = middle + (marker.m_world - centreWorld) * size;
+    const QPointF point = points[marker.m_index];
     if (!visible.contains(point)) return;
     const QPixmap& icon = marker.m_icon.isNull() ? m_defaultIcon : marker.m_icon;
-    const QRectF r = markerRect(marker, point);
-    p.drawPixmap(r.topLeft().toPoint(), icon);
+    p.drawPixmap(markerRect(marker, point).topLeft().toPoint(), icon);
   };
   for (const auto& marker : m_markers) {
     if (marker != m_selectedMarker) drawMarker(*marker);
   }
   if (m_selectedMarker) {
-    const QPointF point = screenPoint(m_selectedMarker->m_world);
+    const QPointF point = points[m_selectedMarker->m_index];
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 60));

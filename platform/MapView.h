@@ -133,7 +133,11 @@ class MapView : public QWidget {
   QPointF pointForCoordinate(GeoCoordinate coordinate) const;
   GeoCoordinate coordinateForPoint(QPointF point) const;
 
-  // The markers on the map, in drawing order (later ones on top).
+  // The markers on the map, in drawing order (later ones on top). Markers that
+  // would cover one another on screen are gathered around the first of them;
+  // where such a gathering holds more than one icon, each icon is drawn in its
+  // own place in a row there, so that no kind of marker hides under another.
+  // Markers of one icon still stack.
   std::vector<std::shared_ptr<MapMarker>> markers() const;
   std::size_t markerCount() const { return m_markers.size(); }
   std::vector<std::shared_ptr<MapPolyline>> polylines() const { return m_polylines; }
@@ -197,6 +201,9 @@ class MapView : public QWidget {
   void setCameraAtOnce(CameraPosition camera);
   double worldSize() const;
   QRectF markerRect(const MapMarker& marker, QPointF point) const;
+  QSizeF iconSize(const MapMarker& marker) const;
+  // Where each marker is drawn now: its point, or its icon's place in a row.
+  std::vector<QPointF> markerPoints() const;
   QPointF screenPoint(QPointF world) const;
 
   CameraPosition m_camera;

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+#include <set>
+
 #include "app/AppDelegate.h"
 #include "app/HVBooking.h"
 #include "app/HVMenu.h"
@@ -255,6 +258,45 @@ TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
   EXPECT_EQ(markersOnMap(*screen, false), demanders);
   EXPECT_EQ(screen->providerButton()->imageName(), QStringLiteral("Provider-Marker-Off"));
   EXPECT_EQ(screen->demanderButton()->imageName(), QStringLiteral("Demander-Marker"));
+}
+
+// The whole-country view that the app starts on: the welcome picture tells
+// green pins (talent) from orange ones (clients and projects), and in every
+// city with both, both can be seen and touched over a quarter of a pin's width
+// at least, though neighbouring cities' pins cover parts of them.
+TEST_F(SearchScreenTest, TheWholeCountryShowsBothKindsOfPinsInEachCity) {
+  MainViewController* screen = startUp();
+  const halvery::MapView* map = screen->searchMapView();
+  ASSERT_EQ(map->camera().zoom, 2.8f);
+  struct City {
+    QPointF point;  // of its first user's pin
+    std::set<bool> kinds;
+  };
+  std::map<QString, City> cities;
+  for (const auto& marker : screen->mapViewMarkers()) {
+    const HVUser& user = **marker->userDataAs<std::shared_ptr<HVUser>>();
+    // The users' own pins (projects may be elsewhere), spread by a few metres at most.
+    if (std::abs(marker->position().latitude - user.userLatitude) > 1e-3 ||
+        std::abs(marker->position().longitude - user.userLongitude) > 1e-3)
+      continue;
+    auto [city, added] = cities.try_emplace(user.userCity);
+    if (added) city->second.point = map->pointForCoordinate(marker->position());
+    city->second.kinds.insert(user.isProvider);
+  }
+  int mixed = 0;
+  for (const auto& [name, city] : cities) {
+    if (city.kinds.size() < 2) continue;
+    ++mixed;
+    std::map<bool, int> widths;
+    for (double dx = -45; dx <= 45; ++dx) {
+      const halvery::MapMarker* hit = map->markerAtPoint(city.point + QPointF(dx, -20));
+      if (hit) ++widths[(*hit->userDataAs<std::shared_ptr<HVUser>>())->isProvider];
+    }
+    EXPECT_GE(widths[true], 8) << name.toStdString();
+    EXPECT_GE(widths[false], 8) << name.toStdString();
+  }
+  EXPECT_GT(mixed, 0);
+  saveScreenshot(QStringLiteral("search_screen_country_pins.png"));
 }
 
 TEST_F(SearchScreenTest, OnlyTheLatestSearchesReplyIsShown) {

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <map>
+
 #include "platform/LocationManager.h"
 #include "platform/MapView.h"
 
@@ -160,4 +162,54 @@ TEST_F(MapFixture, OwnPositionFollowsTheLocationManager) {
   EXPECT_EQ(map.myLocation(), std::nullopt);
   manager.setFixedPosition({40.8, -73.9});
   EXPECT_EQ(map.myLocation(), std::nullopt);
+}
+
+// Talent and clients of one city on the whole-country view: their points lie
+// a pixel or two apart, so the kind placed last hid every pin of the other.
+TEST_F(MapFixture, MarkersOfAnotherIconNeverHideUnderOnesThatCoverThem) {
+  map.setCamera({37.090240478515625, -95.712890625, 2.8f});
+  const QColor greenColour(0x23, 0x90, 0x60), orangeColour(0xe0, 0x7b, 0x22);
+  QImage green(20, 30, QImage::Format_ARGB32_Premultiplied);
+  green.fill(greenColour);
+  QImage orange(20, 30, QImage::Format_ARGB32_Premultiplied);
+  orange.fill(orangeColour);
+  std::vector<std::shared_ptr<MapMarker>> pins;
+  auto pin = [&](GeoCoordinate at, const QImage& icon, int tag) {
+    auto marker = MapMarker::markerWithPosition(at);
+    marker->setIcon(icon);
+    marker->setUserData(tag);
+    marker->setMap(&map);
+    pins.push_back(marker);
+    return marker.get();
+  };
+  // The city's talent first (tags below 10), then its clients and projects on top.
+  const MapMarker* first = pin({41.0, -87.6}, green, 0);
+  for (int i = 1; i < 6; ++i) pin({41.0 + 0.05 * i, -87.6 - 0.05 * i}, green, i);
+  for (int i = 0; i < 4; ++i) pin({41.02 + 0.05 * i, -87.62 + 0.04 * i}, orange, 10 + i);
+  // Elsewhere a lone pin, and two of one kind: each drawn at its own point.
+  const MapMarker* lone = pin({33.45, -112.07}, green, 20);
+  pin({29.76, -95.37}, orange, 21);
+  const MapMarker* upper = pin({29.761, -95.371}, orange, 22);
+
+  // Across the city both kinds can be seen and touched, each where it is drawn,
+  // more than a sliver at an edge: a third of a pin's width at least.
+  const QImage picture = map.grab().toImage();
+  const QPointF city = map.pointForCoordinate(first->position());
+  std::map<bool, int> widths;
+  for (double dx = -30; dx <= 30; ++dx) {
+    const QPointF at = city + QPointF(dx, -15);
+    const MapMarker* hit = map.markerAtPoint(at);
+    if (!hit) continue;
+    const bool talent = *hit->userDataAs<int>() < 10;
+    ++widths[talent];
+    // Icons are drawn at whole points: look at the colour away from their edges.
+    if (map.markerAtPoint(at - QPointF(1, 0)) == hit && map.markerAtPoint(at + QPointF(1, 0)) == hit) {
+      EXPECT_EQ(picture.pixelColor(at.toPoint()), talent ? greenColour : orangeColour) << dx;
+    }
+  }
+  EXPECT_GE(widths[true], 7);
+  EXPECT_GE(widths[false], 7);
+
+  EXPECT_EQ(map.markerAtPoint(map.pointForCoordinate(lone->position()) - QPointF(0, 15)), lone);
+  EXPECT_EQ(map.markerAtPoint(map.pointForCoordinate(upper->position()) - QPointF(0, 15)), upper);
 }

@@ -15,6 +15,23 @@ QString integer(qint64 value) {
 
 }  // namespace
 
+NameFields nameFieldsForEditing(const QString& fullName) {
+  qsizetype begin = 0;
+  qsizetype end = fullName.size();
+  while (begin < end && fullName[begin] == u' ') ++begin;
+  while (end > begin && fullName[end - 1] == u' ') --end;
+  const QString name = fullName.mid(begin, end - begin);
+  const qsizetype lastBlank = name.lastIndexOf(u' ');
+  if (lastBlank < 0) return {name, QString()};
+  qsizetype firstEnd = lastBlank;
+  while (firstEnd > 0 && name[firstEnd - 1] == u' ') --firstEnd;
+  return {name.left(firstEnd), name.mid(lastBlank + 1)};
+}
+
+QString joinedName(const QString& firstName, const QString& lastName) {
+  return firstName + u' ' + lastName;
+}
+
 QStringList validateAccountForm(const AccountForm& form, bool provider) {
   QStringList messages;
   if (!form.password.isEmpty() && form.password.size() < kMinimumPasswordLength)
@@ -44,7 +61,7 @@ QStringList validateAccountForm(const AccountForm& form, bool provider) {
 
 HVParameters accountDetailsParameters(const HVUser& user, const AccountForm& form, bool provider,
                                       const std::optional<QString>& newPassword) {
-  const QString name = form.firstName + u' ' + form.lastName;
+  const QString name = joinedName(form.firstName, form.lastName);
   const QString category = integer(form.category ? form.category->categoryID : 0);
   HVParameters parameters{{QStringLiteral("user_id"), integer(user.userID)},
                           {QStringLiteral("token"), user.userToken}};

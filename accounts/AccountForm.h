@@ -46,6 +46,17 @@ struct AccountForm {
   std::shared_ptr<HVSchool> school;
 };
 
+// A saved name in the form's two fields. The last word is the last name and
+// every word before it the first name, so that a save, which joins the two
+// with one blank, stores every word again ("Kai Ann Nakamura": "Kai Ann" and
+// "Nakamura"). A name of one word is the first name alone.
+struct NameFields {
+  QString firstName;
+  QString lastName;
+};
+NameFields nameFieldsForEditing(const QString& fullName);
+QString joinedName(const QString& firstName, const QString& lastName);
+
 // Every message of the form for the role, in order; empty when it may be saved.
 QStringList validateAccountForm(const AccountForm& form, bool provider);
 

@@ -401,8 +401,10 @@ void HVAccountViewController::setupWithUser(std::shared_ptr<HVUser> user) {
   m_userProfile = std::move(user);
   const HVUser& u = *m_userProfile;
   m_provider = u.isProvider;
-  m_firstNameField->setText(u.firstName);
-  m_lastNameField->setText(u.lastName);
+  // Every word of the name, so that saving anything keeps it whole.
+  const accounts::NameFields name = accounts::nameFieldsForEditing(u.fullName);
+  m_firstNameField->setText(name.firstName);
+  m_lastNameField->setText(name.lastName);
   m_zipField->setText(u.userZIP);
   layOutForm(m_provider);
 

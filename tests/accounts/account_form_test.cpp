@@ -125,6 +125,31 @@ TEST(AccountForm, EachCheckGivesItsMessage) {
   }
 }
 
+// A saved name in the two fields keeps every word, and saving them joins it back as it was.
+TEST(AccountForm, ANameSplitsIntoItsFieldsAndJoinsBackWhole) {
+  const struct {
+    const char* name;
+    const char* first;
+    const char* last;
+    const char* saved;
+  } cases[] = {
+      {"Kai Ann Nakamura", "Kai Ann", "Nakamura", "Kai Ann Nakamura"},
+      {"Ada Byron", "Ada", "Byron", "Ada Byron"},
+      {"Mary Ann van Dyke", "Mary Ann van", "Dyke", "Mary Ann van Dyke"},
+      {"Cher", "Cher", "", "Cher "},
+      {"Ann  Lee", "Ann", "Lee", "Ann Lee"},
+      {"Kai  Ann Nakamura", "Kai  Ann", "Nakamura", "Kai  Ann Nakamura"},
+      {" Lee ", "Lee", "", "Lee "},
+      {"", "", "", " "},
+  };
+  for (const auto& c : cases) {
+    const accounts::NameFields fields = accounts::nameFieldsForEditing(QString::fromUtf8(c.name));
+    EXPECT_EQ(fields.firstName, QString::fromUtf8(c.first)) << c.name;
+    EXPECT_EQ(fields.lastName, QString::fromUtf8(c.last)) << c.name;
+    EXPECT_EQ(accounts::joinedName(fields.firstName, fields.lastName), QString::fromUtf8(c.saved)) << c.name;
+  }
+}
+
 TEST(AccountForm, PopupChecksGiveTheirMessagesInOrder) {
   EXPECT_EQ(accounts::validatePasswordChange({}, {}),
             (QStringList{QStringLiteral("Please enter your password"),

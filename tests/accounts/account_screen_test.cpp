@@ -44,14 +44,16 @@ class AccountScreenTest : public LoginScreenSuite {
 
   // A new account of the role made on the backend, then signed in by the
   // session as a start-up does.
-  bool signUpAndSignIn(bool talent) {
+  bool signUpAndSignIn(bool talent, const QString& name = QString()) {
     email = newEmail(talent ? "talent" : "client");
     HVParameters parameters{{"email", email},
                             {"password", kPassword},
                             {"password_confirmation", kPassword},
                             {"is_provider", talent ? "1" : "0"},
                             {"location_mode", "address"},
-                            {"name", talent ? "Ada Byron" : "Dan Brooks"},
+                            {"name", !name.isEmpty() ? name
+                                     : talent        ? "Ada Byron"
+                                                     : "Dan Brooks"},
                             {"zip", "10001"}};
     if (talent) {
       parameters += {{"category_id", "1"},       {"skills", "Logos"},        {"hourly_rate", "40"},
@@ -211,6 +213,26 @@ TEST_F(AccountScreenTest, AClientSeesOnlyItsFieldsAndSavesThem) {
   EXPECT_EQ(stored.value("company_description").toString(), "Coffee, roasted daily");
   EXPECT_EQ(stored.value("category_id").toInt(), (*fixture->session->workCategories()).at(1)->categoryID);
   EXPECT_EQ(fixture->session->loggedInUser()->userCompany, "Roastery & Sons");
+}
+
+// A first name of two words shows whole in its field and comes back whole from a save of anything.
+TEST_F(AccountScreenTest, AFirstNameOfTwoWordsKeepsBothWordsThroughASave) {
+  ASSERT_TRUE(signUpAndSignIn(false, QStringLiteral("Kai Ann Nakamura")));
+  openAccount();
+  EXPECT_EQ(account->firstNameField()->text(), "Kai Ann");
+  EXPECT_EQ(account->lastNameField()->text(), "Nakamura");
+
+  account->zipField()->setText(QStringLiteral("10002"));
+  QTest::mouseClick(account->saveInfoButton(), Qt::LeftButton);
+  EXPECT_EQ(answerAlert(), HVAccountViewController::kSavedMessage);
+  EXPECT_EQ(storedUser(kPassword).value("name").toString(), "Kai Ann Nakamura");
+  EXPECT_EQ(fixture->session->loggedInUser()->fullName, "Kai Ann Nakamura");
+
+  // Opened again from what the save brought back: still every word.
+  ASSERT_TRUE(waitUntil([&] { return fixture->navigationController->topViewController() == pushedOver; }));
+  openAccount();
+  EXPECT_EQ(account->firstNameField()->text(), "Kai Ann");
+  EXPECT_EQ(account->lastNameField()->text(), "Nakamura");
 }
 
 // The toolbar's Next and Previous step through the role's fields in their order

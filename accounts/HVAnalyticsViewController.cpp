@@ -154,21 +154,23 @@ void HVAnalyticsViewController::viewWillAppear(bool animated) {
   HVViewController::viewWillAppear(animated);
   const std::optional<Asker> asker = signedInAsker();
   if (!asker || (m_shownFor && m_shownFor->userID != asker->userID)) clearFigures();
-  if (!asker) return;
   // Another user starts at the overview, not where the one before left the screen.
-  if (asker->userID != m_lastViewerID) {
+  const std::int32_t viewerID = asker ? asker->userID : 0;
+  if (viewerID != m_lastViewerID) {
     QScroller::scroller(m_analyticsScrollView->viewport())->stop();
     m_analyticsScrollView->verticalScrollBar()->setValue(0);
   }
-  m_lastViewerID = asker->userID;
-  if (m_previousUserWasProvider != asker->isProvider) {
-    if (asker->isProvider) {
+  m_lastViewerID = viewerID;
+  // Nobody signed in is no talent: the client's arrangement, and the week (with nothing to ask for).
+  const bool provider = asker && asker->isProvider;
+  if (m_previousUserWasProvider != provider) {
+    if (provider) {
       setUpAsProvider();
     } else {
       setUpAsDemander();
     }
   }
-  m_previousUserWasProvider = asker->isProvider;
+  m_previousUserWasProvider = provider;
   pickerViewDidSelectRow(0);
 }
 

@@ -398,3 +398,30 @@ TEST_F(AnalyticsScreenTest, AnotherUserStartsAtTheOverviewWhereTheSameUserFindsH
   ASSERT_EQ(openStats(), screen);
   EXPECT_EQ(bar->value(), 0) << "another user starts at the overview";
 }
+
+// Opened by nobody, after a talent chose the year: the client's arrangement and the week, and no request.
+TEST_F(AnalyticsScreenTest, SignedOutTheScreenIsArrangedForAClientAndTheWeek) {
+  ASSERT_TRUE(f->signIn(kTalentEmail, kTalentPassword));
+  HVAnalyticsViewController* screen = openStats();
+  ASSERT_NE(screen, nullptr);
+  chooseRow(screen->timeframePicker(), 2);
+  ASSERT_EQ(screen->timeframeTextField()->text(), "Since One Year");
+  QScrollBar* bar = screen->analyticsScrollView()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+
+  f->nav->popToRootViewControllerAnimated(false);
+  ASSERT_TRUE(f->signOut());
+  const int before = statsRequests();
+  ASSERT_EQ(f->openMenuScreen<HVAnalyticsViewController>(3), screen);
+  EXPECT_EQ(statsRequests(), before);
+  EXPECT_FALSE(screen->previousUserWasProvider());
+  EXPECT_EQ(screen->overviewLabelsView()->height(), 100);
+  EXPECT_FALSE(screen->badgeView()->isProvider());
+  EXPECT_EQ(shownGraphs(screen).size(), 2u);
+  EXPECT_EQ(screen->scrollContent()->height(), screen->graphs()[1]->geometry().bottom() + 1);
+  EXPECT_EQ(screen->timeframeTextField()->text(), "Since One Week");
+  EXPECT_EQ(screen->timeframe(), 7);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_TRUE(screen->currentBookingsLabel()->text().isEmpty());
+  saveScreenshot("accounts-stats-signed-out.png");
+}

@@ -84,6 +84,10 @@ void HVImageCache::cacheImage(const QImage& image, const QUrl& url) {
   m_remoteImages.insert(remoteKey(url), image);
 }
 
+void HVImageCache::removeImage(const QUrl& url) {
+  m_remoteImages.remove(remoteKey(url));
+}
+
 void HVImageCache::dumpCache() {
   m_remoteImages.clear();
 }

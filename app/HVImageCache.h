@@ -42,6 +42,8 @@ class HVImageCache : public QObject {
   void getImageWithURL(const QUrl& url, ImageCompletion completion);
   // Ignored when the image or the address is absent.
   void cacheImage(const QImage& image, const QUrl& url);
+  // Forgets the picture of one address: the next request downloads it again.
+  void removeImage(const QUrl& url);
   // Empties the remote pictures; composed images stay.
   void dumpCache();
   // The bundle image `name` drawn at its own size, centred on a canvas of

@@ -187,11 +187,14 @@ void HVProfileViewController::viewDidLoad() {
   if (progressAnimationView()) progressAnimationView()->raise();
   if (mapContainer()) mapContainer()->raise();
   if (m_userProfile) setupWithUser(m_userProfile);
+  if (HVLoginModel* session = loginModel())
+    connect(session, &HVLoginModel::photoUploadFinished, this, [this] { showOwnPhotoAgain(); });
 }
 
 void HVProfileViewController::viewWillAppear(bool animated) {
   HVViewController::viewWillAppear(animated);
   if (HVLoginModel* session = loginModel()) session->setFavouritesDelegate(this);
+  showOwnPhotoAgain();
 }
 
 void HVProfileViewController::viewWillDisappear(bool animated) {
@@ -200,6 +203,30 @@ void HVProfileViewController::viewWillDisappear(bool animated) {
 }
 
 // ----- building the page
+
+void HVProfileViewController::loadPhoto() {
+  m_photoURL = m_userProfile ? m_userProfile->photoURL : QString();
+  HVImageCache* cache = context().imageCache;
+  if (m_photoURL.isEmpty() || !cache) return;
+  QPointer<HVProfileViewController> self(this);
+  cache->getImageWithURL(QUrl(m_photoURL), [self, wanted = m_photoURL](const QImage& image) {
+    // A photo that does not load leaves the placeholder as it is.
+    if (!self || image.isNull() || self->m_photoURL != wanted) return;
+    self->m_profilePictureView->setImage(image);
+    self->blurProfileToolbar();
+  });
+}
+
+void HVProfileViewController::showOwnPhotoAgain() {
+  if (!isOwnProfile() || m_userProfile->photoURL == m_photoURL) return;
+  if (m_userProfile->photoURL.isEmpty()) {
+    m_photoURL.clear();
+    m_profilePictureView->setImageNamed(QStringLiteral("Profile-Blank"));
+    blurProfileToolbar();
+    return;
+  }
+  loadPhoto();
+}
 
 void HVProfileViewController::setupWithUser(const std::shared_ptr<HVUser>& user) {
   if (!user) return;
@@ -210,17 +237,7 @@ void HVProfileViewController::setupWithUser(const std::shared_ptr<HVUser>& user)
   setAttributedTitleWithNameString(u.fullName, HVProfileLogic::addressText(viewer(), u));
   blurProfileToolbar();
 
-  if (!m_userProfile->photoURL.isEmpty()) {
-    if (HVImageCache* cache = context().imageCache) {
-      QPointer<HVProfileViewController> self(this);
-      cache->getImageWithURL(QUrl(m_userProfile->photoURL), [self](const QImage& image) {
-        // A photo that does not load leaves the placeholder as it is.
-        if (!self || image.isNull()) return;
-        self->m_profilePictureView->setImage(image);
-        self->blurProfileToolbar();
-      });
-    }
-  }
+  loadPhoto();
 
   m_descriptionLabel->setText(u.userDescription);
 

@@ -132,6 +132,12 @@ class HVProfileViewController : public HVViewController,
   bool requireSignIn();
   std::shared_ptr<HVBooking> openBookingAt(int tag) const;
   void setFavouriteImage(bool favourite);
+  // Asks the image cache for the shown user's photo; a late answer for another address is dropped.
+  void loadPhoto();
+  // The own photo changes under the page: a photo saved on the account screen is uploaded after
+  // the page was rebuilt, under a temporary address first, then the backend's (or back to the
+  // old one when the upload fails).
+  void showOwnPhotoAgain();
   QLabel* sectionLabel(QWidget* parent, const QRect& frame, const QFont& font, const QString& text);
 
   QPointer<QWidget> m_reviewView;
@@ -152,5 +158,6 @@ class HVProfileViewController : public HVViewController,
   QWidget* m_profileToolbar = nullptr;
   std::shared_ptr<HVBooking> m_bookingToApply;
   std::shared_ptr<HVUser> m_userProfile;
+  QString m_photoURL;  // the address the picture was last asked for
   QString m_titleText;
 };

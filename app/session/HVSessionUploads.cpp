@@ -108,6 +108,9 @@ void HVSessionUploads::upload(UploadKind kind, const QByteArray& data) {
     previousURL = user->photoURL;
     user->photoURL = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     cacheImageData(data, user->photoURL);
+    // Records of this user fetched before (search results, a conversation) still carry the old
+    // address, whose file the backend drops once it has the new one: they show the new photo too.
+    if (!previousURL.isEmpty()) cacheImageData(data, previousURL);
   } else {
     ++m_videoUploads;
     previousURL = user->videoURL;
@@ -159,8 +162,10 @@ void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& 
     emit photo ? m_session.photoUploadFinished(true) : m_session.videoUploadFinished(true);
     return;
   }
-  // Not uploaded: the profile goes back to the photo the backend has.
+  // Not uploaded: the profile goes back to the photo the backend has, downloaded again.
   if (photo && user->photoURL == temporaryURL) user->photoURL = previousURL;
+  if (photo && !previousURL.isEmpty() && m_context.imageCache)
+    m_context.imageCache->removeImage(QUrl(previousURL));
   failure.prepend(photo ? QStringLiteral("Your photo could not be uploaded.")
                         : QStringLiteral("Your video pitch could not be uploaded."));
   displayErrors(failure);

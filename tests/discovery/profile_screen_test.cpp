@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -412,6 +413,83 @@ TEST_F(ProfileScreenTest, TheOwnProfileEditsAndRebuilds) {
   EXPECT_EQ(screen->viewsToRemove().first()->y(), screen->portfolioButton()->geometry().bottom() + 1 + 20);
   EXPECT_EQ(sectionTitles(*screen), (QStringList{"Profile", "Skills", "Reviews"}));
   EXPECT_FALSE(fixture->transport->sentPaths.contains(QStringLiteral("user/increment_profile_views")));
+}
+
+// A photo saved on the account screen shows on the own profile under it when the account screen
+// closes, and wherever a record from before the save still carries the old address.
+TEST_F(ProfileScreenTest, ASavedPhotoShowsOnTheOwnProfileAndUnderTheOldAddress) {
+  const QString email = QStringLiteral("photo-%1@example.com").arg(QDateTime::currentMSecsSinceEpoch());
+  bool signedUp = false;
+  fixture->handler.sendHVPostRequestWithTrailingURL(
+      QStringLiteral("user/signup"),
+      {{"email", email},
+       {"password", "photo-pass"},
+       {"password_confirmation", "photo-pass"},
+       {"is_provider", "1"},
+       {"location_mode", "address"},
+       {"name", "Ines Photo"},
+       {"zip", "10001"},
+       {"category_id", "1"},
+       {"skills", "Portraits"},
+       {"hourly_rate", "40"},
+       {"years_in_industry", "3"},
+       {"description", "Portraits"}},
+      [&](const std::optional<QJsonObject>&, const QStringList& errors) { signedUp = errors.isEmpty(); });
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return signedUp; }, kTimeoutMs));
+  ASSERT_TRUE(fixture->signIn(email, QStringLiteral("photo-pass")));
+  HVLoginModel& session = *fixture->session;
+  const auto photo = [](Qt::GlobalColor colour) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray png;
+    QBuffer buffer(&png);
+    image.save(&buffer, "PNG");
+    return png;
+  };
+  const auto upload = [&](Qt::GlobalColor colour) {
+    QSignalSpy done(&session, &HVLoginModel::photoUploadFinished);
+    session.uploadPhotoWithDataToPost(photo(colour));
+    return done.wait(kTimeoutMs) && done.first().first().toBool();
+  };
+  ASSERT_TRUE(upload(Qt::blue));
+  const QString oldAddress = session.loggedInUser()->photoURL;
+  // Her record as a search found it, with the address of that photo.
+  const std::shared_ptr<HVUser> found = fixture->userNamed(QStringLiteral("Ines Photo"), true);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->photoURL, oldAddress);
+
+  HVProfileViewController* screen = fixture->openProfile(session.loggedInUser());
+  const auto shownColour = [&] {
+    const QImage& shown = screen->profilePictureView()->image();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, 5);
+  };
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return shownColour() == QColor(Qt::blue); }, kTimeoutMs));
+
+  // The account screen saves, as its save does: the saved user, the page rebuilt, then the upload.
+  QTest::mouseClick(screen->editButton(), Qt::LeftButton);
+  ASSERT_NE(dynamic_cast<AccountStandIn*>(fixture->top()), nullptr);
+  // The save's reply: the account with the photo the backend has until the upload ends.
+  const std::shared_ptr<HVUser> saved = HVUser::initWithDictionary({{"id", session.loggedInUser()->userID},
+                                                                    {"name", "Ines Photo"},
+                                                                    {"is_provider", true},
+                                                                    {"avatar_url", oldAddress}});
+  saved->userToken = session.loggedInUser()->userToken;
+  session.setLoggedInUser(saved);
+  screen->userDidUpdateInformation(saved);
+  QSignalSpy done(&session, &HVLoginModel::photoUploadFinished);
+  session.uploadPhotoWithDataToPost(photo(Qt::red));
+  fixture->navigationController->popViewControllerAnimated(false);
+  EXPECT_EQ(shownColour(), QColor(Qt::red)) << "shown at once, before the upload ends";
+
+  ASSERT_TRUE(done.wait(kTimeoutMs));
+  ASSERT_TRUE(done.first().first().toBool());
+  EXPECT_NE(saved->photoURL, oldAddress);
+  EXPECT_EQ(shownColour(), QColor(Qt::red));
+  QColor underOldAddress;
+  fixture->imageCache.getImageWithURL(QUrl(oldAddress), [&](const QImage& image) {
+    if (!image.isNull()) underOldAddress = image.pixelColor(20, 20);
+  });
+  EXPECT_EQ(underOldAddress, QColor(Qt::red));
 }
 
 class PortfolioTest : public ProfileScreenTest {

@@ -124,10 +124,18 @@ json stats(Context& ctx) {
   json out;
   const char* role = provider ? "provider_id" : "demander_id";
   {
-    std::string sql = std::string(
-                          "SELECT COALESCE(SUM(completed = 0), 0), COALESCE(SUM(completed = 1), 0) FROM "
-                          "projects WHERE rejected = 0 AND ") +
-                      role + " = ?" + (provider ? " AND accepted = 1" : "");
+    // Counted as the app's projects lists sort them, so the figures and the lists agree: a project is
+    // current once its provider has accepted it and until the user has rated the other party after
+    // completion, and completed from then on. Posted projects and hires not yet accepted are pending.
+    const char* sql =
+        provider ? "SELECT COALESCE(SUM((completed = 0 AND accepted = 1) OR (completed = 1 AND "
+                   "date_reviewed_demander IS NULL)), 0), COALESCE(SUM(completed = 1 AND "
+                   "date_reviewed_demander IS NOT NULL), 0) FROM projects WHERE rejected = 0 AND "
+                   "provider_id = ?"
+                 : "SELECT COALESCE(SUM((completed = 0 AND accepted = 1 AND provider_id IS NOT NULL) OR "
+                   "(completed = 1 AND date_reviewed_provider IS NULL)), 0), COALESCE(SUM(completed = 1 AND "
+                   "date_reviewed_provider IS NOT NULL), 0) FROM projects WHERE rejected = 0 AND "
+                   "demander_id = ?";
     auto q = ctx.db.query(sql, userId);
     q.next();
     out[provider ? "provided_bookings_current" : "demanded_bookings_current"] = q.integer(0);

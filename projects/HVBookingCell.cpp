@@ -296,10 +296,15 @@ void HVBookingCell::showPictureOfUser(const std::shared_ptr<HVUser>& user, HVIma
   QPointer<HVBookingCell> target(this);
   std::weak_ptr<HVUser> wanted = user;
   std::weak_ptr<HVBooking> shownBooking = m_booking;
-  cache->getImageWithURL(QUrl(user->photoURL), [target, wanted, shownBooking](const QImage& image) {
-    // The row may have scrolled away, or shows another project now.
-    if (!target || !target->isVisible() || image.isNull()) return;
-    if (target->m_pictureUser.lock() != wanted.lock() || target->booking() != shownBooking.lock()) return;
+  // A cached photo is handed over at once, to the row being filled (which the table shows only
+  // afterwards); a later one only while the row is on screen and still shows that project.
+  auto filling = std::make_shared<bool>(true);
+  cache->getImageWithURL(QUrl(user->photoURL), [target, wanted, shownBooking, filling](const QImage& image) {
+    if (!target || image.isNull()) return;
+    if (!*filling && (!target->isVisible() || target->m_pictureUser.lock() != wanted.lock() ||
+                      target->booking() != shownBooking.lock()))
+      return;
     target->m_profilePictureView->setImage(image);
   });
+  *filling = false;
 }

@@ -204,12 +204,8 @@ void HVBookingsViewController::resignFirstResponder() {
 void HVBookingsViewController::formatBookings() {
   const std::shared_ptr<HVUser> user = me();
   if (!user || !context().handler) {
-    // Nobody signed in: nothing to fetch and nothing to show.
-    m_lists.clear();
-    m_reviewDrafts.clear();
-    m_bookingsTableView->reloadData();
-    updateBookingSegmentLabels();
-    reloadTitleLabel();
+    // Nobody signed in: nothing to fetch and nothing of anyone to show.
+    resetBookings();
     return;
   }
   const std::int32_t userID = user->userID;
@@ -238,10 +234,18 @@ void HVBookingsViewController::formatBookings() {
 }
 
 void HVBookingsViewController::resetBookings() {
-  showBookingSegmentsViewAnimated(false);
+  // Emptied before the segments view shows, so its counts are not the last user's either.
   m_lists.clear();
   m_reviewDrafts.clear();
+  m_bookingToAccept.reset();
+  m_bookingToAcceptID = 0;
+  m_shown = HVBookingSegment::None;
   m_bookingsTableView->reloadData();
+  hideICAView();
+  if (m_bankInfoView->isShown()) hideBankInfoPopup();
+  showBookingSegmentsViewAnimated(false);
+  // The title names no list, as before one was first chosen, until the next user chooses one.
+  m_titleLabel->setText(QStringLiteral("Projects"));
 }
 
 void HVBookingsViewController::resetLoggedInUserOpenBookings() {

@@ -116,6 +116,9 @@ class HVBookingsViewController : public HVViewController,
   // The list shown, or the empty list before one is chosen.
   const HVBookingLists::List& bookings() const { return m_lists.list(m_shown); }
   std::int32_t rememberedUserID() const { return m_lastUserID; }
+  // Said when the agreement sheet or the bank popup is answered for a project that has left the lists.
+  static inline const QString kProjectGoneMessage =
+      QStringLiteral("This project can no longer be accepted: it was withdrawn or declined meanwhile.");
   std::shared_ptr<HVBooking> bookingOfCell(HVBookingCell* cell) const;
 
   // --- views ---
@@ -153,13 +156,23 @@ class HVBookingsViewController : public HVViewController,
   // After "Yes" to accepting, and after the bank details were saved.
   void decideAcceptance(const std::shared_ptr<HVBooking>& booking, bool checkPayout);
   bool agreementWasSent(const HVBooking& booking) const;
-  // The project is still one of the lists; otherwise nothing changes and the lists are fetched again.
-  bool stillShown(const std::shared_ptr<HVBooking>& booking);
-  // Sends a project action; on success, while the screen lives and the project is still listed,
-  // `done` gets the reply's "response".
-  void sendBookingAction(const QString& path, const std::shared_ptr<HVBooking>& booking,
-                         const QList<QPair<QString, QString>>& parameters,
-                         std::function<void(const QJsonObject& response)> done);
+  // Whether the talent accepting the project has a payout account on record.
+  bool hasPayoutAccount(const HVBooking& booking) const;
+  // The listed record of a project: `booking` itself while a list holds it, else the record with
+  // its identifier that a fetch brought meanwhile; null when no list holds the project any more.
+  std::shared_ptr<HVBooking> listedBooking(const std::shared_ptr<HVBooking>& booking,
+                                           std::int32_t bookingID) const;
+  // The project the agreement sheet or the bank popup is open for, as the lists now hold it.
+  std::shared_ptr<HVBooking> bookingToAccept() const;
+  // Closes the sheet and the popup with a message when their project has left the lists.
+  void bookingToAcceptGone();
+  // Sends a project action; on success, while the screen lives, `done` gets the project as the
+  // lists now hold it and the reply's "response". A project no list holds any more changes
+  // nothing, and the lists are fetched again.
+  void sendBookingAction(
+      const QString& path, const std::shared_ptr<HVBooking>& booking,
+      const QList<QPair<QString, QString>>& parameters,
+      std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done);
   // The projects badge of the home menu, by the session's rule over the lists.
   void recountBadge();
   void resignFirstResponder();
@@ -169,8 +182,10 @@ class HVBookingsViewController : public HVViewController,
   // The user the lists were last fetched for (0: nobody); the screen is kept
   // for the life of the process, and so is this.
   std::int32_t m_lastUserID = 0;
-  // The project waiting for the agreement sheet or the bank details.
+  // The project waiting for the agreement sheet or the bank details, and its identifier, by which a
+  // fetch's new record of it is found while they are open.
   std::weak_ptr<HVBooking> m_bookingToAccept;
+  std::int32_t m_bookingToAcceptID = 0;
   QPointer<QWidget> m_firstResponder;
   // Reviews begun and not yet sent, by project identifier: rows are configured again on every
   // fetch, scroll and action, and a person's words must outlive that.

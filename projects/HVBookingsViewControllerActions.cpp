@@ -30,10 +30,14 @@ QString longDate(const std::optional<QDateTime>& date) {
 
 }  // namespace
 
-bool HVBookingsViewController::stillShown(const std::shared_ptr<HVBooking>& booking) {
-  if (m_lists.segmentOf(booking) != HVBookingSegment::None) return true;
-  formatBookings();
-  return false;
+std::shared_ptr<HVBooking> HVBookingsViewController::listedBooking(const std::shared_ptr<HVBooking>& booking,
+                                                                   std::int32_t bookingID) const {
+  if (m_lists.segmentOf(booking) != HVBookingSegment::None) return booking;
+  std::shared_ptr<HVBooking> found;
+  for (const auto& candidate : m_lists.all()) {
+    if (candidate->bookingID == bookingID) found = candidate;
+  }
+  return found;
 }
 
 // ----- confirmations
@@ -48,14 +52,7 @@ void HVBookingsViewController::confirm(const QString& message, const std::shared
   alert->setClickHandler(this, [this, alert, asked, askedID, answer = std::move(answer)](qint64 index) {
     if (alert->buttonTitleAtIndex(index) != QLatin1StringView("Yes")) return;
     // The project asked about, or the one with its identifier that a fetch brought meanwhile.
-    std::shared_ptr<HVBooking> booking = asked.lock();
-    if (m_lists.segmentOf(booking) == HVBookingSegment::None) {
-      booking = nullptr;
-      for (const auto& candidate : m_lists.all()) {
-        if (candidate->bookingID == askedID) booking = candidate;
-      }
-    }
-    if (booking) answer(booking);
+    if (const std::shared_ptr<HVBooking> booking = listedBooking(asked.lock(), askedID)) answer(booking);
   });
   alert->show();
 }
@@ -84,12 +81,24 @@ bool HVBookingsViewController::agreementWasSent(const HVBooking& booking) const 
   return booking.icaSent;
 }
 
+bool HVBookingsViewController::hasPayoutAccount(const HVBooking& booking) const {
+  const std::shared_ptr<HVUser> user = me();
+  if (!user) return false;
+  // The payouts go to the project's provider, who is the signed-in talent, or the applicant who
+  // becomes it on accepting. Either record of that person may be the fresher: the project's comes
+  // with the last fetch, the session's is refreshed once bank details are saved. Bank details on
+  // file are never asked for again (a second answer would replace the account).
+  const std::shared_ptr<HVUser>& provider = booking.provider;
+  if (provider && provider->userID == user->userID && !provider->stripeRecipientID.isEmpty()) return true;
+  return !user->stripeRecipientID.isEmpty();
+}
+
 void HVBookingsViewController::decideAcceptance(const std::shared_ptr<HVBooking>& booking, bool checkPayout) {
   const std::shared_ptr<HVUser> user = me();
   if (!booking || !user) return;
   m_bookingToAccept = booking;
-  // Payouts go to the signed-in talent's own account: asked for only while there is none.
-  if (checkPayout && user->stripeRecipientID.isEmpty()) {
+  m_bookingToAcceptID = booking->bookingID;
+  if (checkPayout && !hasPayoutAccount(*booking)) {
     showBankInfoPopup();
     return;
   }
@@ -118,34 +127,56 @@ void HVBookingsViewController::hideICAView() {
   if (m_icaView->isShown()) m_icaView->hideSheet();
 }
 
+std::shared_ptr<HVBooking> HVBookingsViewController::bookingToAccept() const {
+  return listedBooking(m_bookingToAccept.lock(), m_bookingToAcceptID);
+}
+
+void HVBookingsViewController::bookingToAcceptGone() {
+  hideICAView();
+  if (m_bankInfoView->isShown()) hideBankInfoPopup();
+  displayErrors(QStringList{kProjectGoneMessage});
+}
+
 void HVBookingsViewController::acceptICAPressed() {
-  const std::shared_ptr<HVBooking> booking = m_bookingToAccept.lock();
-  if (booking && stillShown(booking)) acceptBooking(booking);
+  // The lists may have been fetched again while the agreement was read: the same project, by its identifier.
+  if (const std::shared_ptr<HVBooking> booking = bookingToAccept()) {
+    m_bookingToAccept = booking;
+    acceptBooking(booking);
+  } else {
+    bookingToAcceptGone();
+  }
 }
 
 void HVBookingsViewController::cancelICAPressed() {
   hideICAView();
 }
 
-void HVBookingsViewController::sendBookingAction(const QString& path,
-                                                 const std::shared_ptr<HVBooking>& booking,
-                                                 const HVParameters& parameters,
-                                                 std::function<void(const QJsonObject& response)> done) {
-  if (!context().handler) return;
+void HVBookingsViewController::sendBookingAction(
+    const QString& path, const std::shared_ptr<HVBooking>& booking, const HVParameters& parameters,
+    std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done) {
+  if (!context().handler || !booking) return;
   beginAnimatingProgress();
   QPointer<HVBookingsViewController> self(this);
+  const std::weak_ptr<HVBooking> asked = booking;
+  const std::int32_t bookingID = booking->bookingID;
   context().handler->sendHVRequestWithTrailingURL(
       path, parameters,
-      [self, booking, done = std::move(done)](const std::optional<QJsonObject>& reply,
-                                              const QStringList& errors) {
+      [self, asked, bookingID, done = std::move(done)](const std::optional<QJsonObject>& reply,
+                                                       const QStringList& errors) {
         if (!self) return;
         self->stopAnimatingProgress();
         if (!errors.isEmpty()) {
           displayErrors(errors);
           return;
         }
-        if (!self->stillShown(booking)) return;
-        done(reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
+        const std::shared_ptr<HVBooking> listed = self->listedBooking(asked.lock(), bookingID);
+        if (!listed) {
+          // Done on the backend, for a project the lists lost meanwhile: the fetch shows where it is now.
+          self->hideICAView();
+          self->formatBookings();
+          return;
+        }
+        done(listed, reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
       });
 }
 
@@ -156,7 +187,7 @@ void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& b
                     {{QStringLiteral("token"), user->userToken},
                      {QStringLiteral("applicant_id"), QString::number(user->userID)},
                      {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-                    [this, booking, user](const QJsonObject&) {
+                    [this, user](const std::shared_ptr<HVBooking>& booking, const QJsonObject&) {
                       booking->accepted = true;
                       if (!booking->provider) booking->provider = user;
                       m_lists.move(booking, HVBookingSegment::Pending, HVBookingSegment::Current);
@@ -176,7 +207,7 @@ void HVBookingsViewController::declineBooking(const std::shared_ptr<HVBooking>& 
                     {{QStringLiteral("token"), user->userToken},
                      {QStringLiteral("applicant_id"), QString::number(user->userID)},
                      {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-                    [this, booking](const QJsonObject&) {
+                    [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject&) {
                       m_lists.remove(booking);
                       m_bookingsTableView->reloadData();
                       recountBadge();
@@ -190,7 +221,7 @@ void HVBookingsViewController::completeBooking(const std::shared_ptr<HVBooking>&
   sendBookingAction(QStringLiteral("booking/complete"), booking,
                     {{QStringLiteral("token"), user->userToken},
                      {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-                    [this, booking](const QJsonObject& response) {
+                    [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject& response) {
                       // It stays in its list; its row turns to the review panel.
                       booking->setBookingInfo(response);
                       m_bookingsTableView->reloadData();
@@ -243,7 +274,7 @@ void HVBookingsViewController::reviewBooking(const std::shared_ptr<HVBooking>& b
                      {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
                      {QStringLiteral("rate"), QString::number(rating)},
                      {QStringLiteral("review"), body}},
-                    [this, booking](const QJsonObject& response) {
+                    [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject& response) {
                       m_reviewDrafts.remove(booking->bookingID);
                       booking->setBookingInfo(response);
                       // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
@@ -293,8 +324,11 @@ void HVBookingsViewController::bankInfoContinuePressed() {
                               return;
                             }
                             self->hideBankInfoPopup();
-                            // On with the project the bank details were asked for, if it is still there.
-                            const std::shared_ptr<HVBooking> booking = self->m_bookingToAccept.lock();
-                            if (booking && self->stillShown(booking)) self->decideAcceptance(booking, false);
+                            // On with the project the bank details were asked for, as the lists now hold it.
+                            if (const std::shared_ptr<HVBooking> booking = self->bookingToAccept()) {
+                              self->decideAcceptance(booking, false);
+                            } else {
+                              self->bookingToAcceptGone();
+                            }
                           });
 }

@@ -104,6 +104,72 @@ struct ProjectsFixture : halvery_test::BackendSession<HoldingTransport>, halvery
                                                    {"ica_sent", withAgreement ? "1" : "0"}})
         .errors.isEmpty();
   }
+  // The client posts a project for talent to apply to, paying with the card on file; its identifier, or 0.
+  std::int32_t postProject(const Party& client, const QString& title) {
+    const QString due =
+        QString::number(QDateTime::currentSecsSinceEpoch() + 14 * 86400) + QStringLiteral(".000000");
+    return call(QStringLiteral("booking/create"), {{"demander_id", QString::number(client.id)},
+                                                   {"title", title},
+                                                   {"token", client.token},
+                                                   {"budget", "200"},
+                                                   {"due_date", due},
+                                                   {"description", "Menus for a cafe."},
+                                                   {"category_id", "1"},
+                                                   {"skills", "print"},
+                                                   {"zip", "10001"}})
+        .response()
+        .toObject()
+        .value(QStringLiteral("id"))
+        .toInt();
+  }
+  // The talent applies to a posted project and the client hires them for it.
+  bool applyAndBeHired(const Party& client, const Party& talent, std::int32_t booking, bool withAgreement) {
+    const QString id = QString::number(booking);
+    return call(QStringLiteral("booking/add_applicant"),
+                {{"token", talent.token}, {"booking_id", id}, {"applicant_id", QString::number(talent.id)}})
+               .errors.isEmpty() &&
+           call(QStringLiteral("booking/hire_applicant"), {{"token", client.token},
+                                                           {"booking_id", id},
+                                                           {"applicant_id", QString::number(talent.id)},
+                                                           {"ica", withAgreement ? "1" : "0"}})
+               .errors.isEmpty();
+  }
+  // The talent gives a payout bank account from somewhere else than this screen.
+  bool giveBankAccount(const Party& talent) {
+    return call(QStringLiteral("user/set_bank_account"),
+                {{"user_id", QString::number(talent.id)},
+                 {"token", talent.token},
+                 {"name", talent.name},
+                 {"type", "individual"},
+                 {"routing_number", "110000000"},
+                 {"account_number", "000123456789"}},
+                true)
+        .errors.isEmpty();
+  }
+  // A user's projects figures as the statistics show them: current, then completed.
+  std::pair<int, int> projectFigures(const Party& user, bool provider) {
+    const QJsonObject stats =
+        call(QStringLiteral("stats/show"),
+             {{"user_id", QString::number(user.id)}, {"token", user.token}, {"timeframe", "7"}})
+            .response()
+            .toObject();
+    const QString role = provider ? QStringLiteral("provided") : QStringLiteral("demanded");
+    return {stats.value(role + QStringLiteral("_bookings_current")).toInt(-1),
+            stats.value(role + QStringLiteral("_bookings_completed")).toInt(-1)};
+  }
+  // A user's projects sorted into the three lists by the projects screen's rules.
+  HVBookingLists listsOf(const Party& user) {
+    HVUser me;
+    me.userID = user.id;
+    HVBookingLists lists;
+    lists.rebuild(call(QStringLiteral("bookings/list_all_bookings"),
+                       {{"user_id", QString::number(user.id)}, {"token", user.token}})
+                      .response()
+                      .toArray(),
+                  &me);
+    return lists;
+  }
+
   // The payments ledger of a user as the statistics report it: held and released dollars.
   std::pair<double, double> ledgerOf(const Party& user) {
     const QJsonObject stats =

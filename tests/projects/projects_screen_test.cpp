@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <functional>
 
 #include "app/HVBooking.h"
 #include "common/PhoneScrolling.h"
@@ -497,3 +502,287 @@ TEST_F(ProjectsScreenTest, NobodySignedInFetchesNothingAndAnotherUsersListsAreCl
 }
 
 }  // namespace
+
+// Tests where the talent is a new account, hired by the demo client.
+class ProjectsOfANewTalentTest : public ProjectsScreenTest {
+ protected:
+  bool newTalent(const char* kind) {
+    talentEmail = QStringLiteral("%1-%2@demo.halvery.example")
+                      .arg(QLatin1StringView(kind))
+                      .arg(QDateTime::currentMSecsSinceEpoch());
+    talent = f->signUpTalent(talentEmail, kTalentPassword, QStringLiteral("Rae Morgan"));
+    client = f->signInDirectly(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword);
+    return talent.id != 0 && client.id != 0;
+  }
+  bool signInAsTalent() {
+    if (f->session->loggedIn()) f->session->resetState();
+    return f->signIn(talentEmail, kTalentPassword);
+  }
+  // The talent's screen with its lists fetched until `ready`.
+  HVBookingsViewController* talentsProjects(const std::function<bool(const HVBookingLists&)>& ready) {
+    HVBookingsViewController* screen = f->openProjects();
+    if (!screen || !halvery_test::waitUntil([&] { return ready(screen->lists()); }, kTimeoutMs))
+      return nullptr;
+    return screen;
+  }
+  // Fetches the lists again, as the screen's own tile does, until `ready`.
+  static bool fetchAgain(HVBookingsViewController* screen,
+                         const std::function<bool(const HVBookingLists&)>& ready) {
+    screen->menuTilePressedAtIndex(screen->homeMenu(), HVBookingsViewController::kMenuTile);
+    return halvery_test::waitUntil([&] { return ready(screen->lists()); }, kTimeoutMs);
+  }
+  // Fetches the lists again while a sheet or a popup is open: every record is replaced by a new one.
+  static bool replaceRecords(HVBookingsViewController* screen) {
+    const HVBookingLists::List before = screen->lists().all();
+    screen->formatBookings();
+    return halvery_test::waitUntil(
+        [&] {
+          const HVBookingLists::List now = screen->lists().all();
+          return std::none_of(now.begin(), now.end(), [&](const auto& b) { return before.contains(b); });
+        },
+        kTimeoutMs);
+  }
+  // Touches Accept on the first pending row and answers "Yes".
+  bool acceptFirstPending(HVBookingsViewController* screen) {
+    screen->showPendingBookingsSegment();
+    HVBookingCell* cell = rowAt(screen, 0);
+    if (!cell || !cell->acceptButton()->isVisibleTo(cell)) return false;
+    QTest::mouseClick(cell->acceptButton(), Qt::LeftButton);
+    return ProjectsFixture::answerAlert(QStringLiteral("Accept this project?"), QStringLiteral("Yes"));
+  }
+  QStringList acceptedIDs() const {
+    QStringList ids;
+    for (const QString& query : f->transport->queriesTo(QStringLiteral("booking/accept_project")))
+      ids << QUrlQuery(query).queryItemValue(QStringLiteral("booking_id"));
+    return ids;
+  }
+
+  static inline const QString kTalentPassword = QStringLiteral("talent-pass-9");
+  QString talentEmail;
+  ProjectsFixture::Party talent;
+  ProjectsFixture::Party client;
+};
+
+// What the statistics call current and completed is what the lists show under those names, for both
+// sides and through every step of a project.
+TEST_F(ProjectsOfANewTalentTest, TheStatisticsCountTheProjectsAsTheListsShowThem) {
+  ASSERT_TRUE(newTalent("counted"));
+  ASSERT_TRUE(f->hire(client, talent, 120, false));
+  // The client also has a project posted and waiting for applicants: pending, not current.
+  ASSERT_GT(f->postProject(client, QStringLiteral("Cafe menus")), 0);
+  ASSERT_TRUE(signInAsTalent());
+  HVBookingsViewController* screen =
+      talentsProjects([](const HVBookingLists& l) { return l.count(S::Pending) == 1; });
+  ASSERT_NE(screen, nullptr);
+  const auto sameAsTheLists = [&](const char* stage) {
+    const auto shown = [](const HVBookingLists& lists) {
+      return std::make_pair(static_cast<int>(lists.count(S::Current)),
+                            static_cast<int>(lists.count(S::Completed)));
+    };
+    EXPECT_EQ(f->projectFigures(talent, true), shown(screen->lists())) << "talent, " << stage;
+    EXPECT_EQ(f->projectFigures(client, false), shown(f->listsOf(client))) << "client, " << stage;
+  };
+  EXPECT_EQ(f->projectFigures(talent, true), std::make_pair(0, 0));
+  sameAsTheLists("hired, not accepted yet");
+
+  const QString id = QString::number(screen->lists().list(S::Pending).first()->bookingID);
+  ASSERT_TRUE(
+      f->call(QStringLiteral("booking/accept_project"),
+              {{"token", talent.token}, {"applicant_id", QString::number(talent.id)}, {"booking_id", id}})
+          .errors.isEmpty());
+  ASSERT_TRUE(fetchAgain(screen, [](const HVBookingLists& l) { return l.count(S::Current) == 1; }));
+  sameAsTheLists("accepted");
+
+  ASSERT_TRUE(f->call(QStringLiteral("booking/complete"), {{"token", client.token}, {"booking_id", id}})
+                  .errors.isEmpty());
+  ASSERT_TRUE(fetchAgain(screen, [](const HVBookingLists& l) {
+    return l.count(S::Current) == 1 && l.list(S::Current).first()->completed;
+  }));
+  EXPECT_EQ(f->projectFigures(talent, true), std::make_pair(1, 0)) << "current until the talent has rated";
+  sameAsTheLists("completed, rated by nobody");
+
+  ASSERT_TRUE(f->call(QStringLiteral("booking/rate_demander"),
+                      {{"token", talent.token}, {"booking_id", id}, {"rate", "5"}, {"review", ""}})
+                  .errors.isEmpty());
+  ASSERT_TRUE(fetchAgain(screen, [](const HVBookingLists& l) { return l.count(S::Completed) == 1; }));
+  sameAsTheLists("rated by the talent");
+
+  ASSERT_TRUE(f->call(QStringLiteral("booking/rate_provider"),
+                      {{"token", client.token}, {"booking_id", id}, {"rate", "4"}, {"review", ""}})
+                  .errors.isEmpty());
+  sameAsTheLists("rated by both");
+}
+
+// Another user's first look at the screen shows nothing of the last one's: no counts on the
+// segments, no list named in the title, while the fetch is on its way.
+TEST_F(ProjectsScreenTest, AnotherUserSeesNoCountsOfTheLastOneWhileTheFetchRuns) {
+  ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->lists().all().isEmpty(); }, kTimeoutMs));
+  screen->showCurrentBookingsSegment();
+  ASSERT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("CURRENT")));
+
+  f->session->resetState();
+  ASSERT_TRUE(f->signIn(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1")));
+  f->transport->holdPaths << QStringLiteral("bookings/list_all_bookings");
+  ASSERT_EQ(f->openProjects(), screen);
+  EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Projects"));
+  EXPECT_EQ(screen->shownSegment(), S::None);
+  EXPECT_TRUE(screen->lists().all().isEmpty());
+  for (QLabel* count :
+       {screen->currentBookingsLabel(), screen->pendingBookingsLabel(), screen->completedBookingsLabel()})
+    EXPECT_TRUE(count->isHidden());
+  EXPECT_EQ(screen->bookingSegmentsView()->x(), 0);
+
+  ASSERT_FALSE(f->transport->held().empty());
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return f->transport->release(f->transport->held().size() - 1); },
+                                      kTimeoutMs));
+  ASSERT_FALSE(screen->lists().all().isEmpty());
+  EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Projects"));
+  screen->showPendingBookingsSegment();
+  EXPECT_TRUE(screen->titleLabel()->text().contains(
+      QStringLiteral("%1 PENDING").arg(screen->lists().count(S::Pending))));
+}
+
+// The agreement sheet works on its project by identifier when the lists are fetched while it is
+// open, and closes with a message when the project has left them.
+TEST_F(ProjectsOfANewTalentTest, TheAgreementSheetKeepsItsProjectThroughAFetch) {
+  ASSERT_TRUE(newTalent("sheet"));
+  ASSERT_TRUE(f->giveBankAccount(talent));
+  ASSERT_TRUE(f->hire(client, talent, 150, true));
+  ASSERT_TRUE(signInAsTalent());
+  HVBookingsViewController* screen =
+      talentsProjects([](const HVBookingLists& l) { return l.count(S::Pending) == 1; });
+  ASSERT_NE(screen, nullptr);
+  const QString first = QString::number(screen->lists().list(S::Pending).first()->bookingID);
+
+  ASSERT_TRUE(acceptFirstPending(screen));
+  ASSERT_TRUE(screen->icaView()->isShown());
+  EXPECT_FALSE(screen->bankInfoView()->isShown()) << "a payout account is on file";
+  ASSERT_TRUE(replaceRecords(screen));
+  QTest::mouseClick(screen->icaView()->agreeButton(), Qt::LeftButton);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Current) == 1; }, kTimeoutMs));
+  EXPECT_EQ(acceptedIDs(), QStringList{first});
+  EXPECT_FALSE(screen->icaView()->isShown());
+  EXPECT_EQ(screen->lists().count(S::Pending), 0);
+
+  // A second hire, withdrawn by the client while the talent reads its agreement.
+  ASSERT_TRUE(f->hire(client, talent, 80, true));
+  ASSERT_TRUE(fetchAgain(screen, [](const HVBookingLists& l) { return l.count(S::Pending) == 1; }));
+  const QString second = QString::number(screen->lists().list(S::Pending).first()->bookingID);
+  ASSERT_TRUE(acceptFirstPending(screen));
+  ASSERT_TRUE(screen->icaView()->isShown());
+  ASSERT_TRUE(f->call(QStringLiteral("booking/destroy"), {{"token", client.token}, {"booking_id", second}})
+                  .errors.isEmpty());
+  ASSERT_TRUE(fetchAgain(screen, [](const HVBookingLists& l) { return l.count(S::Pending) == 0; }));
+  QTest::mouseClick(screen->icaView()->agreeButton(), Qt::LeftButton);
+  ASSERT_FALSE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_EQ(halvery::AlertView::openAlerts().last()->message(),
+            HVBookingsViewController::kProjectGoneMessage);
+  EXPECT_FALSE(screen->icaView()->isShown());
+  EXPECT_EQ(acceptedIDs(), QStringList{first}) << "nothing sent for the project that is gone";
+}
+
+// The bank popup goes on with its project by identifier when the lists are fetched while it is open.
+TEST_F(ProjectsOfANewTalentTest, TheBankPopupKeepsItsProjectThroughAFetch) {
+  ASSERT_TRUE(newTalent("popup"));
+  ASSERT_TRUE(f->hire(client, talent, 60, false));
+  ASSERT_TRUE(signInAsTalent());
+  HVBookingsViewController* screen =
+      talentsProjects([](const HVBookingLists& l) { return l.count(S::Pending) == 1; });
+  ASSERT_NE(screen, nullptr);
+  const QString id = QString::number(screen->lists().list(S::Pending).first()->bookingID);
+
+  ASSERT_TRUE(acceptFirstPending(screen));
+  HVBankInfoView* bank = screen->bankInfoView();
+  ASSERT_TRUE(bank->isShown()) << "no payout account yet";
+  ASSERT_TRUE(replaceRecords(screen));
+  bank->accountNumberField()->setText(QStringLiteral("000123456789"));
+  bank->routingNumberField()->setText(QStringLiteral("110000000"));
+  bank->pickerDidSelectRow(0);
+  QTest::mouseClick(bank->continueButton(), Qt::LeftButton);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Current) == 1; }, kTimeoutMs));
+  EXPECT_EQ(acceptedIDs(), QStringList{id});
+  EXPECT_FALSE(bank->isShown());
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+}
+
+// The payout popup asks only a talent with no payout account on record: neither the project's
+// record of its provider nor the signed-in user's own.
+TEST_F(ProjectsOfANewTalentTest, APayoutAccountOnFileIsNeverAskedForAgain) {
+  ASSERT_TRUE(newTalent("payout"));
+  ASSERT_TRUE(signInAsTalent());
+  ASSERT_TRUE(f->session->loggedInUser()->stripeRecipientID.isEmpty());
+
+  // Given elsewhere after signing in: the fetched project's provider carries it.
+  ASSERT_TRUE(f->giveBankAccount(talent));
+  ASSERT_TRUE(f->hire(client, talent, 70, false));
+  HVBookingsViewController* screen =
+      talentsProjects([](const HVBookingLists& l) { return l.count(S::Pending) == 1; });
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(acceptFirstPending(screen));
+  EXPECT_FALSE(screen->bankInfoView()->isShown());
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Current) == 1; }, kTimeoutMs));
+
+  // Hired as an applicant, with the agreement: the project has no provider yet, and the account on
+  // file is the talent's own.
+  const std::int32_t posted = f->postProject(client, QStringLiteral("Poster series"));
+  ASSERT_GT(posted, 0);
+  ASSERT_TRUE(f->applyAndBeHired(client, talent, posted, true));
+  ASSERT_TRUE(signInAsTalent());
+  ASSERT_FALSE(f->session->loggedInUser()->stripeRecipientID.isEmpty());
+  screen = talentsProjects([](const HVBookingLists& l) { return l.count(S::Pending) == 1; });
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->lists().list(S::Pending).first()->provider, nullptr);
+  ASSERT_TRUE(acceptFirstPending(screen));
+  EXPECT_FALSE(screen->bankInfoView()->isShown());
+  ASSERT_TRUE(screen->icaView()->isShown());
+  EXPECT_TRUE(screen->icaView()->agreementText().contains(QStringLiteral("Rae Morgan")));
+  QTest::mouseClick(screen->icaView()->agreeButton(), Qt::LeftButton);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Current) == 2; }, kTimeoutMs));
+  EXPECT_EQ(acceptedIDs().last(), QString::number(posted));
+}
+
+// A talent's photo the app already holds (the client saw it in the search) shows in the project's
+// row as soon as the row does.
+TEST_F(ProjectsOfANewTalentTest, AHeldPhotoShowsInTheRowAtOnce) {
+  ASSERT_TRUE(newTalent("pictured"));
+  ASSERT_TRUE(signInAsTalent());
+  QImage photo(40, 40, QImage::Format_RGB32);
+  photo.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(photo.save(&buffer, "PNG"));
+  QSignalSpy uploaded(f->session.get(), &HVLoginModel::photoUploadFinished);
+  f->session->uploadPhotoWithDataToPost(png);
+  ASSERT_TRUE(uploaded.wait(kTimeoutMs));
+  ASSERT_TRUE(uploaded.first().first().toBool());
+  const QString address = f->session->loggedInUser()->photoURL;
+  bool held = false;
+  f->imageCache.getImageWithURL(QUrl(address), [&](const QImage& image) { held = !image.isNull(); });
+  ASSERT_TRUE(held);
+
+  ASSERT_TRUE(f->hire(client, talent, 90, false));
+  f->session->resetState();
+  ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
+  HVBookingsViewController* screen = f->openProjects();
+  ASSERT_NE(screen, nullptr);
+  const auto hired = [&]() -> std::shared_ptr<HVBooking> {
+    for (const auto& booking : screen->lists().list(S::Pending))
+      if (booking->provider && booking->provider->userID == talent.id) return booking;
+    return nullptr;
+  };
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return hired() != nullptr; }, kTimeoutMs));
+  const auto downloads = [&] { return f->transport->sentPaths.filter(QStringLiteral("media/")).size(); };
+  const qsizetype before = downloads();
+  screen->showPendingBookingsSegment();
+  const int row = static_cast<int>(screen->bookings().indexOf(hired()));
+  screen->bookingsTableView()->scrollToRowAtIndexPath({0, row}, halvery::TableView::ScrollPosition::Top);
+  HVBookingCell* cell = rowAt(screen, row);
+  ASSERT_NE(cell, nullptr);
+  const QImage& shown = cell->profilePictureView()->image();
+  ASSERT_FALSE(shown.isNull()) << "not left blank";
+  EXPECT_EQ(shown.pixelColor(20, 20), QColor(Qt::red));
+  EXPECT_EQ(downloads(), before) << "nothing downloaded again";
+}

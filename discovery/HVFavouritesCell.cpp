@@ -117,13 +117,16 @@ void HVFavouritesCell::showPictureOfUser(const std::shared_ptr<HVUser>& user) {
   if (!user || user->photoURL.isEmpty() || !cache) return;
   QPointer<HVFavouritesCell> target(this);
   std::weak_ptr<HVUser> wanted = user;
-  cache->getImageWithURL(QUrl(user->photoURL), [target, wanted](const QImage& image) {
-    // The row may have left the screen, or shows someone else now.
-    if (!target || target->isHidden() || image.isNull()) return;
+  // A cached photo is handed over at once, to the row being filled (which the list shows only
+  // afterwards); a later one only while the row is on screen and still shows that user.
+  auto filling = std::make_shared<bool>(true);
+  cache->getImageWithURL(QUrl(user->photoURL), [target, wanted, filling](const QImage& image) {
+    if (!target || image.isNull()) return;
     const std::shared_ptr<HVUser> shown = target->shownUser();
-    if (!shown || shown != wanted.lock()) return;
+    if (!*filling && (target->isHidden() || !shown || shown != wanted.lock())) return;
     target->m_profileImageView->setImage(image);
   });
+  *filling = false;
 }
 
 // ----- delete mode

@@ -217,6 +217,16 @@ TEST_F(FavouritesCellPicture, APhotoGoesOnlyIntoTheRowStillShowingItsUser) {
   EXPECT_EQ(cell.profileImageView()->image().pixelColor(5, 5), QColor(Qt::blue));
 }
 
+// A new row is filled before the list shows it: a photo the cache holds goes in all the same.
+TEST_F(FavouritesCellPicture, ANewRowTakesAHeldPhotoBeforeItIsShown) {
+  const auto user = userWithPhoto(QStringLiteral("/photo.png"));
+  waitForDelivery(user->photoURL);
+  HVFavouritesCell fresh{&cache};
+  ASSERT_TRUE(fresh.isHidden());
+  fresh.showPictureOfUser(user);
+  EXPECT_EQ(fresh.profileImageView()->image().pixelColor(5, 5), QColor(Qt::blue));
+}
+
 TEST_F(FavouritesCellPicture, ARowOffScreenOrAPhotoThatFailsKeepsThePlaceholder) {
   cell.show();
   const auto missing = userWithPhoto(QStringLiteral("/missing.png"));

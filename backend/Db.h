@@ -1,16 +1,22 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace hvb {
+
+// An enum that names the columns of a SELECT list in their order.
+template <class E>
+concept ColumnName = std::is_enum_v<E>;
 
 // One prepared statement in use. Cached statements are reset on destruction; a statement that was
 // already busy (nested use of the same SQL) is prepared afresh and finalized instead.
@@ -50,10 +56,63 @@ class Query {
   std::optional<std::int64_t> optInteger(int column) const;
   std::optional<double> optReal(int column) const;
 
+  // The same, by the enum that names a SELECT list's columns (see Column below).
+  template <ColumnName E>
+  std::int64_t integer(E column) const {
+    return integer(static_cast<int>(column));
+  }
+  template <ColumnName E>
+  double real(E column) const {
+    return real(static_cast<int>(column));
+  }
+  template <ColumnName E>
+  std::string text(E column) const {
+    return text(static_cast<int>(column));
+  }
+  template <ColumnName E>
+  std::string_view textView(E column) const {
+    return textView(static_cast<int>(column));
+  }
+  template <ColumnName E>
+  bool isNull(E column) const {
+    return isNull(static_cast<int>(column));
+  }
+  template <ColumnName E>
+  std::optional<std::int64_t> optInteger(E column) const {
+    return optInteger(static_cast<int>(column));
+  }
+
  private:
   sqlite3_stmt* stmt_;
   bool owned_;
 };
+
+// One column of a SELECT list: the enum value that names it, and its SQL. A list is an array of these in
+// its enum's order (columnsInOrder checks that at compile time), so its rows are read by name and the SQL
+// and the reader cannot drift apart.
+template <class E>
+struct Column {
+  E name;
+  std::string_view sql;
+};
+
+template <class E, std::size_t N>
+constexpr bool columnsInOrder(const std::array<Column<E>, N>& columns) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (static_cast<std::size_t>(columns[i].name) != i) return false;
+  return true;
+}
+
+// The columns' SQL joined with ", ", for a SELECT.
+template <class E, std::size_t N>
+std::string selectList(const std::array<Column<E>, N>& columns) {
+  std::string list;
+  for (const auto& column : columns) {
+    if (!list.empty()) list += ", ";
+    list += column.sql;
+  }
+  return list;
+}
 
 // One SQLite connection, used by a single thread only, with its prepared-statement cache.
 class Connection {

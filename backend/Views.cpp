@@ -1,5 +1,6 @@
 #include "Views.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,22 +13,82 @@ using nlohmann::json;
 
 namespace hvb {
 
-const char* const kUserColumns =
-    "u.id, u.name, u.email, u.is_provider, u.location_mode, u.latitude, u.longitude, u.user_city, u.state, "
-    "u.zip, "
-    "u.description, u.summary, u.experience, u.skills, u.portfolio, u.hourly_rate, u.years_in_industry, "
-    "u.school_id, s.name, u.category_id, u.company_name, u.company_description, u.avatar_path, u.video_path, "
-    "u.device_token, u.linkedin_id, u.stripe_customer_id, u.stripe_recipient_id, u.rate_provider, "
-    "u.rate_demander, u.paid_cents";
-const char* const kUserFrom = " FROM users u LEFT JOIN schools s ON s.id = u.school_id ";
+namespace {
 
-const char* const kProjectColumns =
-    "p.id, p.title, p.description, p.budget, p.due_date, p.created_at, p.latitude, p.longitude, p.ica_sent, "
-    "p.accepted, p.rejected, p.completed, p.confirmed, p.paid, p.date_paid, p.rate_provider, "
-    "p.rate_demander, "
-    "p.review_provider, p.review_demander, p.date_reviewed_provider, p.date_reviewed_demander, "
-    "p.provider_id, "
-    "p.posted, p.skills, p.zip, p.category_id";
+using U = UserColumn;
+using P = ProjectColumn;
+
+constexpr std::array<Column<UserColumn>, static_cast<std::size_t>(U::Count)> kUserSelect{{
+    {U::Id, "u.id"},
+    {U::Name, "u.name"},
+    {U::Email, "u.email"},
+    {U::IsProvider, "u.is_provider"},
+    {U::LocationMode, "u.location_mode"},
+    {U::Latitude, "u.latitude"},
+    {U::Longitude, "u.longitude"},
+    {U::UserCity, "u.user_city"},
+    {U::State, "u.state"},
+    {U::Zip, "u.zip"},
+    {U::Description, "u.description"},
+    {U::Summary, "u.summary"},
+    {U::Experience, "u.experience"},
+    {U::Skills, "u.skills"},
+    {U::Portfolio, "u.portfolio"},
+    {U::HourlyRate, "u.hourly_rate"},
+    {U::YearsInIndustry, "u.years_in_industry"},
+    {U::SchoolId, "u.school_id"},
+    {U::SchoolName, "s.name"},
+    {U::CategoryId, "u.category_id"},
+    {U::CompanyName, "u.company_name"},
+    {U::CompanyDescription, "u.company_description"},
+    {U::AvatarPath, "u.avatar_path"},
+    {U::VideoPath, "u.video_path"},
+    {U::DeviceToken, "u.device_token"},
+    {U::LinkedinId, "u.linkedin_id"},
+    {U::StripeCustomerId, "u.stripe_customer_id"},
+    {U::StripeRecipientId, "u.stripe_recipient_id"},
+    {U::RateProvider, "u.rate_provider"},
+    {U::RateDemander, "u.rate_demander"},
+    {U::PaidCents, "u.paid_cents"},
+}};
+static_assert(columnsInOrder(kUserSelect));
+
+constexpr std::array<Column<ProjectColumn>, static_cast<std::size_t>(P::Count)> kProjectSelect{{
+    {P::Id, "p.id"},
+    {P::Title, "p.title"},
+    {P::Description, "p.description"},
+    {P::Budget, "p.budget"},
+    {P::DueDate, "p.due_date"},
+    {P::CreatedAt, "p.created_at"},
+    {P::Latitude, "p.latitude"},
+    {P::Longitude, "p.longitude"},
+    {P::IcaSent, "p.ica_sent"},
+    {P::Accepted, "p.accepted"},
+    {P::Rejected, "p.rejected"},
+    {P::Completed, "p.completed"},
+    {P::Confirmed, "p.confirmed"},
+    {P::Paid, "p.paid"},
+    {P::DatePaid, "p.date_paid"},
+    {P::RateProvider, "p.rate_provider"},
+    {P::RateDemander, "p.rate_demander"},
+    {P::ReviewProvider, "p.review_provider"},
+    {P::ReviewDemander, "p.review_demander"},
+    {P::DateReviewedProvider, "p.date_reviewed_provider"},
+    {P::DateReviewedDemander, "p.date_reviewed_demander"},
+    {P::ProviderId, "p.provider_id"},
+    {P::DemanderId, "p.demander_id"},
+    {P::Posted, "p.posted"},
+    {P::Skills, "p.skills"},
+    {P::Zip, "p.zip"},
+    {P::CategoryId, "p.category_id"},
+}};
+static_assert(columnsInOrder(kProjectSelect));
+
+}  // namespace
+
+const std::string kUserColumns = selectList(kUserSelect);
+const char* const kUserFrom = " FROM users u LEFT JOIN schools s ON s.id = u.school_id ";
+const std::string kProjectColumns = selectList(kProjectSelect);
 
 // A demander's open projects, newest first.
 const std::string kOpenBookingsSql =
@@ -70,19 +131,160 @@ const char* badgeName(std::int64_t paidCents) {
   return nullptr;
 }
 
+namespace {
+
+template <class E>
+void optText(JsonText& out, const Query& q, E column) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    out.string(q.textView(column));
+  }
+}
+template <class E>
+void optInteger(JsonText& out, const Query& q, E column) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    out.integer(q.integer(column));
+  }
+}
+template <class E>
+void optReal(JsonText& out, const Query& q, E column) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    out.real(q.real(column));
+  }
+}
+void media(JsonText& out, const Query& q, UserColumn column, const std::string& baseUrl) {
+  if (q.isNull(column)) {
+    out.null();
+  } else {
+    const std::string_view path = q.textView(column);
+    out.string(path.empty() ? std::string_view() : std::string_view(baseUrl), path);
+  }
+}
+
+}  // namespace
+
+void writeBooking(JsonText& out, const Query& q) {
+  const bool accepted = q.integer(P::Accepted) != 0, rejected = q.integer(P::Rejected) != 0,
+             completed = q.integer(P::Completed) != 0;
+  const bool hasProvider = !q.isNull(P::ProviderId);
+  out.beginObject();
+  out.key("accepted").boolean(accepted);
+  out.key("budget").integer(q.integer(P::Budget));
+  optInteger(out.key("category_id"), q, P::CategoryId);
+  out.key("completed").boolean(completed);
+  out.key("confirmed").boolean(q.integer(P::Confirmed) != 0);
+  out.key("created_at").real(q.real(P::CreatedAt));
+  optReal(out.key("date_paid"), q, P::DatePaid);
+  optReal(out.key("date_reviewed_demander"), q, P::DateReviewedDemander);
+  optReal(out.key("date_reviewed_provider"), q, P::DateReviewedProvider);
+  out.key("description").string(q.textView(P::Description));
+  optReal(out.key("due_date"), q, P::DueDate);
+  out.key("ica_sent").boolean(q.integer(P::IcaSent) != 0);
+  out.key("id").integer(q.integer(P::Id));
+  out.key("latitude").real(q.real(P::Latitude));
+  out.key("longitude").real(q.real(P::Longitude));
+  out.key("paid").boolean(q.integer(P::Paid) != 0);
+  out.key("rate_demander").integer(q.integer(P::RateDemander));
+  out.key("rate_provider").integer(q.integer(P::RateProvider));
+  out.key("rejected").boolean(rejected);
+  optText(out.key("review_demander"), q, P::ReviewDemander);
+  optText(out.key("review_provider"), q, P::ReviewProvider);
+  optText(out.key("skills"), q, P::Skills);
+  out.key("status").string(rejected      ? "rejected"
+                           : completed   ? "completed"
+                           : accepted    ? "accepted"
+                           : hasProvider ? "pending"
+                                         : "open");
+  out.key("title").string(q.textView(P::Title));
+  optText(out.key("zip"), q, P::Zip);
+  out.endObject();
+}
+
+namespace {
+
+json bookingFromRow(const Query& q) {
+  std::string text;
+  JsonText out(text);
+  writeBooking(out, q);
+  return json::parse(text);
+}
+
+// One user's dictionary; a demander's with the open projects when `openProjectsFrom` is given.
+void writeUser(JsonText& out, const Query& q, UserView view, const std::string& baseUrl,
+               Connection* openProjectsFrom) {
+  const bool provider = q.integer(U::IsProvider) != 0;
+  const bool own = view == UserView::Own;
+  out.beginObject();
+  media(out.key("avatar_url"), q, U::AvatarPath, baseUrl);
+  const char* badge = badgeName(q.integer(U::PaidCents));
+  if (badge) {
+    out.key("badge").string(badge);
+  } else {
+    out.key("badge").null();
+  }
+  optInteger(out.key("category_id"), q, U::CategoryId);
+  optText(out.key("company_description"), q, U::CompanyDescription);
+  optText(out.key("company_name"), q, U::CompanyName);
+  optText(out.key("description"), q, U::Description);
+  if (own) optText(out.key("device_token"), q, U::DeviceToken);
+  if (own) out.key("email").string(q.textView(U::Email));  // nobody else sees a user's e-mail address
+  optText(out.key("experience"), q, U::Experience);
+  out.key("hourly_rate").integer(q.integer(U::HourlyRate));
+  out.key("id").integer(q.integer(U::Id));
+  out.key("is_provider").boolean(provider);
+  out.key("latitude").real(q.real(U::Latitude));
+  optText(out.key("linkedin_id"), q, U::LinkedinId);
+  out.key("location_mode").string(q.textView(U::LocationMode));
+  out.key("longitude").real(q.real(U::Longitude));
+  out.key("name").string(q.textView(U::Name));
+  if (openProjectsFrom && !provider) {
+    out.key("open_bookings").beginArray();
+    auto bookings = openProjectsFrom->query(kOpenBookingsSql, q.integer(U::Id));
+    while (bookings.next()) writeBooking(out, bookings);
+    out.endArray();
+  }
+  optText(out.key("portfolio"), q, U::Portfolio);
+  out.key("rate_demander").integer(q.integer(U::RateDemander));
+  out.key("rate_provider").integer(q.integer(U::RateProvider));
+  optInteger(out.key("school_id"), q, U::SchoolId);
+  optText(out.key("school_name"), q, U::SchoolName);
+  optText(out.key("skills"), q, U::Skills);
+  out.key("state").string(q.textView(U::State));
+  if (own) optText(out.key("stripe_customer_id"), q, U::StripeCustomerId);
+  if (own) optText(out.key("stripe_recipient_id"), q, U::StripeRecipientId);
+  optText(out.key("summary"), q, U::Summary);
+  out.key("user_city").string(q.textView(U::UserCity));
+  media(out.key("video_url"), q, U::VideoPath, baseUrl);
+  out.key("years_in_industry").integer(q.integer(U::YearsInIndustry));
+  out.key("zip").string(q.textView(U::Zip));
+  out.endObject();
+}
+
+}  // namespace
+
+void writePublicUser(JsonText& out, Connection& db, const Query& q, const std::string& baseUrl) {
+  writeUser(out, q, UserView::Public, baseUrl, &db);
+}
+
 json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl) {
   std::string sql = std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id = ?";
   auto q = db.query(sql, userId);
   if (!q.next()) return nullptr;
-  json u = userFromRow(q, 0, view, baseUrl);
-  if (!u["is_provider"].get<bool>()) u["open_bookings"] = openBookings(db, userId);
-  return u;
+  std::string text;
+  JsonText out(text);
+  writeUser(out, q, view, baseUrl, &db);
+  return json::parse(text);
 }
 
 json openBookings(Connection& db, std::int64_t demanderId) {
   json list = json::array();
   auto q = db.query(kOpenBookingsSql, demanderId);
-  while (q.next()) list.push_back(bookingFromRow(q, 0));
+  while (q.next()) list.push_back(bookingFromRow(q));
   return list;
 }
 
@@ -90,7 +292,7 @@ json bookingDict(Connection& db, std::int64_t projectId) {
   std::string sql = std::string("SELECT ") + kProjectColumns + " FROM projects p WHERE p.id = ?";
   auto q = db.query(sql, projectId);
   if (!q.next()) return nullptr;
-  return bookingFromRow(q, 0);
+  return bookingFromRow(q);
 }
 
 json bookingEnvelope(Connection& db, std::int64_t projectId, std::int64_t viewerId,
@@ -99,13 +301,12 @@ json bookingEnvelope(Connection& db, std::int64_t projectId, std::int64_t viewer
   std::optional<std::int64_t> providerId;
   json booking;
   {
-    std::string sql =
-        std::string("SELECT ") + kProjectColumns + ", p.demander_id FROM projects p WHERE p.id = ?";
+    std::string sql = std::string("SELECT ") + kProjectColumns + " FROM projects p WHERE p.id = ?";
     auto q = db.query(sql, projectId);
     if (!q.next()) return nullptr;
-    booking = bookingFromRow(q, 0);
-    providerId = q.optInteger(21);
-    demanderId = q.integer(26);
+    booking = bookingFromRow(q);
+    providerId = q.optInteger(P::ProviderId);
+    demanderId = q.integer(P::DemanderId);
   }
   auto party = [&](std::int64_t id) {
     return userDict(db, id, id == viewerId ? UserView::Own : UserView::Public, baseUrl);
@@ -229,151 +430,6 @@ void addDailyFigure(Connection& db, std::int64_t userId, const char* column, std
                     "ON CONFLICT(user_id, day) DO UPDATE SET " + column + " = " + column + " + excluded." +
                     column;
   db.query(sql, userId, dayOf(when), amount).run();
-}
-
-namespace {
-
-void optText(JsonText& out, const Query& q, int column) {
-  if (q.isNull(column)) {
-    out.null();
-  } else {
-    out.string(q.textView(column));
-  }
-}
-void optInteger(JsonText& out, const Query& q, int column) {
-  if (q.isNull(column)) {
-    out.null();
-  } else {
-    out.integer(q.integer(column));
-  }
-}
-void optReal(JsonText& out, const Query& q, int column) {
-  if (q.isNull(column)) {
-    out.null();
-  } else {
-    out.real(q.real(column));
-  }
-}
-void media(JsonText& out, const Query& q, int column, const std::string& baseUrl) {
-  if (q.isNull(column)) {
-    out.null();
-  } else {
-    const std::string_view path = q.textView(column);
-    out.string(path.empty() ? std::string_view() : std::string_view(baseUrl), path);
-  }
-}
-
-}  // namespace
-
-void writeBooking(JsonText& out, const Query& q, int c) {
-  const bool accepted = q.integer(c + 9) != 0, rejected = q.integer(c + 10) != 0,
-             completed = q.integer(c + 11) != 0;
-  const bool hasProvider = !q.isNull(c + 21);
-  out.beginObject();
-  out.key("accepted").boolean(accepted);
-  out.key("budget").integer(q.integer(c + 3));
-  optInteger(out.key("category_id"), q, c + 25);
-  out.key("completed").boolean(completed);
-  out.key("confirmed").boolean(q.integer(c + 12) != 0);
-  out.key("created_at").real(q.real(c + 5));
-  optReal(out.key("date_paid"), q, c + 14);
-  optReal(out.key("date_reviewed_demander"), q, c + 20);
-  optReal(out.key("date_reviewed_provider"), q, c + 19);
-  out.key("description").string(q.textView(c + 2));
-  optReal(out.key("due_date"), q, c + 4);
-  out.key("ica_sent").boolean(q.integer(c + 8) != 0);
-  out.key("id").integer(q.integer(c + 0));
-  out.key("latitude").real(q.real(c + 6));
-  out.key("longitude").real(q.real(c + 7));
-  out.key("paid").boolean(q.integer(c + 13) != 0);
-  out.key("rate_demander").integer(q.integer(c + 16));
-  out.key("rate_provider").integer(q.integer(c + 15));
-  out.key("rejected").boolean(rejected);
-  optText(out.key("review_demander"), q, c + 18);
-  optText(out.key("review_provider"), q, c + 17);
-  optText(out.key("skills"), q, c + 23);
-  out.key("status").string(rejected      ? "rejected"
-                           : completed   ? "completed"
-                           : accepted    ? "accepted"
-                           : hasProvider ? "pending"
-                                         : "open");
-  out.key("title").string(q.textView(c + 1));
-  optText(out.key("zip"), q, c + 24);
-  out.endObject();
-}
-
-namespace {
-
-// One user's dictionary; a demander's with the open projects when `openProjectsFrom` is given.
-void writeUser(JsonText& out, const Query& q, int c, UserView view, const std::string& baseUrl,
-               Connection* openProjectsFrom) {
-  const bool provider = q.integer(c + 3) != 0;
-  const bool own = view == UserView::Own;
-  out.beginObject();
-  media(out.key("avatar_url"), q, c + 22, baseUrl);
-  const char* badge = badgeName(q.integer(c + 30));
-  if (badge) {
-    out.key("badge").string(badge);
-  } else {
-    out.key("badge").null();
-  }
-  optInteger(out.key("category_id"), q, c + 19);
-  optText(out.key("company_description"), q, c + 21);
-  optText(out.key("company_name"), q, c + 20);
-  optText(out.key("description"), q, c + 10);
-  if (own) optText(out.key("device_token"), q, c + 24);
-  if (own) out.key("email").string(q.textView(c + 2));  // nobody else sees a user's e-mail address
-  optText(out.key("experience"), q, c + 12);
-  out.key("hourly_rate").integer(q.integer(c + 15));
-  out.key("id").integer(q.integer(c + 0));
-  out.key("is_provider").boolean(provider);
-  out.key("latitude").real(q.real(c + 5));
-  optText(out.key("linkedin_id"), q, c + 25);
-  out.key("location_mode").string(q.textView(c + 4));
-  out.key("longitude").real(q.real(c + 6));
-  out.key("name").string(q.textView(c + 1));
-  if (openProjectsFrom && !provider) {
-    out.key("open_bookings").beginArray();
-    auto bookings = openProjectsFrom->query(kOpenBookingsSql, q.integer(c + 0));
-    while (bookings.next()) writeBooking(out, bookings, 0);
-    out.endArray();
-  }
-  optText(out.key("portfolio"), q, c + 14);
-  out.key("rate_demander").integer(q.integer(c + 29));
-  out.key("rate_provider").integer(q.integer(c + 28));
-  optInteger(out.key("school_id"), q, c + 17);
-  optText(out.key("school_name"), q, c + 18);
-  optText(out.key("skills"), q, c + 13);
-  out.key("state").string(q.textView(c + 8));
-  if (own) optText(out.key("stripe_customer_id"), q, c + 26);
-  if (own) optText(out.key("stripe_recipient_id"), q, c + 27);
-  optText(out.key("summary"), q, c + 11);
-  out.key("user_city").string(q.textView(c + 7));
-  media(out.key("video_url"), q, c + 23, baseUrl);
-  out.key("years_in_industry").integer(q.integer(c + 16));
-  out.key("zip").string(q.textView(c + 9));
-  out.endObject();
-}
-
-}  // namespace
-
-void writePublicUser(JsonText& out, Connection& db, const Query& q, int c, const std::string& baseUrl) {
-  writeUser(out, q, c, UserView::Public, baseUrl, &db);
-}
-
-// The dictionaries are the text writers' output read back, so that each record is written by one piece.
-json userFromRow(const Query& q, int c, UserView view, const std::string& baseUrl) {
-  std::string text;
-  JsonText out(text);
-  writeUser(out, q, c, view, baseUrl, nullptr);
-  return json::parse(text);
-}
-
-json bookingFromRow(const Query& q, int c) {
-  std::string text;
-  JsonText out(text);
-  writeBooking(out, q, c);
-  return json::parse(text);
 }
 
 }  // namespace hvb

@@ -11,30 +11,92 @@ class Connection;
 class JsonText;
 class Query;
 
-// Columns of a user row, in the order userFromRow reads them (alias u, schools as s).
-extern const char* const kUserColumns;
+// The columns of a user row (users as u, schools as s), named in kUserColumns' order.
+enum class UserColumn {
+  Id,
+  Name,
+  Email,
+  IsProvider,
+  LocationMode,
+  Latitude,
+  Longitude,
+  UserCity,
+  State,
+  Zip,
+  Description,
+  Summary,
+  Experience,
+  Skills,
+  Portfolio,
+  HourlyRate,
+  YearsInIndustry,
+  SchoolId,
+  SchoolName,
+  CategoryId,
+  CompanyName,
+  CompanyDescription,
+  AvatarPath,
+  VideoPath,
+  DeviceToken,
+  LinkedinId,
+  StripeCustomerId,
+  StripeRecipientId,
+  RateProvider,
+  RateDemander,
+  PaidCents,
+  Count
+};
+extern const std::string kUserColumns;
 extern const char* const kUserFrom;
-// Columns of a project row (alias p).
-extern const char* const kProjectColumns;
+
+// The columns of a project row (projects as p), named in kProjectColumns' order.
+enum class ProjectColumn {
+  Id,
+  Title,
+  Description,
+  Budget,
+  DueDate,
+  CreatedAt,
+  Latitude,
+  Longitude,
+  IcaSent,
+  Accepted,
+  Rejected,
+  Completed,
+  Confirmed,
+  Paid,
+  DatePaid,
+  RateProvider,
+  RateDemander,
+  ReviewProvider,
+  ReviewDemander,
+  DateReviewedProvider,
+  DateReviewedDemander,
+  ProviderId,
+  DemanderId,
+  Posted,
+  Skills,
+  Zip,
+  CategoryId,
+  Count
+};
+extern const std::string kProjectColumns;
 
 enum class UserView {
   Public,  // what any caller may see of another user
   Own,     // the signed-in user's own record, with e-mail, payment identifiers and device token
 };
 
-// Builds the user dictionary from a row selected with kUserColumns starting at column `first`.
-nlohmann::json userFromRow(const Query& q, int first, UserView view, const std::string& baseUrl);
-// The same dictionary as userFromRow's public view (a demander's with the open projects), written straight
-// as text: for long lists. userFromRow reads this writer's text back, so the two cannot part.
-void writePublicUser(JsonText& out, Connection& db, const Query& q, int first, const std::string& baseUrl);
+// The public dictionary of the user in a row of kUserColumns (a demander's with the open projects), written
+// straight as text: for long lists. userDict reads this writer's text back, so the two cannot part.
+void writePublicUser(JsonText& out, Connection& db, const Query& q, const std::string& baseUrl);
 // The dictionary of one user, or null when there is none.
 nlohmann::json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl);
 // A demander's posted projects that nobody has been hired for yet.
 nlohmann::json openBookings(Connection& db, std::int64_t demanderId);
 
-nlohmann::json bookingFromRow(const Query& q, int first);
-// bookingFromRow's dictionary written straight as text (bookingFromRow reads it back).
-void writeBooking(JsonText& out, const Query& q, int first);
+// The dictionary of the project in a row of kProjectColumns, written as text.
+void writeBooking(JsonText& out, const Query& q);
 nlohmann::json bookingDict(Connection& db, std::int64_t projectId);
 // {provider, demander, booking, applicants}; the viewer's own entry carries its payment identifiers, which
 // the projects screen reads before an acceptance.

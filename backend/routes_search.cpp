@@ -100,7 +100,7 @@ std::string searchReplyText(Connection& db, const SearchQuery& query, const std:
   text.reserve(64 + ids.size() * 1024);  // a user is some 700 bytes: the text grows only for long ones
   JsonText out(text);
   out.beginObject().key("response").beginArray();
-  forEachUserRow(db, ids, [&](const Query& q) { writePublicUser(out, db, q, 0, baseUrl); });
+  forEachUserRow(db, ids, [&](const Query& q) { writePublicUser(out, db, q, baseUrl); });
   out.endArray().endObject();
   return text;
 }

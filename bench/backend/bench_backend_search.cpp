@@ -20,6 +20,7 @@
 #include "Search.h"
 #include "Seed.h"
 #include "Server.h"
+#include "Views.h"
 
 namespace {
 
@@ -84,23 +85,25 @@ std::string target(std::size_t i) {
 
 // Every column of a user row, read as the dictionary reads it, without building anything.
 std::size_t readRow(const hvb::Query& q) {
+  using C = hvb::UserColumn;
   std::size_t sum = 0;
-  for (int c = 0; c < 31; ++c) {
+  for (int i = 0; i < static_cast<int>(C::Count); ++i) {
+    const auto c = static_cast<C>(i);
     if (q.isNull(c)) continue;
     switch (c) {
-      case 0:
-      case 3:
-      case 15:
-      case 16:
-      case 17:
-      case 19:
-      case 28:
-      case 29:
-      case 30:
+      case C::Id:
+      case C::IsProvider:
+      case C::HourlyRate:
+      case C::YearsInIndustry:
+      case C::SchoolId:
+      case C::CategoryId:
+      case C::RateProvider:
+      case C::RateDemander:
+      case C::PaidCents:
         sum += static_cast<std::size_t>(q.integer(c));
         break;
-      case 5:
-      case 6:
+      case C::Latitude:
+      case C::Longitude:
         sum += static_cast<std::size_t>(q.real(c));
         break;
       default:

@@ -154,6 +154,20 @@ class Transaction {
   bool done_ = false;
 };
 
+// Several reads that see one state of the database, whatever commits beside them: a deferred transaction
+// from construction to destruction. Inside a transaction already, it adds nothing.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(Connection& db);
+  ~ReadSnapshot();
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  Connection& db_;
+  bool began_ = false;
+};
+
 // The database file: hands each thread its own connection, created on first use.
 class Database {
  public:

@@ -159,4 +159,10 @@ JsonText& JsonText::null() {
   return *this;
 }
 
+JsonText& JsonText::raw(std::string_view json) {
+  item();
+  out_ += json;
+  return *this;
+}
+
 }  // namespace hvb

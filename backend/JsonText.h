@@ -27,6 +27,8 @@ class JsonText {
   JsonText& real(double value);
   JsonText& boolean(bool value);
   JsonText& null();
+  // A value that is JSON text already, written as dump() would write it (a dictionary written earlier).
+  JsonText& raw(std::string_view json);
 
  private:
   void item();  // the comma before every item of a container but its first

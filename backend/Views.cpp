@@ -1,11 +1,15 @@
 #include "Views.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
+#include "Api.h"
 #include "Db.h"
 #include "JsonText.h"
 
@@ -214,9 +218,15 @@ json bookingFromRow(const Query& q) {
   return json::parse(text);
 }
 
-// One user's dictionary; a demander's with the open projects when `openProjectsFrom` is given.
-void writeUser(JsonText& out, const Query& q, UserView view, const std::string& baseUrl,
-               Connection* openProjectsFrom) {
+// Where a demander's dictionary takes its open projects from.
+struct OpenProjects {
+  Connection* db = nullptr;           // a statement of its own
+  const std::string* text = nullptr;  // or this array, read beforehand with others
+};
+
+// One user's dictionary, a demander's with the open projects; the own view with `token` when one is given.
+void writeUser(JsonText& out, const Query& q, UserView view, const std::string& baseUrl, OpenProjects open,
+               std::string_view token = {}) {
   const bool provider = q.integer(U::IsProvider) != 0;
   const bool own = view == UserView::Own;
   out.beginObject();
@@ -242,9 +252,11 @@ void writeUser(JsonText& out, const Query& q, UserView view, const std::string& 
   out.key("location_mode").string(q.textView(U::LocationMode));
   out.key("longitude").real(q.real(U::Longitude));
   out.key("name").string(q.textView(U::Name));
-  if (openProjectsFrom && !provider) {
+  if (!provider && open.text) {
+    out.key("open_bookings").raw(*open.text);
+  } else if (!provider && open.db) {
     out.key("open_bookings").beginArray();
-    auto bookings = openProjectsFrom->query(kOpenBookingsSql, q.integer(U::Id));
+    auto bookings = open.db->query(kOpenBookingsSql, q.integer(U::Id));
     while (bookings.next()) writeBooking(out, bookings);
     out.endArray();
   }
@@ -258,6 +270,7 @@ void writeUser(JsonText& out, const Query& q, UserView view, const std::string& 
   if (own) optText(out.key("stripe_customer_id"), q, U::StripeCustomerId);
   if (own) optText(out.key("stripe_recipient_id"), q, U::StripeRecipientId);
   optText(out.key("summary"), q, U::Summary);
+  if (own && !token.empty()) out.key("token").string(token);
   out.key("user_city").string(q.textView(U::UserCity));
   media(out.key("video_url"), q, U::VideoPath, baseUrl);
   out.key("years_in_industry").integer(q.integer(U::YearsInIndustry));
@@ -268,7 +281,7 @@ void writeUser(JsonText& out, const Query& q, UserView view, const std::string& 
 }  // namespace
 
 void writePublicUser(JsonText& out, Connection& db, const Query& q, const std::string& baseUrl) {
-  writeUser(out, q, UserView::Public, baseUrl, &db);
+  writeUser(out, q, UserView::Public, baseUrl, {.db = &db});
 }
 
 json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl) {
@@ -277,15 +290,8 @@ json userDict(Connection& db, std::int64_t userId, UserView view, const std::str
   if (!q.next()) return nullptr;
   std::string text;
   JsonText out(text);
-  writeUser(out, q, view, baseUrl, &db);
+  writeUser(out, q, view, baseUrl, {.db = &db});
   return json::parse(text);
-}
-
-json openBookings(Connection& db, std::int64_t demanderId) {
-  json list = json::array();
-  auto q = db.query(kOpenBookingsSql, demanderId);
-  while (q.next()) list.push_back(bookingFromRow(q));
-  return list;
 }
 
 json bookingDict(Connection& db, std::int64_t projectId) {
@@ -295,124 +301,347 @@ json bookingDict(Connection& db, std::int64_t projectId) {
   return bookingFromRow(q);
 }
 
-json bookingEnvelope(Connection& db, std::int64_t projectId, std::int64_t viewerId,
-                     const std::string& baseUrl) {
-  std::int64_t demanderId = 0;
-  std::optional<std::int64_t> providerId;
-  json booking;
-  {
-    std::string sql = std::string("SELECT ") + kProjectColumns + " FROM projects p WHERE p.id = ?";
-    auto q = db.query(sql, projectId);
-    if (!q.next()) return nullptr;
-    booking = bookingFromRow(q);
-    providerId = q.optInteger(P::ProviderId);
-    demanderId = q.integer(P::DemanderId);
-  }
-  auto party = [&](std::int64_t id) {
-    return userDict(db, id, id == viewerId ? UserView::Own : UserView::Public, baseUrl);
-  };
-  json envelope;
-  envelope["booking"] = std::move(booking);
-  envelope["demander"] = party(demanderId);
-  envelope["provider"] = providerId ? party(*providerId) : json(nullptr);
-  json applicants = json::array();
-  std::vector<std::tuple<std::int64_t, std::string, std::string, bool>> rows;
-  {
-    auto q = db.query(
-        "SELECT user_id, demander_status, provider_status, ica FROM applicants WHERE project_id = ? "
-        "ORDER BY created_at, user_id",
-        projectId);
-    while (q.next()) rows.emplace_back(q.integer(0), q.text(1), q.text(2), q.integer(3) != 0);
-  }
-  for (auto& [userId, demanderStatus, providerStatus, ica] : rows) {
-    json entry;
-    entry["applicant"] = party(userId);
-    entry["demander_status"] = demanderStatus;
-    entry["provider_status"] = providerStatus;
-    entry["ica"] = ica;
-    applicants.push_back(std::move(entry));
-  }
-  envelope["applicants"] = std::move(applicants);
-  return envelope;
-}
+namespace {
 
-json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
-  std::vector<std::int64_t> ids;
-  {
-    auto q = db.query(
-        "SELECT id FROM projects WHERE demander_id = ?1 OR provider_id = ?1 "
-        "UNION SELECT project_id FROM applicants WHERE user_id = ?1 ORDER BY 1 DESC",
-        userId);
-    while (q.next()) ids.push_back(q.integer(0));
+// An identifier list as JSON text, for json_each(): one statement for any number of rows.
+std::string idList(const std::vector<std::int64_t>& ids) {
+  std::string list = "[";
+  for (std::int64_t id : ids) {
+    if (list.size() > 1) list += ',';
+    list += std::to_string(id);
   }
-  json list = json::array();
-  for (std::int64_t id : ids) list.push_back(bookingEnvelope(db, id, userId, baseUrl));
+  list += ']';
   return list;
 }
 
-json conversationsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
+// The dictionaries of every user that one reply names, read with two statements whatever their number:
+// the open projects of them all, then their rows. Each is written once and copied wherever the reply
+// names its user again (a client in each of its projects). The viewer's own dictionary stands in for
+// the public one.
+class UserDicts {
+ public:
+  UserDicts(std::int64_t viewer, const std::string& baseUrl) : viewer_(viewer), baseUrl_(baseUrl) {}
+
+  void add(std::int64_t id) { ids_.push_back(id); }
+
+  // Reads the users added so far; the viewer's dictionary also once more with `token`, when one is given.
+  void read(Connection& db, std::string_view token = {}) {
+    std::sort(ids_.begin(), ids_.end());
+    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
+    if (ids_.empty()) return;
+    const std::string list = idList(ids_);
+    // Each demander's open projects, newest first, as the text of a JSON array.
+    std::unordered_map<std::int64_t, std::string> open;
+    {
+      static const std::string sql =
+          std::string("SELECT ") + kProjectColumns +
+          " FROM projects p WHERE p.demander_id IN (SELECT value FROM json_each(?)) AND p.posted = 1 "
+          "AND p.provider_id IS NULL AND p.completed = 0 AND p.rejected = 0 "
+          "ORDER BY p.demander_id, p.created_at DESC, p.id DESC";
+      auto q = db.query(sql, list);
+      while (q.next()) {
+        std::string& text = open[q.integer(P::DemanderId)];
+        text += text.empty() ? '[' : ',';
+        JsonText out(text);
+        writeBooking(out, q);
+      }
+      for (auto& [demander, text] : open) text += ']';
+    }
+    static const std::string sql =
+        std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id IN (SELECT value FROM json_each(?))";
+    auto q = db.query(sql, list);
+    static const std::string none = "[]";
+    while (q.next()) {
+      const std::int64_t id = q.integer(U::Id);
+      auto it = open.find(id);
+      const std::string& projects = it == open.end() ? none : it->second;
+      const bool viewer = id == viewer_;
+      JsonText out(dicts_[id]);
+      writeUser(out, q, viewer ? UserView::Own : UserView::Public, baseUrl_, {.text = &projects});
+      if (viewer && !token.empty()) {
+        JsonText withToken(viewerWithToken_);
+        writeUser(withToken, q, UserView::Own, baseUrl_, {.text = &projects}, token);
+      }
+    }
+  }
+
+  // The user's dictionary, or null when there is no such user.
+  std::string_view dict(std::int64_t id) const {
+    auto it = dicts_.find(id);
+    return it == dicts_.end() ? std::string_view("null") : std::string_view(it->second);
+  }
+  bool has(std::int64_t id) const { return dicts_.count(id) != 0; }
+  const std::string& viewerWithToken() const { return viewerWithToken_; }
+
+ private:
+  const std::int64_t viewer_;
+  const std::string& baseUrl_;
+  std::vector<std::int64_t> ids_;
+  std::unordered_map<std::int64_t, std::string> dicts_;
+  std::string viewerWithToken_;
+};
+
+// The projects the user takes part in, as demander, provider or applicant, newest first, with their
+// applicants: two statements.
+class UserProjects {
+ public:
+  void read(Connection& db, std::int64_t userId, UserDicts& users) {
+    // The same projects for both statements; within one snapshot they agree.
+    static const std::string mine =
+        "(SELECT id FROM projects WHERE demander_id = ?1 OR provider_id = ?1 "
+        "UNION SELECT project_id FROM applicants WHERE user_id = ?1)";
+    {
+      static const std::string sql = std::string("SELECT ") + kProjectColumns +
+                                     " FROM projects p WHERE p.id IN " + mine + " ORDER BY p.id DESC";
+      auto q = db.query(sql, userId);
+      while (q.next()) {
+        Project project{q.integer(P::Id), q.integer(P::DemanderId), q.optInteger(P::ProviderId), {}};
+        JsonText out(project.booking);
+        writeBooking(out, q);
+        users.add(project.demander);
+        if (project.provider) users.add(*project.provider);
+        projects_.push_back(std::move(project));
+      }
+    }
+    static const std::string sql = "SELECT " + selectList(kApplicantSelect) +
+                                   " FROM applicants a WHERE a.project_id IN " + mine +
+                                   " ORDER BY a.project_id DESC, a.created_at, a.user_id";
+    auto q = db.query(sql, userId);
+    while (q.next()) {
+      applicants_.push_back({q.integer(A::ProjectId), q.integer(A::UserId), q.text(A::DemanderStatus),
+                             q.text(A::ProviderStatus), q.integer(A::Ica) != 0});
+      users.add(applicants_.back().user);
+    }
+  }
+
+  // [{applicants, booking, demander, provider}]
+  void write(JsonText& out, const UserDicts& users) const {
+    out.beginArray();
+    std::size_t next = 0;  // applicants run in the projects' order
+    for (const Project& project : projects_) {
+      while (next < applicants_.size() && applicants_[next].project > project.id) ++next;
+      out.beginObject();
+      out.key("applicants").beginArray();
+      for (; next < applicants_.size() && applicants_[next].project == project.id; ++next) {
+        const Applicant& a = applicants_[next];
+        out.beginObject();
+        out.key("applicant").raw(users.dict(a.user));
+        out.key("demander_status").string(a.demanderStatus);
+        out.key("ica").boolean(a.ica);
+        out.key("provider_status").string(a.providerStatus);
+        out.endObject();
+      }
+      out.endArray();
+      out.key("booking").raw(project.booking);
+      out.key("demander").raw(users.dict(project.demander));
+      if (project.provider) {
+        out.key("provider").raw(users.dict(*project.provider));
+      } else {
+        out.key("provider").null();
+      }
+      out.endObject();
+    }
+    out.endArray();
+  }
+
+ private:
+  enum class A { ProjectId, UserId, DemanderStatus, ProviderStatus, Ica, Count };
+  static constexpr std::array<Column<A>, static_cast<std::size_t>(A::Count)> kApplicantSelect{{
+      {A::ProjectId, "a.project_id"},
+      {A::UserId, "a.user_id"},
+      {A::DemanderStatus, "a.demander_status"},
+      {A::ProviderStatus, "a.provider_status"},
+      {A::Ica, "a.ica"},
+  }};
+  static_assert(columnsInOrder(kApplicantSelect));
+
+  struct Project {
+    std::int64_t id, demander;
+    std::optional<std::int64_t> provider;
+    std::string booking;
+  };
+  struct Applicant {
+    std::int64_t project, user;
+    std::string demanderStatus, providerStatus;
+    bool ica;
+  };
+  std::vector<Project> projects_;
+  std::vector<Applicant> applicants_;
+};
+
+// The user's conversations, latest first, one entry per partner: one statement.
+class UserConversations {
+ public:
+  void read(Connection& db, std::int64_t userId, UserDicts& users) {
+    // The latest message per partner, skipping partners either side has blocked.
+    static const std::string sql =
+        "WITH mine AS ("
+        "  SELECT CASE WHEN sender_id = ?1 THEN receiver_id ELSE sender_id END AS partner, id, ts, contents"
+        "  FROM messages WHERE sender_id = ?1 OR receiver_id = ?1),"
+        " latest AS (SELECT partner, MAX(ts) AS ts FROM mine GROUP BY partner) "
+        "SELECT " +
+        selectList(kConversationSelect) +
+        " FROM latest l WHERE NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.user_id = ?1 AND "
+        "b.blocked_user_id = l.partner) OR (b.user_id = l.partner AND b.blocked_user_id = ?1)) "
+        "ORDER BY l.ts DESC";
+    auto q = db.query(sql, userId);
+    while (q.next()) {
+      entries_.push_back({q.integer(C::Partner), q.real(C::Ts), q.text(C::Contents), q.integer(C::Unread)});
+      users.add(entries_.back().partner);
+    }
+  }
+
+  // [{last_message: {contents, ts}, sender, unread_messages}]
+  void write(JsonText& out, const UserDicts& users) const {
+    out.beginArray();
+    for (const Entry& e : entries_) {
+      if (!users.has(e.partner)) continue;
+      out.beginObject();
+      out.key("last_message").beginObject();
+      out.key("contents").string(e.contents);
+      out.key("ts").real(e.ts);
+      out.endObject();
+      out.key("sender").raw(users.dict(e.partner));
+      out.key("unread_messages").integer(e.unread);
+      out.endObject();
+    }
+    out.endArray();
+  }
+
+ private:
+  enum class C { Partner, Ts, Contents, Unread, Count };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kConversationSelect{{
+      {C::Partner, "l.partner"},
+      {C::Ts, "l.ts"},
+      {C::Contents,
+       "(SELECT contents FROM mine m WHERE m.partner = l.partner AND m.ts = l.ts ORDER BY m.id DESC "
+       "LIMIT 1)"},
+      {C::Unread,
+       "(SELECT COUNT(*) FROM messages WHERE sender_id = l.partner AND receiver_id = ?1 AND read = 0)"},
+  }};
+  static_assert(columnsInOrder(kConversationSelect));
+
   struct Entry {
     std::int64_t partner;
     double ts;
     std::string contents;
     std::int64_t unread;
   };
-  std::vector<Entry> entries;
-  {
-    // The latest message per partner, skipping partners either side has blocked.
+  std::vector<Entry> entries_;
+};
+
+// The talent a client keeps as favourites, oldest first: one statement.
+class UserFavourites {
+ public:
+  void read(Connection& db, std::int64_t userId, UserDicts& users) {
     auto q = db.query(
-        "WITH mine AS ("
-        "  SELECT CASE WHEN sender_id = ?1 THEN receiver_id ELSE sender_id END AS partner, id, ts, contents"
-        "  FROM messages WHERE sender_id = ?1 OR receiver_id = ?1),"
-        " latest AS (SELECT partner, MAX(ts) AS ts FROM mine GROUP BY partner) "
-        "SELECT l.partner, l.ts, (SELECT contents FROM mine m WHERE m.partner = l.partner AND m.ts = l.ts "
-        "  ORDER BY m.id DESC LIMIT 1),"
-        " (SELECT COUNT(*) FROM messages WHERE sender_id = l.partner AND receiver_id = ?1 AND read = 0) "
-        "FROM latest l WHERE NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.user_id = ?1 AND b.blocked_user_id "
-        "= "
-        "l.partner) OR (b.user_id = l.partner AND b.blocked_user_id = ?1)) ORDER BY l.ts DESC",
-        userId);
-    while (q.next()) entries.push_back({q.integer(0), q.real(1), q.text(2), q.integer(3)});
+        "SELECT provider_id FROM favourites WHERE demander_id = ? ORDER BY created_at, provider_id", userId);
+    while (q.next()) {
+      providers_.push_back(q.integer(0));
+      users.add(providers_.back());
+    }
   }
-  json list = json::array();
-  for (auto& e : entries) {
-    json sender = userDict(db, e.partner, UserView::Public, baseUrl);
-    if (sender.is_null()) continue;
-    list.push_back({{"sender", std::move(sender)},
-                    {"unread_messages", e.unread},
-                    {"last_message", {{"ts", e.ts}, {"contents", e.contents}}}});
+
+  // [{provider}]
+  void write(JsonText& out, const UserDicts& users) const {
+    out.beginArray();
+    for (std::int64_t id : providers_) {
+      out.beginObject();
+      out.key("provider").raw(users.dict(id));
+      out.endObject();
+    }
+    out.endArray();
   }
-  return list;
+
+ private:
+  std::vector<std::int64_t> providers_;
+};
+
+void writeCategories(JsonText& out, Connection& db) {
+  enum class C { Id, Name, Count };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+      {C::Id, "id"},
+      {C::Name, "name"},
+  }};
+  static_assert(columnsInOrder(kSelect));
+  static const std::string sql = "SELECT " + selectList(kSelect) + " FROM categories ORDER BY id";
+  out.beginArray();
+  auto q = db.query(sql);
+  while (q.next()) {
+    out.beginObject();
+    out.key("id").integer(q.integer(C::Id));
+    out.key("name").string(q.textView(C::Name));
+    out.endObject();
+  }
+  out.endArray();
+}
+
+// One of the user's lists, read in one snapshot, as the tree its text parses to.
+template <class List>
+json listOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
+  ReadSnapshot snapshot(db);
+  UserDicts users(userId, baseUrl);
+  List list;
+  list.read(db, userId, users);
+  users.read(db);
+  std::string text;
+  JsonText out(text);
+  list.write(out, users);
+  return json::parse(text);
+}
+
+}  // namespace
+
+json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
+  return listOfUser<UserProjects>(db, userId, baseUrl);
+}
+
+json conversationsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
+  return listOfUser<UserConversations>(db, userId, baseUrl);
 }
 
 json favouritesOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl) {
-  std::vector<std::int64_t> ids;
-  {
-    auto q = db.query(
-        "SELECT provider_id FROM favourites WHERE demander_id = ? ORDER BY created_at, provider_id", userId);
-    while (q.next()) ids.push_back(q.integer(0));
-  }
-  json list = json::array();
-  for (auto id : ids) list.push_back({{"provider", userDict(db, id, UserView::Public, baseUrl)}});
-  return list;
+  return listOfUser<UserFavourites>(db, userId, baseUrl);
 }
 
 json categoriesList(Connection& db) {
-  json list = json::array();
-  auto q = db.query("SELECT id, name FROM categories ORDER BY id");
-  while (q.next()) list.push_back({{"id", q.integer(0)}, {"name", q.text(1)}});
-  return list;
+  std::string text;
+  JsonText out(text);
+  writeCategories(out, db);
+  return json::parse(text);
 }
 
-json signInPayload(Connection& db, std::int64_t userId, const std::string& token,
-                   const std::string& baseUrl) {
-  json user = userDict(db, userId, UserView::Own, baseUrl);
-  user["token"] = token;
-  return {{"user", std::move(user)},
-          {"bookings", bookingsOfUser(db, userId, baseUrl)},
-          {"messages", conversationsOfUser(db, userId, baseUrl)},
-          {"favourites", favouritesOfUser(db, userId, baseUrl)},
-          {"categories", categoriesList(db)}};
+void writeSignInPayload(JsonText& out, Connection& db, std::int64_t userId, const std::string& token,
+                        const std::string& baseUrl) {
+  // Seven statements, however many projects, applicants, conversations and favourites the account has.
+  ReadSnapshot snapshot(db);
+  UserDicts users(userId, baseUrl);
+  users.add(userId);
+  UserProjects projects;
+  projects.read(db, userId, users);
+  UserConversations conversations;
+  conversations.read(db, userId, users);
+  UserFavourites favourites;
+  favourites.read(db, userId, users);
+  users.read(db, token);
+  if (!users.has(userId)) refuse(404, "This account no longer exists.");
+  out.beginObject();
+  projects.write(out.key("bookings"), users);
+  writeCategories(out.key("categories"), db);
+  favourites.write(out.key("favourites"), users);
+  conversations.write(out.key("messages"), users);
+  out.key("user").raw(users.viewerWithToken());
+  out.endObject();
+}
+
+std::string signInReply(Connection& db, std::int64_t userId, const std::string& token,
+                        const std::string& baseUrl) {
+  std::string text;
+  JsonText out(text);
+  out.beginObject().key("response");
+  writeSignInPayload(out, db, userId, token, baseUrl);
+  out.endObject();
+  return text;
 }
 
 std::int64_t dayOf(double seconds) {

@@ -92,26 +92,29 @@ enum class UserView {
 void writePublicUser(JsonText& out, Connection& db, const Query& q, const std::string& baseUrl);
 // The dictionary of one user, or null when there is none.
 nlohmann::json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl);
-// A demander's posted projects that nobody has been hired for yet.
-nlohmann::json openBookings(Connection& db, std::int64_t demanderId);
 
 // The dictionary of the project in a row of kProjectColumns, written as text.
 void writeBooking(JsonText& out, const Query& q);
 nlohmann::json bookingDict(Connection& db, std::int64_t projectId);
-// {provider, demander, booking, applicants}; the viewer's own entry carries its payment identifiers, which
-// the projects screen reads before an acceptance.
-nlohmann::json bookingEnvelope(Connection& db, std::int64_t projectId, std::int64_t viewerId,
-                               const std::string& baseUrl);
-// Every project the user takes part in: as demander, provider or applicant.
-nlohmann::json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
 
+// The lists of one user, each read in one snapshot with a fixed number of statements, however long it is.
+// Every project the user takes part in (as demander, provider or applicant), newest first, as
+// {provider, demander, booking, applicants}; the user's own entries carry the payment identifiers, which the
+// projects screen reads before an acceptance.
+nlohmann::json bookingsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
+// [{sender, unread_messages, last_message}], latest first, without blocked partners.
 nlohmann::json conversationsOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
+// [{provider}]
 nlohmann::json favouritesOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl);
 nlohmann::json categoriesList(Connection& db);
 
-// {user (with token), bookings, messages, favourites, categories}
-nlohmann::json signInPayload(Connection& db, std::int64_t userId, const std::string& token,
-                             const std::string& baseUrl);
+// The sign-in payload, {user (own, with the session token), bookings, messages, favourites, categories},
+// written straight as text from seven statements, however much the account holds.
+void writeSignInPayload(JsonText& out, Connection& db, std::int64_t userId, const std::string& token,
+                        const std::string& baseUrl);
+// {"response": the sign-in payload}
+std::string signInReply(Connection& db, std::int64_t userId, const std::string& token,
+                        const std::string& baseUrl);
 
 // "blue", "bronze", "silver", "gold" by the money paid through the user's projects; null below the first.
 const char* badgeName(std::int64_t paidCents);

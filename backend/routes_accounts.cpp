@@ -7,6 +7,7 @@
 #include "Config.h"
 #include "Db.h"
 #include "Geo.h"
+#include "JsonText.h"
 #include "LinkedIn.h"
 #include "Payments.h"
 #include "Routes.h"
@@ -67,6 +68,12 @@ std::vector<std::optional<std::string>> userMedia(Connection& db, std::int64_t u
   return {q.optText(0), q.optText(1)};
 }
 
+// Answers with the sign-in payload, written straight as text.
+json signedIn(Context& ctx, std::int64_t userId, const std::string& token) {
+  ctx.replyText = signInReply(ctx.db, userId, token, ctx.baseUrl);
+  return nullptr;
+}
+
 json signin(Context& ctx) {
   std::string email = ctx.params.text("email", 254);
   auto password = ctx.params.raw("password");
@@ -92,7 +99,7 @@ json signin(Context& ctx) {
   clearSignInAttempts(ctx.db, userId);
   std::string token = issueSession(ctx.db, userId);
   tx.commit();
-  return signInPayload(ctx.db, userId, token, ctx.baseUrl);
+  return signedIn(ctx, userId, token);
 }
 
 json signup(Context& ctx) {
@@ -109,7 +116,7 @@ json signup(Context& ctx) {
   std::int64_t userId = createAccountFromParams(ctx, email, hash, std::nullopt);
   std::string token = issueSession(ctx.db, userId);
   tx.commit();
-  return signInPayload(ctx.db, userId, token, ctx.baseUrl);
+  return signedIn(ctx, userId, token);
 }
 
 json logout(Context& ctx) {
@@ -398,7 +405,7 @@ json linkedinSignin(Context& ctx) {
   Transaction tx(ctx.db);
   std::string token = issueSession(ctx.db, *userId);
   tx.commit();
-  return signInPayload(ctx.db, *userId, token, ctx.baseUrl);
+  return signedIn(ctx, *userId, token);
 }
 
 json checkLinkedinUser(Context& ctx) {
@@ -408,7 +415,12 @@ json checkLinkedinUser(Context& ctx) {
     Transaction tx(ctx.db);
     std::string token = issueSession(ctx.db, *userId);
     tx.commit();
-    return {{"registered", true}, {"data", signInPayload(ctx.db, *userId, token, ctx.baseUrl)}};
+    // {"response": {"data": payload, "registered": true}}, the payload written as text.
+    JsonText out(ctx.replyText);
+    out.beginObject().key("response").beginObject().key("data");
+    writeSignInPayload(out, ctx.db, *userId, token, ctx.baseUrl);
+    out.key("registered").boolean(true).endObject().endObject();
+    return nullptr;
   }
   return {{"registered", false},
           {"data",
@@ -438,7 +450,7 @@ json linkedinSignup(Context& ctx) {
   std::int64_t userId = createAccountFromParams(ctx, email, hash, profile.linkedinId);
   std::string token = issueSession(ctx.db, userId);
   tx.commit();
-  return signInPayload(ctx.db, userId, token, ctx.baseUrl);
+  return signedIn(ctx, userId, token);
 }
 
 json findLinkedinConnections(Context& ctx) {

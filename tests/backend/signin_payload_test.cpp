@@ -1,0 +1,137 @@
+#include <sqlite3.h>
+
+#include <functional>
+#include <map>
+
+#include "Api.h"
+#include "BackendFixture.h"
+#include "Db.h"
+#include "JsonText.h"
+#include "Views.h"
+
+namespace {
+
+// The statements that run on the connection while `read` runs.
+int statementsDuring(hvb::Connection& db, const std::function<void()>& read) {
+  int count = 0;
+  sqlite3_trace_v2(
+      db.handle(), SQLITE_TRACE_STMT,
+      [](unsigned, void* counter, void*, void*) {
+        ++*static_cast<int*>(counter);
+        return 0;
+      },
+      &count);
+  read();
+  sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+  return count;
+}
+
+class SignInPayloadTest : public BackendTest {
+ protected:
+  hvb::Connection& db() { return server_->database().connection(); }
+
+  std::int64_t addUser(bool provider) {
+    db().query("INSERT INTO users(email, name, is_provider, created_at) VALUES (?, 'Someone', ?, 0)",
+               "user" + std::to_string(++users_) + "@x", provider)
+        .run();
+    return db().lastInsertId();
+  }
+
+  // `n` more of everything the payload lists for the client: open and hired projects with three
+  // applicants each, conversations with talent and with other clients (who have open projects of their
+  // own), favourites; and the talent applies to each of the projects.
+  void addActivity(std::int64_t client, std::int64_t talent, int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::int64_t hired = addUser(true), partner = addUser(false);
+      for (std::int64_t demander : {client, partner})
+        db().query(
+                "INSERT INTO projects(demander_id, posted, title, budget, created_at) VALUES (?, 1, 'Open', "
+                "100, "
+                "?)",
+                demander, i)
+            .run();
+      const std::int64_t open = db().lastInsertId() - 1;
+      db().query(
+              "INSERT INTO projects(demander_id, provider_id, title, budget, created_at, accepted) VALUES "
+              "(?, ?, "
+              "'Hired', 100, ?, 1)",
+              client, hired, i)
+          .run();
+      const std::int64_t taken = db().lastInsertId();
+      for (std::int64_t project : {open, taken})
+        for (std::int64_t applicant : {talent, hired, addUser(true)})
+          db().query("INSERT INTO applicants(project_id, user_id, created_at) VALUES (?, ?, ?)", project,
+                     applicant, i)
+              .run();
+      for (std::int64_t other : {hired, partner})
+        db().query("INSERT INTO messages(sender_id, receiver_id, contents, ts) VALUES (?, ?, 'Hi', ?)", other,
+                   client, i)
+            .run();
+      db().query("INSERT INTO favourites(demander_id, provider_id, created_at) VALUES (?, ?, ?)", client,
+                 hired, i)
+          .run();
+    }
+  }
+
+  int users_ = 0;
+};
+
+}  // namespace
+
+TEST_F(SignInPayloadTest, ReadsWithTheSameStatementsWhateverTheAccountHolds) {
+  db().exec("INSERT INTO categories(id, name) VALUES (1, 'Design')");
+  const std::int64_t client = addUser(false), talent = addUser(true);
+  const std::string base = "http://127.0.0.1";
+  struct Reader {
+    const char* name;
+    std::function<std::size_t(std::int64_t)> read;  // the reply's size, so that it grows with the data
+  };
+  const Reader readers[] = {
+      {"sign-in payload",
+       [&](std::int64_t user) { return hvb::signInReply(db(), user, "token", base).size(); }},
+      {"projects", [&](std::int64_t user) { return hvb::bookingsOfUser(db(), user, base).dump().size(); }},
+      {"conversations",
+       [&](std::int64_t user) { return hvb::conversationsOfUser(db(), user, base).dump().size(); }},
+      {"favourites",
+       [&](std::int64_t user) { return hvb::favouritesOfUser(db(), user, base).dump().size(); }},
+  };
+  std::map<std::string, int> statements;
+  std::map<std::string, std::size_t> sizes;
+  for (int more : {0, 1, 12}) {
+    addActivity(client, talent, more);
+    for (const Reader& reader : readers) {
+      for (std::int64_t user : {client, talent}) {
+        const std::string key =
+            std::string(reader.name) + (user == client ? " of the client" : " of the talent");
+        std::size_t size = 0;
+        const int count = statementsDuring(db(), [&] { size = reader.read(user); });
+        // An empty list skips the read of its users; from the first entry on the count stays.
+        if (more == 0) {
+          statements[key] = count;
+        } else if (more == 1) {
+          EXPECT_LE(statements[key], count) << key;
+          statements[key] = count;
+        } else {
+          EXPECT_EQ(count, statements[key]) << key << " after " << more << " more of everything";
+        }
+        if (more > 0 && user == client) {
+          EXPECT_GT(size, sizes[key]) << key;  // the lists did grow
+        }
+        sizes[key] = size;
+      }
+    }
+  }
+  // Seven reads, and the snapshot's BEGIN and COMMIT.
+  EXPECT_EQ(statements["sign-in payload of the client"], 9);
+}
+
+TEST_F(SignInPayloadTest, AnAccountGoneBeforeItsPayloadIsRefusedNotAnsweredEmpty) {
+  std::string text;
+  hvb::JsonText out(text);
+  try {
+    hvb::writeSignInPayload(out, db(), 12345, "token", "http://127.0.0.1");
+    ADD_FAILURE() << "answered " << text;
+  } catch (const hvb::ApiError& e) {
+    EXPECT_EQ(e.status, 404);
+  }
+}

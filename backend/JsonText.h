@@ -14,6 +14,9 @@ class JsonText {
  public:
   explicit JsonText(std::string& out) : out_(out) {}
 
+  // Room for `bytes` more, so that a long text is not copied as it grows.
+  void reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+
   JsonText& beginObject();
   JsonText& endObject();
   JsonText& beginArray();

@@ -356,7 +356,9 @@ class UserDicts {
       auto it = open.find(id);
       const std::string& projects = it == open.end() ? none : it->second;
       const bool viewer = id == viewer_;
-      JsonText out(dicts_[id]);
+      std::string& dict = dicts_[id];
+      dict.reserve(1024 + projects.size());  // a dictionary is some 700 bytes beside its projects
+      JsonText out(dict);
       writeUser(out, q, viewer ? UserView::Own : UserView::Public, baseUrl_, {.text = &projects});
       if (viewer && !token.empty()) {
         JsonText withToken(viewerWithToken_);
@@ -412,6 +414,16 @@ class UserProjects {
                              q.text(A::ProviderStatus), q.integer(A::Ica) != 0});
       users.add(applicants_.back().user);
     }
+  }
+
+  // About the bytes that write() takes.
+  std::size_t size(const UserDicts& users) const {
+    std::size_t bytes = 2;
+    for (const Project& p : projects_)
+      bytes += 80 + p.booking.size() + users.dict(p.demander).size() +
+               (p.provider ? users.dict(*p.provider).size() : 4);
+    for (const Applicant& a : applicants_) bytes += 96 + users.dict(a.user).size();
+    return bytes;
   }
 
   // [{applicants, booking, demander, provider}]
@@ -473,22 +485,35 @@ class UserProjects {
 class UserConversations {
  public:
   void read(Connection& db, std::int64_t userId, UserDicts& users) {
-    // The latest message per partner, skipping partners either side has blocked.
+    // The user's messages by partner, latest first (the last written of equal times), without partners
+    // either side has blocked; folded here into one entry per partner with the count received unread.
     static const std::string sql =
-        "WITH mine AS ("
-        "  SELECT CASE WHEN sender_id = ?1 THEN receiver_id ELSE sender_id END AS partner, id, ts, contents"
-        "  FROM messages WHERE sender_id = ?1 OR receiver_id = ?1),"
-        " latest AS (SELECT partner, MAX(ts) AS ts FROM mine GROUP BY partner) "
-        "SELECT " +
-        selectList(kConversationSelect) +
-        " FROM latest l WHERE NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.user_id = ?1 AND "
-        "b.blocked_user_id = l.partner) OR (b.user_id = l.partner AND b.blocked_user_id = ?1)) "
-        "ORDER BY l.ts DESC";
+        "SELECT " + selectList(kMessageSelect) +
+        " FROM (SELECT CASE WHEN sender_id = ?1 THEN receiver_id ELSE sender_id END AS partner, id, ts, "
+        "contents, receiver_id = ?1 AND read = 0 AS unread FROM messages WHERE sender_id = ?1 OR receiver_id "
+        "= "
+        "?1) m WHERE NOT EXISTS (SELECT 1 FROM blocks b WHERE (b.user_id = ?1 AND b.blocked_user_id = "
+        "m.partner) OR (b.user_id = m.partner AND b.blocked_user_id = ?1)) "
+        "ORDER BY m.partner, m.ts DESC, m.id DESC";
     auto q = db.query(sql, userId);
     while (q.next()) {
-      entries_.push_back({q.integer(C::Partner), q.real(C::Ts), q.text(C::Contents), q.integer(C::Unread)});
-      users.add(entries_.back().partner);
+      const std::int64_t partner = q.integer(M::Partner);
+      if (entries_.empty() || entries_.back().partner != partner) {
+        entries_.push_back({partner, q.real(M::Ts), q.text(M::Contents), 0});
+        users.add(partner);
+      }
+      entries_.back().unread += q.integer(M::Unread);
     }
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      return a.ts > b.ts || (a.ts == b.ts && a.partner < b.partner);
+    });
+  }
+
+  // About the bytes that write() takes.
+  std::size_t size(const UserDicts& users) const {
+    std::size_t bytes = 2;
+    for (const Entry& e : entries_) bytes += 96 + e.contents.size() + users.dict(e.partner).size();
+    return bytes;
   }
 
   // [{last_message: {contents, ts}, sender, unread_messages}]
@@ -509,17 +534,14 @@ class UserConversations {
   }
 
  private:
-  enum class C { Partner, Ts, Contents, Unread, Count };
-  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kConversationSelect{{
-      {C::Partner, "l.partner"},
-      {C::Ts, "l.ts"},
-      {C::Contents,
-       "(SELECT contents FROM mine m WHERE m.partner = l.partner AND m.ts = l.ts ORDER BY m.id DESC "
-       "LIMIT 1)"},
-      {C::Unread,
-       "(SELECT COUNT(*) FROM messages WHERE sender_id = l.partner AND receiver_id = ?1 AND read = 0)"},
+  enum class M { Partner, Ts, Contents, Unread, Count };
+  static constexpr std::array<Column<M>, static_cast<std::size_t>(M::Count)> kMessageSelect{{
+      {M::Partner, "m.partner"},
+      {M::Ts, "m.ts"},
+      {M::Contents, "m.contents"},
+      {M::Unread, "m.unread"},
   }};
-  static_assert(columnsInOrder(kConversationSelect));
+  static_assert(columnsInOrder(kMessageSelect));
 
   struct Entry {
     std::int64_t partner;
@@ -540,6 +562,13 @@ class UserFavourites {
       providers_.push_back(q.integer(0));
       users.add(providers_.back());
     }
+  }
+
+  // About the bytes that write() takes.
+  std::size_t size(const UserDicts& users) const {
+    std::size_t bytes = 2;
+    for (std::int64_t id : providers_) bytes += 16 + users.dict(id).size();
+    return bytes;
   }
 
   // [{provider}]
@@ -586,6 +615,7 @@ json listOfUser(Connection& db, std::int64_t userId, const std::string& baseUrl)
   users.read(db);
   std::string text;
   JsonText out(text);
+  out.reserve(list.size(users));
   list.write(out, users);
   return json::parse(text);
 }
@@ -625,6 +655,9 @@ void writeSignInPayload(JsonText& out, Connection& db, std::int64_t userId, cons
   favourites.read(db, userId, users);
   users.read(db, token);
   if (!users.has(userId)) refuse(404, "This account no longer exists.");
+  // The categories are a few kilobytes at most.
+  out.reserve(projects.size(users) + conversations.size(users) + favourites.size(users) +
+              users.viewerWithToken().size() + 8192);
   out.beginObject();
   projects.write(out.key("bookings"), users);
   writeCategories(out.key("categories"), db);

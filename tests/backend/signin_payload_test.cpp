@@ -135,3 +135,50 @@ TEST_F(SignInPayloadTest, AnAccountGoneBeforeItsPayloadIsRefusedNotAnsweredEmpty
     EXPECT_EQ(e.status, 404);
   }
 }
+
+TEST_F(SignInPayloadTest, ConversationsShowEachPartnersLatestMessageAndUnreadCount) {
+  const std::int64_t me = addUser(false), ann = addUser(true), bob = addUser(true), cat = addUser(true),
+                     dan = addUser(true), eve = addUser(true);
+  struct Message {
+    std::int64_t from, to;
+    const char* contents;
+    double ts;
+    bool read;
+  };
+  const Message messages[] = {
+      {ann, me, "ann 1", 10, false},
+      {me, ann, "to ann", 20, false},  // my own unread ones do not count
+      {ann, me, "ann 2", 15, false},   // unread, though older than my reply
+      {bob, me, "bob first of two at 30", 30, true},
+      {bob, me, "bob second of two at 30", 30, false},
+      {cat, me, "cat", 20, true},  // ties with ann's latest: by partner
+      {dan, me, "dan", 40, false},
+      {me, eve, "eve", 50, true},  // both blocked, one each way
+  };
+  for (const Message& m : messages)
+    db().query("INSERT INTO messages(sender_id, receiver_id, contents, ts, read) VALUES (?, ?, ?, ?, ?)",
+               m.from, m.to, m.contents, m.ts, m.read)
+        .run();
+  db().query("INSERT INTO blocks(user_id, blocked_user_id, created_at) VALUES (?, ?, 0), (?, ?, 0)", me, dan,
+             eve, me)
+      .run();
+  const Json list = hvb::conversationsOfUser(db(), me, "http://127.0.0.1");
+  ASSERT_EQ(list.size(), 3u) << list.dump();
+  struct Expected {
+    std::int64_t partner;
+    const char* contents;
+    double ts;
+    int unread;
+  };
+  const Expected expected[] = {
+      {bob, "bob second of two at 30", 30, 1}, {ann, "to ann", 20, 2}, {cat, "cat", 20, 0}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(list[i]["sender"]["id"], expected[i].partner) << i;
+    EXPECT_EQ(list[i]["last_message"]["contents"], expected[i].contents) << i;
+    EXPECT_EQ(list[i]["last_message"]["ts"], expected[i].ts) << i;
+    EXPECT_EQ(list[i]["unread_messages"], expected[i].unread) << i;
+  }
+  // The payload carries the same list.
+  const Json payload = Json::parse(hvb::signInReply(db(), me, "token", "http://127.0.0.1"));
+  EXPECT_EQ(payload["response"]["messages"], list);
+}

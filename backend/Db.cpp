@@ -207,9 +207,17 @@ ReadSnapshot::~ReadSnapshot() {
 }
 
 Database::Database(std::string path) : path_(std::move(path)), id_(nextDatabaseId++) {
-  Connection& db = connection();
-  db.exec("PRAGMA journal_mode = WAL");
-  createSchema(db);
+  try {
+    Connection& db = connection();
+    upgradeSchema(db);
+    db.exec("PRAGMA journal_mode = WAL");
+  } catch (const DbError& e) {
+    threadConnections.byDatabase.erase(id_);
+    throw DbError(path_ + ": " + e.message);
+  } catch (...) {
+    threadConnections.byDatabase.erase(id_);
+    throw;
+  }
 }
 
 Database::~Database() {

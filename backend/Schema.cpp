@@ -1,10 +1,18 @@
 #include "Schema.h"
 
+#include <cstdio>
+#include <string>
+
 #include "Db.h"
 
 namespace hvb {
 
-void createSchema(Connection& db) {
+namespace {
+
+// Version 1: the schema as it stood when databases began to record their version. Its statements keep
+// IF NOT EXISTS, so that a database of the builds before (version 0, with these tables) takes this step
+// unchanged.
+void firstVersion(Connection& db) {
   db.exec(R"SQL(
 CREATE TABLE IF NOT EXISTS categories (
   id INTEGER PRIMARY KEY,
@@ -211,6 +219,98 @@ CREATE TABLE IF NOT EXISTS linkedin_tokens (
   expires_at REAL NOT NULL
 ) WITHOUT ROWID;
 )SQL");
+}
+
+// How to change the schema
+//
+// Never edit a step that has shipped: databases in use have run it already. Add one at the end of
+// kSteps; the schema version is the number of steps, so adding one is all it takes to raise it. A step
+// takes a database of the version before it to the next and keeps every row:
+//  - a new column: ALTER TABLE ... ADD COLUMN, with a DEFAULT (or filled by an UPDATE in the same step);
+//  - a new table or index: CREATE TABLE / CREATE INDEX;
+//  - a changed column or constraint: rebuild the table in the step (CREATE TABLE x_new ...; INSERT INTO x_new
+//    SELECT ... FROM x; DROP TABLE x; ALTER TABLE x_new RENAME TO x; then its indexes again). Foreign keys
+//    are off while steps run, so the DROP cascades nothing; they are checked before the step commits.
+// Each step runs in one transaction with the version it reaches, so a failed step leaves the database at
+// the version before it, whole. A build refuses a database whose version is past its last step. Keep a
+// database made by the build before the new step as a test fixture (tests/backend/fixtures/README.md), so
+// that the upgrade test opens it.
+constexpr SchemaStep kSteps[] = {
+    {"the first versioned schema", firstVersion},
+};
+
+void setVersion(Connection& db, int version) {
+  db.exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
+}
+
+// Foreign keys stay off while the steps run (they cannot be switched inside a transaction), and come back
+// on whatever happens.
+class ForeignKeysOff {
+ public:
+  explicit ForeignKeysOff(Connection& db) : db_(db) { db_.exec("PRAGMA foreign_keys = OFF"); }
+  ~ForeignKeysOff() {
+    try {
+      db_.exec("PRAGMA foreign_keys = ON");
+    } catch (...) {
+    }
+  }
+  ForeignKeysOff(const ForeignKeysOff&) = delete;
+  ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
+
+ private:
+  Connection& db_;
+};
+
+}  // namespace
+
+std::span<const SchemaStep> schemaSteps() {
+  return kSteps;
+}
+
+int schemaVersion(Connection& db) {
+  auto q = db.query("PRAGMA user_version");
+  q.next();
+  return static_cast<int>(q.integer(0));
+}
+
+void upgradeSchema(Connection& db, std::span<const SchemaStep> steps) {
+  const int target = static_cast<int>(steps.size());
+  auto refuseNewer = [&](int version) {
+    if (version > target)
+      throw DbError("the database has schema version " + std::to_string(version) +
+                    ", newer than this halvery-backend knows (up to " + std::to_string(target) +
+                    "); run the build that wrote it, or a newer one");
+  };
+  int version = schemaVersion(db);
+  refuseNewer(version);
+  if (version == target) return;
+  // Databases made from nothing need no word; one that holds data is told of.
+  const bool existing = version > 0 || db.query("SELECT 1 FROM sqlite_master").next();
+  ForeignKeysOff foreignKeysOff(db);
+  for (;;) {
+    Transaction tx(db);
+    // Read again under the write lock: another process may have run the step meanwhile.
+    version = schemaVersion(db);
+    refuseNewer(version);
+    if (version == target) {
+      tx.commit();
+      return;
+    }
+    const SchemaStep& step = steps[static_cast<std::size_t>(version)];
+    if (existing)
+      std::fprintf(stderr, "upgrading the database from schema version %d to %d: %s\n", version, version + 1,
+                   step.description);
+    try {
+      step.apply(db);
+      if (db.query("PRAGMA foreign_key_check").next()) throw DbError("it leaves rows without their parent");
+    } catch (const std::exception& e) {
+      throw DbError("upgrading the database from schema version " + std::to_string(version) + " to " +
+                    std::to_string(version + 1) + " (" + step.description + ") failed: " + e.what() +
+                    "; the database stays at version " + std::to_string(version));
+    }
+    setVersion(db, version + 1);
+    tx.commit();
+  }
 }
 
 }  // namespace hvb

@@ -81,6 +81,14 @@ class Query {
   std::optional<std::int64_t> optInteger(E column) const {
     return optInteger(static_cast<int>(column));
   }
+  template <ColumnName E>
+  std::optional<std::string> optText(E column) const {
+    return optText(static_cast<int>(column));
+  }
+  template <ColumnName E>
+  std::optional<double> optReal(E column) const {
+    return optReal(static_cast<int>(column));
+  }
 
  private:
   sqlite3_stmt* stmt_;

@@ -1,3 +1,4 @@
+#include <array>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -127,16 +128,44 @@ json blockUser(Context& ctx) {
 
 // Agreements ---------------------------------------------------------------------------------------
 
+// An agreement row, as showAgreements selects it.
+enum class AgreementColumn {
+  Id,
+  UserId1,
+  UserId2,
+  UserName1,
+  UserName2,
+  UserAccepted1,
+  UserAccepted2,
+  CreatedAt,
+  AcceptedAt,
+  Count
+};
+constexpr std::array<Column<AgreementColumn>, static_cast<std::size_t>(AgreementColumn::Count)>
+    kAgreementSelect{{
+        {AgreementColumn::Id, "id"},
+        {AgreementColumn::UserId1, "user_id_1"},
+        {AgreementColumn::UserId2, "user_id_2"},
+        {AgreementColumn::UserName1, "user_name_1"},
+        {AgreementColumn::UserName2, "user_name_2"},
+        {AgreementColumn::UserAccepted1, "user_accepted_1"},
+        {AgreementColumn::UserAccepted2, "user_accepted_2"},
+        {AgreementColumn::CreatedAt, "created_at"},
+        {AgreementColumn::AcceptedAt, "accepted_at"},
+    }};
+static_assert(columnsInOrder(kAgreementSelect));
+
 json agreementFromRow(const Query& q) {
-  return {{"id", q.integer(0)},
-          {"user_id_1", q.integer(1)},
-          {"user_id_2", q.integer(2)},
-          {"user_name_1", q.text(3)},
-          {"user_name_2", q.text(4)},
-          {"user_accepted_1", q.integer(5) ? "accepted" : "pending"},
-          {"user_accepted_2", q.integer(6) ? "accepted" : "pending"},
-          {"created_at", q.real(7)},
-          {"accepted_at", q.isNull(8) ? json(nullptr) : json(q.real(8))}};
+  using C = AgreementColumn;
+  return {{"id", q.integer(C::Id)},
+          {"user_id_1", q.integer(C::UserId1)},
+          {"user_id_2", q.integer(C::UserId2)},
+          {"user_name_1", q.text(C::UserName1)},
+          {"user_name_2", q.text(C::UserName2)},
+          {"user_accepted_1", q.integer(C::UserAccepted1) ? "accepted" : "pending"},
+          {"user_accepted_2", q.integer(C::UserAccepted2) ? "accepted" : "pending"},
+          {"created_at", q.real(C::CreatedAt)},
+          {"accepted_at", q.isNull(C::AcceptedAt) ? json(nullptr) : json(q.real(C::AcceptedAt))}};
 }
 
 json showAgreements(Context& ctx) {
@@ -146,12 +175,12 @@ json showAgreements(Context& ctx) {
   std::int64_t me = sessionUser(ctx);
   if (me != a && me != b) refuse(403, "Only the two parties can read their agreement.");
   json list = json::array();
-  auto q = ctx.db.query(
-      "SELECT id, user_id_1, user_id_2, user_name_1, user_name_2, user_accepted_1, user_accepted_2, "
-      "created_at, accepted_at FROM agreements "
+  static const std::string sql =
+      "SELECT " + selectList(kAgreementSelect) +
+      " FROM agreements "
       "WHERE (user_id_1 = ?1 AND user_id_2 = ?2) OR (user_id_1 = ?2 AND user_id_2 = ?1) "
-      "ORDER BY created_at DESC, id DESC",
-      a, b);
+      "ORDER BY created_at DESC, id DESC";
+  auto q = ctx.db.query(sql, a, b);
   while (q.next()) list.push_back(agreementFromRow(q));
   return list;
 }

@@ -1,3 +1,4 @@
+#include <array>
 #include <nlohmann/json.hpp>
 
 #include "Api.h"
@@ -29,13 +30,46 @@ struct Project {
 };
 
 Project loadProject(Connection& db, std::int64_t id) {
-  auto q = db.query(
-      "SELECT id, demander_id, provider_id, posted, accepted, rejected, completed, budget, "
-      "date_reviewed_provider, date_reviewed_demander FROM projects WHERE id = ?",
-      id);
+  enum class C {
+    Id,
+    DemanderId,
+    ProviderId,
+    Posted,
+    Accepted,
+    Rejected,
+    Completed,
+    Budget,
+    DateReviewedProvider,
+    DateReviewedDemander,
+    Count
+  };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+      {C::Id, "id"},
+      {C::DemanderId, "demander_id"},
+      {C::ProviderId, "provider_id"},
+      {C::Posted, "posted"},
+      {C::Accepted, "accepted"},
+      {C::Rejected, "rejected"},
+      {C::Completed, "completed"},
+      {C::Budget, "budget"},
+      {C::DateReviewedProvider, "date_reviewed_provider"},
+      {C::DateReviewedDemander, "date_reviewed_demander"},
+  }};
+  static_assert(columnsInOrder(kSelect));
+  static const std::string sql = "SELECT " + selectList(kSelect) + " FROM projects WHERE id = ?";
+  auto q = db.query(sql, id);
   if (!q.next()) refuse(404, "This project does not exist.");
-  return {q.integer(0),      q.integer(1),      q.optInteger(2), q.integer(3) != 0, q.integer(4) != 0,
-          q.integer(5) != 0, q.integer(6) != 0, q.integer(7),    q.optReal(8),      q.optReal(9)};
+  auto flag = [&](C column) { return q.integer(column) != 0; };
+  return {q.integer(C::Id),
+          q.integer(C::DemanderId),
+          q.optInteger(C::ProviderId),
+          flag(C::Posted),
+          flag(C::Accepted),
+          flag(C::Rejected),
+          flag(C::Completed),
+          q.integer(C::Budget),
+          q.optReal(C::DateReviewedProvider),
+          q.optReal(C::DateReviewedDemander)};
 }
 
 // Ensures the demander can pay: a new card token, or a card already on file.

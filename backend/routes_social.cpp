@@ -155,31 +155,54 @@ json stats(Context& ctx) {
   // One entry per day of the timeframe, oldest first, days without activity as zeros.
   std::int64_t today = dayOf(nowSeconds());
   std::int64_t first = today - timeframe + 1;
-  std::map<std::int64_t, std::array<std::int64_t, 6>> days;
+  enum class C {
+    Day,
+    ProvidedBookings,
+    DemandedBookings,
+    FavouritedByDemanders,
+    EarningsCents,
+    ProfileViews,
+    VideoViews,
+    Count
+  };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+      {C::Day, "day"},
+      {C::ProvidedBookings, "provided_bookings"},
+      {C::DemandedBookings, "demanded_bookings"},
+      {C::FavouritedByDemanders, "favourited_by_demanders"},
+      {C::EarningsCents, "earnings_cents"},
+      {C::ProfileViews, "profile_views"},
+      {C::VideoViews, "video_views"},
+  }};
+  static_assert(columnsInOrder(kSelect));
+  struct Figures {
+    std::int64_t providedBookings = 0, demandedBookings = 0, favouritedByDemanders = 0, earningsCents = 0,
+                 profileViews = 0, videoViews = 0;
+  };
+  std::map<std::int64_t, Figures> days;
   {
-    auto q = ctx.db.query(
-        "SELECT day, provided_bookings, demanded_bookings, favourited_by_demanders, earnings_cents, "
-        "profile_views, "
-        "video_views FROM daily_stats WHERE user_id = ? AND day BETWEEN ? AND ?",
-        userId, first, today);
+    static const std::string sql =
+        "SELECT " + selectList(kSelect) + " FROM daily_stats WHERE user_id = ? AND day BETWEEN ? AND ?";
+    auto q = ctx.db.query(sql, userId, first, today);
     while (q.next())
-      days[q.integer(0)] = {q.integer(1), q.integer(2), q.integer(3),
-                            q.integer(4), q.integer(5), q.integer(6)};
+      days[q.integer(C::Day)] = {q.integer(C::ProvidedBookings),      q.integer(C::DemandedBookings),
+                                 q.integer(C::FavouritedByDemanders), q.integer(C::EarningsCents),
+                                 q.integer(C::ProfileViews),          q.integer(C::VideoViews)};
   }
   json series = json::array();
   for (std::int64_t day = first; day <= today; ++day) {
-    std::array<std::int64_t, 6> v{};
+    Figures v;
     if (auto it = days.find(day); it != days.end()) v = it->second;
     json entry{{"date", day * 86400}};
     if (provider) {
-      entry["provided_bookings"] = v[0];
-      entry["favourited_by_demanders"] = v[2];
-      entry["earnings"] = v[3] / 100.0;
-      entry["profile_views"] = v[4];
-      entry["video_views"] = v[5];
+      entry["provided_bookings"] = v.providedBookings;
+      entry["favourited_by_demanders"] = v.favouritedByDemanders;
+      entry["earnings"] = v.earningsCents / 100.0;
+      entry["profile_views"] = v.profileViews;
+      entry["video_views"] = v.videoViews;
     } else {
-      entry["demanded_bookings"] = v[1];
-      entry["profile_views"] = v[4];
+      entry["demanded_bookings"] = v.demandedBookings;
+      entry["profile_views"] = v.profileViews;
     }
     series.push_back(std::move(entry));
   }

@@ -26,6 +26,10 @@ void appendText(QByteArray& body, const QString& text) {
   body.append(text.toUtf8());
 }
 
+// Each part's content is followed by "\r\n", and that line break belongs to the
+// next delimiter: the closing line therefore starts with "--" and no second
+// "\r\n", or a multipart reader would keep two more bytes in the last part (a
+// stored photo or movie would no longer be the chosen file).
 QByteArray uploadBody(const QList<QPair<QString, QString>>& fields, const QString& fileField,
                       const QString& fileName, const QByteArray& data) {
   const QString& boundary = HVLoginModel::kUploadBoundary;
@@ -43,7 +47,7 @@ QByteArray uploadBody(const QList<QPair<QString, QString>>& fields, const QStrin
     body.append(data);
     appendText(body, QStringLiteral("\r\n"));
   }
-  appendText(body, QStringLiteral("\r\n--%1--\r\n").arg(boundary));
+  appendText(body, QStringLiteral("--%1--\r\n").arg(boundary));
   return body;
 }
 

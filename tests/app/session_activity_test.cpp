@@ -4,12 +4,15 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonDocument>
+#include <QNetworkRequest>
 #include <QSignalSpy>
 
 #include "app/HVImageCache.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/MovieFiles.h"
 #include "platform/AlertView.h"
+#include "platform/HttpTransport.h"
 #include "session_backend.h"
 
 namespace {
@@ -316,6 +319,45 @@ TEST_F(SessionActivityTest, BothUploads) {
   shown.reset();
   cache.getImageWithURL(QUrl(me->photoURL), [&](const QImage& image) { shown = image; });
   ASSERT_TRUE(shown.has_value());  // in the cache, not downloaded
+  EXPECT_EQ(errorAlerts(), 0);
+}
+
+// What the backend stored is the file that was chosen, to the byte: files that end in line breaks or
+// hold text much like a delimiter included.
+TEST_F(SessionActivityTest, UploadsAreStoredByteForByte) {
+  const QByteArray nearDelimiter = "\r\n--" + HVLoginModel::kUploadBoundary.toUtf8().chopped(1) + "\r\n-";
+  const QByteArray framedMovie =
+      halvery_test::quickTimeMovie(12) + halvery_test::movieBox("free", nearDelimiter + "\r\n\r\n");
+  struct Case {
+    const char* what;
+    bool photo;
+    QByteArray data;
+  };
+  const Case cases[] = {
+      {"photo", true, jpeg()},
+      {"photo ending in a line break", true, jpeg() + "\r\n"},
+      {"movie", false, movie()},
+      {"movie with a near delimiter, ending in line breaks", false, framedMovie},
+  };
+  const std::shared_ptr<HVUser> me = session().loggedInUser();
+  QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
+  QSignalSpy videoDone(f->session.get(), &HVLoginModel::videoUploadFinished);
+  halvery::NetworkTransport web;
+  for (const Case& c : cases) {
+    photoDone.clear();
+    videoDone.clear();
+    c.photo ? session().uploadPhotoWithDataToPost(c.data) : session().uploadVideoWithDataToPost(c.data);
+    QSignalSpy& done = c.photo ? photoDone : videoDone;
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; })) << c.what;
+    ASSERT_TRUE(done.at(0).at(0).toBool()) << c.what;
+    const QString url = c.photo ? me->photoURL : me->videoURL;
+    std::optional<halvery::HttpResult> served;
+    web.send(QNetworkRequest(QUrl(url)), "GET", {}, [&](const halvery::HttpResult& r) { served = r; });
+    ASSERT_TRUE(waitUntil([&] { return served.has_value(); })) << c.what;
+    EXPECT_EQ(served->statusCode, 200) << c.what;
+    EXPECT_EQ(served->body, c.data) << c.what << ": " << served->body.size() << " bytes stored for "
+                                    << c.data.size();
+  }
   EXPECT_EQ(errorAlerts(), 0);
 }
 

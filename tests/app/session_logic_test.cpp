@@ -20,14 +20,16 @@ const QByteArray kBoundary = "---------------------------14737809831466499882746
 
 }  // namespace
 
-TEST(SessionUploads, PhotoBodyHasTheTwelvePiecesInOrder) {
+// The file's bytes are followed by the one line break that begins the closing
+// delimiter, so a multipart reader hands the backend exactly the chosen file.
+TEST(SessionUploads, PhotoBodyHasItsPiecesInOrder) {
   const QByteArray body =
       HVLoginModel::photoUploadBody(42, QStringLiteral("T"), QByteArray("\x01\x02\x03", 3));
   const QByteArray expected =
       "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" +
       "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "T\r\n" + "--" +
       kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"avatar\"; filename=\"image.jpg\"\r\n" +
-      "Content-Type: image/jpeg\r\n\r\n" + QByteArray("\x01\x02\x03", 3) + "\r\n" + "\r\n--" + kBoundary +
+      "Content-Type: image/jpeg\r\n\r\n" + QByteArray("\x01\x02\x03", 3) + "\r\n" + "--" + kBoundary +
       "--\r\n";
   EXPECT_EQ(body, expected);
   EXPECT_EQ(kBoundary.size(), 56);
@@ -40,7 +42,7 @@ TEST(SessionUploads, VideoBodyPutsTheTokenFirstAndNamesTheFilePartVideo) {
       "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "7\r\n" +
       "--" + kBoundary + "\r\n" +
       "Content-Disposition: form-data; name=\"video\"; filename=\"video.mov\"\r\n" +
-      "Content-Type: image/jpeg\r\n\r\n" + "MOV" + "\r\n" + "\r\n--" + kBoundary + "--\r\n";
+      "Content-Type: image/jpeg\r\n\r\n" + "MOV" + "\r\n" + "--" + kBoundary + "--\r\n";
   EXPECT_EQ(body, expected);
 }
 
@@ -48,7 +50,7 @@ TEST(SessionUploads, WithoutDataOnlyTheTextPartsAndTheClosingLine) {
   const QByteArray expected = "--" + kBoundary + "\r\n" +
                               "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" + "--" +
                               kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" +
-                              "T\r\n" + "\r\n--" + kBoundary + "--\r\n";
+                              "T\r\n" + "--" + kBoundary + "--\r\n";
   EXPECT_EQ(HVLoginModel::photoUploadBody(42, QStringLiteral("T"), {}), expected);
 }
 

@@ -95,6 +95,52 @@ TEST_F(BackendTest, PhotoAndVideoUploadsAreCheckedStoredAndServedBack) {
   }
 }
 
+// The multipart body is read strictly: a part's content ends where the "\r\n--boundary" delimiter
+// begins, so the app's body stores the file to the byte, a body with an extra line break before its
+// closing delimiter keeps those bytes, and a body that is cut short or framed by another boundary
+// stores nothing.
+TEST_F(BackendTest, MultipartBodiesAreReadToTheByte) {
+  Account a = signUp("a@example.com", true);
+  const std::string boundary = "---------------------------14737809831466499882746641449";
+  auto part = [&](const std::string& name, const std::string& value, bool file) {
+    std::string head = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"";
+    if (file) head += "; filename=\"image.jpg\"\r\nContent-Type: image/jpeg";
+    return head + "\r\n\r\n" + value + "\r\n";
+  };
+  const std::string fields = part("user_id", std::to_string(a.id), false) + part("token", a.token, false);
+  const std::string closing = "--" + boundary + "--\r\n";
+  const std::string photo = kJpeg + "\r\n\r\n--" + boundary.substr(0, 20) + "\r\n";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string boundaryInHeader;
+    std::string stored;  // empty: refused
+  };
+  const std::vector<Case> cases = {
+      {"the app's body", fields + part("avatar", photo, true) + closing, boundary, photo},
+      {"an empty line before the closing delimiter", fields + part("avatar", kJpeg, true) + "\r\n" + closing,
+       boundary, kJpeg + "\r\n"},
+      {"no closing delimiter", fields + part("avatar", kJpeg, true), boundary, ""},
+      {"cut short inside the file", fields + part("avatar", kJpeg, true).substr(0, 300), boundary, ""},
+      {"framed by another boundary", fields + part("avatar", kJpeg, true) + closing, "other-boundary", ""},
+  };
+  for (const Case& c : cases) {
+    auto result =
+        client_->Post("/user/set_avatar", c.body, "multipart/form-data; boundary=" + c.boundaryInHeader);
+    ASSERT_TRUE(result) << c.what;
+    Json reply = Json::parse(result->body, nullptr, false);
+    if (c.stored.empty()) {
+      EXPECT_TRUE(isFailure(reply)) << c.what;
+      EXPECT_GE(result->status, 400) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(isSuccess(reply)) << c.what << ": " << reply.dump();
+    auto served = rawGet(urlPath(reply["response"]["url"]));
+    ASSERT_TRUE(served) << c.what;
+    EXPECT_EQ(served->body, c.stored) << c.what;
+  }
+}
+
 TEST_F(BackendTest, VideoWithHostileBoxSizesIsRefusedAsUnsupported) {
   Account a = signUp("a@example.com", true);
   const std::string ftyp = box(20, "ftyp", "qt  " + std::string(8, '\0'));

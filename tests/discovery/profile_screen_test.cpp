@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QNetworkRequest>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -614,6 +615,43 @@ TEST_F(PitchTest, ATalentsPitchPlaysFromTheBackendAndIsDismissed) {
   QTest::mouseClick(pitch->cancelButton(), Qt::LeftButton);
   EXPECT_TRUE(halvery_test::waitUntil([&] { return closing.isNull() && player.isNull(); }, kTimeoutMs));
   EXPECT_EQ(fixture->top(), screen);
+}
+
+// A pitch uploaded through the session is stored as it was chosen, so it plays like the demo one.
+TEST_F(PitchTest, AnUploadedPitchPlays) {
+  ASSERT_TRUE(fixture->signIn(ProfileScreensFixture::kTalentEmail, ProfileScreensFixture::kTalentPassword));
+  const auto maya = fixture->userNamed(QStringLiteral("Maya Torres"), true);
+  ASSERT_TRUE(maya);
+  std::optional<halvery::HttpResult> demo;
+  fixture->transport->send(QNetworkRequest(QUrl(maya->videoURL)), "GET", {},
+                           [&](const halvery::HttpResult& r) { demo = r; });
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return demo.has_value(); }, kTimeoutMs));
+  ASSERT_EQ(demo->statusCode, 200);
+
+  const std::shared_ptr<HVUser> me = fixture->session->loggedInUser();
+  const QString before = me->videoURL;
+  QSignalSpy uploaded(fixture->session.get(), &HVLoginModel::videoUploadFinished);
+  fixture->session->uploadVideoWithDataToPost(demo->body);
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return uploaded.count() == 1; }, kTimeoutMs));
+  ASSERT_TRUE(uploaded.at(0).at(0).toBool());
+  ASSERT_NE(me->videoURL, before);
+
+  HVProfileViewController* screen = fixture->openProfile(me);
+  screen->watchPitchButtonPressed();
+  HVVideoPitchView* pitch = pitchOn(screen);
+  ASSERT_NE(pitch, nullptr);
+  halvery::MoviePlayer* movie = pitch->moviePlayerController();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_EQ(movie->contentURL(), QUrl(me->videoURL));
+  QStringList failures;
+  QObject::connect(movie, &halvery::MoviePlayer::failed, [&](const QString& e) { failures << e; });
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !movie->view()->currentFrame().isNull(); }, kTimeoutMs))
+      << failures.join(", ").toStdString();
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return movie->currentPlaybackTime() > 0.5; }, kTimeoutMs))
+      << failures.join(", ").toStdString();
+  EXPECT_NEAR(movie->duration(), 10.0, 0.5);
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(", ").toStdString();
+  pitch->cancelPressed();
 }
 
 TEST_F(PitchTest, APitchDismissedWhileFadingInNeverPlays) {

@@ -1,12 +1,11 @@
 #include "platform/ImagePicker.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QImageReader>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include "platform/CameraCapture.h"
+#include "platform/MediaLibrary.h"
+#include "platform/ModalOverlay.h"
 
 namespace halvery {
 
@@ -15,16 +14,6 @@ namespace {
 QList<QPointer<ImagePicker>>& openList() {
   static QList<QPointer<ImagePicker>> pickers;
   return pickers;
-}
-
-QString folderFor(ImagePicker::MediaType type) {
-  const QStringList folders = QStandardPaths::standardLocations(type == ImagePicker::MediaType::Movie
-                                                                    ? QStandardPaths::MoviesLocation
-                                                                    : QStandardPaths::PicturesLocation);
-  for (const QString& folder : folders) {
-    if (QFileInfo(folder).isDir()) return folder;
-  }
-  return QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
 }
 
 }  // namespace
@@ -37,27 +26,27 @@ ImagePicker::ImagePicker(QWidget* presenter) : QObject(presenter), m_presenter(p
 
 ImagePicker::~ImagePicker() {
   openList().removeAll(QPointer<ImagePicker>(this));
-  if (m_dialog) m_dialog->deleteLater();
+  if (m_overlay) m_overlay->deleteLater();
   if (m_camera) m_camera->deleteLater();
 }
 
 bool ImagePicker::present() {
-  if (!isSourceTypeAvailable(m_source) || m_dialog || m_camera || m_done) return false;
+  if (!isSourceTypeAvailable(m_source) || m_overlay || m_camera || m_done) return false;
   if (m_source == SourceType::Camera) return presentCamera();
-  const bool movie = m_mediaType == MediaType::Movie;
-  m_dialog = new QFileDialog(m_presenter ? m_presenter->window() : nullptr,
-                             movie ? QStringLiteral("Choose a Video") : QStringLiteral("Choose a Photo"),
-                             folderFor(m_mediaType));
-  m_dialog->setOption(QFileDialog::DontUseNativeDialog);
-  m_dialog->setFileMode(QFileDialog::ExistingFile);
-  m_dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  // Movies are QuickTime or MP4 files, as the camera records them.
-  m_dialog->setNameFilter(movie ? QStringLiteral("Videos (*.mov *.mp4 *.m4v *.3gp)")
-                                : QStringLiteral("Pictures (*.jpg *.jpeg *.png *.heic *.gif *.bmp *.webp)"));
-  connect(m_dialog, &QFileDialog::fileSelected, this, &ImagePicker::chooseFile);
-  connect(m_dialog, &QFileDialog::rejected, this, &ImagePicker::cancel);
+  // Drawn inside the window, as the alerts are: no other window takes the
+  // focus, so no touch or key is lost when it goes, and the screen's field
+  // keeps its focus for typing.
+  m_overlay = new ModalOverlay(m_presenter, ModalOverlay::Placement::Fill);
+  m_library = new MediaLibrary(m_mediaType == MediaType::Movie ? MediaLibrary::Kind::Movies
+                                                               : MediaLibrary::Kind::Pictures);
+  m_overlay->setPanel(m_library);
+  connect(m_library, &MediaLibrary::fileChosen, this, &ImagePicker::chooseFile);
+  connect(m_library, &MediaLibrary::cancelled, this, &ImagePicker::cancel);
+  connect(m_overlay, &ModalOverlay::keyPressed, this, [this](int key) {
+    if (key == Qt::Key_Escape) cancel();
+  });
   openList().append(this);
-  m_dialog->open();
+  m_overlay->open();
   return true;
 }
 
@@ -99,7 +88,11 @@ bool ImagePicker::presentCamera() {
 }
 
 bool ImagePicker::isPresented() const {
-  return (m_dialog || m_camera) && !m_done;
+  return (m_overlay || m_camera) && !m_done;
+}
+
+MediaLibrary* ImagePicker::library() const {
+  return m_done ? nullptr : m_library.data();
 }
 
 void ImagePicker::chooseFile(const QString& path) {
@@ -140,10 +133,11 @@ void ImagePicker::cancel() {
 void ImagePicker::finish() {
   m_done = true;
   openList().removeAll(QPointer<ImagePicker>(this));
-  if (m_dialog) {
-    disconnect(m_dialog, nullptr, this, nullptr);
-    m_dialog->hide();
-    m_dialog->deleteLater();
+  if (m_overlay) {
+    disconnect(m_library, nullptr, this, nullptr);
+    disconnect(m_overlay, nullptr, this, nullptr);
+    m_overlay->hide();
+    m_overlay->deleteLater();
   }
   if (m_camera) {
     disconnect(m_camera, nullptr, this, nullptr);

@@ -1,8 +1,9 @@
 #pragma once
-// The image and video picker: the library is a file chooser over the app's
-// window, the camera a capture view over it (only where the machine has a
-// camera). Like the platform's picker it reports through signals and is
-// answered later; the picker deletes itself once it has answered.
+// The image and video picker: the library is a grid of the user's pictures or
+// movies drawn inside the app's window, the camera a capture view over it (only
+// where the machine has a camera). Like the platform's picker it reports
+// through signals and is answered later; the picker deletes itself once it has
+// answered.
 
 #include <QImage>
 #include <QObject>
@@ -12,12 +13,13 @@
 
 #include <optional>
 
-class QFileDialog;
 class QWidget;
 
 namespace halvery {
 
 class CameraCapture;
+class MediaLibrary;
+class ModalOverlay;
 
 class ImagePicker : public QObject {
   Q_OBJECT
@@ -57,10 +59,12 @@ class ImagePicker : public QObject {
   void setVideoQuality(const VideoQuality& quality) { m_videoQuality = quality; }
   VideoQuality videoQuality() const { return m_videoQuality; }
 
-  // Opens the chooser or the camera; false (and nothing opens) when the
+  // Opens the library or the camera; false (and nothing opens) when the
   // source cannot be used.
   bool present();
   bool isPresented() const;
+  // The library while it is open, else null.
+  MediaLibrary* library() const;
 
   // As if the person chose the file, or cancelled.
   void chooseFile(const QString& path);
@@ -80,7 +84,8 @@ class ImagePicker : public QObject {
   void finish();
 
   QPointer<QWidget> m_presenter;
-  QPointer<QFileDialog> m_dialog;
+  QPointer<ModalOverlay> m_overlay;  // holds the library
+  QPointer<MediaLibrary> m_library;
   QPointer<CameraCapture> m_camera;
   SourceType m_source = SourceType::PhotoLibrary;
   MediaType m_mediaType = MediaType::Image;

@@ -191,6 +191,10 @@ void ModalOverlay::resizeEvent(QResizeEvent* event) {
 
 void ModalOverlay::placePanel() {
   if (!panel_) return;
+  if (placement_ == Placement::Fill) {
+    panel_->setGeometry(rect());
+    return;
+  }
   const int margin = placement_ == Placement::Bottom ? kSheetMargin : kCentreMargin;
   const int width = placement_ == Placement::Bottom ? qMax(0, this->width() - 2 * kSheetMargin)
                                                     : qMin(panel_->sizeHint().width(), this->width());

@@ -11,7 +11,8 @@ namespace halvery {
 class ModalOverlay : public QWidget {
   Q_OBJECT
  public:
-  enum class Placement { Centre, Bottom };
+  // Fill: the panel covers the whole window, as a full-screen view presented over it.
+  enum class Placement { Centre, Bottom, Fill };
 
   // Covers `near`'s window; without one, the app's active window or else its first visible one.
   ModalOverlay(QWidget* near, Placement placement);

@@ -11,7 +11,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QListView>
 #include <QNetworkRequest>
 #include <QTest>
 
@@ -31,6 +33,7 @@
 #include "platform/ActionSheet.h"
 #include "platform/AlertView.h"
 #include "platform/ImagePicker.h"
+#include "platform/MediaLibrary.h"
 #include "platform/NavigationController.h"
 #include "platform/Storyboard.h"
 
@@ -97,9 +100,10 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
     return alerts.size() == 1 ? alerts.first()->message() : QString();
   }
 
-  // Touches the photo or video button, "Library" on its sheet, and the file in the picker.
-  // The picker's window closes; the phone window is active again, as the
-  // window system makes it.
+  // Touches the photo or video button, "Library" on its sheet, then, in the
+  // library drawn inside the window, the file's folder under "Albums" and the
+  // file's tile. False when the file is not offered there. The window keeps
+  // the focus throughout.
   static bool chooseMedia(QAbstractButton* button, const QString& path) {
     QTest::mouseClick(button, Qt::LeftButton);
     const QList<halvery::ActionSheet*> sheets = halvery::ActionSheet::openSheets();
@@ -109,14 +113,19 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
     if (library < 0) return false;
     sheet->clickButtonAtIndex(library);
     const QList<halvery::ImagePicker*> pickers = halvery::ImagePicker::openPickers();
-    if (pickers.size() != 1) return false;
-    pickers.first()->chooseFile(path);
-    // The picker's window goes away in later turns of the event loop.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QApplication::setActiveWindow(button->window());
-    return QTest::qWaitForWindowActive(button->window());
+    if (pickers.size() != 1 || !pickers.first()->library()) return false;
+    halvery::MediaLibrary* grid = pickers.first()->library();
+    if (grid->window() != button->window()) return false;
+    grid->showFolder(QFileInfo(path).absolutePath());
+    const qsizetype row = grid->shownFiles().indexOf(QFileInfo(path).absoluteFilePath());
+    if (row < 0) return false;
+    const QModelIndex index = grid->grid()->model()->index(int(row), 0);
+    grid->grid()->scrollTo(index);
+    QTest::mouseClick(grid->grid()->viewport(), Qt::LeftButton, {}, grid->grid()->visualRect(index).center());
+    // The library goes away in later turns of the event loop.
+    const bool gone = halvery_test::waitUntil(
+        [&] { return button->window()->findChildren<halvery::MediaLibrary*>().isEmpty(); }, 5000);
+    return gone && QApplication::activeWindow() == button->window();
   }
 
   // A picture and a movie file a person could choose.
@@ -127,6 +136,13 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
       image.fill(QColor(0x23, 0x90, 0x60));
       image.save(path);
     }
+    return path;
+  }
+  // A file named as the kind that holds something else.
+  QString unreadableFile(const QString& name) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly)) file.write("neither a picture nor a movie");
     return path;
   }
   QString movieFile(double seconds = 12) {

@@ -328,10 +328,13 @@ TEST_F(SignupScreenTest, ACancelledPickerKeepsTheEarlierPhoto) {
   EXPECT_EQ(sheet->title(), "Photo");
   sheet->clickButtonAtIndex(sheet->buttonTitles().indexOf(QStringLiteral("Library")));
   ASSERT_EQ(halvery::ImagePicker::openPickers().size(), 1);
-  halvery::ImagePicker::openPickers().first()->cancel();
+  ASSERT_TRUE(halvery::ImagePicker::openPickers().first()->library());
+  QTest::mouseClick(halvery::ImagePicker::openPickers().first()->library()->cancelButton(), Qt::LeftButton);
+  EXPECT_TRUE(halvery_test::waitUntil([] { return halvery::ImagePicker::openPickers().isEmpty(); }));
   EXPECT_EQ(screen->photoData(), chosen);
   // A file that is no picture is said to be so and changes nothing.
-  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->movieFile()));
+  ASSERT_TRUE(
+      LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->unreadableFile("broken.jpg")));
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "The file is not a picture that can be read.");
   EXPECT_EQ(screen->photoData(), chosen);
 }
@@ -459,7 +462,8 @@ TEST_F(SignupScreenTest, WithoutACameraTheSheetsOfferTheLibraryAloneAndALongPitc
             "This video is 23 seconds long. Please choose a video pitch of at most 22 seconds.");
   EXPECT_TRUE(screen->videoData().isEmpty());
   halvery::AlertView::dismissAll();
-  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->photoFile()));
+  ASSERT_TRUE(
+      LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->unreadableFile("broken.mov")));
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), accounts::kUnreadableVideoMessage);
   EXPECT_TRUE(screen->videoData().isEmpty());
   halvery::AlertView::dismissAll();

@@ -255,13 +255,28 @@ MediaLibrary::MediaLibrary(Kind kind, QWidget* parent)
   connect(m_grid, &QListView::clicked, this,
           [this](const QModelIndex& index) { chooseFile(index.data(PathRole).toString()); });
 
-  m_message = new QLabel(m_pages);
-  m_message->setAlignment(Qt::AlignCenter);
-  m_message->setWordWrap(true);
-  m_message->setTextFormat(Qt::PlainText);
-  m_message->setFont(appFont(0, 16));
-  m_message->setContentsMargins(30, 0, 30, 60);
-  m_message->setStyleSheet(QStringLiteral("color: rgb(110, 110, 115); background: white;"));
+  m_message = new QWidget(m_pages);
+  m_message->setObjectName(QStringLiteral("emptyLibrary"));
+  m_message->setAttribute(Qt::WA_StyledBackground);
+  m_message->setStyleSheet(QStringLiteral("#emptyLibrary { background: white; }"));
+  auto* messageColumn = new QVBoxLayout(m_message);
+  messageColumn->setContentsMargins(30, 0, 30, 60);
+  messageColumn->setSpacing(12);
+  m_messageTitle = new QLabel(m_message);
+  m_messageText = new QLabel(m_message);
+  for (QLabel* label : {m_messageTitle, m_messageText}) {
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+  }
+  m_messageTitle->setFont(appFont(3, 22));
+  m_messageTitle->setStyleSheet(QStringLiteral("color: rgb(80, 80, 85);"));
+  m_messageText->setFont(appFont(0, 16));
+  m_messageText->setStyleSheet(QStringLiteral("color: rgb(110, 110, 115);"));
+  messageColumn->addStretch(1);
+  messageColumn->addWidget(m_messageTitle);
+  messageColumn->addWidget(m_messageText);
+  messageColumn->addStretch(1);
 
   m_folderList = new QListWidget(m_pages);
   m_folderList->setFocusPolicy(Qt::NoFocus);
@@ -341,16 +356,11 @@ void MediaLibrary::list(const QStringList& folders, const QString& folder) {
 
   const QString kindTitle = m_kind == Kind::Movies ? QStringLiteral("Videos") : QStringLiteral("Photos");
   m_title->setText(folder.isEmpty() ? kindTitle : folderName(folder));
-  if (folder.isEmpty()) {
-    m_message->setText(
-        QStringLiteral("No %1\n\nThere are no %1 in your Pictures or Videos folder. Touch Albums to look in "
-                       "another folder.")
-            .arg(noun(m_kind)));
-  } else {
-    m_message->setText(QStringLiteral("No %1\n\nThere are no %1 in \u201c%2\u201d. Touch Albums to look in "
-                                      "another folder.")
-                           .arg(noun(m_kind), folderName(folder)));
-  }
+  m_messageTitle->setText(QStringLiteral("No %1").arg(kindTitle));
+  const QString where = folder.isEmpty() ? QStringLiteral("your Pictures or Videos folder")
+                                         : QStringLiteral("\u201c%1\u201d").arg(folderName(folder));
+  m_messageText->setText(QStringLiteral("There are no %1 in %2. Touch Albums to look in another folder.")
+                             .arg(noun(m_kind), where));
   m_grid->scrollToTop();
   showGridOrMessage();
 }
@@ -414,7 +424,8 @@ bool MediaLibrary::isShowingFolderList() const {
 }
 
 QString MediaLibrary::emptyMessage() const {
-  return m_pages->currentWidget() == m_message ? m_message->text() : QString();
+  return m_pages->currentWidget() == m_message ? m_messageTitle->text() + '\n' + m_messageText->text()
+                                               : QString();
 }
 
 QString MediaLibrary::title() const {

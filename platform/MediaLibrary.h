@@ -111,7 +111,9 @@ class MediaLibrary : public QWidget {
   QStackedWidget* m_pages = nullptr;
   QListView* m_grid = nullptr;
   QStandardItemModel* m_model = nullptr;
-  QLabel* m_message = nullptr;
+  QWidget* m_message = nullptr;  // in place of an empty grid
+  QLabel* m_messageTitle = nullptr;
+  QLabel* m_messageText = nullptr;
   QListWidget* m_folderList = nullptr;
   // Last: its threads finish before anything they report to goes.
   QThreadPool m_pool;

@@ -279,14 +279,14 @@ TEST_F(MediaLibraryTest, NothingToShowSaysSo) {
   };
   const Case cases[] = {
       {"empty folders", [] {}, ImagePicker::MediaType::Image,
-       "No photos\n\nThere are no photos in your Pictures or Videos folder. Touch Albums to look in another "
+       "No Photos\nThere are no photos in your Pictures or Videos folder. Touch Albums to look in another "
        "folder."},
       {"only pictures, for a pitch",
        [&] {
          writePicture(pictures("a.png"), {30, 30}, Qt::red);
        },
        ImagePicker::MediaType::Movie,
-       "No videos\n\nThere are no videos in your Pictures or Videos folder. Touch Albums to look in another "
+       "No Videos\nThere are no videos in your Pictures or Videos folder. Touch Albums to look in another "
        "folder."},
       {"no such folders",
        [&] {
@@ -294,7 +294,7 @@ TEST_F(MediaLibraryTest, NothingToShowSaysSo) {
          QDir(videos()).removeRecursively();
        },
        ImagePicker::MediaType::Image,
-       "No photos\n\nThere are no photos in your Pictures or Videos folder. Touch Albums to look in another "
+       "No Photos\nThere are no photos in your Pictures or Videos folder. Touch Albums to look in another "
        "folder."},
   };
   for (const Case& c : cases) {
@@ -305,10 +305,11 @@ TEST_F(MediaLibraryTest, NothingToShowSaysSo) {
     EXPECT_TRUE(library->shownFiles().isEmpty()) << c.what;
     EXPECT_EQ(library->emptyMessage(), c.message) << c.what;
     EXPECT_FALSE(library->grid()->isVisible()) << c.what;
-    bool shown = false;
-    for (const QLabel* label : library->findChildren<QLabel*>())
-      shown = shown || (label->isVisible() && label->text() == c.message);
-    EXPECT_TRUE(shown) << c.what;
+    QStringList shown;
+    for (const QLabel* label : library->findChildren<QLabel*>()) {
+      if (label->isVisible() && label->text() != library->title()) shown << label->text();
+    }
+    EXPECT_EQ(shown.join('\n'), c.message) << c.what;
     picker->cancel();
     ASSERT_TRUE(waitUntil([&] { return ImagePicker::openPickers().isEmpty(); }));
   }
@@ -355,7 +356,7 @@ TEST_F(MediaLibraryTest, AnotherFolderIsChosenFromAlbums) {
   QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(elsewhere).center());
   EXPECT_EQ(
       library->emptyMessage(),
-      "No photos\n\nThere are no photos in \u201cElsewhere\u201d. Touch Albums to look in another folder.");
+      "No Photos\nThere are no photos in \u201cElsewhere\u201d. Touch Albums to look in another folder.");
 
   // Back to the whole library.
   QTest::mouseClick(library->albumsButton(), Qt::LeftButton);

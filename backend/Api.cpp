@@ -1,10 +1,10 @@
 #include "Api.h"
 
-#include <httplib.h>
 #include <utf8.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace hvb {
@@ -48,8 +48,6 @@ bool isCleanText(const std::string& text) {
   return true;
 }
 
-Params::Params(const httplib::Request& request) : params_(request.params) {}
-
 bool Params::has(const std::string& name) const {
   return params_.count(name) > 0;
 }
@@ -63,12 +61,14 @@ std::optional<std::string> Params::raw(const std::string& name) const {
 std::optional<std::string> Params::optText(const std::string& name, std::size_t maxLength) {
   auto value = raw(name);
   if (!value) return std::nullopt;
-  if (value->size() > maxLength) {
-    addError("\"" + name + "\" is too long (at most " + std::to_string(maxLength) + " characters).");
-    return std::nullopt;
-  }
   if (!isCleanText(*value)) {
     addError("\"" + name + "\" contains characters that are not allowed.");
+    return std::nullopt;
+  }
+  // Counted in characters (code points), so a text in any script has the same room.
+  if (value->size() > maxLength &&
+      static_cast<std::size_t>(utf8::distance(value->begin(), value->end())) > maxLength) {
+    addError("\"" + name + "\" is too long (at most " + std::to_string(maxLength) + " characters).");
     return std::nullopt;
   }
   return value;

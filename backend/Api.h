@@ -31,11 +31,15 @@ struct ApiError : std::exception {
   throw ApiError(status, std::move(error));
 }
 
-// Reads parameters from the query string or the form body (both already URL-decoded). Problems are
-// collected, so one reply can name every bad parameter; check() throws them.
+// Name and value pairs of a request, URL-decoded: the query string's, then the form body's (or the text
+// parts of a multipart body).
+using ParamMap = std::multimap<std::string, std::string>;
+
+// Reads parameters from the query string or the form body. Problems are collected, so one reply can name
+// every bad parameter; check() throws them. Text limits count characters, whatever their script.
 class Params {
  public:
-  explicit Params(const httplib::Request& request);
+  explicit Params(const ParamMap& params) : params_(params) {}
 
   bool has(const std::string& name) const;
   // The raw value (first occurrence), or nothing when absent.
@@ -55,26 +59,72 @@ class Params {
   void addError(std::string error) { errors_.push_back(std::move(error)); }
   void check() const;
 
-  const std::multimap<std::string, std::string>& all() const { return params_; }
+  const ParamMap& all() const { return params_; }
 
  private:
-  const std::multimap<std::string, std::string>& params_;
+  const ParamMap& params_;
   std::vector<std::string> errors_;
+};
+
+// A file part of a multipart body.
+struct UploadedFile {
+  std::string filename;
+  std::string contentType;
+  std::string content;
 };
 
 struct Context {
   const httplib::Request& request;
   httplib::Response& response;
   Params params;
+  const std::map<std::string, UploadedFile>& files;  // by part name
   Connection& db;
   const Config& config;
   std::string baseUrl;  // scheme, host and port this server answers on, for media addresses
+  // The signed-in user the request acts for, once the route's access check has passed; 0 on open paths.
+  std::int64_t userId = 0;
   // A route that writes its reply's JSON text itself (long lists) puts the whole reply here and returns null.
   std::string replyText;
 };
 
 using Handler = std::function<nlohmann::json(Context&)>;
-using RouteTable = std::map<std::string, Handler>;
+
+// The HTTP methods a path takes (HEAD goes with GET).
+enum Methods : unsigned { kGet = 1u, kPost = 2u, kGetOrPost = kGet | kPost };
+
+// Who may call a path. The check runs from the table, before the handler.
+struct Access {
+  enum Kind {
+    Anyone,
+    SignedIn,    // a valid "token"; the handler checks what this user may do with the object it names
+    SignedInAs,  // a valid "token" of the user named by one of `actingUser`'s parameters
+  } kind = Anyone;
+  std::vector<std::string> actingUser;
+};
+inline Access anyone() {
+  return {};
+}
+inline Access signedIn() {
+  return {Access::SignedIn, {}};
+}
+inline Access signedInAs(std::vector<std::string> parameters) {
+  return {Access::SignedInAs, std::move(parameters)};
+}
+
+// A form body may hold this much once encoded: the longest request, an account's details with every text
+// field at its limit in four-byte characters, each byte sent as %XX, comes to some 320 KB.
+constexpr std::size_t kMaxFormBody = 512 * 1024;
+
+struct Route {
+  Methods methods = kGetOrPost;
+  Access access;
+  Handler handler;
+  std::size_t maxBody = kMaxFormBody;  // bytes of body as sent, framing included
+  const char* tooLarge = nullptr;      // the refusal of a larger body, when not the general one
+};
+
+// Paths without the leading "/".
+using RouteTable = std::map<std::string, Route>;
 
 // Parses a whole decimal integer (optional sign, digits only).
 std::optional<std::int64_t> parseInteger(const std::string& text);

@@ -191,8 +191,16 @@ std::int64_t sessionUser(Context& ctx) {
   return userForToken(ctx.db, ctx.params.raw("token").value_or(std::string()));
 }
 
-void requireSessionFor(Context& ctx, std::int64_t userId) {
-  if (sessionUser(ctx) != userId) refuse(403, "You may only do this for your own account.");
+std::int64_t checkAccess(Context& ctx, const Access& access) {
+  if (access.kind == Access::Anyone) return 0;
+  // The token first: a caller without a session learns nothing from the other parameters.
+  const std::int64_t user = sessionUser(ctx);
+  if (access.kind == Access::SignedIn) return user;
+  bool named = false;
+  for (const auto& parameter : access.actingUser) named = ctx.params.id(parameter) == user || named;
+  ctx.params.check();
+  if (!named) refuse(403, "You may only do this for your own account.");
+  return user;
 }
 
 }  // namespace hvb

@@ -5,6 +5,7 @@
 
 namespace hvb {
 
+struct Access;
 class Connection;
 struct Context;
 
@@ -39,7 +40,9 @@ void clearSignInAttempts(Connection& db, std::int64_t userId);
 std::int64_t userForToken(Connection& db, const std::string& token);
 // The user the "token" parameter belongs to; refuses without a valid token.
 std::int64_t sessionUser(Context& ctx);
-// Refuses unless the "token" parameter belongs to this user.
-void requireSessionFor(Context& ctx, std::int64_t userId);
+// The route table's check, run before every handler: the signed-in user the request acts for (0 where
+// anyone may call). Refuses without a valid token (401), with malformed user parameters (400), and for
+// another user's token (403).
+std::int64_t checkAccess(Context& ctx, const Access& access);
 
 }  // namespace hvb

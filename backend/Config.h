@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,10 @@ struct Config {
   int readTimeoutMs = 5000;  // a client that stalls mid-request is dropped after this long
   int maxSearchResults = 500;
   bool logRequests = true;  // method, path and status only
+  // Request bodies held in memory at once, all connections together: a request past it waits up to
+  // busyWaitMs for room, then gets a busy reply (503).
+  std::size_t bodyBudgetBytes = std::size_t{256} * 1024 * 1024;
+  int busyWaitMs = 10000;
   // Failed sign-ins of one account are counted over this many seconds; reaching the limit locks the
   // account's sign-in for as long again.
   double signinWindowSeconds = 900;

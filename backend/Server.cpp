@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,8 @@
 #include <utility>
 
 #include "Api.h"
+#include "Auth.h"
+#include "BodyBudget.h"
 #include "Db.h"
 #include "DemoMedia.h"
 #include "Routes.h"
@@ -41,14 +44,35 @@ namespace hvb {
 
 namespace {
 
-constexpr std::size_t kMaxBody = 60 * 1024 * 1024;  // the video limit plus multipart framing
 // The request line and each header fit in 8 KB (the library's own limits, which it checks only after
 // reading the whole line); the head as a whole in some headers more.
 constexpr std::size_t kMaxHeadLine = 16 * 1024;
 constexpr std::size_t kMaxHead = 64 * 1024;
+// What is read and dropped of a refused request before its connection closes: a refused upload whole.
+constexpr std::size_t kMaxDrained = 64 * 1024 * 1024;
 
-// Set while a request is handled when its connection must close after the reply (its body is left unread).
-thread_local bool closeAfterReply = false;
+class BoundedStream;
+
+// What the server knows of the request its thread is serving. A connection is served by one thread.
+struct RequestState {
+  BoundedStream* stream = nullptr;
+  // The request line and headers were read, so the request reached routing. A request that never gets
+  // here leaves the connection at an unknown place in what the client sent: it is answered and closed.
+  bool headRead = false;
+  // The connection closes after the reply (its body is left unread, or its head could not be read).
+  bool closeAfterReply = false;
+  const Route* route = nullptr;
+  bool dev = false;
+  std::size_t expectedBody = 0;  // the declared length of the body, 0 when not declared
+  BodyBudget* budget = nullptr;
+  std::size_t reserved = 0;  // taken from the budget for this request's body
+
+  void releaseBody() {
+    if (budget && reserved > 0) budget->release(reserved);
+    reserved = 0;
+  }
+};
+thread_local RequestState current;
 
 int millis(time_t seconds, time_t micros) {
   return static_cast<int>(std::min<time_t>(seconds * 1000 + micros / 1000, 24 * 3600 * 1000));
@@ -76,7 +100,10 @@ class BoundedStream final : public httplib::Stream {
     inHead_ = true;
     lastByte_ = 0;
     headBytes_ = lineBytes_ = bodyBytes_ = 0;
+    bodyLimit_ = 0;  // until the request's path has admitted a body
   }
+  // The body the library may read for this request, framing of a chunked body aside.
+  void limitBody(std::size_t bytes) { bodyLimit_ = bytes; }
   bool overLimit() const { return overLimit_; }
   bool hasBuffered() const { return next_ < end_; }
   // Waits for the next request of a kept-alive connection; false, too, once `stopFd` turns readable.
@@ -146,7 +173,7 @@ class BoundedStream final : public httplib::Stream {
     }
     bodyBytes_ += size - i;
     // The body's bound leaves room for the framing of a chunked body.
-    if (bodyBytes_ > kMaxBody + kMaxHead) overLimit_ = true;
+    if (bodyBytes_ > bodyLimit_ + kMaxHead) overLimit_ = true;
     return overLimit_ ? -1 : n;
   }
 
@@ -169,7 +196,7 @@ class BoundedStream final : public httplib::Stream {
   std::size_t next_ = 0, end_ = 0;
   bool inHead_ = true, overLimit_ = false;
   char lastByte_ = 0;
-  std::size_t headBytes_ = 0, lineBytes_ = 0, bodyBytes_ = 0;
+  std::size_t headBytes_ = 0, lineBytes_ = 0, bodyBytes_ = 0, bodyLimit_ = 0;
 };
 
 // The library's server, serving each connection through a BoundedStream.
@@ -194,6 +221,7 @@ class HttpServer final : public httplib::Server {
  private:
   bool process_and_close_socket(socket_t sock) override {
     bool ok = false;
+    bool leftUnread = false;
     {
       BoundedStream stream(sock, millis(read_timeout_sec_, read_timeout_usec_),
                            millis(write_timeout_sec_, write_timeout_usec_));
@@ -202,15 +230,42 @@ class HttpServer final : public httplib::Server {
            stream.waitForRequest(millis(keep_alive_timeout_sec_, 0), stopPipe_[0]);
            --left) {
         stream.startRequest();
-        closeAfterReply = false;
+        current = RequestState{};
+        current.stream = &stream;
         bool closed = false;
+        struct Done {
+          ~Done() { current.releaseBody(); }
+        } done;
         ok = process_request(stream, left == 1 || stopping_, closed, nullptr);
-        if (!ok || closed || stream.overLimit() || closeAfterReply) break;
+        // A client past a bound is not waited for.
+        leftUnread = current.closeAfterReply && !stream.overLimit();
+        if (!ok || closed || stream.overLimit() || leftUnread) break;
       }
     }
+    if (leftUnread) drainBeforeClosing(sock);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ok;
+  }
+
+  // A reply sent before the request's end was read: the client may still be sending. Closing with its
+  // bytes unread would reset the connection, and the client could lose the reply before reading it, so
+  // what it sends is read and dropped first, for as long as a stalled request may take.
+  void drainBeforeClosing(int sock) const {
+    ::shutdown(sock, SHUT_WR);
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(millis(read_timeout_sec_, read_timeout_usec_));
+    std::array<char, 64 * 1024> sink;
+    for (std::size_t dropped = 0; dropped < kMaxDrained;) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p[2] = {{sock, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+      if (left.count() <= 0 || pollRetrying(p, 2, static_cast<int>(left.count())) <= 0 || p[1].revents != 0)
+        return;
+      const ssize_t n = ::recv(sock, sink.data(), sink.size(), 0);
+      if (n <= 0) return;
+      dropped += static_cast<std::size_t>(n);
+    }
   }
 
   int stopPipe_[2] = {-1, -1};
@@ -321,7 +376,10 @@ struct Server::Lifecycle {
   bool stopRequested = false;
 };
 
-Server::Server(Config config) : config_(std::move(config)), life_(std::make_unique<Lifecycle>()) {
+Server::Server(Config config)
+    : config_(std::move(config)),
+      budget_(std::make_unique<BodyBudget>(config_.bodyBudgetBytes)),
+      life_(std::make_unique<Lifecycle>()) {
   if (config_.dataDir.empty()) {
     std::filesystem::path db(config_.dbPath);
     config_.dataDir = (db.has_parent_path() ? db.parent_path() : std::filesystem::path(".")).string() + "/" +
@@ -330,6 +388,7 @@ Server::Server(Config config) : config_(std::move(config)), life_(std::make_uniq
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "avatars");
   std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "videos");
   database_ = std::make_unique<Database>(config_.dbPath);
+  removeUnreferencedMedia(database_->connection(), config_.dataDir);
   http_ = std::make_unique<HttpServer>();
   install();
 }
@@ -341,21 +400,104 @@ Server::~Server() {
   if (!life_->served && life_->listenSocket >= 0) ::close(life_->listenSocket);
 }
 
+RouteTable apiRoutes() {
+  RouteTable routes;
+  addAccountRoutes(routes);
+  addSearchRoutes(routes);
+  addProjectRoutes(routes);
+  addMessageRoutes(routes);
+  addSocialRoutes(routes);
+  addUploadRoutes(routes);
+  return routes;
+}
+
+namespace {
+
+std::string allowedMethods(Methods methods) {
+  std::string allowed;
+  if (methods & kGet) allowed = "GET, HEAD";
+  if (methods & kPost) allowed += allowed.empty() ? "POST" : ", POST";
+  return allowed;
+}
+
+// Refuses the request before its body is read; the body is left unread, so the connection closes.
+httplib::Server::HandlerResponse refuseUnread(httplib::Response& res, int status, const std::string& error,
+                                              bool bodyUnread) {
+  if (bodyUnread) {
+    current.closeAfterReply = true;
+    res.set_header("Connection", "close");
+  }
+  writeFailure(res, status, {error});
+  return httplib::Server::HandlerResponse::Handled;
+}
+
+// Reads the body of a request that the routing step admitted: a form's fields join the query string's, a
+// multipart body's text parts too and its one file part goes to `files`. False when it could not be read.
+bool readBody(const httplib::Request& req, const httplib::ContentReader& read, const Route& route,
+              ParamMap& params, std::map<std::string, UploadedFile>& files, std::string& error) {
+  std::size_t taken = 0;
+  auto within = [&](std::size_t n) {
+    taken += n;
+    return taken <= route.maxBody;
+  };
+  if (req.is_multipart_form_data()) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::string* into = nullptr;
+    bool secondFile = false;
+    const bool read_ok = read(
+        [&](const httplib::MultipartFormData& part) {
+          if (part.filename.empty()) {
+            fields.emplace_back(part.name, std::string());
+            into = &fields.back().second;
+            return true;
+          }
+          if (!files.empty()) {
+            secondFile = true;
+            return false;
+          }
+          UploadedFile& file = files[part.name];
+          file.filename = part.filename;
+          file.contentType = part.content_type;
+          file.content.reserve(current.expectedBody);  // grown once, not doubled along the way
+          into = &file.content;
+          return true;
+        },
+        [&](const char* data, std::size_t n) {
+          if (!into || !within(n)) return false;
+          into->append(data, n);
+          return true;
+        });
+    if (secondFile) error = "An upload carries one file.";
+    for (auto& [name, value] : fields) params.emplace(std::move(name), std::move(value));
+    return read_ok;
+  }
+  std::string body;
+  body.reserve(current.expectedBody);
+  if (!read([&](const char* data, std::size_t n) {
+        if (!within(n)) return false;
+        body.append(data, n);
+        return true;
+      }))
+    return false;
+  if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+    httplib::detail::parse_query_text(body, params);
+  return true;
+}
+
+}  // namespace
+
 void Server::install() {
-  auto routes = std::make_shared<RouteTable>();
-  addAccountRoutes(*routes);
-  addSearchRoutes(*routes);
-  addProjectRoutes(*routes);
-  addMessageRoutes(*routes);
-  addSocialRoutes(*routes);
-  addUploadRoutes(*routes);
+  auto routes = std::make_shared<RouteTable>(apiRoutes());
   auto devRoutes = std::make_shared<RouteTable>();
   if (config_.dev) addDevRoutes(*devRoutes);
+  std::size_t largestBody = 0;
+  for (const auto* table : {routes.get(), devRoutes.get()})
+    for (const auto& [path, route] : *table) largestBody = std::max(largestBody, route.maxBody);
 
   std::size_t threads =
       config_.threads > 0 ? static_cast<std::size_t>(config_.threads) : defaultConnectionLimit();
   http_->new_task_queue = [threads] { return new WorkerPool(threads, std::chrono::seconds(30)); };
-  http_->set_payload_max_length(kMaxBody);
+  http_->set_payload_max_length(largestBody);
   http_->set_keep_alive_max_count(1000);
   http_->set_keep_alive_timeout(config_.keepAliveSeconds);
   // A client that stops sending in the middle of a request is dropped after this long.
@@ -381,6 +523,12 @@ void Server::install() {
   }
 
   http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!current.headRead) {
+      // The request line or a header could not be read: one reply, then the connection closes, instead of
+      // reading what follows as further requests.
+      current.closeAfterReply = true;
+      res.set_header("Connection", "close");
+    }
     if (!res.body.empty()) return;
     int status = res.status;
     std::string text = status == 404   ? "Not found."
@@ -400,41 +548,93 @@ void Server::install() {
     writeFailure(res, 500, {"Something went wrong on the server. Please try again."});
   });
 
-  http_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  // Runs once the head is read and before any of the body: the path, its methods and its body are
+  // settled here, so a body is read only for a path that takes it, within its bound and the budget.
+  http_->set_pre_routing_handler([this, routes, devRoutes](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    current.headRead = true;
+    current.budget = budget_.get();
+    const bool isGet = req.method == "GET" || req.method == "HEAD";
+    const std::string length = req.get_header_value("Content-Length");
+    const bool chunked = req.has_header("Transfer-Encoding");
+    const bool hasBody = chunked || (!length.empty() && length != "0");
+    // The library reads a body only for POST, PUT, PATCH and DELETE.
+    const bool bodyUnread = hasBody && req.method != "POST";
+
     // The library would inflate a compressed body in memory with no bound on what it grows to; the app
     // never compresses what it sends.
     const std::string encoding = req.get_header_value("Content-Encoding");
-    if (!encoding.empty() && encoding != "identity") {
-      closeAfterReply = true;  // the body stays unread
-      res.set_header("Connection", "close");
-      writeFailure(res, 415, {"Compressed requests are not accepted."});
-      return httplib::Server::HandlerResponse::Handled;
-    }
+    if (!encoding.empty() && encoding != "identity")
+      return refuseUnread(res, 415, "Compressed requests are not accepted.", hasBody);
     // Several ranges are answered with a copy of the reply for each, so a header of a few kilobytes could
     // ask for thousands of copies of a video. Such a Range header is ignored, as HTTP allows: the reply
     // goes out whole, once. The library hands every handler its own request object, which is not const.
+    auto& request = const_cast<httplib::Request&>(req);
     if (req.ranges.size() > 1) {
-      auto& request = const_cast<httplib::Request&>(req);
       request.ranges.clear();
       request.headers.erase("Range");
     }
+    if (bodyUnread) current.closeAfterReply = true;
+
+    // Uploaded files and the demo pitch are served by the library.
+    if (isGet && (req.path.rfind("/media/", 0) == 0 || req.path == kDemoPitchPath))
+      return httplib::Server::HandlerResponse::Unhandled;
+
+    std::string path = req.path.size() > 1 ? req.path.substr(1) : std::string();
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    const bool dev = path.rfind("dev/", 0) == 0;
+    const RouteTable& table = dev ? *devRoutes : *routes;
+    const auto found = table.find(path);
+    if (found == table.end()) return refuseUnread(res, 404, "Not found.", hasBody);
+    const Route& route = found->second;
+    const bool allowed =
+        (isGet && (route.methods & kGet)) || (req.method == "POST" && (route.methods & kPost));
+    if (!allowed) {
+      res.set_header("Allow", allowedMethods(route.methods));
+      return refuseUnread(res, 405,
+                          "This address does not take " + req.method + " requests (only " +
+                              allowedMethods(route.methods) + ").",
+                          hasBody);
+    }
+    current.route = &route;
+    current.dev = dev;
+    if (req.method != "POST") return httplib::Server::HandlerResponse::Unhandled;
+
+    // A request without a length or chunks has no body (the library would read one until the client
+    // closes).
+    if (!hasBody && length.empty()) request.set_header("Content-Length", "0");
+    std::size_t bodyBytes = route.maxBody;
+    if (!chunked && !length.empty()) {
+      const auto declared = parseInteger(length);
+      if (!declared || *declared < 0) return refuseUnread(res, 400, "The request could not be read.", true);
+      if (static_cast<std::uint64_t>(*declared) > route.maxBody)
+        return refuseUnread(res, 413, route.tooLarge ? route.tooLarge : "The request is too large.", true);
+      bodyBytes = static_cast<std::size_t>(*declared);
+      current.expectedBody = bodyBytes;
+    }
+    // A form is held twice while it is read, as it came and decoded; an upload's file once.
+    const std::size_t share = req.is_multipart_form_data() ? bodyBytes : 2 * bodyBytes;
+    if (share > 0) {
+      if (!budget_->acquire(share, std::chrono::milliseconds(config_.busyWaitMs))) {
+        res.set_header("Retry-After", "5");
+        return refuseUnread(res, 503, "The server is busy. Please try again in a moment.", true);
+      }
+      current.reserved = share;
+    }
+    current.stream->limitBody(bodyBytes);
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  auto dispatch = [this, routes, devRoutes](const httplib::Request& req, httplib::Response& res) {
-    std::string path = req.path.size() > 1 ? req.path.substr(1) : std::string();
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    bool dev = path.rfind("dev/", 0) == 0;
-    const RouteTable& table = dev ? *devRoutes : *routes;
-    auto it = table.find(path);
-    if (it == table.end()) {
-      writeFailure(res, 404, {"Not found."});
-      return;
-    }
-    Context ctx{req, res, Params(req), database_->connection(), config_, baseUrlFor(req, config_, port_), {}};
+  auto dispatch = [this](const httplib::Request& req, httplib::Response& res, const ParamMap& params,
+                         const std::map<std::string, UploadedFile>& files) {
+    const Route& route = *current.route;
+    Context ctx{
+        req, res, Params(params), files, database_->connection(), config_, baseUrlFor(req, config_, port_),
+        0,   {}};
     try {
-      json payload = it->second(ctx);
-      if (dev) {
+      ctx.userId = checkAccess(ctx, route.access);
+      json payload = route.handler(ctx);
+      if (current.dev) {
         if (!payload.is_null()) writeJson(res, res.status == -1 ? 200 : res.status, payload);
       } else if (!ctx.replyText.empty()) {
         writeJsonText(res, 200, std::move(ctx.replyText));
@@ -453,8 +653,32 @@ void Server::install() {
   http_->Get(kDemoPitchPath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(reinterpret_cast<const char*>(kDemoPitch), kDemoPitchSize, "video/mp4");
   });
-  http_->Get(".*", dispatch);
-  http_->Post(".*", dispatch);
+  http_->Get(".*", [dispatch](const httplib::Request& req, httplib::Response& res) {
+    if (!current.route) {
+      writeFailure(res, 404, {"Not found."});  // a file under /media that is not there
+      return;
+    }
+    dispatch(req, res, req.params, {});
+  });
+  http_->Post(".*", [dispatch](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& read) {
+    ParamMap params = req.params;
+    std::map<std::string, UploadedFile> files;
+    std::string error;
+    if (!readBody(req, read, *current.route, params, files, error)) {
+      // Part of the body may be left unread.
+      current.closeAfterReply = true;
+      res.set_header("Connection", "close");
+      const int status = res.status == 413 ? 413 : 400;
+      if (error.empty())
+        error = status == 413 && current.route->tooLarge ? current.route->tooLarge
+                : status == 413                          ? "The request is too large."
+                                                         : "The request could not be read.";
+      writeFailure(res, status, {error});
+      return;
+    }
+    dispatch(req, res, params, files);
+  });
 }
 
 int Server::bind() {

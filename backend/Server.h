@@ -11,6 +11,7 @@ class Server;
 
 namespace hvb {
 
+class BodyBudget;
 class Database;
 
 // The HTTP service: a thread per connection from a pool that grows on demand, one SQLite connection per
@@ -33,11 +34,14 @@ class Server {
   int port() const { return port_; }
   Database& database() { return *database_; }
   const Config& config() const { return config_; }
+  // The memory that request bodies may hold at once.
+  const BodyBudget& bodyBudget() const { return *budget_; }
 
  private:
   void install();
 
   Config config_;
+  std::unique_ptr<BodyBudget> budget_;
   std::unique_ptr<Database> database_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = -1;

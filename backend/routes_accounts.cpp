@@ -120,9 +120,6 @@ json signup(Context& ctx) {
 }
 
 json logout(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
-  ctx.params.check();
-  requireSessionFor(ctx, userId);
   revokeSession(ctx.db, *ctx.params.raw("token"));
   return json::object();
 }
@@ -132,20 +129,16 @@ json getInfo(Context& ctx) {
 }
 
 json showUser(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
-  ctx.params.check();
-  requireSessionFor(ctx, userId);
-  return {{"user", userDict(ctx.db, userId, UserView::Own, ctx.baseUrl)}};
+  return {{"user", userDict(ctx.db, ctx.userId, UserView::Own, ctx.baseUrl)}};
 }
 
 json setDeviceToken(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
+  const std::int64_t userId = ctx.userId;
   std::string device = ctx.params.text("device_token", 200);
   static const std::regex shape("^[A-Za-z0-9:_\\-]+$");
   if (!device.empty() && !std::regex_match(device, shape))
     ctx.params.addError("\"device_token\" contains characters that are not allowed.");
   ctx.params.check();
-  requireSessionFor(ctx, userId);
   ctx.db.query("UPDATE users SET device_token = ? WHERE id = ?", device, userId).run();
   return json::object();
 }
@@ -194,7 +187,7 @@ const Attribute kAttributes[] = {
 
 json setDetails(Context& ctx) {
   Params& p = ctx.params;
-  std::int64_t userId = p.id("user_id");
+  const std::int64_t userId = ctx.userId;
   struct Change {
     const Attribute* attribute;
     json value;  // string, number or null
@@ -279,7 +272,6 @@ json setDetails(Context& ctx) {
     }
   }
   p.check();
-  requireSessionFor(ctx, userId);
   // Hash outside the write lock: Argon2id takes a while on purpose.
   for (auto& change : changes)
     if (change.attribute->kind == Attribute::Password)
@@ -313,9 +305,7 @@ json setDetails(Context& ctx) {
 }
 
 json destroyUser(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
-  ctx.params.check();
-  requireSessionFor(ctx, userId);
+  const std::int64_t userId = ctx.userId;
   Transaction tx(ctx.db);
   const auto media = userMedia(ctx.db, userId);
   // Held charges of the user's unfinished projects are let go; the ledger keeps the rows.
@@ -335,7 +325,7 @@ json destroyUser(Context& ctx) {
 
 json setBankAccount(Context& ctx) {
   Params& p = ctx.params;
-  std::int64_t userId = p.id("user_id");
+  const std::int64_t userId = ctx.userId;
   std::string name = p.text("name", 200);
   std::string type = p.text("type", 20);
   std::string routing = p.text("routing_number", 20);
@@ -348,7 +338,6 @@ json setBankAccount(Context& ctx) {
   if (!account.empty() && !std::regex_match(account, accountShape))
     p.addError("Please enter a valid account number (4 to 17 digits).");
   p.check();
-  requireSessionFor(ctx, userId);
   // Only the last four digits of the account number are kept.
   ctx.db
       .query(
@@ -360,12 +349,10 @@ json setBankAccount(Context& ctx) {
 }
 
 json setCreditCard(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
   std::string token = ctx.params.text("stripe_token", 100);
   ctx.params.check();
-  requireSessionFor(ctx, userId);
   Transaction tx(ctx.db);
-  attachCardToken(ctx, userId, token);
+  attachCardToken(ctx, ctx.userId, token);
   tx.commit();
   return json::object();
 }
@@ -454,10 +441,9 @@ json linkedinSignup(Context& ctx) {
 }
 
 json findLinkedinConnections(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
+  const std::int64_t userId = ctx.userId;
   auto accessToken = ctx.params.optText("access_token", 200);
   ctx.params.check();
-  requireSessionFor(ctx, userId);
   json ids = json::array();
   // E-mail accounts have no LinkedIn token: they simply have no connections.
   const LinkedInProfile* profile = accessToken ? linkedInProfileForToken(ctx.db, *accessToken) : nullptr;
@@ -542,22 +528,27 @@ std::int64_t createAccountFromParams(Context& ctx, const std::string& email,
 }
 
 void addAccountRoutes(RouteTable& routes) {
-  routes["user/signin"] = signin;
-  routes["user/signup"] = signup;
-  routes["user/logout"] = logout;
-  routes["get_info"] = getInfo;
-  routes["user/show"] = showUser;
-  routes["user/set_device_token"] = setDeviceToken;
-  routes["user/set_details"] = setDetails;
-  routes["user/destroy"] = destroyUser;
-  routes["user/set_bank_account"] = setBankAccount;
-  routes["user/set_credit_card"] = setCreditCard;
-  routes["user/increment_profile_views"] = [](Context& ctx) { return incrementViews(ctx, "profile_views"); };
-  routes["user/increment_video_views"] = [](Context& ctx) { return incrementViews(ctx, "video_views"); };
-  routes["user/linkedin_signin"] = linkedinSignin;
-  routes["user/check_linkedin_user"] = checkLinkedinUser;
-  routes["user/linkedin_signup"] = linkedinSignup;
-  routes["user/find_linkedin_connections"] = findLinkedinConnections;
+  const Access self = signedInAs({"user_id"});
+  // Passwords, card tokens and bank numbers come in a form body only, never in an address or a log line.
+  routes["user/signin"] = {kPost, anyone(), signin};
+  routes["user/signup"] = {kPost, anyone(), signup};
+  routes["user/linkedin_signup"] = {kPost, anyone(), linkedinSignup};
+  routes["user/set_details"] = {kPost, self, setDetails};
+  routes["user/set_bank_account"] = {kPost, self, setBankAccount};
+  routes["user/set_credit_card"] = {kPost, self, setCreditCard};
+
+  routes["get_info"] = {kGetOrPost, anyone(), getInfo};
+  routes["user/logout"] = {kGetOrPost, self, logout};
+  routes["user/show"] = {kGetOrPost, self, showUser};
+  routes["user/set_device_token"] = {kGetOrPost, self, setDeviceToken};
+  routes["user/destroy"] = {kGetOrPost, self, destroyUser};
+  routes["user/increment_profile_views"] = {
+      kGetOrPost, anyone(), [](Context& ctx) { return incrementViews(ctx, "profile_views"); }};
+  routes["user/increment_video_views"] = {kGetOrPost, anyone(),
+                                          [](Context& ctx) { return incrementViews(ctx, "video_views"); }};
+  routes["user/linkedin_signin"] = {kGetOrPost, anyone(), linkedinSignin};
+  routes["user/check_linkedin_user"] = {kGetOrPost, anyone(), checkLinkedinUser};
+  routes["user/find_linkedin_connections"] = {kGetOrPost, self, findLinkedinConnections};
 }
 
 }  // namespace hvb

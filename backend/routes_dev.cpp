@@ -239,10 +239,11 @@ json linkedinAccessToken(Context& ctx) {
 }  // namespace
 
 void addDevRoutes(RouteTable& routes) {
-  routes["dev/directions/json"] = directions;
-  routes["dev/stripe/v1/tokens"] = stripeTokens;
-  routes["dev/linkedin/oauth/v2/authorization"] = linkedinAuthorize;
-  routes["dev/linkedin/oauth/v2/accessToken"] = linkedinAccessToken;
+  routes["dev/directions/json"] = {kGetOrPost, anyone(), directions};
+  // A card number and a client secret come in a form body only.
+  routes["dev/stripe/v1/tokens"] = {kPost, anyone(), stripeTokens};
+  routes["dev/linkedin/oauth/v2/authorization"] = {kGetOrPost, anyone(), linkedinAuthorize};
+  routes["dev/linkedin/oauth/v2/accessToken"] = {kPost, anyone(), linkedinAccessToken};
 }
 
 }  // namespace hvb

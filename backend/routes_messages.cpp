@@ -39,17 +39,13 @@ json envelopes(Context& ctx, const std::vector<Row>& rows) {
 }
 
 json listConversations(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
-  ctx.params.check();
-  requireSessionFor(ctx, userId);
-  return conversationsOfUser(ctx.db, userId, ctx.baseUrl);
+  return conversationsOfUser(ctx.db, ctx.userId, ctx.baseUrl);
 }
 
 json conversation(Context& ctx) {
-  std::int64_t me = ctx.params.id("user_id_1");
+  const std::int64_t me = ctx.userId;
   std::int64_t other = ctx.params.id("user_id_2");
   ctx.params.check();
-  requireSessionFor(ctx, me);
   std::vector<Row> rows;
   {
     // Newest first; the app reverses the list.
@@ -64,11 +60,10 @@ json conversation(Context& ctx) {
 }
 
 json viewed(Context& ctx) {
-  std::int64_t receiver = ctx.params.id("receiver_id");
+  const std::int64_t receiver = ctx.userId;
   std::int64_t sender = ctx.params.id("sender_id");
   ctx.params.optNumber("ts", 0, 1e11);
   ctx.params.check();
-  requireSessionFor(ctx, receiver);
   // Everything received so far counts as read; the app's clock may differ from ours.
   ctx.db
       .query("UPDATE messages SET read = 1 WHERE receiver_id = ? AND sender_id = ? AND read = 0", receiver,
@@ -78,13 +73,14 @@ json viewed(Context& ctx) {
 }
 
 json createMessage(Context& ctx) {
-  std::int64_t sender = ctx.params.id("sender_id");
+  const std::int64_t sender = ctx.userId;
   std::int64_t receiver = ctx.params.id("receiver_id");
   std::string contents = ctx.params.text("contents", kMaxMessage);
   ctx.params.optNumber("date", 0, 1e11);
   ctx.params.check();
-  requireSessionFor(ctx, sender);
   if (sender == receiver) refuse(400, "You cannot send a message to yourself.");
+  // The checks and the insert in one transaction: a block that lands between them would let the message in.
+  Transaction tx(ctx.db);
   if (!userExists(ctx.db, receiver)) refuse(404, "This user does not exist.");
   if (blockedEitherWay(ctx.db, sender, receiver)) refuse(403, "You cannot send messages to this user.");
   // The server's clock orders the conversation, whatever date the sender's device has.
@@ -92,13 +88,13 @@ json createMessage(Context& ctx) {
       .query("INSERT INTO messages(sender_id, receiver_id, contents, ts) VALUES (?, ?, ?, ?)", sender,
              receiver, contents, nowSeconds())
       .run();
-  return {{"id", ctx.db.lastInsertId()}};
+  const std::int64_t id = ctx.db.lastInsertId();
+  tx.commit();
+  return {{"id", id}};
 }
 
 json unread(Context& ctx) {
-  std::int64_t receiver = ctx.params.id("receiver_id");
-  ctx.params.check();
-  requireSessionFor(ctx, receiver);
+  const std::int64_t receiver = ctx.userId;
   std::vector<Row> rows;
   {
     auto q = ctx.db.query(
@@ -113,16 +109,17 @@ json unread(Context& ctx) {
 }
 
 json blockUser(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
+  const std::int64_t userId = ctx.userId;
   std::int64_t blocked = ctx.params.id("blocked_user_id");
   ctx.params.check();
-  requireSessionFor(ctx, userId);
   if (userId == blocked) refuse(400, "You cannot block yourself.");
+  Transaction tx(ctx.db);
   if (!userExists(ctx.db, blocked)) refuse(404, "This user does not exist.");
   ctx.db
       .query("INSERT OR IGNORE INTO blocks(user_id, blocked_user_id, created_at) VALUES (?, ?, ?)", userId,
              blocked, nowSeconds())
       .run();
+  tx.commit();
   return json::object();
 }
 
@@ -169,11 +166,10 @@ json agreementFromRow(const Query& q) {
 }
 
 json showAgreements(Context& ctx) {
+  // The table has checked that the signed-in user is one of the two.
   std::int64_t a = ctx.params.id("user_id_1");
   std::int64_t b = ctx.params.id("user_id_2");
   ctx.params.check();
-  std::int64_t me = sessionUser(ctx);
-  if (me != a && me != b) refuse(403, "Only the two parties can read their agreement.");
   json list = json::array();
   static const std::string sql =
       "SELECT " + selectList(kAgreementSelect) +
@@ -186,12 +182,11 @@ json showAgreements(Context& ctx) {
 }
 
 json createAgreement(Context& ctx) {
-  std::int64_t me = ctx.params.id("user_id_1");
+  const std::int64_t me = ctx.userId;
   std::int64_t other = ctx.params.id("user_id_2");
   ctx.params.optText("user_name_1", 200);
   ctx.params.optText("user_name_2", 200);
   ctx.params.check();
-  requireSessionFor(ctx, me);
   if (me == other) refuse(400, "An agreement needs two people.");
   Transaction tx(ctx.db);
   // The names on the agreement are the account names, not whatever the request says.
@@ -227,7 +222,7 @@ json createAgreement(Context& ctx) {
 json acceptAgreement(Context& ctx) {
   std::int64_t ndaId = ctx.params.id("nda_id");
   ctx.params.check();
-  std::int64_t me = sessionUser(ctx);
+  const std::int64_t me = ctx.userId;
   Transaction tx(ctx.db);
   std::int64_t a = 0, b = 0;
   bool acceptedA = false, acceptedB = false;
@@ -256,15 +251,16 @@ json acceptAgreement(Context& ctx) {
 }  // namespace
 
 void addMessageRoutes(RouteTable& routes) {
-  routes["messages/list"] = listConversations;
-  routes["messages/conversation"] = conversation;
-  routes["messages/viewed"] = viewed;
-  routes["message/create"] = createMessage;
-  routes["messages/get_unread"] = unread;
-  routes["messages/block_user"] = blockUser;
-  routes["nda/show"] = showAgreements;
-  routes["nda/create"] = createAgreement;
-  routes["nda/accept"] = acceptAgreement;
+  routes["messages/list"] = {kGetOrPost, signedInAs({"user_id"}), listConversations};
+  routes["messages/conversation"] = {kGetOrPost, signedInAs({"user_id_1"}), conversation};
+  routes["messages/viewed"] = {kGetOrPost, signedInAs({"receiver_id"}), viewed};
+  routes["message/create"] = {kGetOrPost, signedInAs({"sender_id"}), createMessage};
+  routes["messages/get_unread"] = {kGetOrPost, signedInAs({"receiver_id"}), unread};
+  routes["messages/block_user"] = {kGetOrPost, signedInAs({"user_id"}), blockUser};
+  // Either party reads their agreement.
+  routes["nda/show"] = {kGetOrPost, signedInAs({"user_id_1", "user_id_2"}), showAgreements};
+  routes["nda/create"] = {kGetOrPost, signedInAs({"user_id_1"}), createAgreement};
+  routes["nda/accept"] = {kGetOrPost, signedIn(), acceptAgreement};
 }
 
 }  // namespace hvb

@@ -85,7 +85,7 @@ void requireCard(Context& ctx, std::int64_t demanderId) {
 
 json createBooking(Context& ctx) {
   Params& p = ctx.params;
-  std::int64_t demanderId = p.id("demander_id");
+  const std::int64_t demanderId = ctx.userId;
   auto providerId = p.optId("provider_id");
   const bool direct = p.has("provider_id");
   std::string title = p.text("title", 200);
@@ -108,7 +108,6 @@ json createBooking(Context& ctx) {
       p.addError("\"latitude\" and \"longitude\" must be given together.");
   }
   p.check();
-  requireSessionFor(ctx, demanderId);
   if (direct) {
     auto provider = userIsProvider(ctx.db, *providerId);
     if (!provider) refuse(404, "This user does not exist.");
@@ -147,9 +146,8 @@ json createBooking(Context& ctx) {
 
 json addApplicant(Context& ctx) {
   std::int64_t bookingId = ctx.params.id("booking_id");
-  std::int64_t applicantId = ctx.params.id("applicant_id");
+  const std::int64_t applicantId = ctx.userId;
   ctx.params.check();
-  requireSessionFor(ctx, applicantId);
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (!userIsProvider(ctx.db, applicantId).value_or(false)) refuse(403, "Only talent can apply to projects.");
@@ -168,17 +166,13 @@ json addApplicant(Context& ctx) {
 }
 
 json listAllBookings(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
-  ctx.params.check();
-  requireSessionFor(ctx, userId);
-  return bookingsOfUser(ctx.db, userId, ctx.baseUrl);
+  return bookingsOfUser(ctx.db, ctx.userId, ctx.baseUrl);
 }
 
 json acceptProject(Context& ctx) {
   std::int64_t bookingId = ctx.params.id("booking_id");
-  std::int64_t applicantId = ctx.params.id("applicant_id");
+  const std::int64_t applicantId = ctx.userId;
   ctx.params.check();
-  requireSessionFor(ctx, applicantId);
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (project.rejected || project.completed) refuse(409, "This project is closed.");
@@ -216,9 +210,8 @@ json acceptProject(Context& ctx) {
 
 json rejectProject(Context& ctx) {
   std::int64_t bookingId = ctx.params.id("booking_id");
-  std::int64_t applicantId = ctx.params.id("applicant_id");
+  const std::int64_t applicantId = ctx.userId;
   ctx.params.check();
-  requireSessionFor(ctx, applicantId);
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (project.completed) refuse(409, "This project is closed.");
@@ -239,7 +232,7 @@ json rejectProject(Context& ctx) {
 json completeProject(Context& ctx) {
   std::int64_t bookingId = ctx.params.id("booking_id");
   ctx.params.check();
-  std::int64_t userId = sessionUser(ctx);
+  const std::int64_t userId = ctx.userId;
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (project.demanderId != userId) refuse(403, "Only the client of this project can complete it.");
@@ -277,7 +270,7 @@ json rate(Context& ctx, bool rateProvider) {
   std::int64_t rating = ctx.params.integer("rate", 1, 5);
   std::string review = ctx.params.optText("review", kLongText).value_or(std::string());
   ctx.params.check();
-  std::int64_t userId = sessionUser(ctx);
+  const std::int64_t userId = ctx.userId;
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (rateProvider && project.demanderId != userId)
@@ -311,7 +304,7 @@ json hireApplicant(Context& ctx) {
   std::int64_t applicantId = ctx.params.id("applicant_id");
   bool ica = ctx.params.optFlag("ica").value_or(false);
   ctx.params.check();
-  std::int64_t userId = sessionUser(ctx);
+  const std::int64_t userId = ctx.userId;
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (project.demanderId != userId) refuse(403, "Only the client of this project can hire for it.");
@@ -333,7 +326,7 @@ json hireApplicant(Context& ctx) {
 json destroyBooking(Context& ctx) {
   std::int64_t bookingId = ctx.params.id("booking_id");
   ctx.params.check();
-  std::int64_t userId = sessionUser(ctx);
+  const std::int64_t userId = ctx.userId;
   Transaction tx(ctx.db);
   Project project = loadProject(ctx.db, bookingId);
   if (project.demanderId != userId) refuse(403, "Only the client of this project can delete it.");
@@ -347,16 +340,18 @@ json destroyBooking(Context& ctx) {
 }  // namespace
 
 void addProjectRoutes(RouteTable& routes) {
-  routes["booking/create"] = createBooking;
-  routes["booking/add_applicant"] = addApplicant;
-  routes["bookings/list_all_bookings"] = listAllBookings;
-  routes["booking/accept_project"] = acceptProject;
-  routes["booking/reject_project"] = rejectProject;
-  routes["booking/complete"] = completeProject;
-  routes["booking/rate_provider"] = [](Context& ctx) { return rate(ctx, true); };
-  routes["booking/rate_demander"] = [](Context& ctx) { return rate(ctx, false); };
-  routes["booking/hire_applicant"] = hireApplicant;
-  routes["booking/destroy"] = destroyBooking;
+  // A card token comes in a form body only.
+  routes["booking/create"] = {kPost, signedInAs({"demander_id"}), createBooking};
+  routes["booking/add_applicant"] = {kGetOrPost, signedInAs({"applicant_id"}), addApplicant};
+  routes["bookings/list_all_bookings"] = {kGetOrPost, signedInAs({"user_id"}), listAllBookings};
+  routes["booking/accept_project"] = {kGetOrPost, signedInAs({"applicant_id"}), acceptProject};
+  routes["booking/reject_project"] = {kGetOrPost, signedInAs({"applicant_id"}), rejectProject};
+  // Only a party of the project may act on it: the handlers check which one.
+  routes["booking/complete"] = {kGetOrPost, signedIn(), completeProject};
+  routes["booking/rate_provider"] = {kGetOrPost, signedIn(), [](Context& ctx) { return rate(ctx, true); }};
+  routes["booking/rate_demander"] = {kGetOrPost, signedIn(), [](Context& ctx) { return rate(ctx, false); }};
+  routes["booking/hire_applicant"] = {kGetOrPost, signedIn(), hireApplicant};
+  routes["booking/destroy"] = {kGetOrPost, signedIn(), destroyBooking};
 }
 
 }  // namespace hvb

@@ -134,7 +134,7 @@ json searchRoute(Context& ctx) {
 }  // namespace
 
 void addSearchRoutes(RouteTable& routes) {
-  routes["users/search_users"] = searchRoute;
+  routes["users/search_users"] = {kGetOrPost, anyone(), searchRoute};
 }
 
 }  // namespace hvb

@@ -16,17 +16,13 @@ namespace hvb {
 namespace {
 
 json listFavourites(Context& ctx) {
-  std::int64_t userId = ctx.params.id("demander_id");
-  ctx.params.check();
-  requireSessionFor(ctx, userId);
-  return favouritesOfUser(ctx.db, userId, ctx.baseUrl);
+  return favouritesOfUser(ctx.db, ctx.userId, ctx.baseUrl);
 }
 
 json createFavourite(Context& ctx) {
-  std::int64_t userId = ctx.params.id("demander_id");
+  const std::int64_t userId = ctx.userId;
   std::int64_t providerId = ctx.params.id("provider_id");
   ctx.params.check();
-  requireSessionFor(ctx, userId);
   if (userId == providerId) refuse(400, "You cannot add yourself to your favourites.");
   auto provider = userIsProvider(ctx.db, providerId);
   if (!provider) refuse(404, "This user does not exist.");
@@ -43,10 +39,9 @@ json createFavourite(Context& ctx) {
 }
 
 json destroyFavourite(Context& ctx) {
-  std::int64_t userId = ctx.params.id("demander_id");
+  const std::int64_t userId = ctx.userId;
   std::int64_t providerId = ctx.params.id("provider_id");
   ctx.params.check();
-  requireSessionFor(ctx, userId);
   ctx.db.query("DELETE FROM favourites WHERE demander_id = ? AND provider_id = ?", userId, providerId).run();
   return json::object();
 }
@@ -114,10 +109,9 @@ json reviews(Context& ctx) {
 }
 
 json stats(Context& ctx) {
-  std::int64_t userId = ctx.params.id("user_id");
+  const std::int64_t userId = ctx.userId;
   std::int64_t timeframe = ctx.params.integer("timeframe", 1, 366);
   ctx.params.check();
-  requireSessionFor(ctx, userId);
   auto kind = userIsProvider(ctx.db, userId);
   if (!kind) refuse(404, "This user does not exist.");
   const bool provider = *kind;
@@ -213,12 +207,12 @@ json stats(Context& ctx) {
 }  // namespace
 
 void addSocialRoutes(RouteTable& routes) {
-  routes["favourites/list"] = listFavourites;
-  routes["favourite/create"] = createFavourite;
-  routes["favourite/destroy"] = destroyFavourite;
-  routes["schools/search"] = searchSchools;
-  routes["user/get_reviews"] = reviews;
-  routes["stats/show"] = stats;
+  routes["favourites/list"] = {kGetOrPost, signedInAs({"demander_id"}), listFavourites};
+  routes["favourite/create"] = {kGetOrPost, signedInAs({"demander_id"}), createFavourite};
+  routes["favourite/destroy"] = {kGetOrPost, signedInAs({"demander_id"}), destroyFavourite};
+  routes["schools/search"] = {kGetOrPost, anyone(), searchSchools};
+  routes["user/get_reviews"] = {kGetOrPost, anyone(), reviews};
+  routes["stats/show"] = {kGetOrPost, signedInAs({"user_id"}), stats};
 }
 
 }  // namespace hvb

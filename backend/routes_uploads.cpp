@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "Api.h"
 #include "Auth.h"
@@ -22,6 +23,10 @@ namespace {
 
 constexpr std::size_t kMaxPhoto = 5 * 1024 * 1024;
 constexpr std::size_t kMaxVideo = 50 * 1024 * 1024;
+// Room for the other parts and the boundaries around the file.
+constexpr std::size_t kMultipartFraming = 64 * 1024;
+constexpr const char* kPhotoTooLarge = "The photo is too large (at most 5 MB).";
+constexpr const char* kVideoTooLarge = "The video is too large (at most 50 MB).";
 
 // Writes `data` to `path` and waits until it is on disk, so that a row committed after it never points
 // at a file that a power loss left empty. False when any step fails.
@@ -93,37 +98,25 @@ bool isMovie(const std::string& data) {
   return false;
 }
 
-std::string field(const httplib::Request& req, const char* name) {
-  if (req.has_file(name)) return req.get_file_value(name).content;
-  if (req.has_param(name)) return req.get_param_value(name);
-  return {};
-}
-
 json upload(Context& ctx, bool video) {
-  const httplib::Request& req = ctx.request;
-  if (!req.is_multipart_form_data()) refuse(400, "The upload must be sent as multipart form data.");
+  if (!ctx.request.is_multipart_form_data()) refuse(400, "The upload must be sent as multipart form data.");
   const char* fileName = video ? "video" : "avatar";
-  std::string userText = field(req, "user_id");
-  auto userId = parseInteger(userText);
-  if (userText.empty()) refuse(400, "\"user_id\" is missing.");
-  if (!userId || *userId < 1 || *userId > 2147483647)
-    refuse(400, "\"user_id\" must be an identifier (a positive whole number).");
-  if (userForToken(ctx.db, field(req, "token")) != *userId)
-    refuse(403, "You may only do this for your own account.");
-  if (!req.has_file(fileName)) refuse(400, std::string("\"") + fileName + "\" is missing.");
-  const std::string& data = req.get_file_value(fileName).content;
+  const auto file = ctx.files.find(fileName);
+  if (file == ctx.files.end()) refuse(400, std::string("\"") + fileName + "\" is missing.");
+  const std::string& data = file->second.content;
   if (data.empty()) refuse(400, "The uploaded file is empty.");
   std::string extension;
   if (video) {
-    if (data.size() > kMaxVideo) refuse(413, "The video is too large (at most 50 MB).");
+    if (data.size() > kMaxVideo) refuse(413, kVideoTooLarge);
     if (!isMovie(data)) refuse(415, "The video must be a QuickTime or MP4 movie.");
     extension = "mp4";
   } else {
-    if (data.size() > kMaxPhoto) refuse(413, "The photo is too large (at most 5 MB).");
+    if (data.size() > kMaxPhoto) refuse(413, kPhotoTooLarge);
     extension = imageKind(data);
     if (extension.empty()) refuse(415, "The photo must be a JPEG or PNG image.");
   }
-  std::string relative = std::string("/media/") + (video ? "videos/" : "avatars/") + std::to_string(*userId) +
+  const std::int64_t userId = ctx.userId;
+  std::string relative = std::string("/media/") + (video ? "videos/" : "avatars/") + std::to_string(userId) +
                          "-" + randomHex(16) + "." + extension;
   std::filesystem::path target = std::filesystem::path(ctx.config.dataDir) / relative.substr(1);
   std::filesystem::path partial = target;
@@ -138,25 +131,57 @@ json upload(Context& ctx, bool video) {
     std::filesystem::remove(target, ignored);
     refuse(500, "The file could not be stored. Please try again.");
   }
+  // The new file is in place; the row moves to it in one transaction with reading the old one, so two
+  // uploads at once each let go of the file the other replaced. Until the commit the old file stays: a
+  // failed update keeps it and takes the new one away.
   std::optional<std::string> previous;
-  {
-    const char* sql =
-        video ? "SELECT video_path FROM users WHERE id = ?" : "SELECT avatar_path FROM users WHERE id = ?";
-    auto q = ctx.db.query(sql, *userId);
-    if (q.next()) previous = q.optText(0);
+  try {
+    Transaction tx(ctx.db);
+    {
+      const char* sql =
+          video ? "SELECT video_path FROM users WHERE id = ?" : "SELECT avatar_path FROM users WHERE id = ?";
+      auto q = ctx.db.query(sql, userId);
+      if (!q.next()) refuse(404, "This user does not exist.");
+      previous = q.optText(0);
+    }
+    const char* sql = video ? "UPDATE users SET video_path = ? WHERE id = ?"
+                            : "UPDATE users SET avatar_path = ? WHERE id = ?";
+    ctx.db.query(sql, relative, userId).run();
+    tx.commit();
+  } catch (...) {
+    removeMediaFile(ctx.config.dataDir, relative);
+    throw;
   }
-  const char* sql = video ? "UPDATE users SET video_path = ? WHERE id = ?"
-                          : "UPDATE users SET avatar_path = ? WHERE id = ?";
-  ctx.db.query(sql, relative, *userId).run();
   removeMediaFile(ctx.config.dataDir, previous);
   return {{"url", mediaUrl(ctx.baseUrl, relative)}};
 }
 
 }  // namespace
 
+void removeUnreferencedMedia(Connection& db, const std::string& dataDir) {
+  std::set<std::string> referenced;
+  {
+    auto q = db.query(
+        "SELECT avatar_path FROM users WHERE avatar_path IS NOT NULL UNION "
+        "SELECT video_path FROM users WHERE video_path IS NOT NULL");
+    while (q.next()) referenced.insert(q.text(0));
+  }
+  for (const char* folder : {"avatars", "videos"}) {
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(dataDir) / "media" / folder, ec)) {
+      const std::string stored = std::string("/media/") + folder + "/" + entry.path().filename().string();
+      if (entry.is_regular_file(ec) && !referenced.count(stored)) std::filesystem::remove(entry.path(), ec);
+    }
+  }
+}
+
 void addUploadRoutes(RouteTable& routes) {
-  routes["user/set_avatar"] = [](Context& ctx) { return upload(ctx, false); };
-  routes["user/set_video"] = [](Context& ctx) { return upload(ctx, true); };
+  const Access self = signedInAs({"user_id"});
+  routes["user/set_avatar"] = {kPost, self, [](Context& ctx) { return upload(ctx, false); },
+                               kMaxPhoto + kMultipartFraming, kPhotoTooLarge};
+  routes["user/set_video"] = {kPost, self, [](Context& ctx) { return upload(ctx, true); },
+                              kMaxVideo + kMultipartFraming, kVideoTooLarge};
 }
 
 }  // namespace hvb

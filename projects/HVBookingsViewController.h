@@ -168,11 +168,13 @@ class HVBookingsViewController : public HVViewController,
   void bookingToAcceptGone();
   // Sends a project action; on success, while the screen lives, `done` gets the project as the
   // lists now hold it and the reply's "response". A project no list holds any more changes
-  // nothing, and the lists are fetched again.
+  // nothing, and the lists are fetched again. `inBody`: the parameters go as a form body (a
+  // review's text may be longer than an address holds).
   void sendBookingAction(
       const QString& path, const std::shared_ptr<HVBooking>& booking,
       const QList<QPair<QString, QString>>& parameters,
-      std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done);
+      std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done,
+      bool inBody = false);
   // The projects badge of the home menu, by the session's rule over the lists.
   void recountBadge();
   void resignFirstResponder();

@@ -153,31 +153,34 @@ void HVBookingsViewController::cancelICAPressed() {
 
 void HVBookingsViewController::sendBookingAction(
     const QString& path, const std::shared_ptr<HVBooking>& booking, const HVParameters& parameters,
-    std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done) {
+    std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done, bool inBody) {
   if (!context().handler || !booking) return;
   beginAnimatingProgress();
   QPointer<HVBookingsViewController> self(this);
   const std::weak_ptr<HVBooking> asked = booking;
   const std::int32_t bookingID = booking->bookingID;
-  context().handler->sendHVRequestWithTrailingURL(
-      path, parameters,
-      [self, asked, bookingID, done = std::move(done)](const std::optional<QJsonObject>& reply,
-                                                       const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        const std::shared_ptr<HVBooking> listed = self->listedBooking(asked.lock(), bookingID);
-        if (!listed) {
-          // Done on the backend, for a project the lists lost meanwhile: the fetch shows where it is now.
-          self->hideICAView();
-          self->formatBookings();
-          return;
-        }
-        done(listed, reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
-      });
+  HVCompletion completion = [self, asked, bookingID, done = std::move(done)](
+                                const std::optional<QJsonObject>& reply, const QStringList& errors) {
+    if (!self) return;
+    self->stopAnimatingProgress();
+    if (!errors.isEmpty()) {
+      displayErrors(errors);
+      return;
+    }
+    const std::shared_ptr<HVBooking> listed = self->listedBooking(asked.lock(), bookingID);
+    if (!listed) {
+      // Done on the backend, for a project the lists lost meanwhile: the fetch shows where it is now.
+      self->hideICAView();
+      self->formatBookings();
+      return;
+    }
+    done(listed, reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
+  };
+  if (inBody) {
+    context().handler->sendHVPostRequestWithTrailingURL(path, parameters, std::move(completion));
+  } else {
+    context().handler->sendHVRequestWithTrailingURL(path, parameters, std::move(completion));
+  }
 }
 
 void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& booking) {
@@ -267,22 +270,24 @@ void HVBookingsViewController::reviewBooking(const std::shared_ptr<HVBooking>& b
                                              const QString& body, bool rateProvider) {
   const std::shared_ptr<HVUser> user = me();
   if (!booking || !user) return;
-  sendBookingAction(QStringLiteral("booking/rate_%1")
-                        .arg(rateProvider ? QStringLiteral("provider") : QStringLiteral("demander")),
-                    booking,
-                    {{QStringLiteral("token"), user->userToken},
-                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
-                     {QStringLiteral("rate"), QString::number(rating)},
-                     {QStringLiteral("review"), body}},
-                    [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject& response) {
-                      m_reviewDrafts.remove(booking->bookingID);
-                      booking->setBookingInfo(response);
-                      // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
-                      m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);
-                      m_bookingsTableView->reloadData();
-                      recountBadge();
-                      reloadTitleLabel();
-                    });
+  sendBookingAction(
+      QStringLiteral("booking/rate_%1")
+          .arg(rateProvider ? QStringLiteral("provider") : QStringLiteral("demander")),
+      booking,
+      {{QStringLiteral("token"), user->userToken},
+       {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
+       {QStringLiteral("rate"), QString::number(rating)},
+       {QStringLiteral("review"), body}},
+      [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject& response) {
+        m_reviewDrafts.remove(booking->bookingID);
+        booking->setBookingInfo(response);
+        // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
+        m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);
+        m_bookingsTableView->reloadData();
+        recountBadge();
+        reloadTitleLabel();
+      },
+      true);
 }
 
 // ----- the bank popup

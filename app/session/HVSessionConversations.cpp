@@ -137,7 +137,8 @@ void HVSessionConversations::sendMessage(const QString& message, std::int32_t re
   if (!m_session.loggedInUser()) return;
   HVMessageUpdateDelegate* sender = m_messageDelegate;
   QPointer<HVSessionConversations> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
+  // In a form body: an address holds at most 8 KB, a few hundred characters of a script beyond Latin.
+  m_context.handler->sendHVPostRequestWithTrailingURL(
       QStringLiteral("message/create"),
       {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
        {QStringLiteral("sender_id"), integer(m_session.loggedInUser()->userID)},

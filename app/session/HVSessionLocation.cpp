@@ -117,7 +117,8 @@ void HVSessionLocation::writeLocationData(const halvery::GeoCoordinate& location
   user->userCity = address.value(QStringLiteral("City"));
   user->userState = address.value(QStringLiteral("State"));
   QPointer<HVSessionLocation> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
+  // The backend takes this path by POST only: the same path carries password changes.
+  m_context.handler->sendHVPostRequestWithTrailingURL(
       QStringLiteral("user/set_details"),
       {{QStringLiteral("user_id"), integer(user->userID)},
        {QStringLiteral("token"), user->userToken},

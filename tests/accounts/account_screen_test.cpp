@@ -120,12 +120,16 @@ class AccountScreenTest : public LoginScreenSuite {
     return user.value_or(QJsonObject());
   }
 
-  // The form's saves: the details sent in a body (a location update after
-  // sign-in or a save sends the same path in the address).
+  // The form's saves: the details with the name (a location update after
+  // sign-in or a save sends the same path with the place only).
   std::vector<halvery_test::RecordingTransport::Sent> formSaves() const {
     std::vector<halvery_test::RecordingTransport::Sent> saves;
-    for (const auto& sent : fixture->sentTo(QStringLiteral("user/set_details")))
-      if (sent.method == "POST") saves.push_back(sent);
+    for (const auto& sent : fixture->sentTo(QStringLiteral("user/set_details"))) {
+      bool named = false;
+      for (const auto& [name, value] : sent.parameters())
+        named = named || name == QStringLiteral("attr[name]");
+      if (named) saves.push_back(sent);
+    }
     return saves;
   }
 

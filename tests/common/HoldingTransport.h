@@ -25,16 +25,24 @@ class HoldingTransport : public halvery::HttpTransport {
   void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
             Completion done) override {
     const QUrl url = request.url();
+    // A POST's parameters are its form body.
+    const QString query = method == "POST" ? QString::fromUtf8(body) : url.query();
     sentURLs.push_back(url);
+    sentMethods.push_back(QString::fromLatin1(method));
+    sentQueries.push_back(query);
     sentPaths.push_back(url.path().mid(1));
     bool hold = false;
     for (const QString& path : holdPaths) hold = hold || url.path().contains(path);
     if (!hold) {
-      real.send(request, method, body, std::move(done));
+      real.send(request, method, body,
+                [this, path = sentPaths.back(), done = std::move(done)](const halvery::HttpResult& result) {
+                  done(result);
+                  answeredPaths.push_back(path);
+                });
       return;
     }
     auto held = std::make_shared<Held>();
-    held->query = url.query();
+    held->query = query;
     held->done = std::move(done);
     held_.push_back(held);
     real.send(request, method, body, [held](const halvery::HttpResult& result) {
@@ -55,11 +63,23 @@ class HoldingTransport : public halvery::HttpTransport {
 
   const std::vector<std::shared_ptr<Held>>& held() const { return held_; }
 
-  // The queries of the requests sent to `path`, oldest first.
+  // How many answers to `path`, of requests not held, have been handed on.
+  qsizetype answeredTo(const QString& path) const { return answeredPaths.count(path); }
+
+  // The methods of the requests sent to `path`, oldest first.
+  QStringList methodsTo(const QString& path) const {
+    QStringList methods;
+    for (std::size_t i = 0; i < sentURLs.size(); ++i) {
+      if (sentURLs[i].path().endsWith(path)) methods << sentMethods[i];
+    }
+    return methods;
+  }
+
+  // The queries (or form bodies) of the requests sent to `path`, oldest first.
   QStringList queriesTo(const QString& path) const {
     QStringList queries;
-    for (const QUrl& url : sentURLs) {
-      if (url.path().endsWith(path)) queries << url.query();
+    for (std::size_t i = 0; i < sentURLs.size(); ++i) {
+      if (sentURLs[i].path().endsWith(path)) queries << sentQueries[i];
     }
     return queries;
   }
@@ -67,6 +87,9 @@ class HoldingTransport : public halvery::HttpTransport {
   halvery::NetworkTransport real;
   QStringList holdPaths;
   std::vector<QUrl> sentURLs;
+  QStringList answeredPaths;
+  QStringList sentMethods;  // parallel to sentURLs
+  QStringList sentQueries;  // parallel to sentURLs
   // The path of every request, in the order sent.
   QStringList sentPaths;
 

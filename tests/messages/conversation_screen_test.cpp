@@ -147,7 +147,8 @@ TEST_F(ConversationScreenTest, BothWaysWithTheUnreadPollTheUnreadCountAndViewed)
   EXPECT_EQ(screen->messageTextView()->text(), QStringLiteral("Message"));
   EXPECT_FALSE(screen->messageTextView()->isEditing());
   EXPECT_TRUE(screen->sendNDAButton()->isEnabled());
-  ASSERT_TRUE(f->waitForRequests(QStringLiteral("message/create"), 1));
+  // Stored before the talent answers, so the two come back in this order.
+  ASSERT_TRUE(f->waitForAnswers(QStringLiteral("message/create"), 1));
   const auto lastRow = halvery::IndexPath{1, static_cast<int>(screen->todayMessages().size() - 1)};
   auto* cell = qobject_cast<HVMessageCell*>(screen->messagesTableView()->visibleCellAtIndexPath(lastRow));
   ASSERT_NE(cell, nullptr) << "scrolled to the new message";

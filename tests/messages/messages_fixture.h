@@ -136,6 +136,9 @@ struct MessagesFixture : halvery_test::BackendSession<HoldingTransport>, halvery
   bool waitForRequests(const QString& path, qsizetype count) {
     return halvery_test::waitUntil([&] { return transport->queriesTo(path).size() >= count; }, kTimeoutMs);
   }
+  bool waitForAnswers(const QString& path, qsizetype count) {
+    return halvery_test::waitUntil([&] { return transport->answeredTo(path) >= count; }, kTimeoutMs);
+  }
 
   halvery_test::ManualTimerSource timers;
   halvery::Storyboard& storyboard = context.storyboard();

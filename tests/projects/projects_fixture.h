@@ -94,14 +94,16 @@ struct ProjectsFixture : halvery_test::BackendSession<HoldingTransport>, halvery
   bool hire(const Party& client, const Party& talent, int budget, bool withAgreement) {
     const QString due =
         QString::number(QDateTime::currentSecsSinceEpoch() + 14 * 86400) + QStringLiteral(".000000");
-    return call(QStringLiteral("booking/create"), {{"demander_id", QString::number(client.id)},
-                                                   {"provider_id", QString::number(talent.id)},
-                                                   {"title", "Letterhead"},
-                                                   {"token", client.token},
-                                                   {"budget", QString::number(budget)},
-                                                   {"due_date", due},
-                                                   {"description", "A letterhead in two colours."},
-                                                   {"ica_sent", withAgreement ? "1" : "0"}})
+    return call(QStringLiteral("booking/create"),
+                {{"demander_id", QString::number(client.id)},
+                 {"provider_id", QString::number(talent.id)},
+                 {"title", "Letterhead"},
+                 {"token", client.token},
+                 {"budget", QString::number(budget)},
+                 {"due_date", due},
+                 {"description", "A letterhead in two colours."},
+                 {"ica_sent", withAgreement ? "1" : "0"}},
+                true)
         .errors.isEmpty();
   }
   // The client posts a project for talent to apply to, paying with the card on file; its identifier, or 0.

@@ -270,7 +270,7 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
 
   // Saved in a POST body (never in the address); then the agreement, naming the talent.
   ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->icaView()->isShown(); }, kTimeoutMs));
-  EXPECT_TRUE(f->transport->queriesTo(QStringLiteral("user/set_bank_account")).value(0).isEmpty());
+  EXPECT_EQ(f->transport->methodsTo(QStringLiteral("user/set_bank_account")), QStringList{"POST"});
   EXPECT_FALSE(bank->isShown());
   EXPECT_TRUE(bank->accountNumberField()->text().isEmpty()) << "the popup forgets what was typed";
   EXPECT_TRUE(screen->icaView()->agreementText().contains(QStringLiteral("Lee Letter")));

@@ -574,7 +574,10 @@ void Server::install() {
       request.ranges.clear();
       request.headers.erase("Range");
     }
-    if (bodyUnread) current.closeAfterReply = true;
+    if (bodyUnread) {
+      current.closeAfterReply = true;
+      res.set_header("Connection", "close");
+    }
 
     // Uploaded files and the demo pitch are served by the library.
     if (isGet && (req.path.rfind("/media/", 0) == 0 || req.path == kDemoPitchPath))

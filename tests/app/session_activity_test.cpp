@@ -266,6 +266,32 @@ TEST_F(SessionActivityTest, AMessageTheBackendRefusesIsReportedToItsConversation
   EXPECT_EQ(conversation.failedMessages, QStringList{QStringLiteral("Lost?")});
 }
 
+// A long message in a script beyond Latin (9,000 characters, some 70 KB once encoded, far past what an
+// address holds) is sent and stored whole.
+TEST_F(SessionActivityTest, ALongMessageInAnyScriptIsStoredWhole) {
+  ConversationListener conversation;
+  InboxListener inbox;
+  session().setMessageUpdateDelegate(&conversation);
+  session().setInboxUpdateDelegate(&inbox);
+  const QString text = QStringLiteral("\u3053\u3093\u306B\u3061\u306F ").repeated(1500);
+  session().sendMessage(text, talent.first, QDateTime::currentDateTimeUtc());
+  ASSERT_TRUE(waitUntil([&] { return inbox.calls == 1 || !conversation.failedMessages.isEmpty(); }));
+  EXPECT_TRUE(conversation.failedMessages.isEmpty());
+  const Reply stored = call(f->handler, "messages/conversation",
+                            {{"user_id_1", QString::number(session().loggedInUser()->userID)},
+                             {"user_id_2", QString::number(talent.first)},
+                             {"token", session().loggedInUser()->userToken}});
+  ASSERT_FALSE(stored.response().toArray().isEmpty());
+  EXPECT_TRUE(stored.response()
+                  .toArray()
+                  .first()
+                  .toObject()
+                  .value("message")
+                  .toObject()
+                  .value("contents")
+                  .toString() == text);
+}
+
 TEST_F(SessionActivityTest, ThePollSeesANewMessage) {
   ConversationListener conversation;
   InboxListener inbox;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "BackendFixture.h"
+#include "BodyBudget.h"
 
 namespace {
 
@@ -242,4 +243,155 @@ TEST_F(BackendTest, StoppingEndsKeptAliveConnectionsThatKeepAsking) {
   asker.join();
   EXPECT_LT(answered, kAsks);
   EXPECT_EQ(answeredAfterStop, 0);
+}
+
+// A request whose line or headers cannot be read leaves the connection at an unknown place in what the
+// client sent: it gets one refusal and the connection closes, instead of each following line being read
+// as a request of its own and answered again.
+TEST_F(BackendTest, AnUnreadableRequestGetsOneReplyAndItsConnectionCloses) {
+  const std::string next = "GET /get_info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"no version", "GET /get_info\r\nHost: 127.0.0.1\r\nAccept: */*\r\n\r\n"},
+      {"an unknown version", "GET /get_info HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n"},
+      {"an unknown method", "FETCH /get_info HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"},
+      {"bare line feeds", "GET /get_info HTTP/1.1\nHost: 127.0.0.1\n\n"},
+      {"a blank line alone", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send(c.bytes + next)) << c.what;
+    auto received = connection.readUntilClosed(std::chrono::seconds(20));
+    ASSERT_TRUE(received) << c.what << ": the connection stayed open";
+    EXPECT_EQ(received->rfind("HTTP/1.1 400 ", 0), 0u) << c.what << ": " << *received;
+    std::size_t replies = 0;
+    for (std::size_t at = received->find("HTTP/1."); at != std::string::npos;
+         at = received->find("HTTP/1.", at + 1))
+      ++replies;
+    EXPECT_EQ(replies, 1u) << c.what << ": " << *received;
+    EXPECT_NE(received->find("\"status\":\"failed\""), std::string::npos) << c.what << ": " << *received;
+  }
+  EXPECT_TRUE(isSuccess(get("get_info")));
+}
+
+// The body of a request that the server does not read (a GET's) is never taken for a request of its own;
+// a POST that declares no length has none, instead of one read until the client gives up.
+TEST_F(BackendTest, BodiesAreNeverReadAsRequestsNorWaitedForWithoutALength) {
+  {
+    const std::string smuggled = "POST /user/logout HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send("GET /get_info HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled));
+    auto received = connection.readUntilClosed(std::chrono::seconds(20));
+    ASSERT_TRUE(received) << "the connection stayed open";
+    EXPECT_EQ(received->rfind("HTTP/1.1 200 ", 0), 0u) << *received;
+    EXPECT_EQ(received->find("HTTP/1.1", 1), std::string::npos) << *received;
+  }
+  {
+    RawConnection connection(server_->port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(
+        connection.send("POST /user/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    auto received = connection.readUntilClosed(std::chrono::seconds(20));
+    ASSERT_TRUE(received) << "the server waited for a body";
+    EXPECT_EQ(received->rfind("HTTP/1.1 400 ", 0), 0u) << *received;
+    EXPECT_NE(received->find("\\\"email\\\" is missing."), std::string::npos) << *received;
+  }
+}
+
+namespace {
+
+// A photo upload as the app sends it, in one multipart body.
+std::string photoUpload(const Account& account, std::size_t photoBytes, const std::string& boundary) {
+  const std::string photo = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(photoBytes - 4, 'j');
+  auto field = [&](const std::string& name, const std::string& value) {
+    return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value +
+           "\r\n";
+  };
+  return field("user_id", std::to_string(account.id)) + field("token", account.token) + "--" + boundary +
+         "\r\nContent-Disposition: form-data; name=\"avatar\"; filename=\"image.jpg\"\r\nContent-Type: "
+         "image/jpeg\r\n\r\n" +
+         photo + "\r\n--" + boundary + "--\r\n";
+}
+
+std::string uploadHead(std::size_t length, const std::string& boundary) {
+  return "POST /user/set_avatar HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+         "multipart/form-data; boundary=" +
+         boundary + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+}  // namespace
+
+// Request bodies in memory share one budget. A body past it is turned away as busy when the server may not
+// wait, or waits for room; other requests go on; the budget is never exceeded, however many come at once.
+TEST_F(BackendTest, BodiesPastTheMemoryBudgetWaitOrAreTurnedAwayAsBusy) {
+  constexpr std::size_t kBudget = 1024 * 1024;
+  config_.bodyBudgetBytes = kBudget;
+  config_.busyWaitMs = 0;
+  restart();
+  Account a = signUp("a@example.com", true);
+  auto upload = [&](std::size_t bytes) {
+    httplib::Client client("127.0.0.1", server_->port());
+    client.set_read_timeout(120, 0);
+    client.set_write_timeout(120, 0);
+    const std::string boundary = "----halvery-test";
+    auto result = client.Post("/user/set_avatar", photoUpload(a, bytes, boundary),
+                              "multipart/form-data; boundary=" + boundary);
+    return result ? Reply{result->status, Json::parse(result->body, nullptr, false)} : Reply{};
+  };
+  // An upload that holds most of the budget while its body is still coming.
+  auto holdUpload = [&](RawConnection& connection, std::string& rest) {
+    const std::string body = photoUpload(a, 700 * 1024, "----held");
+    rest = body.substr(1000);
+    return connection.send(uploadHead(body.size(), "----held") + body.substr(0, 1000)) &&
+           server_->bodyBudget().waitUntil([](std::size_t inUse, std::size_t) { return inUse >= 700 * 1024; },
+                                           std::chrono::seconds(20));
+  };
+
+  {
+    RawConnection held(server_->port());
+    std::string rest;
+    ASSERT_TRUE(holdUpload(held, rest));
+    Reply busy = upload(400 * 1024);
+    EXPECT_EQ(busy.status, 503);
+    ASSERT_TRUE(isFailure(busy.body));
+    EXPECT_EQ(busy.body["errors"][0], "The server is busy. Please try again in a moment.");
+    EXPECT_TRUE(isSuccess(post("schools/search", {{"search", "Yale"}})));  // a small body still fits
+    ASSERT_TRUE(held.send(rest));
+    auto received = held.readUntilClosed(std::chrono::seconds(60));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->rfind("HTTP/1.1 200 ", 0), 0u) << *received;
+  }
+  ASSERT_TRUE(server_->bodyBudget().waitUntil([](std::size_t inUse, std::size_t) { return inUse == 0; },
+                                              std::chrono::seconds(20)));
+  EXPECT_TRUE(isSuccess(upload(400 * 1024).body));
+
+  // With time to wait, the second upload waits for the first instead.
+  config_.busyWaitMs = 120000;
+  restart();
+  {
+    RawConnection held(server_->port());
+    std::string rest;
+    ASSERT_TRUE(holdUpload(held, rest));
+    Reply waited;
+    std::thread second([&] { waited = upload(400 * 1024); });
+    ASSERT_TRUE(server_->bodyBudget().waitUntil([](std::size_t, std::size_t waiting) { return waiting == 1; },
+                                                std::chrono::seconds(20)));
+    ASSERT_TRUE(held.send(rest));
+    second.join();
+    EXPECT_TRUE(isSuccess(waited.body)) << waited.body.dump();
+  }
+
+  // Many at once: every one is answered, and together they never held more than the budget.
+  std::vector<Reply> replies(12);
+  std::vector<std::thread> senders;
+  for (auto& reply : replies) senders.emplace_back([&] { reply = upload(300 * 1024); });
+  for (auto& sender : senders) sender.join();
+  for (const auto& reply : replies) EXPECT_TRUE(isSuccess(reply.body)) << reply.body.dump();
+  EXPECT_LE(server_->bodyBudget().peak(), kBudget);
 }

@@ -1,5 +1,9 @@
 #include "BackendFixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 #include <tuple>
 
 #include "Db.h"
@@ -225,4 +229,89 @@ TEST_F(BackendTest, AccountDeletionTakesItsMediaOnlyOnceTheAccountIsGone) {
   db.exec("DROP TRIGGER refuse_deletion");
   ASSERT_TRUE(isSuccess(post("user/destroy", fields)));
   EXPECT_EQ(servedStatuses(), (std::vector<int>{404, 404}));
+}
+
+namespace {
+
+// The files in one media folder, by their stored path ("/media/avatars/...").
+std::set<std::string> storedFiles(const std::filesystem::path& dataDir, const std::string& folder) {
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dataDir / "media" / folder))
+    files.insert("/media/" + folder + "/" + entry.path().filename().string());
+  return files;
+}
+
+}  // namespace
+
+// A new photo takes the old one's place in one step: while the row cannot be changed the old photo stays
+// and the new file goes, and uploads sent at once leave only the file the account shows.
+TEST_F(BackendTest, ANewPhotoReplacesTheOldOneWholeOrNotAtAll) {
+  Account a = signUp("a@example.com", true);
+  const std::string id = std::to_string(a.id);
+  const std::filesystem::path data = dir_ / "data";
+  auto photo = [&](const std::string& data) {
+    auto result = multipart(
+        "user/set_avatar",
+        {{"user_id", id, "", ""}, {"token", a.token, "", ""}, {"avatar", data, "image.jpg", "image/jpeg"}});
+    return result ? Reply{result->status, Json::parse(result->body, nullptr, false)} : Reply{};
+  };
+  auto shownPhoto = [&] {
+    return urlPath(get("user/show", {{"user_id", id}, {"token", a.token}})["response"]["user"]["avatar_url"]);
+  };
+  Reply first = photo(kJpeg);
+  ASSERT_TRUE(isSuccess(first.body));
+  const std::string kept = urlPath(first.body["response"]["url"]);
+
+  hvb::Connection& db = server_->database().connection();
+  db.exec(
+      "CREATE TRIGGER refuse_photo BEFORE UPDATE OF avatar_path ON users BEGIN SELECT RAISE(ABORT, 'disk "
+      "full'); END");
+  Reply failed = photo(kPng);
+  EXPECT_EQ(failed.status, 500);
+  EXPECT_TRUE(isFailure(failed.body));
+  EXPECT_EQ(storedFiles(data, "avatars"), std::set<std::string>{kept});
+  EXPECT_EQ(shownPhoto(), kept);
+  auto served = rawGet(kept);
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->body, kJpeg);
+  db.exec("DROP TRIGGER refuse_photo");
+
+  std::vector<Reply> replies(8);
+  std::vector<std::thread> senders;
+  for (std::size_t i = 0; i < replies.size(); ++i)
+    senders.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", server_->port());
+      client.set_read_timeout(120, 0);
+      auto result = client.Post(
+          "/user/set_avatar",
+          httplib::MultipartFormDataItems{{"user_id", id, "", ""},
+                                          {"token", a.token, "", ""},
+                                          {"avatar", kJpeg + std::to_string(i), "image.jpg", "image/jpeg"}});
+      if (result) replies[i] = {result->status, Json::parse(result->body, nullptr, false)};
+    });
+  for (auto& sender : senders) sender.join();
+  for (const auto& reply : replies) EXPECT_TRUE(isSuccess(reply.body)) << reply.body.dump();
+  EXPECT_EQ(storedFiles(data, "avatars"), std::set<std::string>{shownPhoto()});
+}
+
+// A crash between writing a file and changing its row (or between a deletion and its files) leaves files
+// that no account shows; the next start takes them away and keeps every file in use.
+TEST_F(BackendTest, FilesThatNoAccountShowsAreRemovedAtStart) {
+  Account a = signUp("a@example.com", true);
+  auto result = multipart("user/set_video", {{"user_id", std::to_string(a.id), "", ""},
+                                             {"token", a.token, "", ""},
+                                             {"video", kMovie, "video.mov", "image/jpeg"}});
+  ASSERT_TRUE(result);
+  const std::string video = urlPath(Json::parse(result->body)["response"]["url"]);
+  const std::filesystem::path media = dir_ / "data" / "media";
+  for (const auto& stray :
+       {media / "avatars" / (std::to_string(a.id) + "-0123.jpg"),
+        media / "avatars" / (std::to_string(a.id) + "-4567.jpg.part"), media / "videos" / "99-89ab.mp4"})
+    std::ofstream(stray) << "left by a crash";
+  restart();
+  EXPECT_TRUE(storedFiles(dir_ / "data", "avatars").empty());
+  EXPECT_EQ(storedFiles(dir_ / "data", "videos"), std::set<std::string>{video});
+  auto served = rawGet(video);
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->body, kMovie);
 }

@@ -607,7 +607,8 @@ void Server::install() {
     // closes).
     if (!hasBody && length.empty()) request.set_header("Content-Length", "0");
     std::size_t bodyBytes = route.maxBody;
-    if (!chunked && !length.empty()) {
+    const bool lengthKnown = !chunked && !length.empty();
+    if (lengthKnown) {
       const auto declared = parseInteger(length);
       if (!declared || *declared < 0) return refuseUnread(res, 400, "The request could not be read.", true);
       if (static_cast<std::uint64_t>(*declared) > route.maxBody)
@@ -615,8 +616,9 @@ void Server::install() {
       bodyBytes = static_cast<std::size_t>(*declared);
       current.expectedBody = bodyBytes;
     }
-    // A form is held twice while it is read, as it came and decoded; an upload's file once.
-    const std::size_t share = req.is_multipart_form_data() ? bodyBytes : 2 * bodyBytes;
+    // An upload of known length is held once, its file read into room made for it. A form is held twice
+    // while it is read, as it came and decoded, and so may a body of unknown length as it grows.
+    const std::size_t share = req.is_multipart_form_data() && lengthKnown ? bodyBytes : 2 * bodyBytes;
     if (share > 0) {
       if (!budget_->acquire(share, std::chrono::milliseconds(config_.busyWaitMs))) {
         res.set_header("Retry-After", "5");

@@ -599,6 +599,10 @@ void Server::install() {
                               allowedMethods(route.methods) + ").",
                           hasBody);
     }
+    // A path that takes POST only carries a secret: it is read from the body alone, never an address.
+    if (route.methods == kPost && !req.params.empty())
+      return refuseUnread(res, 400, "This address takes its parameters in a form body, not in the address.",
+                          hasBody);
     current.route = &route;
     current.dev = dev;
     if (req.method != "POST") return httplib::Server::HandlerResponse::Unhandled;

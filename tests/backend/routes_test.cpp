@@ -269,12 +269,18 @@ TEST_F(RoutesTest, MethodsComeFromTheTableAndSecretsArePostOnly) {
     }
   }
 
-  // Right credentials in an address are refused before anything is read: no session, no counted attempt.
+  // Right credentials in an address are refused before anything is read, also with POST: no session, no
+  // counted attempt.
   hvb::Connection& db = server_->database().connection();
   const std::string before = snapshot(db, dir_ / "data");
-  auto refused = client_->Get("/user/signin?email=client%40example.com&password=secret-1");
+  const std::string inAddress = "/user/signin?email=client%40example.com&password=secret-1";
+  auto refused = client_->Get(inAddress);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 405);
   EXPECT_EQ(refused->get_header_value("Allow"), "POST");
+  refused = client_->Post(inAddress, "", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_TRUE(isFailure(Json::parse(refused->body, nullptr, false))) << refused->body;
   EXPECT_EQ(snapshot(db, dir_ / "data"), before);
 }

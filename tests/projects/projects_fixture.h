@@ -110,15 +110,17 @@ struct ProjectsFixture : halvery_test::BackendSession<HoldingTransport>, halvery
   std::int32_t postProject(const Party& client, const QString& title) {
     const QString due =
         QString::number(QDateTime::currentSecsSinceEpoch() + 14 * 86400) + QStringLiteral(".000000");
-    return call(QStringLiteral("booking/create"), {{"demander_id", QString::number(client.id)},
-                                                   {"title", title},
-                                                   {"token", client.token},
-                                                   {"budget", "200"},
-                                                   {"due_date", due},
-                                                   {"description", "Menus for a cafe."},
-                                                   {"category_id", "1"},
-                                                   {"skills", "print"},
-                                                   {"zip", "10001"}})
+    return call(QStringLiteral("booking/create"),
+                {{"demander_id", QString::number(client.id)},
+                 {"title", title},
+                 {"token", client.token},
+                 {"budget", "200"},
+                 {"due_date", due},
+                 {"description", "Menus for a cafe."},
+                 {"category_id", "1"},
+                 {"skills", "print"},
+                 {"zip", "10001"}},
+                true)
         .response()
         .toObject()
         .value(QStringLiteral("id"))

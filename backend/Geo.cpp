@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "geodata/PostalCodes.h"
+
 namespace hvb {
 
 const std::vector<City>& demoCities() {
@@ -34,10 +36,16 @@ const std::vector<City>& demoCities() {
   return cities;
 }
 
-const City* cityByPostalCode(const std::string& zip) {
-  for (const City& city : demoCities())
-    if (zip == city.postalCode) return &city;
-  return nullptr;
+std::optional<PostalPlace> placeOfPostalCode(std::string_view zip) {
+  // Read once, on first use, by whichever worker thread asks first.
+  static const std::optional<halvery::PostalCodeTable> table =
+      halvery::readPostalCodeTable(halvery::builtInPostalDirectoryData());
+  const std::optional<std::uint32_t> number = halvery::postalCodeNumber(zip);
+  if (!table || !number) return std::nullopt;
+  const halvery::PostalCodeTable::Code* code = halvery::findPostalCode(*table, *number);
+  if (!code) return std::nullopt;
+  const halvery::PostalCodeTable::Place& place = table->places[code->place];
+  return PostalPlace{place.city, place.state, code->latitudeE4 * 1e-4, code->longitudeE4 * 1e-4};
 }
 
 double distanceMiles(double lat1, double lon1, double lat2, double lon2) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hvb {
@@ -13,9 +15,20 @@ struct City {
   double longitude;
 };
 
-// The US cities of the demo data, whose central ZIP codes the backend places.
+// The US cities of the demo data.
 const std::vector<City>& demoCities();
-const City* cityByPostalCode(const std::string& zip);
+
+// Where a ZIP code is, from the ZIP code directory built into the program (the
+// app's own): every code of the zipcodes data, states and territories alike.
+struct PostalPlace {
+  std::string city;
+  std::string state;  // two-letter code
+  double latitude;
+  double longitude;
+};
+// `zip` is five digits, maybe followed by "-" and four more; nothing for any
+// other text or a code that the directory does not know.
+std::optional<PostalPlace> placeOfPostalCode(std::string_view zip);
 
 constexpr double kEarthRadiusMiles = 3958.7613;
 // Great-circle distance on a sphere of kEarthRadiusMiles.

@@ -1,5 +1,8 @@
+#include <array>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <stdexcept>
 
 #include "Accounts.h"
 #include "Api.h"
@@ -185,13 +188,65 @@ const Attribute kAttributes[] = {
     {"password", "password_hash", Attribute::Password},
 };
 
+struct Change {
+  const Attribute* attribute;
+  json value;  // string, number or null
+};
+
+const Attribute& attributeNamed(std::string_view name) {
+  for (const auto& a : kAttributes)
+    if (name == a.name) return a;
+  throw std::logic_error("no such attribute");
+}
+
+// A ZIP code that a change gives places the account there, unless the change gives a position itself:
+// always for an account placed by its ZIP code ("address"), and otherwise only while its place is none
+// or its old ZIP code's own, so that a position that came from the device stays. A code that the
+// directory does not know leaves the place as it is.
+void placeAtChangedZip(Connection& db, std::int64_t userId, std::vector<Change>& changes) {
+  const Change* zip = nullptr;
+  std::optional<std::string> mode;
+  bool givesCity = false, givesState = false;
+  for (const auto& change : changes) {
+    const std::string_view name = change.attribute->name;
+    if (change.attribute->kind == Attribute::Latitude || change.attribute->kind == Attribute::Longitude)
+      return;
+    if (change.attribute->kind == Attribute::Zip) zip = &change;
+    if (change.attribute->kind == Attribute::Mode) mode = change.value.get<std::string>();
+    givesCity = givesCity || name == "user_city";
+    givesState = givesState || name == "state";
+  }
+  if (!zip) return;
+  const auto place = placeOfPostalCode(zip->value.get<std::string>());
+  if (!place) return;
+  enum class C { Mode, Latitude, Longitude, Zip, Count };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+      {C::Mode, "location_mode"},
+      {C::Latitude, "latitude"},
+      {C::Longitude, "longitude"},
+      {C::Zip, "zip"},
+  }};
+  static_assert(columnsInOrder(kSelect));
+  static const std::string sql = "SELECT " + selectList(kSelect) + " FROM users WHERE id = ?";
+  auto stored = db.query(sql, userId);
+  if (!stored.next()) return;
+  const double latitude = stored.real(C::Latitude), longitude = stored.real(C::Longitude);
+  bool placedByZip = mode.value_or(stored.text(C::Mode)) == "address" || (latitude == 0 && longitude == 0);
+  if (!placedByZip) {
+    const auto old = placeOfPostalCode(stored.optText(C::Zip).value_or(""));
+    placedByZip =
+        old && std::abs(old->latitude - latitude) < 1e-6 && std::abs(old->longitude - longitude) < 1e-6;
+  }
+  if (!placedByZip) return;
+  changes.push_back({&attributeNamed("latitude"), place->latitude});
+  changes.push_back({&attributeNamed("longitude"), place->longitude});
+  if (!givesCity) changes.push_back({&attributeNamed("user_city"), place->city});
+  if (!givesState) changes.push_back({&attributeNamed("state"), place->state});
+}
+
 json setDetails(Context& ctx) {
   Params& p = ctx.params;
   const std::int64_t userId = ctx.userId;
-  struct Change {
-    const Attribute* attribute;
-    json value;  // string, number or null
-  };
   std::vector<Change> changes;
   for (const auto& [key, value] : p.all()) {
     if (key.rfind("attr[", 0) != 0) continue;
@@ -278,6 +333,7 @@ json setDetails(Context& ctx) {
       change.value = hashPassword(change.value.get<std::string>());
 
   Transaction tx(ctx.db);
+  placeAtChangedZip(ctx.db, userId, changes);
   for (const auto& change : changes) {
     std::string sql = std::string("UPDATE users SET ") + change.attribute->column + " = ? WHERE id = ?";
     auto q = ctx.db.query(sql, userId);  // value bound below
@@ -504,13 +560,15 @@ std::int64_t createAccountFromParams(Context& ctx, const std::string& email,
   if (linkedinId && userWithLinkedIn(ctx.db, *linkedinId))
     refuse(409, "This LinkedIn account is already registered.");
 
+  // Placed at its ZIP code until the app sends a place of its own; a code that the directory does not
+  // know leaves the account without a place (0, 0), as the app leaves out a user without one.
   double latitude = 0, longitude = 0;
   std::string city, state;
-  if (const City* c = cityByPostalCode(zip.substr(0, 5))) {
-    latitude = c->latitude;
-    longitude = c->longitude;
-    city = c->locality;
-    state = c->state;
+  if (const auto place = placeOfPostalCode(zip)) {
+    latitude = place->latitude;
+    longitude = place->longitude;
+    city = place->city;
+    state = place->state;
   }
   ctx.db
       .query(

@@ -118,9 +118,9 @@ json createBooking(Context& ctx) {
     if (!ctx.db.query("SELECT 1 FROM categories WHERE id = ?", *categoryId).next())
       refuse(400, "Please choose an industry from the list.");
     if (!latitude && zip) {
-      if (const City* c = cityByPostalCode(zip->substr(0, 5))) {
-        latitude = c->latitude;
-        longitude = c->longitude;
+      if (const auto place = placeOfPostalCode(*zip)) {
+        latitude = place->latitude;
+        longitude = place->longitude;
       }
     }
   }

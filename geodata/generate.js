@@ -573,6 +573,8 @@ function buildPlaces() {
 }
 
 // ----- ZIP codes
+// Built into the app and the backend alike: geodata/PostalCodes.cpp reads the
+// places and codes for both, platform/GeoData.cpp the outline after them.
 
 // Military mail codes (APO, FPO, DPO) are no places.
 const kMilitary = new Set(['AA', 'AE', 'AP']);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "geodata/PostalCodes.h"
 #include "platform/Log.h"
 
 // Outside any namespace, as the resource system asks.
@@ -278,7 +279,10 @@ bool isStateOrDC(const QString& code) {
 }  // namespace
 
 const PostalDirectory& PostalDirectory::builtIn() {
-  static const PostalDirectory directory(resource("zipcodes.bin"));
+  static const PostalDirectory directory([] {
+    const std::span<const unsigned char> data = builtInPostalDirectoryData();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
+  }());
   return directory;
 }
 
@@ -287,25 +291,25 @@ std::int64_t PostalDirectory::cellKey(int row, int column) {
 }
 
 PostalDirectory::PostalDirectory(const QByteArray& data) {
-  Reader in(data);
-  if (!in.magic("HVZIPS01")) return;
-  std::vector<Place> places(in.count(in.u32(), 4));
-  for (Place& place : places) {
-    place.city = in.text();
-    place.state = in.text();
-    place.inStates = isStateOrDC(place.state);
+  // The places and codes as the backend reads them too; the outline after them is the app's alone.
+  std::size_t tableEnd = 0;
+  std::optional<PostalCodeTable> table = readPostalCodeTable(
+      {reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size())}, &tableEnd);
+  if (!table) {
+    qCWarning(lcLocation).noquote() << QStringLiteral("the built-in ZIP code directory could not be read");
+    return;
   }
-  std::vector<Code> codes(in.count(in.u32(), 4));
-  std::int64_t zip = 0, lat = 0, lon = 0, placeIndex = 0;
-  for (Code& code : codes) {
-    zip += std::int64_t(in.varint());
-    lat += in.zigzag();
-    lon += in.zigzag();
-    placeIndex += in.zigzag();
-    if (placeIndex < 0 || placeIndex >= std::int64_t(places.size()) || zip > 99999)
-      in.skip(in.remaining() + 1);
-    code = {std::uint32_t(zip), float(lat * 1e-4), float(lon * 1e-4), std::uint32_t(placeIndex)};
+  std::vector<Place> places;
+  places.reserve(table->places.size());
+  for (const PostalCodeTable::Place& place : table->places) {
+    const QString state = QString::fromStdString(place.state);
+    places.push_back({QString::fromStdString(place.city), state, isStateOrDC(state)});
   }
+  std::vector<Code> codes;
+  codes.reserve(table->codes.size());
+  for (const PostalCodeTable::Code& code : table->codes)
+    codes.push_back({code.zip, float(code.latitudeE4 * 1e-4), float(code.longitudeE4 * 1e-4), code.place});
+  Reader in(data, qsizetype(tableEnd));
   auto shapes = [&in] {
     std::vector<Shape> list(in.count(in.varint(), 1));
     for (Shape& shape : list) {

@@ -103,6 +103,9 @@ TEST_F(BackendTest, LinkedInSignUpThenSignInThroughTheStandIn) {
                                               {"zip", "10001"}});
   ASSERT_TRUE(isSuccess(signup)) << signup.dump();
   EXPECT_EQ(signup["response"]["user"]["linkedin_id"], "li-demo-new");
+  // Placed at its ZIP code like an e-mail sign-up, so searches find it.
+  EXPECT_EQ(signup["response"]["user"]["user_city"], "New York");
+  EXPECT_NE(signup["response"]["user"]["latitude"], 0.0);
   Json signin = get("user/linkedin_signin", {{"access_token", access}});
   ASSERT_TRUE(isSuccess(signin));
   EXPECT_EQ(signin["response"]["user"]["email"], "jordan@example.com");

@@ -2,8 +2,10 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/Log.h"
 #include "platform/Settings.h"
 
 #ifdef HALVERY_HAVE_POSITIONING
@@ -42,22 +44,56 @@ LocationManager::LocationManager(std::optional<GeoCoordinate> fixed, QObject* pa
 LocationManager::LocationManager(const Settings& settings, QObject* parent)
     : LocationManager(fixedFrom(settings), parent) {
 #ifdef HALVERY_HAVE_POSITIONING
-  if (!fixed_) {
-    source_ = QGeoPositionInfoSource::createDefaultSource(this);
-    if (source_) {
-      status_ = Authorized;
-      connect(source_, &QGeoPositionInfoSource::positionUpdated, this, &LocationManager::onSourcePosition);
-      connect(source_, &QGeoPositionInfoSource::errorOccurred, this,
-              [this](QGeoPositionInfoSource::Error error) {
-                if (error == QGeoPositionInfoSource::AccessError) status_ = Denied;
-                emit didFailWithError(QStringLiteral("position source error %1").arg(int(error)));
-              });
-    }
-  }
+  if (!fixed_) useSource(QGeoPositionInfoSource::createDefaultSource(this), settings.positionTimeoutMs);
 #endif
 }
 
+LocationManager::LocationManager(QGeoPositionInfoSource* source, int timeoutMs, QObject* parent)
+    : LocationManager(std::optional<GeoCoordinate>{}, parent) {
+  useSource(source, timeoutMs);
+}
+
 LocationManager::~LocationManager() = default;
+
+void LocationManager::useSource(QGeoPositionInfoSource* source, int timeoutMs) {
+#ifdef HALVERY_HAVE_POSITIONING
+  if (!source) return;  // no source at all: not permitted
+  source_ = source;
+  source_->setParent(this);
+  status_ = NotDetermined;
+  connect(source_, &QGeoPositionInfoSource::positionUpdated, this, &LocationManager::onSourcePosition);
+  connect(source_, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
+    // Access refused or the source gone: no permission, even after positions came.
+    const bool refused =
+        error == QGeoPositionInfoSource::AccessError || error == QGeoPositionInfoSource::ClosedError;
+    onSourceFailure(QStringLiteral("position source error %1").arg(int(error)), refused);
+  });
+  firstPositionTimer_ = new QTimer(this);
+  firstPositionTimer_->setSingleShot(true);
+  connect(firstPositionTimer_, &QTimer::timeout, this, [this, timeoutMs] {
+    qCInfo(lcLocation).noquote() << QStringLiteral(
+                                        "the position source %1 gave no position in %2 s: location "
+                                        "counts as not permitted")
+                                        .arg(source_->sourceName())
+                                        .arg(timeoutMs / 1000.0);
+    onSourceFailure(QStringLiteral("no position within %1 ms").arg(timeoutMs), false);
+  });
+  // Asked at once, so that whether there is a position is known before anyone
+  // needs it (a sign-up chooses the place's mode by it). The source stays on
+  // while it has not answered: a position that comes late still counts.
+  source_->startUpdates();
+  firstPositionTimer_->start(std::max(0, timeoutMs));
+#else
+  Q_UNUSED(source);
+  Q_UNUSED(timeoutMs);
+#endif
+}
+
+void LocationManager::setStatus(AuthorizationStatus status) {
+  if (status == status_) return;
+  status_ = status;
+  emit didChangeAuthorizationStatus(status);
+}
 
 void LocationManager::startUpdatingLocation() {
   if (updating_) return;
@@ -73,6 +109,15 @@ void LocationManager::startUpdatingLocation() {
 #ifdef HALVERY_HAVE_POSITIONING
   if (source_) {
     source_->startUpdates();
+    QTimer::singleShot(0, this, [this] {
+      if (!updating_ || last_) return;
+      // The position the source gave already, or the refusal it gave already.
+      if (sourcePosition_) {
+        report(*sourcePosition_);
+      } else if (status_ == Denied) {
+        emit didFailWithError(QStringLiteral("location is not permitted"));
+      }
+    });
     return;
   }
 #endif
@@ -85,13 +130,14 @@ void LocationManager::stopUpdatingLocation() {
   if (!updating_) return;
   updating_ = false;
 #ifdef HALVERY_HAVE_POSITIONING
-  if (source_) source_->stopUpdates();
+  // A source that has not answered yet stays on, so that a late position is seen.
+  if (source_ && status_ == Authorized) source_->stopUpdates();
 #endif
 }
 
 void LocationManager::setFixedPosition(const GeoCoordinate& position) {
   fixed_ = position;
-  if (status_ != Authorized && !source_) status_ = Authorized;
+  if (!source_) setStatus(Authorized);
   if (updating_) report(position);
 }
 
@@ -103,12 +149,27 @@ void LocationManager::report(const GeoCoordinate& position) {
 
 void LocationManager::onSourcePosition(const QGeoPositionInfo& info) {
 #ifdef HALVERY_HAVE_POSITIONING
-  if (!updating_ || !info.isValid()) return;
+  if (!info.isValid()) return;
   const auto c = info.coordinate();
-  report(GeoCoordinate{c.latitude(), c.longitude()});
+  const GeoCoordinate position{c.latitude(), c.longitude()};
+  sourcePosition_ = position;
+  if (firstPositionTimer_) firstPositionTimer_->stop();
+  setStatus(Authorized);
+  if (updating_) {
+    report(position);
+  } else if (source_) {
+    source_->stopUpdates();  // answered: asked again when updates start
+  }
 #else
   Q_UNUSED(info);
 #endif
+}
+
+void LocationManager::onSourceFailure(const QString& error, bool refused) {
+  if (firstPositionTimer_) firstPositionTimer_->stop();
+  // Before a first position any failure means no location; after one, only a refusal.
+  if (refused || status_ != Authorized) setStatus(Denied);
+  emit didFailWithError(error);
 }
 
 }  // namespace halvery

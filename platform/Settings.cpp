@@ -105,6 +105,9 @@ Settings Settings::load(const QString& fileName) {
     s.fixedLatitude = lat;
     s.fixedLongitude = lon;
   }
+  bool okTimeout = false;
+  const double timeout = text("location/timeout", {}).toDouble(&okTimeout);
+  if (okTimeout && timeout >= 0 && timeout <= 3600) s.positionTimeoutMs = int(timeout * 1000);
   return s;
 }
 

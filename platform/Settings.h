@@ -34,6 +34,9 @@ struct Settings {
   // location/latitude and location/longitude: a fixed device position.
   std::optional<double> fixedLatitude;
   std::optional<double> fixedLongitude;
+  // location/timeout, in seconds: how long the system's position source may
+  // take to give a first position before location counts as not permitted.
+  int positionTimeoutMs = 10000;
 
   // The defaults alone, with every address relative to `backend`.
   static Settings defaults(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:8765")));

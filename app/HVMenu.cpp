@@ -324,9 +324,13 @@ void HVMenu::showProfile(const std::shared_ptr<HVUser>& user) {
 void HVMenu::setNameAttributedTitle(const std::shared_ptr<HVUser>& user) {
   if (!user) return;
   const QString line1 = user->fullName;
-  const QString line2 = user->locationMode == QLatin1String("address")
-                            ? user->userZIP
-                            : QStringLiteral("%1, %2").arg(user->userCity, user->userState);
+  // City and state as far as they are known: a user not placed yet shows no lone ", ".
+  QStringList place;
+  for (const QString& part : {user->userCity, user->userState}) {
+    if (!part.isEmpty()) place << part;
+  }
+  const QString line2 =
+      user->locationMode == QLatin1String("address") ? user->userZIP : place.join(QStringLiteral(", "));
   // A name too long for one line is set smaller, and at the smallest size cut
   // short, so that it never pushes the location line out or runs over the
   // location buttons below.

@@ -170,6 +170,10 @@ void HVUser::setSearchIncidences(std::span<const halvery::TextMatcher> tags) {
 }
 
 void HVUser::setDistanceFromWithUser(const HVUser& viewer) {
+  if (!viewer.hasPosition() || !hasPosition()) {
+    distanceFrom.reset();
+    return;
+  }
   setDistanceFrom(halvery::GeodesicOrigin(viewer.userLatitude, viewer.userLongitude));
 }
 

@@ -81,8 +81,11 @@ class HVUser {
   void setSearchIncidencesWithTags(const QStringList& tags);
   // The same with the tags prepared once for many users, empty tags left out.
   void setSearchIncidences(std::span<const halvery::TextMatcher> tags);
-  // Whole miles between the viewer's position and this user's; stays absent when
-  // either position is not a valid coordinate.
+  // Whether the user has a place: the backend keeps a user it could not place
+  // at latitude 0, longitude 0.
+  bool hasPosition() const { return userLatitude != 0 || userLongitude != 0; }
+  // Whole miles between the viewer's position and this user's; absent when either
+  // has no place or its position is not a valid coordinate.
   void setDistanceFromWithUser(const HVUser& viewer);
   // The same from the viewer's position, worked out once for many users.
   void setDistanceFrom(const halvery::GeodesicOrigin& viewer);

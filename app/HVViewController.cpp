@@ -466,7 +466,7 @@ void HVViewController::stopAnimatingProgress() {
 // ----- map overlay
 
 void HVViewController::showMapWithUser(const std::shared_ptr<HVUser>& user) {
-  if (!user) return;
+  if (!user || !user->hasPosition()) return;  // a user without a place has nothing to show
   const QString image =
       user->isProvider ? QStringLiteral("Provider-Marker") : QStringLiteral("Demander-Marker");
   showMapWithUserData(user, {user->userLatitude, user->userLongitude},
@@ -519,9 +519,11 @@ void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location
   HVNetworkHandler* handler = m_context.handler;
   if (!handler || !m_mapContainer) return;
   const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
+  // No route from or to a place that is not known (0, 0 is no place).
+  if (!me || !me->hasPosition() || (location.latitude == 0 && location.longitude == 0)) return;
   const HVParameters parameters{
-      {QStringLiteral("origin"), QStringLiteral("%1,%2").arg(sixPlaces(me ? me->userLatitude : 0.0),
-                                                             sixPlaces(me ? me->userLongitude : 0.0))},
+      {QStringLiteral("origin"),
+       QStringLiteral("%1,%2").arg(sixPlaces(me->userLatitude), sixPlaces(me->userLongitude))},
       {QStringLiteral("destination"),
        QStringLiteral("%1,%2").arg(sixPlaces(location.latitude), sixPlaces(location.longitude))},
       {QStringLiteral("sensor"), QStringLiteral("true")},

@@ -18,7 +18,7 @@ bool isOwnProfile(const HVUser* viewer, const HVUser& shown) {
 }
 
 QString addressText(const HVUser* viewer, const HVUser& shown) {
-  if (!viewer) return QString();
+  if (!viewer || !viewer->hasPosition() || !shown.hasPosition()) return QString();  // a place unknown
   const double metres = halvery::geodesicDistance(viewer->userLatitude, viewer->userLongitude,
                                                   shown.userLatitude, shown.userLongitude);
   if (std::isnan(metres)) return QString();

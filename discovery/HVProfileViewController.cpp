@@ -585,7 +585,7 @@ std::shared_ptr<HVBooking> HVProfileViewController::openBookingAt(int tag) const
 
 void HVProfileViewController::bookingCellLocationButtonPressed(int tag) {
   const std::shared_ptr<HVBooking> booking = openBookingAt(tag);
-  if (!booking) return;
+  if (!booking || (booking->latitude == 0 && booking->longitude == 0)) return;  // a project without a place
   const halvery::GeoCoordinate position{booking->latitude, booking->longitude};
   showMapWithUserData(std::any(), position, halvery::bundleImage(QStringLiteral("Demander-Marker")));
   getDirectionsWithLocation(position);

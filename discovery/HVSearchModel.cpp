@@ -128,11 +128,19 @@ std::vector<std::uint32_t> orderOf(const std::vector<SortKeys>& keys) {
 
 }  // namespace
 
+namespace {
+// Distances are measured from a signed-in user's place (none without one), and
+// with nobody signed in from latitude 0, longitude 0, which only orders them.
+std::optional<halvery::GeodesicOrigin> distanceOrigin(const HVUser* viewer) {
+  if (!viewer) return halvery::GeodesicOrigin(0, 0);
+  if (!viewer->hasPosition()) return std::nullopt;
+  return halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude);
+}
+}  // namespace
+
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer) {
   halvery::clearUpperVectorState();
-  const halvery::GeodesicOrigin from =
-      viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
-             : halvery::GeodesicOrigin(0, 0);
+  const std::optional<halvery::GeodesicOrigin> from = distanceOrigin(viewer);
   // Each tag prepared once for all the users.
   std::vector<halvery::TextMatcher> tags;
   for (const QString& tag : settings.tags) {
@@ -153,7 +161,11 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
     HVUser* const user = list[i].get();
     if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
     if (user->isProvider) user->setSearchIncidences(tags);
-    user->setDistanceFrom(from);
+    if (from) {
+      user->setDistanceFrom(*from);
+    } else {
+      user->distanceFrom.reset();
+    }
     if (kept != i) list[kept] = std::move(list[i]);
     ++kept;
   }
@@ -162,9 +174,10 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
 
 HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser) {
   HVParameters parameters;
-  if (settings.locationType == SearchSettings::kCurrentLocation) {
-    parameters.append({QStringLiteral("lat"), sixPlaces(loggedInUser ? loggedInUser->userLatitude : 0.0)});
-    parameters.append({QStringLiteral("lon"), sixPlaces(loggedInUser ? loggedInUser->userLongitude : 0.0)});
+  if (settings.locationType == SearchSettings::kCurrentLocation && loggedInUser &&
+      loggedInUser->hasPosition()) {
+    parameters.append({QStringLiteral("lat"), sixPlaces(loggedInUser->userLatitude)});
+    parameters.append({QStringLiteral("lon"), sixPlaces(loggedInUser->userLongitude)});
     parameters.append({QStringLiteral("radius"), QStringLiteral("80.5")});
   }
   if (settings.resultsType == SearchSettings::kProviders) {
@@ -174,6 +187,16 @@ HVParameters searchParameters(const SearchSettings& settings, const HVUser* logg
   }
   if (loggedInUser) parameters.append({QStringLiteral("user_id"), QString::number(loggedInUser->userID)});
   return parameters;
+}
+
+std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const SearchSettings> settings,
+                                                     const HVUser* loggedInUser) {
+  if (!settings || settings->locationType != SearchSettings::kCurrentLocation ||
+      (loggedInUser && loggedInUser->hasPosition()))
+    return settings;
+  auto everywhere = std::make_shared<SearchSettings>(*settings);
+  everywhere->locationType = SearchSettings::kAllLocations;
+  return everywhere;
 }
 
 QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
@@ -340,8 +363,12 @@ void HVSearchModel::sortResults(std::int32_t sortType) {
 
 void HVSearchModel::measureDistancesFrom(const HVUser* viewer) {
   halvery::clearUpperVectorState();
-  const halvery::GeodesicOrigin from =
-      viewer ? halvery::GeodesicOrigin(viewer->userLatitude, viewer->userLongitude)
-             : halvery::GeodesicOrigin(0, 0);
-  for (const auto& user : searchResults_) user->setDistanceFrom(from);
+  const std::optional<halvery::GeodesicOrigin> from = HVSearch::distanceOrigin(viewer);
+  for (const auto& user : searchResults_) {
+    if (from) {
+      user->setDistanceFrom(*from);
+    } else {
+      user->distanceFrom.reset();
+    }
+  }
 }

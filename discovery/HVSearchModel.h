@@ -30,11 +30,19 @@ inline constexpr const char* kSearchPath = "users/search_users";
 
 // "lat", "lon", "radius" for the current location, "type" for one kind of
 // users, "user_id" when signed in; in this order, each only under its condition.
+// Without a signed-in user's place there is no current location to send.
 HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser);
+
+// The search that `settings` can run: around the current location only where
+// the signed-in user has a place, otherwise the same search of all locations
+// (which the title then names), never one around latitude 0, longitude 0.
+std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const SearchSettings> settings,
+                                                     const HVUser* loggedInUser);
 
 // Users of the reply's list in reply order, without nulls and without users
 // whose latitude plus longitude is 0; providers get their keyword hits, every
-// user the distance from `viewer` (from 0, 0 with nobody signed in). Not ordered.
+// user the distance from `viewer` (from 0, 0 with nobody signed in, none from a
+// viewer without a place). Not ordered.
 QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
                                            const HVUser* viewer);
 

@@ -365,6 +365,7 @@ const HVUser* MainViewController::viewer() const {
 }
 
 void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) {
+  settings = HVSearch::withKnownPlace(std::move(settings), viewer());
   if (!settings) return;
   m_missedSearch.reset();
   const std::uint64_t ticket = m_search.beginSearch(settings);
@@ -509,6 +510,7 @@ void MainViewController::demanderButtonPressed() {
 void MainViewController::zoomToLoggedInUserCoordinatesAnimated(bool animated) {
   if (!signedIn() || !loginModel()->loggedInUser()) return;
   const HVUser& user = *loginModel()->loggedInUser();
+  if (!user.hasPosition()) return;  // no place to show
   const halvery::CameraPosition camera{user.userLatitude, user.userLongitude, kUserZoom};
   if (animated) {
     m_mapView->animateToCameraPosition(camera);

@@ -43,8 +43,8 @@ int rowsIn(Section section, const QList<std::shared_ptr<HVUser>>& applicants) {
 }
 
 QString addressLine(const HVUser& person, bool signedIn) {
-  if (!signedIn) return QString();
-  return QStringLiteral("%1 MILES AWAY").arg(person.distanceFrom.value_or(0));
+  if (!signedIn || !person.distanceFrom) return QString();  // no distance without both places
+  return QStringLiteral("%1 MILES AWAY").arg(*person.distanceFrom);
 }
 
 QString descriptionOf(const HVUser& person) {

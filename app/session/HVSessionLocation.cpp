@@ -47,11 +47,17 @@ void HVSessionLocation::updateUserLocation(const std::shared_ptr<HVUser>& user, 
   user->locationMode = mode;
   ++m_modeChoices;  // answers to earlier ZIP lookups no longer write
   if (mode == kCurrentLocation) {
-    if (halvery::LocationManager* manager = locationManager()) manager->startUpdatingLocation();
+    halvery::LocationManager* manager = locationManager();
+    if (manager) manager->startUpdatingLocation();
+    // A user without a place (the backend keeps one it could not place at 0, 0) is placed at its ZIP
+    // code, unless a position is on its way: then that places it, or failing that the ZIP code.
+    if (!user->hasPosition() &&
+        (!manager || manager->authorizationStatus() != halvery::LocationManager::Authorized))
+      geocodeZIPOfUser(user, true);
     return;
   }
   if (m_locationManagerReady && m_context.locationManager) m_context.locationManager->stopUpdatingLocation();
-  geocodeZIPOfUser(user);
+  geocodeZIPOfUser(user, false);
 }
 
 namespace {
@@ -63,12 +69,14 @@ bool qualifies(const halvery::Placemark& placemark) {
 }
 }  // namespace
 
-void HVSessionLocation::geocodeZIPOfUser(const std::shared_ptr<HVUser>& user) {
+void HVSessionLocation::geocodeZIPOfUser(const std::shared_ptr<HVUser>& user, bool onlyWithoutPlace) {
   if (!m_context.geocoder || user->userZIP.trimmed().isEmpty()) return;  // nothing to look up
   const std::uint64_t choice = m_modeChoices;
   m_context.geocoder->geocodeAddressString(
-      user->userZIP, this, [this, user, choice](const QList<halvery::Placemark>& placemarks, const QString&) {
-        if (choice != m_modeChoices) return;  // a newer choice of place was made
+      user->userZIP, this,
+      [this, user, choice, onlyWithoutPlace](const QList<halvery::Placemark>& placemarks, const QString&) {
+        if (choice != m_modeChoices) return;                  // a newer choice of place was made
+        if (onlyWithoutPlace && user->hasPosition()) return;  // the device's position came first
         for (const halvery::Placemark& placemark : placemarks) {
           if (!qualifies(placemark)) continue;
           writeLocationData(placemark.location, placemark.addressDictionary(), user);
@@ -98,6 +106,8 @@ void HVSessionLocation::locationManagerDidUpdateLocations(halvery::LocationManag
           writeLocationData(position, placemark.addressDictionary(), me);
           return;
         }
+        // A position outside the United States places nobody; one who has no place yet gets the ZIP code's.
+        if (!me->hasPosition()) geocodeZIPOfUser(me, true);
       });
 }
 

@@ -38,7 +38,8 @@ class HVSessionLocation : public HVSessionArea {
  private:
   // The context's location manager, set up for the session on first use.
   halvery::LocationManager* locationManager();
-  void geocodeZIPOfUser(const std::shared_ptr<HVUser>& user);
+  // Writes the ZIP code's place; with `onlyWithoutPlace`, only while the user still has none.
+  void geocodeZIPOfUser(const std::shared_ptr<HVUser>& user, bool onlyWithoutPlace);
 
   HVLocationUpdateDelegate* m_delegate = nullptr;
   bool m_locationManagerReady = false;

@@ -33,6 +33,8 @@ class LinkedInScreenTest : public ::testing::Test {
     backend = std::make_unique<BackendProcess>(BackendProcess::Options{true, true});
     ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
     fixture = std::make_unique<LoginScreenFixture>(*backend);
+    // A desktop's position source: there, but it never answers.
+    fixture->useScriptedPositionSource(50);
     bool started = false;
     fixture->session->attemptLoginWithCompletionHandler([&](bool) { started = true; });
     ASSERT_TRUE(waitUntil([&] { return started && fixture->session->workCategories().has_value(); }));
@@ -139,6 +141,12 @@ TEST_F(LinkedInScreenTest, ANewAccountSignsUpAsTalentFromItsProfile) {
             (QStringList{"access_token", "id", "email", "is_provider", "location_mode", "name"}));
   EXPECT_FALSE(names(parameters).contains("password"));
   EXPECT_EQ(parameters.at(1).second, "li-demo-new");
+  // No position from the source: placed at the ZIP code, so searches find the new account.
+  EXPECT_EQ(parameters.at(4).second, "address");
+  EXPECT_TRUE(parameters.contains({QStringLiteral("zip"), QStringLiteral("30301")}));
+  ASSERT_TRUE(waitUntil([&] { return fixture->session->loggedInUser()->userCity == "Atlanta"; }));
+  EXPECT_EQ(fixture->session->loggedInUser()->userState, "GA");
+  EXPECT_NEAR(fixture->session->loggedInUser()->userLatitude, 33.8444, 1e-3);
   EXPECT_EQ(fixture->sentTo(QStringLiteral("user/linkedin_signup")).front().method, "POST");
   // The video goes up; a LinkedIn account sends no photo.
   ASSERT_TRUE(waitUntil([&] { return videoDone.size() == 1; }));

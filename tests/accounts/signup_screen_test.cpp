@@ -29,6 +29,8 @@ class SignupScreenTest : public LoginScreenSuite {
  protected:
   void SetUp() override {
     LoginScreenSuite::SetUp();
+    // A desktop's position source: there, but it never answers.
+    fixture->useScriptedPositionSource(50);
     // The categories a session has after its start-up.
     ASSERT_TRUE(startUp());
     screen = fixture->show();
@@ -84,6 +86,33 @@ class SignupScreenTest : public LoginScreenSuite {
     return QStringLiteral("<absent>");
   }
 
+  // Whether any request went out with a position of latitude 0, longitude 0 (which nobody has).
+  bool sentNoPlaceAsAPosition() const {
+    for (const auto& sent : fixture->transport->sent) {
+      for (const auto& [key, value] : sent.parameters()) {
+        if ((key == "latitude" || key == "lat" || key == "attr[latitude]") && value.toDouble() == 0.0)
+          return true;
+      }
+    }
+    return false;
+  }
+
+  // Waits until the signed-in user is at the ZIP code's place, as the backend and the session put it.
+  ::testing::AssertionResult placedAt(const char* city, const char* state, double latitude,
+                                      double longitude) {
+    const auto at = [&] {
+      const std::shared_ptr<HVUser> user = fixture->session->loggedInUser();
+      return user && user->userCity == city && user->userState == state &&
+             std::abs(user->userLatitude - latitude) < 1e-3 &&
+             std::abs(user->userLongitude - longitude) < 1e-3;
+    };
+    if (waitUntil(at)) return ::testing::AssertionSuccess();
+    const std::shared_ptr<HVUser> user = fixture->session->loggedInUser();
+    return ::testing::AssertionFailure()
+           << (user ? user->userCity.toStdString() : "nobody") << " at " << (user ? user->userLatitude : 0)
+           << ", " << (user ? user->userLongitude : 0);
+  }
+
   // Touches the welcome alert's "OK" once it shows.
   bool acceptWelcome() {
     if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return false;
@@ -107,7 +136,7 @@ TEST_F(SignupScreenTest, ANewTalentSignsUpWithPhotoAndVideo) {
 
   screen->providerFirstNameField()->setText(QStringLiteral("Ada"));
   screen->providerLastNameField()->setText(QStringLiteral("Byron"));
-  screen->providerZipField()->setText(QStringLiteral("10001"));
+  screen->providerZipField()->setText(QStringLiteral("59601"));
   ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
   fixture->saveScreenshot(QStringLiteral("accounts-sign-up-talent-step-two.png"));
   QTest::mouseClick(screen->providerContinueButton(), Qt::LeftButton);
@@ -143,8 +172,12 @@ TEST_F(SignupScreenTest, ANewTalentSignsUpWithPhotoAndVideo) {
   EXPECT_FALSE(sent.front().url.toString().contains(QStringLiteral("s3cret")));
   EXPECT_EQ(parameter("user/signup", "category_id"), categoryID(2));
   EXPECT_EQ(parameter("user/signup", "hourly_rate"), "45");
-  EXPECT_EQ(parameter("user/signup", "location_mode"), "address");  // no position source here
+  // No position from the source: the place is the ZIP code's, wherever in the country it is.
+  EXPECT_EQ(parameter("user/signup", "location_mode"), "address");
+  EXPECT_EQ(parameter("user/signup", "zip"), "59601");
   EXPECT_EQ(parameter("user/signup", "school_id"), "<absent>");
+  EXPECT_TRUE(placedAt("Helena", "MT", 46.6131, -112.0213));
+  EXPECT_FALSE(sentNoPlaceAsAPosition());
 
   // Both uploads go out for the new user and are taken.
   ASSERT_TRUE(waitUntil([&] { return photoDone.size() == 1 && videoDone.size() == 1; }));
@@ -173,7 +206,7 @@ TEST_F(SignupScreenTest, ANewClientSignsUpWithTheClientsOwnIndustry) {
   EXPECT_EQ(screen->pager()->numberOfPages(), 2);
   screen->demanderFirstNameField()->setText(QStringLiteral("Dan"));
   screen->demanderLastNameField()->setText(QStringLiteral("Brooks"));
-  screen->demanderZipField()->setText(QStringLiteral("94103"));
+  screen->demanderZipField()->setText(QStringLiteral("04609"));
   screen->demanderCompanyField()->setText(QStringLiteral("Roastery"));
   screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Small-batch coffee"));
   EXPECT_TRUE(screen->demanderIndustryField()->text().isEmpty());
@@ -188,6 +221,10 @@ TEST_F(SignupScreenTest, ANewClientSignsUpWithTheClientsOwnIndustry) {
   EXPECT_EQ(parameter("user/signup", "is_provider"), "0");
   EXPECT_EQ(parameter("user/signup", "category_id"), categoryID(1));
   EXPECT_EQ(fixture->session->loggedInUser()->userCategoryID, categoryID(1).toLongLong());
+  EXPECT_EQ(parameter("user/signup", "location_mode"), "address");
+  EXPECT_EQ(parameter("user/signup", "zip"), "04609");
+  EXPECT_TRUE(placedAt("Bar Harbor", "ME", 44.3738, -68.2448));
+  EXPECT_FALSE(sentNoPlaceAsAPosition());
 }
 
 TEST_F(SignupScreenTest, StepOneAsAPersonSeesIt) {

@@ -409,14 +409,18 @@ TEST(RecordsUserDistance, DistanceFromTheViewer) {
     double viewerLat, viewerLon, lat, lon;
     std::optional<int> miles;
   } cases[] = {
-      {0, 0, 0, 1609.5 / kMetresPerDegreeOnEquator, 0},
-      {0, 0, 0, 3218.7 / kMetresPerDegreeOnEquator, 1},
-      {0, 0, 0, 3219.5 / kMetresPerDegreeOnEquator, 2},
+      {0, 10, 0, 10 + 1609.5 / kMetresPerDegreeOnEquator, 0},
+      {0, 10, 0, 10 + 3218.7 / kMetresPerDegreeOnEquator, 1},
+      {0, 10, 0, 10 + 3219.5 / kMetresPerDegreeOnEquator, 2},
       {40.6413, -73.7781, 33.9416, -118.4085, 2474},  // JFK to LAX, 3983.08 km
       {33.9416, -118.4085, 40.6413, -73.7781, 2474},
       {40.7, -74.0, 40.7, -74.0, 0},
-      {0, 0, 0, 180, 12429},  // half a meridian, 20003.9 km
-      {0, 0, 91, 0, std::nullopt},
+      {0, -90, 0, 90, 12429},  // half a meridian, 20003.9 km
+      {10, 0, 91, 0, std::nullopt},
+      // 0, 0 is no place: nothing is measured from it or to it.
+      {0, 0, 40.7, -74.0, std::nullopt},
+      {40.7, -74.0, 0, 0, std::nullopt},
+      {0, 0, 0, 1609.5 / kMetresPerDegreeOnEquator, std::nullopt},
   };
   for (const auto& c : cases) {
     HVUser viewer;

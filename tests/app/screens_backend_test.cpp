@@ -133,15 +133,30 @@ TEST_F(ScreensBackendTest, RouteArrivingAfterTheOverlayHidIsDropped) {
   }
 }
 
-TEST_F(ScreensBackendTest, NobodySignedInAsksFromZero) {
+// A route needs both places: nobody signed in, a user without a place (kept at
+// 0, 0) or a destination without one asks for none; the marker still shows.
+TEST_F(ScreensBackendTest, NoRouteFromOrToAPlaceThatIsNotKnown) {
   auto* screen = new PlainScreen(f->context);
   f->push(screen);
   screen->showMapWithUserData(std::any(), {40.6782, -73.9442}, QImage());
   screen->getDirectionsWithLocation({40.6782, -73.9442});
+  EXPECT_EQ(screen->mapViewMarkers().size(), 1);
+
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  const auto me = f->session->loggedInUser();
+  const double latitude = me->userLatitude, longitude = me->userLongitude;
+  me->userLatitude = me->userLongitude = 0;
+  screen->getDirectionsWithLocation({40.6782, -73.9442});
+  me->userLatitude = latitude;
+  me->userLongitude = longitude;
+  screen->getDirectionsWithLocation({0, 0});
+  EXPECT_TRUE(f->transport->sentTo(QStringLiteral("dev/directions/json")).empty());
+
+  // With both, the route is asked for.
+  screen->getDirectionsWithLocation({40.6782, -73.9442});
   ASSERT_TRUE(
       waitUntil([&] { return f->transport->answeredTo(QStringLiteral("dev/directions/json")) == 1; }));
-  EXPECT_EQ(f->transport->sentTo(QStringLiteral("dev/directions/json")).back().url.query(QUrl::FullyDecoded),
-            QStringLiteral("origin=0.000000,0.000000&destination=40.678200,-73.944200&sensor=true"));
+  EXPECT_EQ(f->transport->sentTo(QStringLiteral("dev/directions/json")).size(), 1u);
 }
 
 TEST_F(ScreensBackendTest, DirectHireIsSentInOrderAndComesBackToTheOpener) {

@@ -190,6 +190,10 @@ TEST(ScreenMenu, HeaderShowsTheSignInButtonOrTheUser) {
       {"current_location", "New York", "NY", "Dana Reyes\nNew York, NY"},
       {"", "Austin", "TX", "Dana Reyes\nAustin, TX"},
       {"address", "", "", "Dana Reyes\n10001"},
+      // Not placed yet, or placed in part: no lone ", ", only what is known.
+      {"current_location", "", "", "Dana Reyes\n"},
+      {"current_location", "Helena", "", "Dana Reyes\nHelena"},
+      {"current_location", "", "MT", "Dana Reyes\nMT"},
   };
   for (const Case& c : cases) {
     auto user = std::make_shared<HVUser>();

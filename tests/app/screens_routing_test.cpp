@@ -159,7 +159,12 @@ TEST(ScreenRouting, ProfileAndMapFromTheMenuHeader) {
   screen->menuLocationPressed(screen->homeMenu());
   EXPECT_EQ(halvery::viewAlpha(screen->mapContainer()), 0.0);
 
+  // Signed in without a place yet: nothing to show either (not a pin at 0, 0).
   f.signIn(kClient);
+  screen->menuLocationPressed(screen->homeMenu());
+  EXPECT_EQ(halvery::viewAlpha(screen->mapContainer()), 0.0);
+  f.session->loggedInUser()->userLatitude = 40.75;
+  f.session->loggedInUser()->userLongitude = -73.99;
   screen->menuLocationPressed(screen->homeMenu());
   EXPECT_EQ(halvery::viewAlpha(screen->mapContainer()), 1.0);
   EXPECT_EQ(halvery::viewAlpha(screen->menuIcon()), 0.0);

@@ -6,6 +6,7 @@
 
 #include "app/HVUser.h"
 #include "platform/Geocoder.h"
+#include "platform/LocationManager.h"
 #include "session_backend.h"
 
 namespace {
@@ -152,4 +153,96 @@ TEST_F(SessionWithPlacesTest, OnlyTheFirstUnitedStatesPlaceWithCityAndStateIsWri
   EXPECT_DOUBLE_EQ(user->userLatitude, kDevice.latitude);
   EXPECT_DOUBLE_EQ(user->userLongitude, kDevice.longitude);
   EXPECT_EQ(f->transport->sentTo(QStringLiteral("user/set_details")).size(), 2u);
+}
+
+// An account that the backend could not place (kept at 0, 0) but that has a
+// ZIP code is placed at it when it signs in: wherever the location layer has
+// no position to give, and where its position is outside the United States.
+// A position in the United States places it as always.
+TEST_F(SessionLocationTest, AnAccountWithoutAPlaceIsPlacedAtItsZipWhenItSignsIn) {
+  enum class Source { None, Silent, TimedOut, Abroad, InTheCountry };
+  struct Case {
+    const char* what;
+    Source source;
+    const char* zip;
+    const char* city;
+    const char* state;
+    double latitude, longitude;
+  } cases[] = {
+      {"no position source", Source::None, "59601", "Helena", "MT", 46.6131, -112.0213},
+      {"a source that has not answered yet", Source::Silent, "04609", "Bar Harbor", "ME", 44.3738, -68.2448},
+      {"a source that did not answer in time", Source::TimedOut, "00501", "Holtsville", "NY", 40.8154,
+       -73.0451},
+      {"a position in Canada", Source::Abroad, "99501", "Anchorage", "AK", 61.2116, -149.8761},
+      {"a position in New York", Source::InTheCountry, "96813", nullptr, nullptr, kDevice.latitude,
+       kDevice.longitude},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Signed up elsewhere and left without a place.
+    const QString email = QStringLiteral("placeless%1@example.com").arg(++n);
+    const Reply signedUp = call(f->handler, QStringLiteral("user/signup"),
+                                {{"email", email},
+                                 {"password", "secret-1"},
+                                 {"password_confirmation", "secret-1"},
+                                 {"is_provider", "0"},
+                                 {"location_mode", "current_location"},
+                                 {"name", "New Person"},
+                                 {"zip", c.zip}},
+                                true);
+    const QJsonObject user = signedUp.response().toObject().value("user").toObject();
+    const QString id = QString::number(user.value("id").toInt());
+    const QString token = user.value("token").toString();
+    ASSERT_FALSE(token.isEmpty());
+    ASSERT_TRUE(call(f->handler, QStringLiteral("user/set_details"),
+                     {{"user_id", id},
+                      {"token", token},
+                      {"attr[latitude]", "0"},
+                      {"attr[longitude]", "0"},
+                      {"attr[user_city]", ""},
+                      {"attr[state]", ""}},
+                     true)
+                    .errors.isEmpty());
+
+    std::optional<halvery::GeoCoordinate> device;
+    if (c.source == Source::Abroad) device = halvery::GeoCoordinate{43.6532, -79.3832};  // Toronto
+    if (c.source == Source::InTheCountry) device = kDevice;
+    // The app starting with this account stored, on a machine of the case's kind.
+    f.reset();
+    f = std::make_unique<SessionFixture>(QUrl(backend.baseUrl()), device);
+    f->context.timers = &timers;
+    f->defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+    if (c.source == Source::Silent) f->useScriptedPositionSource(60 * 60 * 1000);
+    if (c.source == Source::TimedOut) {
+      f->useScriptedPositionSource(1);
+      ASSERT_TRUE(waitUntil(
+          [&] { return f->systemLocation->authorizationStatus() == halvery::LocationManager::Denied; }));
+    }
+    listener.changes.clear();
+    session().setLocationUpdateDelegate(&listener);
+    ASSERT_TRUE(signIn(email, QStringLiteral("secret-1")));
+    ASSERT_TRUE(waitUntil([&] { return !listener.changes.isEmpty(); }));
+
+    // The session's record, and the backend's once it has answered.
+    const std::shared_ptr<HVUser> me = session().loggedInUser();
+    EXPECT_EQ(me->locationMode, QStringLiteral("current_location"));
+    EXPECT_NEAR(me->userLatitude, c.latitude, 1e-3);
+    EXPECT_NEAR(me->userLongitude, c.longitude, 1e-3);
+    if (c.city) {
+      EXPECT_EQ(me->userCity, c.city);
+      EXPECT_EQ(me->userState, c.state);
+    }
+    const QJsonObject stored =
+        call(f->handler, QStringLiteral("user/show"), {{"user_id", id}, {"token", me->userToken}})
+            .response()
+            .toObject()
+            .value("user")
+            .toObject();
+    EXPECT_NEAR(stored.value("latitude").toDouble(), c.latitude, 1e-3);
+    EXPECT_EQ(stored.value("user_city").toString(), me->userCity);
+    // Never a position of 0, 0.
+    for (const auto& sent : f->transport->sentTo(QStringLiteral("user/set_details")))
+      EXPECT_NE(sent.parameters().value(2).second.toDouble(), 0.0);
+  }
 }

@@ -13,6 +13,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
+#include "common/ScriptedPositionSource.h"
 #include "common/TestSupport.h"
 #include "platform/Geocoder.h"
 #include "platform/KeychainStore.h"
@@ -37,6 +38,16 @@ struct SessionParts {
     context.documentsFolder = dir.filePath(QStringLiteral("Documents"));
   }
 
+  // In place of the fixed position or none: a source of the system's kind that
+  // answers only when the test says (by itself never, as on most desktops),
+  // counted as no permission once `timeoutMs` has passed without a position.
+  ScriptedPositionSource* useScriptedPositionSource(int timeoutMs) {
+    auto* source = new ScriptedPositionSource;
+    systemLocation = std::make_unique<halvery::LocationManager>(source, timeoutMs);
+    context.locationManager = systemLocation.get();
+    return source;
+  }
+
   // Declared first: everything below it goes before it does.
   HVContext context;
   QTemporaryDir dir;
@@ -44,6 +55,7 @@ struct SessionParts {
   halvery::UserDefaults defaults;
   halvery::LocationManager locationManager;
   halvery::Geocoder geocoder;
+  std::unique_ptr<halvery::LocationManager> systemLocation;
 };
 
 // A session, request sender and image cache pointed at a real halvery-backend

@@ -70,6 +70,7 @@ TEST(SearchSettings, SearchTermJoinsKeywordsWithSingleBlanks) {
 TEST(SearchRequest, ParametersInOrderUnderTheirConditions) {
   auto signedIn = userFrom(R"({"id": 7, "latitude": 40.714353, "longitude": -74.005973})");
   auto user42 = userFrom(R"({"id": 42, "latitude": 1, "longitude": 2})");
+  auto placeless = userFrom(R"({"id": 9, "latitude": 0, "longitude": 0})");
   struct Case {
     const char* what;
     std::shared_ptr<const SearchSettings> settings;
@@ -80,7 +81,10 @@ TEST(SearchRequest, ParametersInOrderUnderTheirConditions) {
       {"signed in, start-up search", makeSearch(2, 3), user42.get(), "user_id=42"},
       {"current location, providers", makeSearch(1, 1), signedIn.get(),
        "lat=40.714353&lon=-74.005973&radius=80.5&type=provider&user_id=7"},
-      {"current location, visitor", makeSearch(1, 3), nullptr, "lat=0.000000&lon=0.000000&radius=80.5"},
+      // Without a place there is no current location to send (never 0, 0).
+      {"current location, visitor", makeSearch(1, 3), nullptr, ""},
+      {"current location, signed in without a place", makeSearch(1, 1), placeless.get(),
+       "type=provider&user_id=9"},
       {"demanders, visitor", makeSearch(2, 2), nullptr, "type=demander"},
       {"no location button chosen", makeSearch(0, 1), nullptr, "type=provider"},
       {"keywords, school and category are not sent", makeSearch(2, 3, {"logo"}, category(3), school(9)),
@@ -89,6 +93,22 @@ TEST(SearchRequest, ParametersInOrderUnderTheirConditions) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(joined(HVSearch::searchParameters(*c.settings, c.user)), c.expected) << c.what;
+}
+
+TEST(SearchRequest, TheCurrentLocationNeedsASignedInUsersPlace) {
+  auto placed = userFrom(R"({"id": 7, "latitude": 64.8378, "longitude": -147.7164})");
+  auto placeless = userFrom(R"({"id": 9, "latitude": 0, "longitude": 0})");
+  const auto around = makeSearch(1, 2, {"logo"});
+  EXPECT_EQ(HVSearch::withKnownPlace(around, placed.get()), around);
+  for (const HVUser* viewer : std::initializer_list<const HVUser*>{placeless.get(), nullptr}) {
+    const auto everywhere = HVSearch::withKnownPlace(around, viewer);
+    ASSERT_NE(everywhere, around);
+    EXPECT_EQ(everywhere->locationType, SearchSettings::kAllLocations);
+    EXPECT_EQ(everywhere->resultsType, 2);
+    EXPECT_EQ(everywhere->tags, QStringList{"logo"});
+  }
+  const auto all = makeSearch(2, 3);
+  EXPECT_EQ(HVSearch::withKnownPlace(all, placeless.get()), all);
 }
 
 TEST(SearchFilter, DropsNullsAndUsersWhoseCoordinatesSumToZero) {
@@ -352,6 +372,17 @@ TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {
   EXPECT_EQ(names(model.searchResults()), QStringList({"Near", "Far"}));
   EXPECT_EQ(model.searchResults()[1]->distanceFrom, 0);
   EXPECT_GT(*model.searchResults()[0]->distanceFrom, 60);
+
+  // A viewer without a place has no distance to anyone: none is shown, and none orders.
+  auto placeless = userFrom(R"({"id": 2, "latitude": 0, "longitude": 0})");
+  model.measureDistancesFrom(placeless.get());
+  for (const auto& user : model.searchResults()) EXPECT_FALSE(user->distanceFrom.has_value());
+  model.sortResults(HVSearch::kSortDistance);
+  EXPECT_EQ(names(model.searchResults()), QStringList({"Near", "Far"}));
+  const auto again = HVSearch::decodeUsers(
+      replyList(R"([{"id":3,"name":"C","latitude":40,"longitude":-74}])"), *settings, placeless.get());
+  ASSERT_EQ(again.size(), 1);
+  EXPECT_FALSE(again[0]->distanceFrom.has_value());
 }
 
 namespace {

@@ -324,16 +324,24 @@ TEST_F(SearchScreenTest, OnlyTheLatestSearchesReplyIsShown) {
 }
 
 TEST_F(SearchScreenTest, EmptyReplyWhileTheListShowsBringsTheMapBack) {
+  fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
   MainViewController* screen = startUp();
+  ASSERT_TRUE(fixture->session->loggedIn());
   screen->mapToggleButtonPressed();
   ASSERT_TRUE(screen->isListShown());
-  // Nobody signed in: the current location is 0, 0, where no one works.
+  // Around Fairbanks, where nobody of the demo works (once the sign-in's own place is written).
+  ASSERT_TRUE(halvery_test::waitUntil(
+      [&] { return !fixture->transport->queriesTo(QStringLiteral("user/set_details")).isEmpty(); },
+      kTimeoutMs));
+  const std::shared_ptr<HVUser> me = fixture->session->loggedInUser();
+  me->userLatitude = 64.8378;
+  me->userLongitude = -147.7164;
   QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
   screen->getSearchResultsWithSettings(
       SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kCurrentLocation, 3));
   ASSERT_TRUE(applied.wait(kTimeoutMs));
   EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).last(),
-            QStringLiteral("lat=0.000000&lon=0.000000&radius=80.5"));
+            QStringLiteral("lat=64.837800&lon=-147.716400&radius=80.5&user_id=%1").arg(me->userID));
   EXPECT_TRUE(screen->searchResults().isEmpty());
   EXPECT_TRUE(screen->mapViewMarkers().empty());
   EXPECT_FALSE(screen->isListShown());
@@ -343,6 +351,33 @@ TEST_F(SearchScreenTest, EmptyReplyWhileTheListShowsBringsTheMapBack) {
   EXPECT_FALSE(screen->isListShown());
   QTest::mouseClick(screen->demanderButton(), Qt::LeftButton);
   EXPECT_TRUE(screen->demandersVisible());
+}
+
+// Without a place of the signed-in user (or anyone signed in) there is no
+// current location: the search is one of all locations and says so, and the
+// map does not go to 0, 0.
+TEST_F(SearchScreenTest, ACurrentLocationSearchWithoutAPlaceSearchesAllLocations) {
+  fixture->storeAccount(QStringLiteral("client@demo.halvery.example"), QStringLiteral("demo-client-1"));
+  MainViewController* screen = startUp();
+  ASSERT_TRUE(fixture->session->loggedIn());
+  ASSERT_TRUE(halvery_test::waitUntil(
+      [&] { return !fixture->transport->queriesTo(QStringLiteral("user/set_details")).isEmpty(); },
+      kTimeoutMs));
+  const std::shared_ptr<HVUser> me = fixture->session->loggedInUser();
+  me->userLatitude = 0;
+  me->userLongitude = 0;
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  screen->getSearchResultsWithSettings(
+      SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kCurrentLocation, 1));
+  ASSERT_TRUE(applied.wait(kTimeoutMs));
+  EXPECT_EQ(fixture->transport->queriesTo(QStringLiteral("users/search_users")).last(),
+            QStringLiteral("type=provider&user_id=%1").arg(me->userID));
+  EXPECT_FALSE(screen->searchResults().isEmpty());
+  EXPECT_TRUE(screen->titleText().startsWith(QStringLiteral("All Locations\r")));
+  EXPECT_EQ(screen->lastSearch()->locationType, SearchSettings::kAllLocations);
+  EXPECT_GT(screen->searchMapView()->camera().latitude, 20.0);  // the country, not the Gulf of Guinea
+  // No distances from a place that is not known.
+  for (const auto& user : screen->searchResults()) EXPECT_FALSE(user->distanceFrom.has_value());
 }
 
 TEST_F(SearchScreenTest, ALatePhotoGoesOnlyIntoTheRowOfItsUser) {

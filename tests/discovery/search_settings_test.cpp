@@ -148,12 +148,14 @@ TEST_F(SearchSettingsTest, CurrentLocationNeedsThePermission) {
 }
 
 TEST_F(SearchSettingsTest, PermissionGivenBeforeTheFirstShowingChoosesCurrentLocation) {
+  fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
   SearchSettingsViewController* settings = openSettings(true);
   EXPECT_EQ(settings->locationType(), 1);
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
   settings->searchButtonPressed();
   ASSERT_TRUE(root->lastSearch());
   EXPECT_EQ(root->lastSearch()->locationType, 1);
+  EXPECT_TRUE(fixture->transport->queriesTo(QStringLiteral("users/search_users")).last().startsWith("lat="));
 }
 
 TEST_F(SearchSettingsTest, KeywordChipsEndOnBlankCommaAndReturn) {

@@ -16,6 +16,7 @@
 #include "platform/Composers.h"
 #include "platform/Fonts.h"
 #include "platform/NavigationController.h"
+#include "platform/ScrollIndicator.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ QTextBrowser* textView(QWidget* parent, const QString& text) {
   view->setGeometry(10, 75, 300, parent->height() - 85);
   view->setFrameShape(QFrame::NoFrame);
   view->setOpenLinks(false);
-  view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Read as the agreements are: dragged or flicked, with the thin bar while it moves.
+  halvery::scrollLikeAPhone(view);
   view->setStyleSheet(QStringLiteral("QTextBrowser { background: rgba(255,255,255,0.3); color: black; }"));
   view->viewport()->setAutoFillBackground(false);
   view->setPlainText(text);

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -49,6 +50,10 @@ void scrollLikeAPhone(QAbstractScrollArea* area) {
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   enableKineticScrolling(area->viewport());
+  // A drag moves the text; it never selects (a press that outlasts the scroller's
+  // wait would otherwise reach the text and start a selection).
+  if (auto* text = qobject_cast<QTextEdit*>(area))
+    text->setTextInteractionFlags(text->textInteractionFlags() & ~Qt::TextSelectableByMouse);
   auto* indicator = new ScrollIndicator(area);
   const QScrollBar* bar = area->verticalScrollBar();
   QObject::connect(bar, &QScrollBar::valueChanged, indicator, [area, bar, indicator](int offset) {

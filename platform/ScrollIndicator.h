@@ -33,8 +33,8 @@ class ScrollIndicator : public QWidget {
 };
 
 // A read-only scroll area (a text to read) scrolled as a phone does: no desktop
-// scroll bar, a drag or a flick moves it (the wheel still does), and the thin
-// bar shows while it moves.
+// scroll bar, a drag or a flick moves it (the wheel still does) and selects no
+// text, and the thin bar shows while it moves. Call it once the text is read-only.
 void scrollLikeAPhone(QAbstractScrollArea* area);
 
 }  // namespace halvery

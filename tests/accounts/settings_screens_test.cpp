@@ -17,6 +17,7 @@
 #include "accounts_fixture.h"
 #include "app/Extensions.h"
 #include "app/HVMenu.h"
+#include "common/PhoneScrolling.h"
 #include "common/UrlRecorder.h"
 #include "platform/AlertView.h"
 #include "platform/ScrollView.h"
@@ -169,6 +170,8 @@ TEST_F(SettingsScreensTest, FAQAndPrivacyPagesWithTheQuestionsInBold) {
     EXPECT_FALSE(cursor.charFormat().hasProperty(QTextFormat::FontFamilies)) << question.toStdString();
   }
   EXPECT_EQ(boldQuestions, 13);
+  // Read as the agreements are: dragged without selecting, no desktop bar.
+  EXPECT_TRUE(halvery_test::scrollsLikeAPhone(faq->faqTextView()));
   QTest::mouseClick(faq->backButton(), Qt::LeftButton);
   EXPECT_EQ(f.top(), about);
 
@@ -179,6 +182,7 @@ TEST_F(SettingsScreensTest, FAQAndPrivacyPagesWithTheQuestionsInBold) {
   EXPECT_TRUE(privacy->privacyTextView()->isVisibleTo(privacy));
   EXPECT_FALSE(privacy->faqTextView()->isVisibleTo(privacy));
   EXPECT_TRUE(privacy->privacyTextView()->toPlainText().startsWith("Privacy Policy"));
+  EXPECT_TRUE(halvery_test::scrollsLikeAPhone(privacy->privacyTextView()));
 }
 
 TEST_F(SettingsScreensTest, PrivacyScreenWithNeitherOrBothModes) {

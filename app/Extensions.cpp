@@ -143,6 +143,12 @@ QString icaStringWithCreationDate(const QString& creationDate, const QString& co
                           {creationDate, company, consultant, scope, amount, dueDate, numberOfDaysToAccept});
 }
 
+QString agreementTextForDisplay(const QString& agreement) {
+  QString shown = agreement;
+  shown.replace(u'\r', u'\n').replace(u'\t', u' ');
+  return shown;
+}
+
 // Images ------------------------------------------------------------------
 
 QRectF scaledAndCroppedRect(const QSizeF& imageSize, const QSizeF& targetSize) {

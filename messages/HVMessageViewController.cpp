@@ -525,7 +525,8 @@ void HVMessageViewController::showNDA(const std::shared_ptr<HVNDA>& agreement) {
   m_ndaToAccept = agreement;
   const logic::AgreementParties parties =
       logic::agreementParties(agreement.get(), *session->loggedInUser(), *m_messageUser);
-  m_ndaTextView->setText(ndaStringWithSender(parties.sender, parties.receiver));
+  // Drawn as the consulting agreement is.
+  m_ndaTextView->setText(agreementTextForDisplay(ndaStringWithSender(parties.sender, parties.receiver)));
   m_acceptNDAButton->setText(agreement ? QStringLiteral("Accept NDA") : QStringLiteral("Send NDA"));
   m_titleLabel->setText(QStringLiteral("NDA"));
   m_ndaView->raise();

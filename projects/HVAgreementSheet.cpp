@@ -68,10 +68,7 @@ void HVAgreementSheet::resizeEvent(QResizeEvent* event) {
 }
 
 void HVAgreementSheet::setAgreementText(const QString& text) {
-  // The template separates its lines with "\r" alone.
-  QString plain = text;
-  plain.replace(u'\r', u'\n');
-  m_textView->setPlainText(plain);
+  m_textView->setPlainText(agreementTextForDisplay(text));
 }
 
 QString HVAgreementSheet::agreementText() const {

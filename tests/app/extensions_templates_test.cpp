@@ -57,6 +57,21 @@ TEST(ExtensionsTemplates, ConfidentialityAgreementFilledInOrder) {
   EXPECT_TRUE(lines(literal)[3].contains("%@ one (the “Disclosing Party”) and %@%@ (the"));
 }
 
+TEST(ExtensionsTemplates, AgreementsShownLineByLineWithABlankAfterEachSectionNumber) {
+  const QString nda = ndaStringWithSender("Ann Sender", "Bob Receiver");
+  const QString shown = agreementTextForDisplay(nda);
+  EXPECT_EQ(shown.count(u'\n'), nda.count(u'\r'));
+  EXPECT_FALSE(shown.contains(u'\r'));
+  EXPECT_FALSE(shown.contains(u'\t')) << "a text view stretches a tab to its next stop";
+  for (const char* heading : {"\n4. Copies", "\n9. Remedy", "\n14. Authority", "\n5. No Reverse"})
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(heading))) << heading;
+  // Nothing else changes: the words and their order stay.
+  QString back = shown;
+  back.replace(u'\n', u'\r');
+  EXPECT_EQ(back.size(), nda.size());
+  EXPECT_EQ(back, QString(nda).replace(u'\t', u' '));
+}
+
 TEST(ExtensionsTemplates, ConsultingAgreementShapeAndFilling) {
   const QString blank = icaStringWithCreationDate("%@", "%@", "%@", "%@", "%@", "%@", "%@");
   EXPECT_EQ(blank.count("%@"), 7);

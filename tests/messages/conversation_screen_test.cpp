@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "app/Extensions.h"
 #include "app/HVRecords.h"
@@ -60,6 +63,17 @@ class ConversationScreenTest : public ::testing::Test {
     halvery::TextView view;
     view.setText(text);
     return view.text();
+  }
+
+  // Where the first word after a section's number is drawn in its line; -1 when no paragraph starts so.
+  static qreal headingWordX(QTextEdit* view, const QString& heading) {
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+      if (!block.text().startsWith(heading)) continue;
+      view->document()->documentLayout()->blockBoundingRect(block);  // lays the paragraph out
+      const QTextLine line = block.layout()->lineForTextPosition(0);
+      return line.isValid() ? line.cursorToX(static_cast<int>(heading.indexOf(u' ') + 1)) : -2;
+    }
+    return -1;
   }
 
   static QStringList bodies(const QList<std::shared_ptr<HVMessage>>& messages) {
@@ -382,7 +396,14 @@ TEST_F(ConversationScreenTest, AnAgreementSentAcceptedAndShownOnBothSides) {
   screen->sendNDAPressed();
   EXPECT_TRUE(screen->isNDAViewShowing());
   EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("NDA"));
-  EXPECT_EQ(screen->ndaTextView()->text(), shownText(ndaStringWithSender(client->fullName, partner.name)));
+  EXPECT_EQ(screen->ndaTextView()->text(),
+            shownText(agreementTextForDisplay(ndaStringWithSender(client->fullName, partner.name))));
+  // The sections whose number the template follows with a tab start their words where the others do
+  // (a tab would leave a gap to its next stop; only the digits' own widths differ).
+  const auto wordX = [&](const char* heading) { return headingWordX(screen->ndaTextView(), heading); };
+  EXPECT_NEAR(wordX("4. Copies"), wordX("5. No"), 1.0);
+  EXPECT_NEAR(wordX("9. Remedy"), wordX("8. Legal"), 1.0);
+  EXPECT_NEAR(wordX("14. Authority"), wordX("15. Notices"), 1.0);
   // The agreement scrolls as on a phone.
   EXPECT_TRUE(halvery_test::scrollsLikeAPhone(screen->ndaTextView()));
   screen->acceptNDAPressed();
@@ -419,7 +440,8 @@ TEST_F(ConversationScreenTest, AnAgreementSentAcceptedAndShownOnBothSides) {
   ASSERT_TRUE(waitForNDAAnswer(screen));
   ASSERT_TRUE(screen->isNDAViewShowing());
   ASSERT_TRUE(screen->ndaToAccept());
-  EXPECT_EQ(screen->ndaTextView()->text(), shownText(ndaStringWithSender(client->fullName, partner.name)));
+  EXPECT_EQ(screen->ndaTextView()->text(),
+            shownText(agreementTextForDisplay(ndaStringWithSender(client->fullName, partner.name))));
   EXPECT_EQ(screen->acceptNDAButton()->text(), QStringLiteral("Accept NDA"));
   // Closed, it opens again at the next 5-second answer.
   screen->backPressed();

@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 #include "app/Extensions.h"
 #include "app/HVContext.h"
@@ -34,6 +38,33 @@ namespace logic = HVConversationLogic;
 namespace {
 // The input's look; its text is grey while the placeholder shows.
 const QString kInputStyle = QStringLiteral("background: white; border: 1px solid #c9d1cc; color: %1;");
+
+// The messages over the input bar. The keyboard makes it shorter rather than
+// pushing it up under the agreement band, and the list then keeps its last
+// rows in sight above the input.
+class MessagesContainer : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QAbstractScrollArea* list = nullptr;
+  QWidget* inputBar = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (!list || !inputBar) return;
+    QPointer<QScrollBar> bar = list->verticalScrollBar();
+    const int fromBottom = bar->maximum() - bar->value();
+    inputBar->setGeometry(0, height() - inputBar->height(), width(), inputBar->height());
+    list->resize(width(), std::max(0, inputBar->y() - list->y()));
+    // The list takes its new height on the next turn of the loop; its end stays where it was.
+    QMetaObject::invokeMethod(
+        this,
+        [bar, fromBottom] {
+          if (bar) bar->setValue(bar->maximum() - fromBottom);
+        },
+        Qt::QueuedConnection);
+  }
+};
 }  // namespace
 
 HVMessageViewController::HVMessageViewController(HVContext& context, QWidget* parent)
@@ -77,7 +108,7 @@ void HVMessageViewController::buildScene() {
   HVMessageViews::addMapBackground(this);
   const QColor green = halveryGreenColourWithAlpha(1.0);
 
-  // The top bar lies above the messages, which slide under it while the keyboard shows.
+  // The top bar lies above the messages.
   m_topBar = new QWidget(this);
   m_topBar->setGeometry(0, 0, w, kContainerTop);
   HVMessageViews::addMapBackground(m_topBar);
@@ -88,11 +119,12 @@ void HVMessageViewController::buildScene() {
   m_titleLabel->setAlignment(Qt::AlignCenter);
   m_titleLabel->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
 
-  m_messagesContainerView = new QWidget(this);
+  auto* container = new MessagesContainer(this);
+  m_messagesContainerView = container;
   m_messagesContainerView->setGeometry(0, kContainerTop, w, h - kContainerTop);
 
   // The agreement band (the send button or the status line) stays under the
-  // top bar; the messages slide under it while the keyboard shows.
+  // top bar, above the messages.
   m_agreementBand = new QWidget(this);
   m_agreementBand->setGeometry(0, kContainerTop, w, kAgreementBandHeight);
   m_agreementBand->setAttribute(Qt::WA_StyledBackground);
@@ -149,6 +181,8 @@ void HVMessageViewController::buildScene() {
   m_sendMessageButton = HVMessageViews::textButton(inputBar, QStringLiteral("Send"),
                                                    QRect(w - 72, 5, 67, kInputBarHeight - 10), green);
   connect(m_sendMessageButton, &QPushButton::clicked, this, [this] { sendMessagePressed(); });
+  container->list = m_messagesTableView;
+  container->inputBar = inputBar;
 
   buildAgreementSheet();
   m_agreementBand->raise();
@@ -418,22 +452,24 @@ void HVMessageViewController::donePressed() {
 }
 
 void HVMessageViewController::keyboardWillShow(const halvery::KeyboardNotification& info) {
-  moveContainerTo(kContainerTop - info.endFrame.height(), info);
+  fitContainerAbove(info.endFrame.height(), info);
 }
 
 void HVMessageViewController::keyboardWillHide(const halvery::KeyboardNotification& info) {
-  moveContainerTo(kContainerTop, info);
+  fitContainerAbove(0, info);
 }
 
-void HVMessageViewController::moveContainerTo(int top, const halvery::KeyboardNotification& info) {
+void HVMessageViewController::fitContainerAbove(int keyboardHeight,
+                                                const halvery::KeyboardNotification& info) {
   delete m_containerAnimation;
-  const QPoint end(m_messagesContainerView->x(), top);
+  // Its top stays at the agreement band, so the first messages stay in sight.
+  const QRect end(0, kContainerTop, width(), std::max(0, height() - kContainerTop - keyboardHeight));
   const int ms = halvery::Animations::duration(info.animationDurationMs);
   if (ms <= 0) {
-    m_messagesContainerView->move(end);
+    m_messagesContainerView->setGeometry(end);
     return;
   }
-  m_containerAnimation = new QPropertyAnimation(m_messagesContainerView, "pos", m_messagesContainerView);
+  m_containerAnimation = new QPropertyAnimation(m_messagesContainerView, "geometry", m_messagesContainerView);
   m_containerAnimation->setDuration(ms);
   m_containerAnimation->setEasingCurve(info.animationCurve);
   m_containerAnimation->setEndValue(end);

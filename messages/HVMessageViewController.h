@@ -127,7 +127,8 @@ class HVMessageViewController : public HVViewController,
   void scheduleNDARequest(int ms);
   void keyboardWillShow(const halvery::KeyboardNotification& info);
   void keyboardWillHide(const halvery::KeyboardNotification& info);
-  void moveContainerTo(int top, const halvery::KeyboardNotification& info);
+  // The messages and their input bar end at the keyboard's top.
+  void fitContainerAbove(int keyboardHeight, const halvery::KeyboardNotification& info);
 
   std::shared_ptr<HVUser> m_messageUser;
   QList<std::shared_ptr<HVMessage>> m_messageHistory;

@@ -254,11 +254,12 @@ TEST_F(ConversationScreenTest, TheKeyboardMovesTheMessagesAndCancelClosesIt) {
   EXPECT_FALSE(screen->sendNDAButton()->isEnabled());
   EXPECT_FALSE(screen->messagesTableView()->isScrollEnabled());
 
+  // The messages end at the keyboard's top; their top stays under the agreement band.
   halvery::Keyboard* keyboard = halvery::Keyboard::of(screen);
   emit keyboard->willShow({QRect(0, 352, 320, 216), 250, QEasingCurve::InOutQuad});
-  EXPECT_EQ(screen->messagesContainerView()->y(), 70 - 216);
+  EXPECT_EQ(screen->messagesContainerView()->geometry(), QRect(0, 70, 320, 352 - 70));
   emit keyboard->willHide({QRect(0, 568, 320, 216), 250, QEasingCurve::InOutQuad});
-  EXPECT_EQ(screen->messagesContainerView()->y(), 70);
+  EXPECT_EQ(screen->messagesContainerView()->geometry(), QRect(0, 70, 320, 568 - 70));
 
   // The bar over the keyboard has one button, "Cancel", which ends editing.
   const QList<QPushButton*> buttons = screen->keyboardToolbar()->findChildren<QPushButton*>();
@@ -269,6 +270,55 @@ TEST_F(ConversationScreenTest, TheKeyboardMovesTheMessagesAndCancelClosesIt) {
   EXPECT_TRUE(screen->showsPlaceholder());
   EXPECT_TRUE(screen->sendNDAButton()->isEnabled());
   EXPECT_TRUE(screen->messagesTableView()->isScrollEnabled());
+}
+
+TEST_F(ConversationScreenTest,
+       WhileTypingTheLastMessagesShowAboveTheKeyboardAndNoneSlidesUnderTheAgreementBand) {
+  ASSERT_TRUE(f->signIn(MessagesFixture::kClientEmail, MessagesFixture::kClientPassword));
+  QList<HVConversationSummary> summaries = f->session->inboxInfo();
+  ASSERT_FALSE(summaries.isEmpty());
+  HVMessageViewController* screen = openAndLoad(HVUser::initWithDictionary(summaries.first().userInfo));
+  ASSERT_NE(screen, nullptr);
+  // More than the room above a keyboard holds.
+  for (int i = 1; i <= 4; ++i) {
+    type(screen, QStringLiteral("Note %1 about the brief, long enough to take two lines of a row.").arg(i));
+    screen->sendMessagePressed();
+  }
+  halvery::TableView* table = screen->messagesTableView();
+  const int section = table->numberOfSectionsShown() - 1;
+  const int last = table->numberOfRowsInSectionShown(section) - 1;
+  const QRect band = screen->sendNDAButton()->parentWidget()->geometry();
+  QWidget* input = screen->messageTextView();
+  const auto inWindow = [screen](QWidget* view) {
+    return QRect(view->mapTo(screen, QPoint(0, 0)), view->size());
+  };
+  // The last message lies whole between the band and the input bar.
+  const auto lastRowInSight = [&] {
+    QWidget* cell = table->visibleCellAtIndexPath({section, last});
+    if (!cell) return false;
+    const QRect row = inWindow(cell);
+    return row.top() >= band.bottom() + 1 && row.bottom() < inWindow(input->parentWidget()).top();
+  };
+  EXPECT_TRUE(lastRowInSight());
+
+  // A phone's keyboard under its bar.
+  halvery::Keyboard* keyboard = halvery::Keyboard::of(screen);
+  keyboard->setKeyboardHeight(216);
+  QRect keys;
+  QObject::connect(keyboard, &halvery::Keyboard::willShow, screen,
+                   [&keys](const halvery::KeyboardNotification& n) { keys = n.endFrame; });
+  screen->messageTextView()->resignFirstResponder();
+  screen->messageTextView()->becomeFirstResponder();
+  EXPECT_EQ(keys.top(), 568 - 216 - 40);
+  EXPECT_FALSE(inWindow(input).intersects(keys));
+  EXPECT_GE(inWindow(table->viewport()).top(), band.bottom() + 1) << "no message under the band";
+  EXPECT_TRUE(halvery_test::waitUntil(lastRowInSight, kTimeoutMs));
+
+  screen->messageTextView()->resignFirstResponder();
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !keyboard->isVisible(); }, kTimeoutMs));
+  EXPECT_EQ(screen->messagesContainerView()->geometry(), QRect(0, 70, 320, 568 - 70));
+  EXPECT_TRUE(halvery_test::waitUntil(lastRowInSight, kTimeoutMs));
+  keyboard->setKeyboardHeight(0);
 }
 
 TEST_F(ConversationScreenTest, AFailedStatusRequestShowsItsErrorsAndEndsThePolling) {

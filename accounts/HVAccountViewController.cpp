@@ -41,12 +41,6 @@ constexpr int kTopBarHeight = 64;
 constexpr int kFormWidth = 280;
 constexpr int kPickerHeight = 216;
 
-// Scrolls the form to show the field whole, when the field lies in it.
-void scrollToShow(halvery::ScrollView* scroll, QWidget* field) {
-  if (scroll && field->parentWidget() == scroll->contentView())
-    scroll->scrollRectToVisible(field->geometry().adjusted(0, -5, 0, 5), true);
-}
-
 QWidget* makePickerBand(QWidget* owner, halvery::PickerView** picker, const QString& name) {
   auto* band = new QWidget(owner);
   band->resize(320, kPickerHeight);
@@ -491,7 +485,6 @@ void HVAccountViewController::textFieldDidBeginEditing(halvery::TextField* textF
   }
   // The wheels show a date from the start; it stands until another is turned to.
   if (field == m_expiryDateField && !m_cardExpiryDate) datePicked(m_datePicker->date());
-  scrollToShow(m_userScrollView, field);
 }
 
 void HVAccountViewController::textFieldDidEndEditing(halvery::TextField* textField) {
@@ -545,10 +538,9 @@ void HVAccountViewController::resetScrollInset() {
 void HVAccountViewController::keyboardDidShow(const halvery::KeyboardNotification& info) {
   HVFormTextField* field = m_firstResponder;
   if (!field || !m_userScrollView->isAncestorOf(field)) return;
-  // The form scrolls above what the keyboard covers of it.
+  // The form scrolls above what the keyboard covers of it; the keyboard then shows the field there.
   const int keyboardTop = m_userScrollView->mapFrom(window(), info.endFrame.topLeft()).y();
   m_userScrollView->setContentInset(QMargins(0, 0, 0, std::max(0, m_userScrollView->height() - keyboardTop)));
-  scrollToShow(m_userScrollView, field);
 }
 
 // ----- pickers and the school

@@ -372,18 +372,6 @@ void LoginViewController::backPressed() {
 
 // ----- fields and the keyboard
 
-namespace {
-
-// Scrolls the form that holds the field, if any, to show it whole.
-void scrollToShow(QWidget* field) {
-  QWidget* content = field->parentWidget();
-  auto* scroll = content ? qobject_cast<halvery::ScrollView*>(content->parentWidget()) : nullptr;
-  if (scroll && scroll->contentView() == content)
-    scroll->scrollRectToVisible(field->geometry().adjusted(0, -5, 0, 5), true);
-}
-
-}  // namespace
-
 void LoginViewController::textFieldDidBeginEditing(halvery::TextField* textField) {
   auto* field = qobject_cast<HVFormTextField*>(textField);
   if (!field) return;
@@ -397,7 +385,6 @@ void LoginViewController::textFieldDidBeginEditing(halvery::TextField* textField
   // The categories may have arrived after the screen was made.
   if ((field == m_providerIndustryField || field == m_demanderIndustryField) && m_categories.isEmpty())
     reloadCategories();
-  scrollToShow(field);
 }
 
 void LoginViewController::textFieldDidEndEditing(halvery::TextField* textField) {
@@ -466,7 +453,7 @@ void LoginViewController::keyboardDidShow(const halvery::KeyboardNotification& i
     if (m_providerStepTwoScrollView->contentInset().bottom() == 0)
       m_providerStepTwoScrollView->setContentInset(QMargins(0, 0, 0, keyboardHeight));
   }
-  scrollToShow(field);
+  // The keyboard shows the field above itself once this answer is given.
   if (field->parentWidget() != m_loginFieldsView) return;
 
   const int keyboardTop = mapFrom(window(), info.endFrame.topLeft()).y();

@@ -7,15 +7,26 @@
 // phone does take room: its input view (a picker in place of the keys) and its
 // input accessory (a toolbar) show at the bottom of the window while it is
 // edited, and the notices' frame holds them.
+//
+// Once a will-show notice has gone out (the screen has set its insets), the
+// keyboard keeps the edited input in sight above its frame: each scroll view
+// around the input is given the room the frame takes of it and scrolls the
+// input (with a button just below it, a form's Continue) into the part above;
+// an input that no scroll view holds, on a panel of its screen (a popup), has
+// that panel lifted while it is edited, unless the screen moves it itself.
 
 #include <QEasingCurve>
+#include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 
 class QWidget;
 
 namespace halvery {
+
+class ScrollView;
 
 struct KeyboardNotification {
   QRect endFrame;
@@ -62,6 +73,9 @@ class Keyboard : public QObject {
   void hideNow();
   void layOutViews();
   void hideViews();
+  void revealInput(const KeyboardNotification& notification);
+  void releaseRoom();
+  void lowerLifted(const KeyboardNotification& notification);
 
   QWidget* m_window;
   QPointer<QWidget> m_input;
@@ -71,6 +85,11 @@ class Keyboard : public QObject {
   bool m_visible = false;
   // Bumped by each begin: a deferred hide runs only if no input began since.
   quint64 m_generation = 0;
+  // The scroll views given room over the keyboard, and the panel lifted above
+  // it with the place it came from.
+  QList<QPointer<ScrollView>> m_roomGiven;
+  QPointer<QWidget> m_lifted;
+  QPoint m_liftedFrom;
 };
 
 }  // namespace halvery

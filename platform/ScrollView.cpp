@@ -46,10 +46,14 @@ void ScrollView::setContentSize(const QSize& size) {
   applyOffset(m_offset);
 }
 
+int ScrollView::bottomRoom() const {
+  return std::max(m_inset.bottom(), m_keyboardOverlap);
+}
+
 void ScrollView::sizeContent() {
   // Room for the inset too, so that what lies in it can be drawn.
   m_content->resize(std::max(m_contentSize.width() + m_inset.right(), width()),
-                    std::max(m_contentSize.height() + m_inset.bottom(), height()));
+                    std::max(m_contentSize.height() + bottomRoom(), height()));
 }
 
 void ScrollView::resizeEvent(QResizeEvent* event) {
@@ -62,22 +66,34 @@ void ScrollView::setContentInset(const QMargins& inset) {
   sizeContent();
 }
 
+void ScrollView::setKeyboardOverlap(int height) {
+  // Like an inset, taking it away leaves the offset where it is until the next drag.
+  m_keyboardOverlap = std::max(0, height);
+  sizeContent();
+}
+
+QPointF ScrollView::targetContentOffset() const {
+  return m_animation ? m_animationTarget : m_offset;
+}
+
 QPointF ScrollView::clampOffset(QPointF offset) const {
   const double minX = -m_inset.left();
   const double minY = -m_inset.top();
   const double maxX = std::max(minX, double(contentSize().width() + m_inset.right() - width()));
-  const double maxY = std::max(minY, double(contentSize().height() + m_inset.bottom() - height()));
+  const double maxY = std::max(minY, double(contentSize().height() + bottomRoom() - height()));
   return {std::clamp(offset.x(), minX, maxX), std::clamp(offset.y(), minY, maxY)};
 }
 
 void ScrollView::scrollRectToVisible(const QRect& rect, bool animated) {
-  QPointF offset = m_offset;
+  const QPointF resting = targetContentOffset();
+  QPointF offset = resting;
+  const int shownHeight = std::max(0, height() - m_keyboardOverlap);
   if (rect.right() + 1 > offset.x() + width()) offset.setX(rect.right() + 1 - width());
   if (rect.left() < offset.x()) offset.setX(rect.left());
-  if (rect.bottom() + 1 > offset.y() + height()) offset.setY(rect.bottom() + 1 - height());
+  if (rect.bottom() + 1 > offset.y() + shownHeight) offset.setY(rect.bottom() + 1 - shownHeight);
   if (rect.top() < offset.y()) offset.setY(rect.top());
   offset = clampOffset(offset);
-  if (offset != m_offset) setContentOffset(offset, animated);
+  if (offset != resting) setContentOffset(offset, animated);
 }
 
 void ScrollView::applyOffset(QPointF offset) {
@@ -100,6 +116,7 @@ void ScrollView::stopAnimation() {
     m_animation->disconnect(this);
     m_animation->stop();
     m_animation->deleteLater();
+    m_animation = nullptr;
   }
 }
 
@@ -130,6 +147,7 @@ void ScrollView::animateTo(QPointF offset, bool deceleration) {
     return;
   }
   auto* animation = new QVariantAnimation(this);
+  m_animationTarget = offset;
   animation->setStartValue(m_offset);
   animation->setEndValue(offset);
   animation->setDuration(duration);
@@ -138,6 +156,7 @@ void ScrollView::animateTo(QPointF offset, bool deceleration) {
           [this](const QVariant& value) { applyOffset(value.toPointF()); });
   connect(animation, &QAbstractAnimation::finished, this, [this, animation, offset, finish] {
     animation->deleteLater();
+    m_animation = nullptr;
     if (m_offset != offset) applyOffset(offset);
     finish();
   });

@@ -37,13 +37,24 @@ class ScrollView : public QWidget {
   QMargins contentInset() const { return m_inset; }
   void setContentInset(const QMargins& inset);
 
+  // The band at the bottom of the view that the keyboard (with its bar or
+  // picker) lies over while an input inside is edited; the keyboard sets it.
+  // The content may scroll that much further up whatever its inset, and
+  // scrollRectToVisible shows a rect in the part of the view above the band.
+  int keyboardOverlap() const { return m_keyboardOverlap; }
+  void setKeyboardOverlap(int height);
+
   QPointF contentOffset() const { return m_offset; }
+  // Where the content comes to rest: the end of a running animation, else the offset.
+  QPointF targetContentOffset() const;
   // Animated: didScroll on each step, didEndScrollingAnimation at the end
   // (also when animations are instant). At once: didScroll only.
   void setContentOffset(QPointF offset, bool animated);
 
   // Scrolls as little as needed to show `rect` (content coordinates), within
-  // the content; a rect already shown leaves the offset as it is.
+  // the content and clear of the keyboard's band; a rect already shown (where
+  // a running animation ends) leaves the offset as it is. A rect taller than
+  // the room shows its top.
   void scrollRectToVisible(const QRect& rect, bool animated);
 
   // Paging: a drag comes to rest on a whole page (the view's size), within
@@ -81,6 +92,8 @@ class ScrollView : public QWidget {
 
  private:
   QPointF clampOffset(QPointF offset) const;
+  // The room below the content that scrolling may reach.
+  int bottomRoom() const;
   void applyOffset(QPointF offset);
   void stopAnimation();
   void beginDrag(QPointF globalPoint);
@@ -99,7 +112,10 @@ class ScrollView : public QWidget {
   QWidget* m_content = nullptr;
   QSize m_contentSize;
   QMargins m_inset;
+  int m_keyboardOverlap = 0;
   QPointF m_offset;
+  // Where the running animation ends.
+  QPointF m_animationTarget;
   bool m_paging = false;
   bool m_bounces = true;
   bool m_pressed = false;

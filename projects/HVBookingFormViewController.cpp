@@ -341,13 +341,9 @@ void HVBookingFormViewController::keyboardWillShow(const halvery::KeyboardNotifi
   for (halvery::ScrollView* scrollView : formScrollViews()) {
     if (!scrollView->isAncestorOf(input)) continue;
     const int keyboardHeight = notification.endFrame.height();
+    // The keyboard then scrolls the input (and a Continue just below it) into view above itself.
     scrollView->setContentInset(
         QMargins(0, 0, 0, std::max(0, bottomInsetForKeyboard(scrollView, keyboardHeight))));
-    // The input being edited shows above the keyboard.
-    const int keyboardTop = scrollView->mapFrom(window(), notification.endFrame.topLeft()).y();
-    const int covered = std::max(0, scrollView->height() - keyboardTop);
-    const QRect frame(input->mapTo(scrollView->contentView(), QPoint(0, 0)), input->size());
-    scrollView->scrollRectToVisible(frame.adjusted(0, 0, 0, covered), true);
     return;
   }
 }

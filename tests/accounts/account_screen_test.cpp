@@ -11,8 +11,10 @@
 #include "accounts/ProfileMedia.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
 #include "platform/PickerView.h"
+#include "platform/ScrollView.h"
 
 using halvery_test::waitUntil;
 
@@ -275,6 +277,43 @@ TEST_F(AccountScreenTest, TheToolbarStepsThroughTheRolesFieldsAndStopsAtTheEnds)
     EXPECT_EQ(editing(), nullptr);
   }
 }
+
+// Every field of the form, of the role's and of each popup, shows above the
+// keyboard, its bar and its picker while it is edited (the school opens its
+// own selector instead).
+class AccountKeyboardTest : public AccountScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AccountKeyboardTest, EveryEditedFieldShowsAboveTheKeyboardItsBarAndItsPicker) {
+  ASSERT_TRUE(signUpAndSignIn(GetParam()));
+  openAccount();
+  QList<QWidget*> form;
+  for (HVFormTextField* field : account->allFields()) {
+    if (field != account->educationField() && field->isVisibleTo(account) &&
+        account->userScrollView()->isAncestorOf(field))
+      form.append(field);
+  }
+  ASSERT_EQ(form.size(), GetParam() ? 11 : 6);
+  const QList<std::pair<void (HVAccountViewController::*)(), QList<QWidget*>>> popups{
+      {&HVAccountViewController::changePasswordPressed,
+       {account->passwordField(), account->confirmPasswordField()}},
+      {&HVAccountViewController::changeBankInfoPressed,
+       {account->bankNumberField(), account->routingNumberField(), account->accountTypeField()}},
+      {&HVAccountViewController::changeCCInfoPressed,
+       {account->cardNumberField(), account->cvcField(), account->expiryDateField()}}};
+  for (const int keys : {0, 216}) {
+    EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(form, keys)) << "keys " << keys;
+    for (const auto& [open, fields] : popups) {
+      (account->*open)();
+      EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(fields, keys)) << "keys " << keys;
+      account->backPressed();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TalentAndClient, AccountKeyboardTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Talent") : std::string("Client");
+                         });
 
 TEST_F(AccountScreenTest, EachEmptyFieldGivesItsMessageAndNothingIsSent) {
   ASSERT_TRUE(signUpAndSignIn(true));

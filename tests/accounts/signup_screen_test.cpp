@@ -15,6 +15,7 @@
 #include "accounts/SignInLogic.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
 #include "platform/Keyboard.h"
 #include "platform/PageControl.h"
@@ -225,6 +226,38 @@ TEST_F(SignupScreenTest, ANewClientSignsUpWithTheClientsOwnIndustry) {
   EXPECT_EQ(parameter("user/signup", "zip"), "04609");
   EXPECT_TRUE(placedAt("Bar Harbor", "ME", 44.3738, -68.2448));
   EXPECT_FALSE(sentNoPlaceAsAPosition());
+}
+
+TEST_F(SignupScreenTest, EveryEditedFieldShowsAboveTheKeyboardItsBarAndTheIndustryWheel) {
+  const auto check = [](const QList<QWidget*>& fields) {
+    for (const int keys : {0, 216})
+      EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(fields, keys)) << keys;
+  };
+  check({screen->loginEmailField(), screen->loginPasswordField()});
+  screen->signupPressed();
+  check({screen->emailField(), screen->passwordField(), screen->confirmPasswordField()});
+  screen->backPressed();
+
+  completeStepOne(newEmail("keyboard"), true);
+  check({screen->providerFirstNameField(), screen->providerLastNameField(), screen->providerZipField()});
+  screen->providerFirstNameField()->setText(QStringLiteral("Dan"));
+  screen->providerLastNameField()->setText(QStringLiteral("Brooks"));
+  screen->providerZipField()->setText(QStringLiteral("10001"));
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
+  screen->providerContinuePressed();
+  ASSERT_TRUE(waitUntil([&] { return screen->step() == LoginViewController::StepThree; }));
+  // The school opens its own selector instead of a keyboard.
+  check({screen->providerIndustryField(), screen->providerSkillsField(), screen->providerHourlyRateField(),
+         screen->providerExperienceField(), screen->providerYearsExperienceField(),
+         screen->providerTaglineField(), screen->providerPortfolioField(), screen->providerSummaryField()});
+
+  screen->backPressed();
+  screen->backPressed();
+  screen->lookingToHirePressed();
+  ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+  check({screen->demanderFirstNameField(), screen->demanderLastNameField(), screen->demanderZipField(),
+         screen->demanderCompanyField(), screen->demanderCompanyDescriptionField(),
+         screen->demanderIndustryField()});
 }
 
 TEST_F(SignupScreenTest, StepOneAsAPersonSeesIt) {

@@ -325,11 +325,12 @@ TEST_F(SearchSettingsTest, KeyboardInsetsKeepTheKeywordStripInView) {
   settings->newTagButtonPressed();
   halvery::ScrollView* form = settings->fieldsScrollView();
   EXPECT_EQ(form->contentInset().bottom(), 216);
-  // Scrolled by the keyboard's height, and further while the strip would still lie under it.
-  const int stripBottom =
-      settings->tagsScrollView()->mapTo(settings, QPoint(0, 0)).y() + settings->tagsScrollView()->height();
-  EXPECT_GE(form->contentOffset().y(), 216.0);
-  EXPECT_LE(stripBottom, settings->height() - 216);
+  // The strip being typed in shows whole, above the keyboard and below the form's top edge.
+  const QRect strip(settings->tagsScrollView()->mapTo(settings, QPoint(0, 0)),
+                    settings->tagsScrollView()->size());
+  EXPECT_GT(form->contentOffset().y(), 0.0);
+  EXPECT_LE(strip.bottom() + 1, settings->height() - 216);
+  EXPECT_GE(strip.top(), form->y());
 
   // Ending the editing takes the inset away; the offset stays.
   const QPointF offset = form->contentOffset();

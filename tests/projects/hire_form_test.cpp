@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "booking_forms_fixture.h"
+#include "common/KeyboardChecks.h"
 #include "platform/DatePicker.h"
 #include "platform/FormTextField.h"
 #include "platform/TextView.h"
@@ -232,4 +233,20 @@ TEST_F(HireFormTest, TheProjectStepsTextsAndTheStepsBackAndForth) {
   form->backPressed();
   EXPECT_TRUE(waitUntil([&] { return f->top() == f->opener; }));
   EXPECT_TRUE(f->transport->sentTo(kCreate).empty());
+}
+
+TEST_F(HireFormTest, EveryEditedInputShowsAboveTheKeyboardWithContinueAfterTheDescription) {
+  ASSERT_TRUE(f->signInNewClient(QStringLiteral("hire-keyboard@example.com")));
+  const std::shared_ptr<HVUser> talent = f->someTalent();
+  ASSERT_NE(talent, nullptr);
+  HVCreateBookingViewController* form = f->openHireForm(talent);
+  ASSERT_TRUE(form->shouldShowCCFields());
+  const QList<QWidget*> project{form->titleField(), form->amountField(), form->dueDateField(),
+                                form->descriptionView()};
+  for (const int keys : {0, 216})
+    EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(project, keys, {form->continueButton()})) << keys;
+  fillProject(form, QStringLiteral("120"));
+  QTest::mouseClick(form->continueButton(), Qt::LeftButton);
+  const QList<QWidget*> card{form->cardNumberField(), form->cvcField(), form->expiryDateField()};
+  for (const int keys : {0, 216}) EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(card, keys)) << keys;
 }

@@ -9,6 +9,7 @@
 
 #include "app/HVRecords.h"
 #include "booking_forms_fixture.h"
+#include "common/KeyboardChecks.h"
 #include "platform/DatePicker.h"
 #include "platform/FormTextField.h"
 #include "platform/PickerView.h"
@@ -208,4 +209,20 @@ TEST_F(PostFormTest, TheProjectPanelsInputsAndTexts) {
   form->backPressed();
   EXPECT_TRUE(waitUntil([&] { return f->top() == f->opener; }));
   EXPECT_TRUE(f->transport->sentTo(kCreate).empty());
+}
+
+TEST_F(PostFormTest, EveryEditedInputShowsAboveTheKeyboardWithContinueAfterTheDescription) {
+  ASSERT_TRUE(f->signInNewClient(QStringLiteral("post-keyboard@example.com")));
+  HVPostBookingViewController* form = f->openPostForm();
+  ASSERT_TRUE(form->shouldShowCCFields());
+  const QList<QWidget*> project{form->bookingTitleField(), form->industryField(), form->budgetField(),
+                                form->dueDateField(),      form->skillsField(),   form->zipField(),
+                                form->descriptionView()};
+  for (const int keys : {0, 216})
+    EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(project, keys, {form->postButton()})) << keys;
+  fillProject(form, QStringLiteral("10001"));
+  ASSERT_TRUE(form->isShowingCCFieldsView());
+  const QList<QWidget*> card{form->cardNumberField(), form->cvcField(), form->expiryDateField()};
+  for (const int keys : {0, 216})
+    EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(card, keys, {form->confirmButton()})) << keys;
 }

@@ -180,8 +180,10 @@ void MainViewController::buildControls() {
   m_sortByMenu = new QWidget(m_sortByView);
   m_sortByMenu->setGeometry(m_sortByView->rect());
   m_sortByMenu->setAttribute(Qt::WA_StyledBackground);
-  m_sortByMenu->setStyleSheet(
-      QStringLiteral("background: %1;").arg(halveryGreenColourWithAlpha(0.95).name(QColor::HexArgb)));
+  // The green at 0.95 as it shows over white, laid opaque: the rows' words do not show through it.
+  const auto overWhite = [](int channel) { return qRound(0.95 * channel + 0.05 * 255); };
+  const QColor panel(overWhite(green.red()), overWhite(green.green()), overWhite(green.blue()));
+  m_sortByMenu->setStyleSheet(QStringLiteral("background: %1;").arg(panel.name()));
   m_sortByExperienceButton = textButton(m_sortByMenu, QStringLiteral("Experience"), QRect(0, 0, 170, 45));
   m_sortByDistanceButton = textButton(m_sortByMenu, QStringLiteral("Distance"), QRect(0, 45, 170, 45));
   m_sortByCostButton = textButton(m_sortByMenu, QStringLiteral("Cost"), QRect(0, 90, 170, 45));

@@ -216,6 +216,27 @@ TEST_F(SearchScreenTest, StartUpSignedInOpensTheMenuAndMeasuresDistances) {
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->mapTouchView(); }, kTimeoutMs));
 }
 
+TEST_F(SearchScreenTest, TheSortMenusPanelHidesTheRowsUnderIt) {
+  fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);  // not the first run
+  MainViewController* screen = startUp();
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->splashView(); }, kTimeoutMs));
+  screen->mapToggleButtonPressed();
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return halvery::viewAlpha(screen->resultsTableView()) == 1.0; },
+                                      kTimeoutMs));
+  screen->sortByPressed();
+  ASSERT_TRUE(
+      halvery_test::waitUntil([&] { return halvery::viewAlpha(screen->sortByView()) == 1.0; }, kTimeoutMs));
+  saveScreenshot(QStringLiteral("search_screen_sort_menu.png"));
+  // Down the panel's left margin, clear of its entries' words, there is one colour
+  // whatever row, photo or name lies beneath.
+  const QImage shown = screen->grab().toImage();
+  const QRect panel = screen->sortByView()->geometry();
+  const QColor first = shown.pixelColor(panel.left() + 3, panel.top() + 1);
+  for (int y = panel.top() + 1; y < panel.bottom(); ++y)
+    ASSERT_EQ(shown.pixelColor(panel.left() + 3, y), first) << "at " << y - panel.top();
+  EXPECT_EQ(first.alpha(), 255);
+}
+
 TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
   MainViewController* screen = startUp();
   const int providers = markersOnMap(*screen, true);

@@ -124,8 +124,13 @@ halvery::TextView* HVBookingFormViewController::makeDescriptionView(QWidget* con
   view->setGeometry(frame);
   view->setAccessibleName(QStringLiteral("Description"));
   view->setFont(halvery::appFont(0, 14));
+  // Its words start where the fields' do: their border, their 10-point blank
+  // left view and the line's own 2 points, against this border, this padding
+  // and the text's inset.
   view->setStyleSheet(
-      QStringLiteral("halvery--TextView { background:rgba(255,255,255,0.3); border:1px solid white; }"));
+      QStringLiteral("halvery--TextView { background:rgba(255,255,255,0.3); border:1px solid white; "
+                     "padding-left:%1px; }")
+          .arg(1 + 10 + 2 - 1 - halvery::TextView::kTextInset));
   view->setText(placeholder);
   view->setTextColour(kPlaceholderColour);
   view->setDelegate(this);

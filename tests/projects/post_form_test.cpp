@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include "app/HVRecords.h"
 #include "booking_forms_fixture.h"
@@ -225,4 +226,26 @@ TEST_F(PostFormTest, EveryEditedInputShowsAboveTheKeyboardWithContinueAfterTheDe
   const QList<QWidget*> card{form->cardNumberField(), form->cvcField(), form->expiryDateField()};
   for (const int keys : {0, 216})
     EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(card, keys, {form->confirmButton()})) << keys;
+}
+
+TEST_F(PostFormTest, TheDescriptionsWordsStartWhereTheFieldsWordsDo) {
+  ASSERT_TRUE(f->signIn(BookingFormsFixture::kClientEmail, BookingFormsFixture::kClientPassword));
+  HVPostBookingViewController* form = f->openPostForm();
+  halvery::FormTextField* title = form->bookingTitleField();
+  halvery::TextView* description = form->descriptionView();
+  ASSERT_TRUE(title->text().isEmpty());
+  ASSERT_EQ(description->text(), QStringLiteral("Description of project"));
+  const int fieldWords =
+      title->mapTo(form, title->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()).x();
+  const int descriptionWords =
+      description->viewport()
+          ->mapTo(form, description->cursorRect(QTextCursor(description->document())).center())
+          .x();
+  EXPECT_NEAR(descriptionWords, fieldWords, 1);
+  // Typed words stay where the placeholder was.
+  typeInto(description, QStringLiteral("Build the bar."));
+  EXPECT_NEAR(description->viewport()
+                  ->mapTo(form, description->cursorRect(QTextCursor(description->document())).center())
+                  .x(),
+              fieldWords, 1);
 }

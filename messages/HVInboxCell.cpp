@@ -60,7 +60,8 @@ HVInboxCell::HVInboxCell(QWidget* parent) : QWidget(parent) {
   m_dateLabel->setGeometry(kWidth - 60, 10, 50, 35);
   m_dateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_dateLabel->setFont(halvery::appFont(1, 12));
-  m_dateLabel->setStyleSheet(QStringLiteral("color: #aaaaaa; background: transparent;"));
+  // Grey, yet dark enough to read in the light face on the white row (over 4.5 to 1).
+  m_dateLabel->setStyleSheet(QStringLiteral("color: #666666; background: transparent;"));
 
   m_lastMessageLabel = new QLabel(m_contentContainerView);
   m_lastMessageLabel->setGeometry(100, 45, 210, 35);

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
+
 #include "messages/HVInboxLogic.h"
 #include "messages_fixture.h"
 #include "platform/DateFunctions.h"
@@ -15,6 +17,22 @@
 namespace {
 
 constexpr int kTimeoutMs = MessagesFixture::kTimeoutMs;
+
+QColor darkestPixel(const QImage& image) {
+  QColor darkest(Qt::white);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < qGray(darkest.rgb())) darkest = image.pixelColor(x, y);
+  return darkest;
+}
+
+// The contrast ratio of a colour against white, as the accessibility guidelines reckon it.
+double contrastWithWhite(const QColor& colour) {
+  const auto linear = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double luminance =
+      0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+  return 1.05 / (luminance + 0.05);
+}
 
 class InboxScreenTest : public ::testing::Test {
  protected:
@@ -71,6 +89,13 @@ TEST_F(InboxScreenTest, TheConversationsNewestFirstWithDatesAndUnreadDots) {
     EXPECT_EQ(cell->lastMessageLabel()->text(), summary.lastMessage->contents);
     EXPECT_EQ(cell->dateLabel()->text(), dates.stringFromDate(summary.lastMessage->date));
     EXPECT_EQ(cell->dateLabel()->geometry(), QRect(260, 10, 50, 35));
+    // The date reads on the white row: its grey stands out 4.5 to 1 at least, and so do the
+    // strokes drawn in the light face, 3 to 1.
+    QLabel* date = cell->dateLabel();
+    date->ensurePolished();
+    EXPECT_GE(contrastWithWhite(date->palette().color(QPalette::WindowText)), 4.5) << row;
+    EXPECT_GE(contrastWithWhite(darkestPixel(date->parentWidget()->grab(date->geometry()).toImage())), 3.0)
+        << row;
     EXPECT_EQ(cell->messageIndicator()->isVisibleTo(cell), summary.unreadMessages != 0) << row;
     // The dot follows the fitted name.
     const QRect name = cell->nameLabel()->geometry();

@@ -18,8 +18,8 @@
 namespace halvery {
 
 namespace {
-bool takenOver(const QLineEdit* field) {
-  return field->property(kTouchFocusPolicyProperty).isValid();
+bool takenOver(const QWidget* widget) {
+  return widget->property(kTouchFocusPolicyProperty).isValid();
 }
 constexpr double kDragSlop = 6.0;
 }  // namespace
@@ -170,6 +170,8 @@ void ScrollView::watchSubtree(QWidget* widget) {
   // One made whole before it came in is polished already, or will never be again.
   if (auto* field = qobject_cast<QLineEdit*>(widget)) takeOverTouches(field);
   for (QLineEdit* field : widget->findChildren<QLineEdit*>()) takeOverTouches(field);
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) takeOverTouches(button);
+  for (QAbstractButton* button : widget->findChildren<QAbstractButton*>()) takeOverTouches(button);
 }
 
 bool ScrollView::owns(QObject* object) const {
@@ -181,12 +183,14 @@ bool ScrollView::owns(QObject* object) const {
   return false;
 }
 
-void ScrollView::takeOverTouches(QLineEdit* field) {
-  if (takenOver(field) || !owns(field)) return;
-  // A press gives the focus before any filter sees it: the touch gives it here instead.
-  const Qt::FocusPolicy policy = field->focusPolicy();
-  field->setProperty(kTouchFocusPolicyProperty, int(policy));
-  field->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::ClickFocus));
+void ScrollView::takeOverTouches(QWidget* widget) {
+  if (takenOver(widget) || !owns(widget)) return;
+  // A press gives the focus before any filter sees it: a field's touch gives it
+  // here instead, and a button, as on a phone, never takes it (so a drag that
+  // started on one leaves nothing on it, and a field being edited stays so).
+  const Qt::FocusPolicy policy = widget->focusPolicy();
+  widget->setProperty(kTouchFocusPolicyProperty, int(policy));
+  widget->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::ClickFocus));
 }
 
 bool ScrollView::fieldMouseEvent(QLineEdit* field, QMouseEvent* event) {
@@ -328,7 +332,8 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::Polish:
       // A field is whole (its own focus policy set) only once it is polished.
-      if (auto* field = qobject_cast<QLineEdit*>(watched)) takeOverTouches(field);
+      if (qobject_cast<QLineEdit*>(watched) || qobject_cast<QAbstractButton*>(watched))
+        takeOverTouches(static_cast<QWidget*>(watched));
       return false;
     default:
       break;

@@ -66,9 +66,10 @@ class ScrollView : public QWidget {
   bool isDragging() const { return m_dragging; }
 
   // A drag that starts on a button inside moves the view, and the button gets no
-  // click; a touch in place clicks it. A drag that starts on a text field inside
-  // moves the view and leaves the field alone, while a touch in place focuses it
-  // and places its caret there, when the touch is let go.
+  // click; a touch in place clicks it. Neither gives the button the focus. A
+  // drag that starts on a text field inside moves the view and leaves the field
+  // alone, while a touch in place focuses it and places its caret there, when
+  // the touch is let go.
 
   // Acts as a drag by `distance` (content moves with the pointer) that is let go.
   void dragBy(QPointF distance);
@@ -106,7 +107,7 @@ class ScrollView : public QWidget {
   void watchSubtree(QWidget* widget);
   // Whether this is the innermost scrolling view around `object`.
   bool owns(QObject* object) const;
-  void takeOverTouches(QLineEdit* field);
+  void takeOverTouches(QWidget* widget);
   bool fieldMouseEvent(QLineEdit* field, QMouseEvent* event);
 
   QWidget* m_content = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "accounts/HVAccountViewController.h"
 #include "accounts/ProfileMedia.h"
@@ -15,6 +16,7 @@
 #include "login_screen_fixture.h"
 #include "platform/PickerView.h"
 #include "platform/ScrollView.h"
+#include "platform/ViewAlpha.h"
 
 using halvery_test::waitUntil;
 
@@ -276,6 +278,28 @@ TEST_F(AccountScreenTest, TheToolbarStepsThroughTheRolesFieldsAndStopsAtTheEnds)
     account->previousPressed();
     EXPECT_EQ(editing(), nullptr);
   }
+}
+
+TEST_F(AccountScreenTest, ADragThatStartsOnChangePasswordMovesTheFormAndLeavesTheButtonAsItWas) {
+  ASSERT_TRUE(signUpAndSignIn(true));
+  openAccount();
+  QPushButton* button = account->changePasswordButton();
+  halvery::ScrollView* form = account->userScrollView();
+  form->scrollRectToVisible(QRect(button->mapTo(form->contentView(), QPoint(0, 0)), button->size()), false);
+  const double before = form->contentOffset().y();
+  // A person's drag down the form, starting on the button.
+  const QPoint start = button->rect().center();
+  QTest::mousePress(button, Qt::LeftButton, {}, start);
+  for (int step = 1; step <= 8; ++step) QTest::mouseMove(button, start + QPoint(0, 10 * step));
+  QTest::mouseRelease(button, Qt::LeftButton, {}, start + QPoint(0, 80));
+  EXPECT_LT(form->contentOffset().y(), before);
+  EXPECT_EQ(halvery::viewAlpha(account->changePasswordView()), 0.0) << "the drag is no touch";
+  // Nothing marks the button: not held down, not hovered, not the focus.
+  EXPECT_FALSE(button->isDown());
+  EXPECT_FALSE(button->hasFocus());
+  const QImage after = button->grab().toImage();
+  const QImage plain = account->changeBankInfoButton()->grab().toImage();
+  EXPECT_EQ(after.pixelColor(4, after.height() / 2), plain.pixelColor(4, plain.height() / 2));
 }
 
 // Every field of the form, of the role's and of each popup, shows above the

@@ -52,11 +52,10 @@ HVBookingCell::HVBookingCell(QWidget* parent) : QWidget(parent) {
   m_profilePictureView->setAttribute(Qt::WA_TransparentForMouseEvents);
 
   const QString black = QStringLiteral("color: black; background: transparent;");
-  // A long title goes to two smaller lines, then ends in an ellipsis: it never
-  // runs into the date or the description.
+  // Every row's title in the one size: a title longer than its box ends in an
+  // ellipsis, never running into the date or the description.
   m_nameLabel = makeLabel<halvery::ElidedLabel>(this, QRect(100, 10, 145, 35), halvery::appFont(0, 18),
                                                 Qt::AlignLeft | Qt::AlignVCenter, black);
-  m_nameLabel->setSmallestPixelSize(kSmallestTitleSize);
   m_dateLabel = makeLabel(this, QRect(255, 10, 60, 20), halvery::appFont(1, 12),
                           Qt::AlignRight | Qt::AlignVCenter, black);
   // A long description ends in an ellipsis on its second line.

@@ -67,8 +67,6 @@ class HVBookingCell : public QWidget {
   static constexpr int kRatingY = 30;
   static constexpr int kRatingWidth = 220;
   static constexpr int kRatingHeight = 45;
-  // The title's size when it needs two lines.
-  static constexpr int kSmallestTitleSize = 14;
 
   explicit HVBookingCell(QWidget* parent = nullptr);
   ~HVBookingCell() override;

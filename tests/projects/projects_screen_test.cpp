@@ -162,7 +162,7 @@ TEST_F(ProjectsScreenTest, LongTitlesAndDescriptionsStayInTheirBoxes) {
     bool descriptionWhole;
   } cases[] = {
       {"Logo", true, shortDescription, true},
-      {"Product photos for the web shop", true, longDescription, false},
+      {"Product photos for the web shop", false, longDescription, false},
       {"Bookkeeping and quarterly tax filings for the whole of last year and the one before", false,
        shortDescription, true},
       {"Supercalifragilisticexpialidociousrebrandingoftheentirecompany", false, longDescription, false},
@@ -200,13 +200,12 @@ TEST_F(ProjectsScreenTest, LongTitlesAndDescriptionsStayInTheirBoxes) {
       EXPECT_FALSE(title->geometry().intersects(neighbour->geometry()));
     }
     expectInBox(title, c.whole);
+    EXPECT_EQ(title->shownFont(), title->font()) << "every row's title in the one size";
     auto* description = dynamic_cast<halvery::ElidedLabel*>(cell->descriptionLabel());
     ASSERT_NE(description, nullptr);
     EXPECT_LE(description->geometry().bottom(), cell->messageButton()->y());
     expectInBox(description, c.descriptionWhole);
   }
-  const halvery::ElidedLabel* shortTitle = rowAt(screen, int(std::size(cases)) - 1)->nameLabel();
-  EXPECT_EQ(shortTitle->shownFont(), shortTitle->font()) << "a short title keeps the full size";
   EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-long-titles.png")));
 }
 

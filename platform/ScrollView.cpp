@@ -67,9 +67,14 @@ void ScrollView::setContentInset(const QMargins& inset) {
 }
 
 void ScrollView::setKeyboardOverlap(int height) {
-  // Like an inset, taking it away leaves the offset where it is until the next drag.
+  const bool less = height < m_keyboardOverlap;
   m_keyboardOverlap = std::max(0, height);
   sizeContent();
+  // What was scrolled into the keyboard's room comes back with the keyboard gone.
+  if (!less) return;
+  const QPointF resting = targetContentOffset();
+  const QPointF within = clampOffset(resting);
+  if (within != resting) setContentOffset(within, true);
 }
 
 QPointF ScrollView::targetContentOffset() const {

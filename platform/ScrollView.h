@@ -40,7 +40,8 @@ class ScrollView : public QWidget {
   // The band at the bottom of the view that the keyboard (with its bar or
   // picker) lies over while an input inside is edited; the keyboard sets it.
   // The content may scroll that much further up whatever its inset, and
-  // scrollRectToVisible shows a rect in the part of the view above the band.
+  // scrollRectToVisible shows a rect in the part of the view above the band;
+  // once the band shrinks, content scrolled past its end comes back.
   int keyboardOverlap() const { return m_keyboardOverlap; }
   void setKeyboardOverlap(int height);
 

@@ -101,11 +101,10 @@ TEST_P(KeyboardTest, EveryFieldOfAScrollingFormShowsAboveTheKeyboardItsBarAndIts
   // The last field brings the button just below it along.
   EXPECT_TRUE(f.inSight(f.continueButton));
 
-  // The form keeps its place once the keyboard goes, and scrolls no further than its content after a drag.
+  // Once the keyboard has gone the form comes back within its content, its end at the bottom.
   f.fields.last()->resignFirstResponder();
   ASSERT_TRUE(f.keyboardGone());
   EXPECT_EQ(f.form->keyboardOverlap(), 0);
-  f.form->dragBy(QPointF(0, -50));
   EXPECT_EQ(f.form->contentOffset().y(), f.form->contentSize().height() - f.form->height());
 }
 

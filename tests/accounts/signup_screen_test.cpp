@@ -62,6 +62,16 @@ class SignupScreenTest : public LoginScreenSuite {
     ASSERT_EQ(screen->step(), LoginViewController::StepTwo);
   }
 
+  // The talent's step two filled in, the pitch chosen; ends on step three.
+  void completeTalentStepTwo() {
+    screen->providerFirstNameField()->setText(QStringLiteral("Dan"));
+    screen->providerLastNameField()->setText(QStringLiteral("Brooks"));
+    screen->providerZipField()->setText(QStringLiteral("10001"));
+    ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
+    screen->providerContinuePressed();
+    ASSERT_TRUE(waitUntil([&] { return screen->step() == LoginViewController::StepThree; }));
+  }
+
   // Turns the picker of the industry field to `row` as a person would.
   void chooseIndustry(HVFormTextField* field, int row) {
     QTest::mouseClick(field, Qt::LeftButton);
@@ -189,12 +199,7 @@ TEST_F(SignupScreenTest, ANewTalentSignsUpWithPhotoAndVideo) {
 TEST_F(SignupScreenTest, ANewClientSignsUpWithTheClientsOwnIndustry) {
   // An industry chosen on the talent steps stays with the talent role.
   completeStepOne(newEmail("talent-first"), true);
-  screen->providerFirstNameField()->setText(QStringLiteral("Dan"));
-  screen->providerLastNameField()->setText(QStringLiteral("Brooks"));
-  screen->providerZipField()->setText(QStringLiteral("10001"));
-  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
-  screen->providerContinuePressed();
-  ASSERT_TRUE(waitUntil([&] { return screen->step() == LoginViewController::StepThree; }));
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
   chooseIndustry(screen->providerIndustryField(), 3);
   screen->backPressed();
   screen->backPressed();
@@ -240,12 +245,7 @@ TEST_F(SignupScreenTest, EveryEditedFieldShowsAboveTheKeyboardItsBarAndTheIndust
 
   completeStepOne(newEmail("keyboard"), true);
   check({screen->providerFirstNameField(), screen->providerLastNameField(), screen->providerZipField()});
-  screen->providerFirstNameField()->setText(QStringLiteral("Dan"));
-  screen->providerLastNameField()->setText(QStringLiteral("Brooks"));
-  screen->providerZipField()->setText(QStringLiteral("10001"));
-  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
-  screen->providerContinuePressed();
-  ASSERT_TRUE(waitUntil([&] { return screen->step() == LoginViewController::StepThree; }));
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
   // The school opens its own selector instead of a keyboard.
   check({screen->providerIndustryField(), screen->providerSkillsField(), screen->providerHourlyRateField(),
          screen->providerExperienceField(), screen->providerYearsExperienceField(),

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The backend takes photos of at most 5 MB; a larger answer is no photo of ours.
+constexpr qint64 kMaxImageBytes = 5 * 1024 * 1024;
+
 // The whole address: pictures that share a path on different hosts, or differ
 // only in their query, are different pictures.
 QString remoteKey(const QUrl& url) {
@@ -64,6 +67,10 @@ void HVImageCache::getImageWithURL(const QUrl& url, ImageCompletion completion) 
   m_downloading.insert(key, waiting);
   QNetworkRequest request(url);
   request.setTransferTimeout(int(m_downloadTimeout.count()));
+  // A server that trickles a picture would keep a connection to it, which the
+  // requests to the backend share, for as long as it likes.
+  halvery::setDeadline(request, m_downloadTimeout);
+  halvery::setMaxBodySize(request, kMaxImageBytes);
   m_transport->send(
       request, "GET", {},
       [self = QPointer<HVImageCache>(this), url, key, waiting](const halvery::HttpResult& result) {

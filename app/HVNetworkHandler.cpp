@@ -83,7 +83,11 @@ std::optional<HVURLRequest> HVNetworkHandler::getURLRequestWithMethod(const QStr
   } else {
     return std::nullopt;
   }
+  result.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::SameOriginRedirectPolicy);
   result.request.setTransferTimeout(int(m_timeout.count()));
+  halvery::setDeadline(result.request, m_timeout);
+  halvery::setMaxBodySize(result.request, m_maxReplySize);
   return result;
 }
 

@@ -40,7 +40,15 @@ class HVNetworkHandler : public QObject {
   Q_OBJECT
 
  public:
+  // The deadline of a whole request, from sending to the last byte of its answer.
   static constexpr std::chrono::milliseconds kDefaultTimeout{40000};
+  // The largest reply taken. The largest the backend sends is a conversation of its
+  // 500 latest messages, each of 10,000 bytes with both parties' user dictionaries,
+  // every text of theirs at the backend's limit (five of 5,000 bytes, the others of 200
+  // or 500) and every byte escaped: 500 x (20 KB + 2 x 54.5 KB) = about 64.6 MB. The
+  // 500 users of a search at their limits are about 27 MB. Real replies are far
+  // smaller: a search of 500 demo users is some 380 KB.
+  static constexpr qint64 kDefaultMaxReplySize = qint64{64} * 1024 * 1024;
 
   // `baseURL` holds the scheme and host (and port) of the backend. Without a
   // transport the handler makes its own on QNetworkAccessManager.
@@ -70,6 +78,9 @@ class HVNetworkHandler : public QObject {
 
   // "GET": the address gains "?" + parameters when they are not empty.
   // "POST": the parameters become a form body. Any other method: nothing.
+  // Every request follows redirects only within its own scheme, host and port
+  // (a query carries the session token, a sign-in body the password), and
+  // carries the deadline and the largest reply taken.
   std::optional<HVURLRequest> getURLRequestWithMethod(const QString& method, const QString& url,
                                                       const QString& parameters) const;
 
@@ -86,8 +97,12 @@ class HVNetworkHandler : public QObject {
   bool lastRequestGotNoAnswer() const { return m_lastRequestGotNoAnswer; }
 
   QUrl baseURL() const { return m_baseURL; }
+  // Every request's deadline: past it the request fails as timed out.
   std::chrono::milliseconds timeout() const { return m_timeout; }
   void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+  // The largest reply body taken: a larger one fails as too large.
+  qint64 maxReplySize() const { return m_maxReplySize; }
+  void setMaxReplySize(qint64 bytes) { m_maxReplySize = bytes; }
 
  signals:
   // A request to the backend got no answer at all; emitted after its completion.
@@ -104,5 +119,6 @@ class HVNetworkHandler : public QObject {
   QUrl m_baseURL;
   std::shared_ptr<halvery::HttpTransport> m_transport;
   std::chrono::milliseconds m_timeout = kDefaultTimeout;
+  qint64 m_maxReplySize = kDefaultMaxReplySize;
   bool m_lastRequestGotNoAnswer = false;
 };

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,18 @@ struct HttpResult {
   bool gotNoAnswer() const { return statusCode == 0 && !error.isEmpty(); }
 };
 
+// Limits of one request beyond its transfer timeout (which only counts silence,
+// so a server that trickles a byte now and then never reaches it). Set on the
+// request; the network transport enforces them.
+//
+// The whole exchange, from sending to the last byte of the answer: when it runs
+// out the request is given up and fails as timed out, and its connection is
+// freed for the next request.
+void setDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline);
+// The largest answer body taken: a larger one is given up as soon as it shows
+// (by its announced length, or by the bytes received) and fails as too large.
+void setMaxBodySize(QNetworkRequest& request, qint64 bytes);
+
 class HttpTransport {
  public:
   using Completion = std::function<void(const HttpResult& result)>;
@@ -44,7 +57,7 @@ class HttpTransport {
 };
 
 // The transport on QNetworkAccessManager. Timeouts come from each request's
-// transfer timeout.
+// transfer timeout and its deadline, bounds from its largest body.
 class NetworkTransport final : public HttpTransport {
  public:
   NetworkTransport();

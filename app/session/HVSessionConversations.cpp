@@ -41,7 +41,7 @@ void HVSessionConversations::retrieveInboxInfo() {
       QStringLiteral("messages/list"),
       {{QStringLiteral("user_id"), integer(m_session.loggedInUser()->userID)},
        {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+      [self, round = m_joiningRound](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
           qCWarning(halvery::lcSession).noquote()
@@ -86,7 +86,8 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
       {{QStringLiteral("user_id_1"), integer(m_session.loggedInUser()->userID)},
        {QStringLiteral("user_id_2"), integer(userID)},
        {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self, userID, asker](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+      [self, userID, asker, round = m_joiningRound](const std::optional<QJsonObject>& reply,
+                                                    const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
           qCWarning(halvery::lcSession).noquote()
@@ -169,12 +170,15 @@ void HVSessionConversations::setUpdateInterval(double seconds) {
 
 void HVSessionConversations::getUnreadMessages() {
   if (!m_session.loggedIn() || !m_session.loggedInUser()) return;
+  if (!m_pollRound.expired()) return;  // the previous round has not answered yet
+  auto round = std::make_shared<bool>();
+  m_pollRound = round;
   QPointer<HVSessionConversations> self(this);
   m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("messages/get_unread"),
       {{QStringLiteral("receiver_id"), integer(m_session.loggedInUser()->userID)},
        {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+      [self, round](const std::optional<QJsonObject>& reply, const QStringList& errors) {
         if (!self) return;
         if (!errors.isEmpty()) {
           qCWarning(halvery::lcSession).noquote()
@@ -187,8 +191,10 @@ void HVSessionConversations::getUnreadMessages() {
           if (HVMessage::initWithDictionary(envelope.toObject())) ++count;
         }
         if (count == 0) return;
+        self->m_joiningRound = round;
         if (self->m_messageDelegate) self->m_messageDelegate->updateMessages();
         if (self) self->retrieveInboxInfo();
+        if (self) self->m_joiningRound.reset();
       });
 }
 

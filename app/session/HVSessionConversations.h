@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "app/HVLoginModel.h"
@@ -52,4 +53,10 @@ class HVSessionConversations : public HVSessionArea {
   InboxUpdateDelegate* m_inboxDelegate = nullptr;
   // The conversation whose history was asked for last by the message listener.
   std::optional<std::int32_t> m_openConversationPartner;
+  // A poll round: the unread poll and the reloads its answer starts. Each of their
+  // requests holds it until it has answered; no poll is sent while one is held, so
+  // a slow server never gathers polls that fill the connections to it.
+  std::weak_ptr<void> m_pollRound;
+  // Set while a poll's answer is handled: the round that reloads sent now belong to.
+  std::shared_ptr<void> m_joiningRound;
 };

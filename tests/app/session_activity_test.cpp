@@ -10,6 +10,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/HostileServer.h"
 #include "common/MovieFiles.h"
 #include "platform/AlertView.h"
 #include "platform/HttpTransport.h"
@@ -311,6 +312,48 @@ TEST_F(SessionActivityTest, ThePollSeesANewMessage) {
   ASSERT_EQ(timers.fire(int(HVLoginModel::kUnreadPollInterval * 1000)), 1);
   ASSERT_TRUE(waitUntil([&] { return conversation.updates == 1 && inbox.calls == 2; }));
   EXPECT_EQ(session().menuMessagesCount(), 1);
+}
+
+// A slow server never gathers polls: no poll goes out while the previous one, or a
+// reload that its answer started, waits for its answer; once they have all ended
+// (here at their deadline) the next tick polls again.
+TEST_F(SessionActivityTest, APollWaitsForThePreviousRoundToEnd) {
+  halvery_test::HostileServer proxy(backend.baseUrl());
+  HVNetworkHandler slow(QUrl(proxy.baseURL()), f->transport);
+  slow.setTimeout(std::chrono::milliseconds(1000));
+  f->context.handler = &slow;
+  const int interval = int(HVLoginModel::kUnreadPollInterval * 1000);
+  const auto sent = [this](const char* path) {
+    return f->transport->sentTo(QString::fromLatin1(path)).size();
+  };
+  const auto answered = [this](const char* path) {
+    return f->transport->answeredTo(QString::fromLatin1(path));
+  };
+
+  // The poll itself hangs.
+  proxy.set("/messages/get_unread", halvery_test::HostileServer::hang());
+  for (int tick = 0; tick < 3; ++tick) ASSERT_EQ(timers.fire(interval), 1);
+  EXPECT_EQ(sent("messages/get_unread"), 1u);
+  ASSERT_TRUE(waitUntil([&] { return answered("messages/get_unread") == 1; }));
+  ASSERT_EQ(timers.fire(interval), 1);
+  EXPECT_EQ(sent("messages/get_unread"), 2u);
+  ASSERT_TRUE(waitUntil([&] { return answered("messages/get_unread") == 2; }));
+
+  // The poll answers at once with a new message; the reload of the conversations it starts hangs.
+  proxy.passOn("/messages/get_unread");
+  proxy.set("/messages/list", halvery_test::HostileServer::hang());
+  talentSays(QStringLiteral("Still there?"));
+  ASSERT_EQ(timers.fire(interval), 1);
+  ASSERT_TRUE(waitUntil([&] { return answered("messages/get_unread") == 3 && sent("messages/list") == 1; }));
+  for (int tick = 0; tick < 3; ++tick) ASSERT_EQ(timers.fire(interval), 1);
+  EXPECT_EQ(sent("messages/get_unread"), 3u);
+  EXPECT_EQ(sent("messages/list"), 1u);
+  ASSERT_TRUE(waitUntil([&] { return answered("messages/list") == 1; }));
+  ASSERT_TRUE(waitUntil([&] {
+    timers.fire(interval);
+    return sent("messages/get_unread") == 4;
+  }));
+  f->context.handler = &f->handler;
 }
 
 TEST_F(SessionActivityTest, BothUploads) {

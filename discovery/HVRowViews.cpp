@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "app/HVTextLimits.h"
 #include "platform/AttributedText.h"
 #include "platform/ElidedLabel.h"
 #include "platform/Fonts.h"
@@ -53,8 +54,9 @@ void setTitleColour(QPushButton* button, const QColor& colour) {
                             .arg(colour.name(QColor::HexArgb)));
 }
 
-QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString& address, bool centred,
+QString setNameAndAddressTitle(QLabel* label, const QString& fullName, const QString& address, bool centred,
                                int nameSize) {
+  const QString name = HVTextLimits::shown(fullName, HVTextLimits::kShortText);
   const QString title = name + QLatin1Char('\r') + address;
   halvery::AttributedText text(title);
   text.setCentred(centred);
@@ -78,7 +80,8 @@ bool titleOverflows(const QLabel* label, const QString& name, const QString& add
 
 }  // namespace
 
-QString fitNameAndAddressTitle(QLabel* label, const QString& name, const QString& address) {
+QString fitNameAndAddressTitle(QLabel* label, const QString& fullName, const QString& address) {
+  const QString name = HVTextLimits::shown(fullName, HVTextLimits::kShortText);
   int size = kRowNameSize;
   const QString title = setNameAndAddressTitle(label, name, address, false, size);
   while (titleOverflows(label, name, address, size) && size - 2 >= kSmallestRowNameSize) {

@@ -33,7 +33,7 @@ void setTitleColour(QPushButton* button, const QColor& colour);
 
 // Writes the two-line title of a person, "name\raddress", into `label`: the
 // name in font type 5 size 20 (or `nameSize`), the address in type 5 size 10.
-// Returns the text.
+// A name longer than the backend keeps is cut there. Returns the text.
 QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString& address,
                                bool centred = false, int nameSize = 20);
 

@@ -16,6 +16,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
+#include "app/HVTextLimits.h"
 #include "app/HVUser.h"
 #include "discovery/HVRowViews.h"
 #include "discovery/SearchSettings.h"
@@ -548,9 +549,10 @@ bool MainViewController::didTapMarker(halvery::MapMarker* marker) {
   window->setAttributedTitleWithNameString(user.fullName, address);
   window->setNumberOfOpenBookings(user.openBookings ? user.openBookings->size() : 0);
   if (user.isProvider) {
-    window->descriptionLabel()->setText(user.userDescription);
+    window->descriptionLabel()->setText(HVTextLimits::shown(user.userDescription, HVTextLimits::kLongText));
   } else {
-    if (!user.userCompany.isEmpty()) window->descriptionLabel()->setText(user.userCompany);
+    if (!user.userCompany.isEmpty())
+      window->descriptionLabel()->setText(HVTextLimits::shown(user.userCompany, HVTextLimits::kShortText));
     window->fullFavouritesButton()->show();
     window->favouritesButton()->hide();
     window->playVideoPitchButton()->hide();
@@ -668,7 +670,8 @@ void MainViewController::hideSortMenu() {
 void MainViewController::fillCell(HVUserCell* cell, const std::shared_ptr<HVUser>& user) {
   const HVUser& u = *user;
   HVLoginModel* session = loginModel();
-  cell->descriptionLabel()->setText(u.isProvider ? u.userDescription : u.userCompanyDescription);
+  cell->descriptionLabel()->setText(HVTextLimits::shown(
+      u.isProvider ? u.userDescription : u.userCompanyDescription, HVTextLimits::kLongText));
   const QString address =
       signedIn() && u.distanceFrom ? QStringLiteral("%1 MILES AWAY").arg(*u.distanceFrom) : QString();
   cell->setAttributedTitleWithNameString(u.fullName, address);

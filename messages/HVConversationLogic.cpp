@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/HVRecords.h"
+#include "app/HVTextLimits.h"
 #include "app/HVUser.h"
 #include "platform/DateFunctions.h"
 #include "platform/Json.h"
@@ -91,8 +92,11 @@ AgreementStatus agreementStatus(const HVNDA* agreement, std::int32_t me,
 }
 
 AgreementParties agreementParties(const HVNDA* toAccept, const HVUser& me, const HVUser& partner) {
-  if (toAccept && toAccept->userOneID != me.userID) return {partner.fullName, me.fullName};
-  return {me.fullName, partner.fullName};
+  // The names go into the sheet's text, which is laid out whole.
+  const QString mine = HVTextLimits::shown(me.fullName, HVTextLimits::kShortText);
+  const QString theirs = HVTextLimits::shown(partner.fullName, HVTextLimits::kShortText);
+  if (toAccept && toAccept->userOneID != me.userID) return {theirs, mine};
+  return {mine, theirs};
 }
 
 }  // namespace HVConversationLogic

@@ -8,6 +8,7 @@
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
+#include "app/HVTextLimits.h"
 #include "app/HVUser.h"
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageViews.h"
@@ -146,13 +147,15 @@ QWidget* HVInboxViewController::cellForRow(halvery::TableView* table, int row) {
   const HVConversationSummary& summary = m_inboxInfo[row];
 
   if (summary.lastMessage) {
-    cell->lastMessageLabel()->setText(summary.lastMessage->contents);
+    cell->lastMessageLabel()->setText(
+        HVTextLimits::shown(summary.lastMessage->contents, HVTextLimits::kMessage));
     cell->dateLabel()->setText(m_dateFormatter->stringFromDate(summary.lastMessage->date));
   } else {
     cell->lastMessageLabel()->clear();
     cell->dateLabel()->clear();
   }
-  cell->setName(summary.userInfo.value(QStringLiteral("name")).toString());
+  cell->setName(HVTextLimits::shown(summary.userInfo.value(QStringLiteral("name")).toString(),
+                                    HVTextLimits::kShortText));
 
   cell->profilePictureView()->setImageNamed(QStringLiteral("Profile-Blank"));
   const QJsonValue avatar = summary.userInfo.value(QStringLiteral("avatar_url"));

@@ -15,6 +15,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
+#include "app/HVTextLimits.h"
 #include "app/HVUser.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVMessageCell.h"
@@ -365,9 +366,14 @@ std::shared_ptr<HVMessage> HVMessageViewController::messageAt(const halvery::Ind
 
 int HVMessageViewController::heightForRowAtIndexPath(const halvery::IndexPath& path) const {
   const std::shared_ptr<HVMessage> message = messageAt(path);
-  const QString body = message ? message->messageBody : QString();
-  m_testView->setText(body);
-  return logic::rowHeight(m_testView->sizeThatFits(logic::kTextWidth).height());
+  const QString body =
+      message ? HVTextLimits::shown(message->messageBody, HVTextLimits::kMessage) : QString();
+  // The list measures every row at each reload, and every poll that finds unread
+  // messages reloads it: each text is laid out once.
+  if (const auto known = m_rowHeights.constFind(body); known != m_rowHeights.cend()) return *known;
+  const int height = logic::rowHeight(m_testView->sizeThatFits(body, logic::kTextWidth).height());
+  m_rowHeights.insert(body, height);
+  return height;
 }
 
 QWidget* HVMessageViewController::viewForHeaderInSection(int section) {
@@ -393,10 +399,11 @@ QWidget* HVMessageViewController::cellForRowAtIndexPath(halvery::TableView* tabl
   }
   const std::shared_ptr<HVMessage> message = messageAt(path);
   if (!message) return cell;
-  cell->contentTextView()->setText(message->messageBody);
+  cell->contentTextView()->setText(HVTextLimits::shown(message->messageBody, HVTextLimits::kMessage));
   cell->dateLabel()->setText(
       (path.section == 1 ? m_timeFormatter : m_dateFormatter)->stringFromDate(message->creationDate));
-  cell->nameLabel()->setText(message->senderInfo.value(QStringLiteral("name")).toString());
+  cell->nameLabel()->setText(HVTextLimits::shown(message->senderInfo.value(QStringLiteral("name")).toString(),
+                                                 HVTextLimits::kShortText));
   cell->pictureImageView()->setImageNamed(QStringLiteral("Profile-Blank"));
   const QJsonValue avatar = message->senderInfo.value(QStringLiteral("avatar_url"));
   if (HVImageCache* cache = context().imageCache;

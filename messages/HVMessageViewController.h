@@ -5,7 +5,9 @@
 // text). It refreshes through the session's unread poll and asks for the
 // agreement on its own timer until both have accepted.
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -142,6 +144,8 @@ class HVMessageViewController : public HVViewController,
   bool m_showsPlaceholder = true;
 
   halvery::TextView* m_testView = nullptr;
+  // The height of the row of each message text measured so far.
+  mutable QHash<QString, int> m_rowHeights;
   halvery::TextView* m_firstResponder = nullptr;
   halvery::TableView* m_messagesTableView = nullptr;
   QWidget* m_messagesContainerView = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -102,13 +103,45 @@ std::int32_t Value::anyInt32() const {
   return 0;
 }
 
+namespace {
+
+// How many bytes of `utf8` (valid UTF-8) make its first kLongestText UTF-16 units,
+// whole characters only.
+std::size_t keptUtf8Size(std::string_view utf8) {
+  // No character takes more UTF-16 units than UTF-8 bytes.
+  if (utf8.size() <= static_cast<std::size_t>(DraftTexts::kLongestText)) return utf8.size();
+  qsizetype units = 0;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    const std::size_t bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const qsizetype charUnits = bytes == 4 ? 2 : 1;
+    if (units + charUnits > DraftTexts::kLongestText) break;
+    units += charUnits;
+    at += bytes;
+  }
+  return std::min(at, utf8.size());
+}
+
+// `text`, or its first kLongestText UTF-16 units (one fewer rather than half a
+// surrogate pair) in an allocation of their own.
+QString keptText(QString text) {
+  if (text.size() <= DraftTexts::kLongestText) return text;
+  qsizetype keep = DraftTexts::kLongestText;
+  if (text.at(keep - 1).isHighSurrogate()) --keep;
+  return QString(text.constData(), keep);
+}
+
+}  // namespace
+
 void DraftTexts::take(QString& field, const Value& v, bool joined) {
   if (!gathering_ || !v.qtText_.isNull() || pendingCount_ == pending_.size()) {
-    field = v.text();
+    field = keptText(v.text());
     return;
   }
-  pending_[pendingCount_++] = {&field, v.utf8_.data(), v.utf8_.size()};
-  if (joined) joinedSize_ += static_cast<qsizetype>(v.utf8_.size());
+  const std::size_t size = keptUtf8Size(v.utf8_);
+  pending_[pendingCount_++] = {&field, v.utf8_.data(), size};
+  if (joined) joinedSize_ += static_cast<qsizetype>(size);
 }
 
 qsizetype DraftTexts::pendingSize(const QString& field) const {

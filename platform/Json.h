@@ -95,6 +95,13 @@ class Value {
 // finished, with room for the texts made from them (names, search text).
 class DraftTexts {
  public:
+  // The longest text a record keeps, in UTF-16 units; what follows is dropped.
+  // The backend keeps no text of a user or a project longer than 5,000 UTF-8
+  // bytes, which are never fewer than the units they make, so only a text that
+  // it never sent is cut, and no such text can make a record of megabytes (nor
+  // its search text, nor first and last names of its name).
+  static constexpr qsizetype kLongestText = 5000;
+
   void gatherUntilMade() { gathering_ = true; }
 
   // Sets `field` to the text `v` (a Value of kind Text), now or when made.

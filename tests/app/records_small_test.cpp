@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/HVRecords.h"
+#include "app/HVTextLimits.h"
 
 namespace {
 
@@ -102,4 +103,24 @@ TEST(RecordsDates, SecondsBecomeUtcDatesThatSaturate) {
     EXPECT_TRUE(hvDateFromSeconds(huge).isValid()) << huge;
   }
   EXPECT_EQ(hvDateFromSeconds(1e300), hvDateFromSeconds(1e200));
+}
+
+// A row shows at most what the backend keeps of a text, never half a character.
+TEST(TextLimits, ShownTextsEndWithAnEllipsisWhenCut) {
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QChar ellipsis(0x2026);
+  struct Case {
+    QString text;
+    qsizetype limit;
+    QString shown;
+  } cases[] = {
+      {"", 3, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, QStringLiteral("abc") + ellipsis},
+      {QStringLiteral("ab") + smile, 3, QStringLiteral("ab") + ellipsis},
+      {QStringLiteral("ab") + smile, 4, QStringLiteral("ab") + smile},
+      {QStringLiteral("a") + smile + "b", 3, QStringLiteral("a") + smile + ellipsis},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HVTextLimits::shown(c.text, c.limit), c.shown) << c.text.toStdString();
 }

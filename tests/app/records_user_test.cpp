@@ -435,3 +435,30 @@ TEST(RecordsUserDistance, DistanceFromTheViewer) {
         << c.viewerLat << "," << c.viewerLon << " " << c.lat << "," << c.lon;
   }
 }
+
+// No text of the backend's is longer than 5,000 bytes: a record keeps that much of a
+// longer one (never half a character), and its names and search text are made of that.
+TEST_P(RecordsUser, TextsLongerThanTheBackendKeepsAreCut) {
+  const QString longWord(6000, u'x');
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+  const QString straddling = QString(4999, u'a') + smile + QStringLiteral("tail");
+  const QString exactly(5000, u'b');
+  const QString accented = QString(5001, QChar(0xE9));  // two UTF-8 bytes each
+  const auto u =
+      decode(QJsonObject{{"id", 5},
+                         {"name", QStringLiteral("Ann ") + longWord + QStringLiteral(" Lee")},
+                         {"description", straddling},
+                         {"skills", exactly},
+                         {"summary", accented},
+                         {"open_bookings", QJsonArray{QJsonObject{{"id", 1}, {"title", longWord}}}}});
+  EXPECT_EQ(u->fullName, QStringLiteral("Ann ") + longWord.left(4996));
+  EXPECT_EQ(u->firstName, QStringLiteral("Ann"));
+  EXPECT_EQ(u->lastName, longWord.left(4996));
+  EXPECT_EQ(u->userDescription, QString(4999, u'a'));
+  EXPECT_EQ(u->userSkills, exactly);
+  EXPECT_EQ(u->userSummary, QString(5000, QChar(0xE9)));
+  EXPECT_EQ(u->searchString, u->userDescription + u->userSkills + u->userSummary + u->fullName);
+  ASSERT_TRUE(u->openBookings.has_value());
+  ASSERT_EQ(u->openBookings->size(), 1);
+  EXPECT_EQ(u->openBookings->at(0)->title, longWord.left(5000));
+}

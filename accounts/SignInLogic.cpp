@@ -1,5 +1,7 @@
 #include "accounts/SignInLogic.h"
 
+#include "app/HVRecords.h"
+
 namespace accounts {
 
 QStringList validateLogin(const QString& email, const QString& password) {
@@ -27,7 +29,9 @@ HVLoginInfo linkedInLoginInfo(const QString& accessToken) {
 std::optional<QJsonObject> signInPayload(const QJsonValue& payload) {
   if (!payload.isObject()) return std::nullopt;
   QJsonObject object = payload.toObject();
-  if (!object.value(QStringLiteral("user")).isObject()) return std::nullopt;
+  const QJsonValue user = object.value(QStringLiteral("user"));
+  // A user the backend could not name would send user 0 with every request.
+  if (!user.isObject() || !hvHasIdentifier(user.toObject())) return std::nullopt;
   return object;
 }
 

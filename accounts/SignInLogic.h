@@ -29,8 +29,8 @@ HVLoginInfo emailLoginInfo(const QString& email, const QString& password);
 HVLoginInfo linkedInLoginInfo(const QString& accessToken);
 
 // The sign-in payload of a reply answered without errors: its "response",
-// when that is an object holding a "user" object. Anything else is no payload
-// (nothing may be signed in from it).
+// when that is an object holding a "user" object with an identifier. Anything
+// else is no payload (nothing may be signed in from it).
 std::optional<QJsonObject> signInPayload(const std::optional<QJsonObject>& reply);
 // The same for a payload found elsewhere (the check reply's "data").
 std::optional<QJsonObject> signInPayload(const QJsonValue& payload);

@@ -12,8 +12,12 @@ namespace json = halvery::json;
 
 namespace {
 
+// A party the backend could name; anyone else is no party (actions would send
+// user 0 back for it).
 std::shared_ptr<HVUser> userOrNull(const QJsonValue& v) {
-  return json::isObject(v) ? HVUser::initWithDictionary(v.toObject()) : nullptr;
+  if (!json::isObject(v)) return nullptr;
+  auto user = HVUser::initWithDictionary(v.toObject());
+  return hvIsIdentifier(user->userID) ? user : nullptr;
 }
 
 using Draft = HVBookingDraft;
@@ -154,8 +158,8 @@ void HVBooking::readEnvelope(const QJsonObject& envelope, bool readDemander) {
       const QJsonObject entry = item.toObject();
       const QJsonValue applicant = entry.value(QLatin1StringView("applicant"));
       // An entry without an applicant is skipped; the entries after it still count.
-      if (!json::isObject(applicant)) continue;
-      auto user = HVUser::initWithDictionary(applicant.toObject());
+      auto user = userOrNull(applicant);
+      if (!user) continue;
       applicants->append(user);
       if (entry.value(QLatin1StringView("demander_status")).toString() == QLatin1StringView("accepted")) {
         applicantsAccepted->append({user, json::truthValue(entry.value(QLatin1StringView("ica")))});

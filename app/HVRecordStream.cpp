@@ -2,6 +2,7 @@
 
 #include "app/HVBooking.h"
 #include "app/HVRecordFields.h"
+#include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/RecordChunks.h"
 #include "platform/JsonStream.h"
@@ -89,6 +90,12 @@ std::shared_ptr<HVUser> readUser(od::object& object, DocumentReading& reading) {
   };
   if (!stream::readObject(object, HVUserDraft::fields(), reading.user, draft, openBookings)) return nullptr;
   draft.finish();
+  // Open projects that the backend could not name are none, as the tree reads them. Left out
+  // only now: their texts were gathered among the user's, and made just above.
+  if (user->openBookings) {
+    user->openBookings->removeIf(
+        [](const std::shared_ptr<HVBooking>& booking) { return !hvIsIdentifier(booking->bookingID); });
+  }
   return user;
 }
 
@@ -98,7 +105,8 @@ namespace HVRecordStream {
 
 namespace {
 
-std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std::size_t capacity) {
+std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std::size_t capacity,
+                                                        qsizetype maxUsers, bool* tooMany) {
   od::document document;
   od::object top;
   if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top))
@@ -123,7 +131,11 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
         if (!stream::check(value)) return std::nullopt;
         continue;
       }
-      const bool read = forEachObject(value, [&users, &reading](od::object& object) {
+      const bool read = forEachObject(value, [&users, &reading, maxUsers, tooMany](od::object& object) {
+        if (tooMany && users.size() >= maxUsers) {
+          *tooMany = true;
+          return false;
+        }
         std::shared_ptr<HVUser> user = readUser(object, reading);
         if (!user) return false;
         users.append(std::move(user));
@@ -146,16 +158,20 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
 
 }  // namespace
 
-std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body) {
-  return readReply(body, 0);
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body, qsizetype maxUsers,
+                                                           bool* tooMany) {
+  if (tooMany) *tooMany = false;
+  return readReply(body, 0, maxUsers, tooMany);
 }
 
-std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body) {
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body, qsizetype maxUsers,
+                                                           bool* tooMany) {
+  if (tooMany) *tooMany = false;
   // The room after the bytes in their own allocation (none for raw data). A
   // second holder of the same data gives access to it without changing it.
   QByteArray held = body;
   const qsizetype room = held.data_ptr().freeSpaceAtEnd();
-  return readReply(body, room > 0 ? static_cast<std::size_t>(body.size() + room) : 0);
+  return readReply(body, room > 0 ? static_cast<std::size_t>(body.size() + room) : 0, maxUsers, tooMany);
 }
 
 std::shared_ptr<HVUser> user(QByteArrayView json) {

@@ -19,10 +19,15 @@ namespace HVRecordStream {
 // no users. Nothing when the bytes are anything else (JSON the pass does not
 // take, no object, a failed envelope, a key given twice): the caller then reads
 // them as a QJsonObject, which gives the same records or the right errors.
-std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body);
+//
+// With `tooMany` given, a list of more than `maxUsers` users stops the pass at
+// the first user too many: nothing comes back and `tooMany` is set.
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body, qsizetype maxUsers = 0,
+                                                           bool* tooMany = nullptr);
 // The same over a body with room after its bytes (as the network transport
 // hands it over), taken where it stands.
-std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body);
+std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body, qsizetype maxUsers = 0,
+                                                           bool* tooMany = nullptr);
 
 // One user dictionary; null as above.
 std::shared_ptr<HVUser> user(QByteArrayView json);

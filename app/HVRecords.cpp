@@ -19,6 +19,10 @@ double anyDouble(const QJsonValue& v) {
 
 }  // namespace
 
+bool hvHasIdentifier(const QJsonObject& dictionary) {
+  return hvIsIdentifier(json::anyInt32(dictionary.value(QLatin1StringView("id"))));
+}
+
 QDateTime hvDateFromSeconds(double seconds) {
   // About +-292,000 years: far inside what QDateTime and a 64-bit millisecond count hold.
   constexpr double kLimit = 9.2e12;

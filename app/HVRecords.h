@@ -7,8 +7,19 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
+
+// Whether `id` can name a record of the backend (a user, a project), which
+// numbers them from 1. Records without one are skipped where replies are read:
+// they name nothing, and their 0 or negative number must never be sent back.
+// The largest 32-bit value is what an out-of-range number saturates to.
+constexpr bool hvIsIdentifier(std::int64_t id) {
+  return id >= 1 && id < std::numeric_limits<std::int32_t>::max();
+}
+// Whether a dictionary's "id", read as a user record reads it, is one.
+bool hvHasIdentifier(const QJsonObject& dictionary);
 
 // Seconds since 1970 as a UTC date; out-of-range values saturate at the supported range.
 QDateTime hvDateFromSeconds(double seconds);

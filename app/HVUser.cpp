@@ -5,6 +5,7 @@
 
 #include "app/HVBooking.h"
 #include "app/HVRecordFields.h"
+#include "app/HVRecords.h"
 #include "platform/Geodesic.h"
 #include "platform/Json.h"
 #include "platform/SharedTexts.h"
@@ -146,7 +147,10 @@ std::shared_ptr<HVUser> HVUser::initWithDictionary(const QJsonObject& d) {
       bookings.reserve(list.size());
       const std::weak_ptr<HVUser> self = user;
       for (const QJsonValue& entry : list) {
-        if (entry.isObject()) bookings.append(HVBooking::initWithOpenBooking(entry.toObject(), self));
+        if (!entry.isObject()) continue;
+        auto booking = HVBooking::initWithOpenBooking(entry.toObject(), self);
+        // One the backend could not name is none: applying to it would send project 0.
+        if (hvIsIdentifier(booking->bookingID)) bookings.append(std::move(booking));
       }
       user->openBookings = std::move(bookings);
     }

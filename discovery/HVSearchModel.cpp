@@ -159,7 +159,7 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
     if (i + kAhead / 2 < count && list[i + kAhead / 2])
       __builtin_prefetch(list[i + kAhead / 2]->searchString.constData());
     HVUser* const user = list[i].get();
-    if (!user || user->userLatitude + user->userLongitude == 0.0) continue;
+    if (!user || !hvIsIdentifier(user->userID) || user->userLatitude + user->userLongitude == 0.0) continue;
     if (user->isProvider) user->setSearchIncidences(tags);
     if (from) {
       user->setDistanceFrom(*from);
@@ -218,15 +218,26 @@ QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, c
   errors.clear();
   halvery::clearUpperVectorState();
   if (result.error.isEmpty()) {
-    if (auto users = HVRecordStream::usersOfReply(result.body)) {
+    bool tooMany = false;
+    if (auto users = HVRecordStream::usersOfReply(result.body, kMaxUsers, &tooMany)) {
       keepShown(*users, settings, viewer);
       return std::move(*users);
+    }
+    if (tooMany) {
+      errors << halvery::tooLargeText();
+      return {};
     }
   }
   std::optional<QJsonObject> reply;
   HVNetworkHandler::decodeReply(result, reply, errors);
   if (!reply) return {};
-  return decodeUsers(reply->value(QStringLiteral("response")), settings, viewer);
+  const QJsonValue response = reply->value(QStringLiteral("response"));
+  const QJsonArray list = response.toArray();
+  if (std::count_if(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }) > kMaxUsers) {
+    errors << halvery::tooLargeText();
+    return {};
+  }
+  return decodeUsers(response, settings, viewer);
 }
 
 namespace {

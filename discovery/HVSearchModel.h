@@ -27,6 +27,9 @@ namespace HVSearch {
 enum SortType : std::int32_t { kSortNone = 0, kSortExperience = 1, kSortDistance = 2, kSortCost = 3 };
 
 inline constexpr const char* kSearchPath = "users/search_users";
+// The backend answers a search with at most this many users; a reply with more
+// did not come from it and fails as too large.
+inline constexpr qsizetype kMaxUsers = 500;
 
 // "lat", "lon", "radius" for the current location, "type" for one kind of
 // users, "user_id" when signed in; in this order, each only under its condition.
@@ -39,21 +42,23 @@ HVParameters searchParameters(const SearchSettings& settings, const HVUser* logg
 std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const SearchSettings> settings,
                                                      const HVUser* loggedInUser);
 
-// Users of the reply's list in reply order, without nulls and without users
-// whose latitude plus longitude is 0; providers get their keyword hits, every
-// user the distance from `viewer` (from 0, 0 with nobody signed in, none from a
-// viewer without a place). Not ordered.
+// Users of the reply's list in reply order, without nulls, without users that
+// have no identifier (hvIsIdentifier) and without users whose latitude plus
+// longitude is 0; providers get their keyword hits, every user the distance
+// from `viewer` (from 0, 0 with nobody signed in, none from a viewer without a
+// place). Not ordered.
 QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
                                            const HVUser* viewer);
 
 // The users of the transport's result of a search, kept and measured as
 // decodeUsers does, decoded from the body in one streaming pass (a reply the
 // pass does not take is read as a QJsonObject, with the same outcome). Errors of
-// the transport or the reply come back in `errors`, with no users.
+// the transport or the reply come back in `errors`, with no users; so does a
+// list of more than kMaxUsers users, read no further than that.
 QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
                                             const HVUser* viewer, QStringList& errors);
 
-// Drops the users a search does not show (none, or latitude plus longitude 0)
+// Drops the users a search does not show (none, no identifier, or latitude plus longitude 0)
 // and gives the others their keyword hits (providers only) and their distance
 // from `viewer`, as decodeUsers and decodeResult do after decoding.
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer);

@@ -94,6 +94,10 @@ void setMaxBodySize(QNetworkRequest& request, qint64 bytes) {
   request.setAttribute(kMaxBodyAttribute, bytes);
 }
 
+QString tooLargeText() {
+  return kTooLargeText;
+}
+
 NetworkTransport::NetworkTransport() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
 
 NetworkTransport::~NetworkTransport() = default;

@@ -42,6 +42,8 @@ void setDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline);
 // The largest answer body taken: a larger one is given up as soon as it shows
 // (by its announced length, or by the bytes received) and fails as too large.
 void setMaxBodySize(QNetworkRequest& request, qint64 bytes);
+// The failure of an answer larger than its request takes (or than its reader does).
+QString tooLargeText();
 
 class HttpTransport {
  public:

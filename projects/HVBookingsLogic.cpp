@@ -3,6 +3,7 @@
 #include <QJsonObject>
 
 #include "app/HVBooking.h"
+#include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/DateFunctions.h"
 
@@ -148,7 +149,8 @@ void HVBookingLists::rebuild(const QJsonArray& envelopes, const HVUser* me) {
   clear();
   for (const QJsonValue& value : envelopes) {
     std::shared_ptr<HVBooking> booking = HVBooking::initWithDictionary(value.toObject());
-    if (!booking) continue;
+    // A project the backend could not name: every action on it would send project 0.
+    if (!booking || !hvIsIdentifier(booking->bookingID)) continue;
     const HVBookingSegment segment = HVBookingsLogic::segmentForBooking(*booking, me);
     if (segment != HVBookingSegment::None) list(segment).append(std::move(booking));
   }

@@ -201,7 +201,8 @@ void HVSessionAccount::parseBookings(const QJsonArray& envelopes) {
   const std::shared_ptr<HVUser> me = m_session.loggedInUser();
   for (const QJsonValue& value : envelopes) {
     const std::shared_ptr<HVBooking> booking = HVBooking::initWithDictionary(value.toObject());
-    if (booking && countsTowardsBadge(*booking, me.get())) ++m_menuBookingsCount;
+    if (booking && hvIsIdentifier(booking->bookingID) && countsTowardsBadge(*booking, me.get()))
+      ++m_menuBookingsCount;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/AlertView.h"
+#include "platform/HttpTransport.h"
 #include "platform/Json.h"
 #include "platform/Log.h"
 #include "platform/Timer.h"
@@ -59,6 +60,9 @@ void HVSessionConversations::parseInboxInfo(const QJsonArray& entries) {
     const QJsonObject entry = value.toObject();
     HVConversationSummary summary;
     summary.userInfo = entry.value(QStringLiteral("sender")).toObject();
+    // A conversation with nobody the backend could name is none: its row would
+    // open a conversation with user 0.
+    if (!hvHasIdentifier(summary.userInfo)) continue;
     summary.unreadMessages = json::int64Value(entry.value(QStringLiteral("unread_messages")));
     const QJsonValue last = entry.value(QStringLiteral("last_message"));
     if (last.isObject()) {
@@ -74,8 +78,23 @@ void HVSessionConversations::parseInboxInfo(const QJsonArray& entries) {
   if (m_inboxDelegate) m_inboxDelegate->inboxUpdated(m_inboxInfo);
 }
 
+namespace {
+
+// The backend sends at most this many messages of a conversation, and of the unread ones.
+constexpr qsizetype kMaxMessages = 500;
+
+// The reply's list of messages; errors when it holds more than the backend sends.
+QJsonArray messagesOf(const std::optional<QJsonObject>& reply, QStringList& errors) {
+  const QJsonArray list = reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray();
+  if (list.size() <= kMaxMessages) return list;
+  errors << halvery::tooLargeText();
+  return {};
+}
+
+}  // namespace
+
 void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID) {
-  if (!m_session.loggedInUser()) return;
+  if (!m_session.loggedInUser() || !hvIsIdentifier(userID)) return;
   // The reply belongs to the conversation open now; it is dropped when another
   // one has been opened (or this one closed) by the time it arrives.
   m_openConversationPartner = userID;
@@ -87,8 +106,9 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
        {QStringLiteral("user_id_2"), integer(userID)},
        {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
       [self, userID, asker, round = m_joiningRound](const std::optional<QJsonObject>& reply,
-                                                    const QStringList& errors) {
+                                                    QStringList errors) {
         if (!self) return;
+        const QJsonArray envelopes = messagesOf(reply, errors);
         if (!errors.isEmpty()) {
           qCWarning(halvery::lcSession).noquote()
               << QStringLiteral("errors getting the conversation: %1").arg(errorText(errors));
@@ -99,8 +119,7 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
           return;
         }
         QList<std::shared_ptr<HVMessage>> messages;
-        for (const QJsonValue& envelope :
-             reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray()) {
+        for (const QJsonValue& envelope : envelopes) {
           messages.prepend(HVMessage::initWithDictionary(envelope.toObject()));
         }
         self->m_messageDelegate->processMessages(messages);
@@ -108,7 +127,7 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
 }
 
 void HVSessionConversations::markMessagesAsViewedForUser(std::int32_t userID) {
-  if (!m_session.loggedInUser()) return;
+  if (!m_session.loggedInUser() || !hvIsIdentifier(userID)) return;
   QPointer<HVSessionConversations> self(this);
   m_context.handler->sendHVRequestWithTrailingURL(
       QStringLiteral("messages/viewed"),
@@ -135,7 +154,7 @@ void HVSessionConversations::markMessagesAsViewedForUser(std::int32_t userID) {
 
 void HVSessionConversations::sendMessage(const QString& message, std::int32_t receiverID,
                                          const QDateTime& date) {
-  if (!m_session.loggedInUser()) return;
+  if (!m_session.loggedInUser() || !hvIsIdentifier(receiverID)) return;
   HVMessageUpdateDelegate* sender = m_messageDelegate;
   QPointer<HVSessionConversations> self(this);
   // In a form body: an address holds at most 8 KB, a few hundred characters of a script beyond Latin.
@@ -178,17 +197,18 @@ void HVSessionConversations::getUnreadMessages() {
       QStringLiteral("messages/get_unread"),
       {{QStringLiteral("receiver_id"), integer(m_session.loggedInUser()->userID)},
        {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self, round](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+      [self, round](const std::optional<QJsonObject>& reply, QStringList errors) {
         if (!self) return;
+        const QJsonArray envelopes = messagesOf(reply, errors);
         if (!errors.isEmpty()) {
           qCWarning(halvery::lcSession).noquote()
               << QStringLiteral("errors getting unread messages: %1").arg(errorText(errors));
           return;
         }
+        // Messages from somebody the backend could name.
         qsizetype count = 0;
-        for (const QJsonValue& envelope :
-             reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray()) {
-          if (HVMessage::initWithDictionary(envelope.toObject())) ++count;
+        for (const QJsonValue& envelope : envelopes) {
+          if (hvHasIdentifier(envelope.toObject().value(QStringLiteral("sender")).toObject())) ++count;
         }
         if (count == 0) return;
         self->m_joiningRound = round;

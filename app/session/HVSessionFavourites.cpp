@@ -7,6 +7,7 @@
 #include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
+#include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/Log.h"
 
@@ -17,8 +18,9 @@ void HVSessionFavourites::forget(const HVSessionListener* listener) {
 void HVSessionFavourites::parseFavourites(const QJsonArray& entries) {
   m_favourites.clear();
   for (const QJsonValue& entry : entries) {
-    m_favourites.append(
-        HVUser::initWithDictionary(entry.toObject().value(QStringLiteral("provider")).toObject()));
+    auto provider = HVUser::initWithDictionary(entry.toObject().value(QStringLiteral("provider")).toObject());
+    // Nobody the backend could name: removing it would send user 0 back.
+    if (hvIsIdentifier(provider->userID)) m_favourites.append(std::move(provider));
   }
 }
 
@@ -55,7 +57,8 @@ bool HVSessionFavourites::isUserInFavourites(const HVUser& user) const {
 }
 
 void HVSessionFavourites::createFavouriteWithUser(const std::shared_ptr<HVUser>& user) {
-  if (!user || !m_session.loggedInUser() || isUserInFavourites(*user)) return;
+  if (!user || !hvIsIdentifier(user->userID) || !m_session.loggedInUser() || isUserInFavourites(*user))
+    return;
   m_favourites.append(user);
   if (m_delegate) m_delegate->favouritesUpdated();
   QPointer<HVSessionFavourites> self(this);

@@ -6,6 +6,7 @@
 
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
+#include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/KeychainStore.h"
 #include "platform/Log.h"
@@ -100,6 +101,13 @@ void HVSessionSignIn::handleStartupSignInReply(const std::optional<QJsonObject>&
                  {kLinkedInUserToken, stored.value(kLinkedInUserToken)}};
   }
   const QJsonObject response = reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject();
+  if (!hvHasIdentifier(response.value(QStringLiteral("user")).toObject())) {
+    // A user the backend could not name would send user 0 with every request: not signed in, and
+    // the stored credentials stay for the next attempt.
+    qCWarning(halvery::lcSession).noquote() << QStringLiteral("errors signing in: the reply holds no user");
+    if (completion) completion(m_loggedIn);
+    return;
+  }
   m_session.loggedInSuccessfullyWithUserInfo(response, loginInfo);
   QPointer<HVSessionSignIn> self(this);
   if (completion) completion(m_loggedIn);

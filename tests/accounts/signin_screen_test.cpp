@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+
 #include "accounts/HVFormTextField.h"
 #include "accounts/SignInLogic.h"
 #include "app/HVUser.h"
+#include "common/HostileServer.h"
 #include "login_screen_fixture.h"
+#include "platform/ActivityIndicatorView.h"
 #include "platform/Keyboard.h"
 #include "platform/PageControl.h"
 
@@ -90,16 +95,46 @@ TEST_F(SignInScreenTest, AGoodSignInGoesToTheSessionAndTellsTheOpener) {
             (QList<QPair<QString, QString>>{{"email", kTalentEmail}, {"password", kTalentPassword}}));
 }
 
+// Without a user, or with one the backend could not name (every request would carry user 0).
 TEST_F(SignInScreenTest, AnAnswerWithoutAUserSignsNobodyIn) {
   fixture->transport->replacedPath = QStringLiteral("user/signin");
-  fixture->transport->replacement = R"({"response": {"bookings": []}})";
+  for (const char* answer :
+       {R"({"response": {"bookings": []}})", R"({"response": {"user": {"name": "Ann"}}})",
+        R"({"response": {"user": {"id": 0, "name": "Ann"}}})",
+        R"({"response": {"user": {"id": -5, "name": "Ann"}}})",
+        R"({"response": {"user": {"id": "Ann", "name": "Ann"}}})"}) {
+    SCOPED_TRACE(answer);
+    fixture->transport->replacement = answer;
+    typeCredentials(kTalentEmail, kTalentPassword);
+    screen->loginPressed();
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(LoginScreenFixture::openAlertMessage(), accounts::kUnreadableSignInReply);
+    EXPECT_FALSE(fixture->session->loggedIn());
+    EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+    EXPECT_EQ(fixture->opener->finishedLogins, 0);
+    halvery::AlertView::dismissAll();
+  }
+}
+
+// A sign-in that trickles in a byte a second ends at the request's deadline: the spinner
+// goes and the alert says why, where it used to stay up with no way out.
+TEST_F(SignInScreenTest, ATrickledSignInEndsAtItsDeadline) {
+  halvery_test::HostileServer proxy(backend->baseUrl());
+  proxy.set("/user/signin", halvery_test::HostileServer::trickle(std::chrono::milliseconds(1000)));
+  HVNetworkHandler slow(QUrl(proxy.baseURL()), fixture->transport);
+  slow.setTimeout(std::chrono::milliseconds(1500));
+  fixture->context.handler = &slow;
   typeCredentials(kTalentEmail, kTalentPassword);
+  QElapsedTimer waited;
+  waited.start();
   screen->loginPressed();
-  ASSERT_TRUE(waitForAlert());
-  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), accounts::kUnreadableSignInReply);
+  EXPECT_TRUE(screen->progressAnimationIndicator()->isAnimating());
+  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, 3000));
+  EXPECT_GE(waited.elapsed(), 1400);
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), QStringLiteral("The request timed out."));
+  EXPECT_TRUE(waitUntil([&] { return !screen->progressAnimationIndicator()->isAnimating(); }, 1000));
   EXPECT_FALSE(fixture->session->loggedIn());
-  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
-  EXPECT_EQ(fixture->opener->finishedLogins, 0);
+  fixture->context.handler = &fixture->handler;
 }
 
 TEST_F(SignInScreenTest, NextMovesToThePasswordAndThenSignsIn) {

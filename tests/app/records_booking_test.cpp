@@ -39,7 +39,11 @@ class RecordsBookingData : public testing::TestWithParam<Decoder> {
   std::shared_ptr<HVBooking> bookingData(const char* data) const {
     if (GetParam() == Decoder::Dictionary)
       return booking(("{\"booking\":" + std::string(data) + "}").c_str());
-    const std::string json = "{\"open_bookings\":[" + std::string(data) + "]}";
+    // An open project without an identifier is left out: one is given where the data has none.
+    std::string project(data);
+    if (project.find("\"id\"") == std::string::npos)
+      project.insert(1, project.size() > 2 ? "\"id\":1," : "\"id\":1");
+    const std::string json = "{\"open_bookings\":[" + project + "]}";
     const auto owner = HVRecordStream::user(QByteArrayView(json.data(), qsizetype(json.size())));
     if (!owner || !owner->openBookings || owner->openBookings->size() != 1) {
       ADD_FAILURE() << "the streaming pass refused " << json;
@@ -73,6 +77,18 @@ TEST(RecordsBooking, PostedProjectWithoutProviderOrApplicants) {
   EXPECT_FALSE(b->icaWasSentForAcceptedUser(*anyone));
 }
 
+// Parties the backend could not name are no parties: a message to one, or a hire,
+// would send user 0 or a negative number back.
+TEST(RecordsBooking, PartiesWithoutAnIdentifierAreAbsent) {
+  for (const char* party : {R"({"name":"No id"})", R"({"id":0})", R"({"id":-5})", R"({"id":"x"})"}) {
+    const std::string json =
+        std::string(R"({"provider":)") + party + R"(,"demander":)" + party + R"(,"booking":{"id":9}})";
+    const auto b = booking(json.c_str());
+    EXPECT_EQ(b->provider, nullptr) << party;
+    EXPECT_EQ(b->demander(), nullptr) << party;
+  }
+}
+
 TEST(RecordsBooking, AnEntryWithoutApplicantIsSkippedAndReadingGoesOn) {
   const auto b = booking(R"({"applicants":[
       {"applicant":{"id":1},"demander_status":"pending","provider_status":"pending"},
@@ -80,6 +96,9 @@ TEST(RecordsBooking, AnEntryWithoutApplicantIsSkippedAndReadingGoesOn) {
       {"demander_status":"accepted"},
       {"applicant":"7","demander_status":"accepted"},
       5,
+      {"applicant":{"id":0},"demander_status":"accepted","provider_status":"rejected","ica":true},
+      {"applicant":{"id":-5,"name":"Negative"},"demander_status":"accepted"},
+      {"applicant":{"name":"No id"},"provider_status":"rejected"},
       {"applicant":{"id":2},"demander_status":"accepted","provider_status":"rejected","ica":true}],
       "booking":{}})");
   ASSERT_TRUE(b->applicants.has_value());

@@ -105,6 +105,28 @@ TEST(RecordsDates, SecondsBecomeUtcDatesThatSaturate) {
   EXPECT_EQ(hvDateFromSeconds(1e300), hvDateFromSeconds(1e200));
 }
 
+// What can name a record of the backend, read as a user's "id" is read; records
+// without one are left out of every list, so their number is never sent back.
+TEST(RecordIdentifiers, OnlyWholeNumbersFromOneUp) {
+  struct Case {
+    const char* json;
+    bool named;
+  } cases[] = {
+      {R"({"id":1})", true},           {R"({"id":2147483646})", true},
+      {R"({"id":"12"})", true},  // a text's leading number, as the record reads it
+      {R"({"id":7.9})", true},   // its whole part
+      {R"({"id":0})", false},          {R"({"id":-5})", false},
+      {R"({"id":-0.5})", false},       {R"({"id":"abc"})", false},
+      {R"({"id":null})", false},       {R"({})", false},
+      {R"({"id":[1]})", false},        {R"({"id":{"id":1}})", false},
+      {R"({"id":1e308})", false},  // saturates
+      {R"({"id":2147483647})", false}, {R"({"id":"99999999999"})", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hvHasIdentifier(QJsonDocument::fromJson(c.json).object()), c.named) << c.json;
+  }
+}
+
 // A row shows at most what the backend keeps of a text, never half a character.
 TEST(TextLimits, ShownTextsEndWithAnEllipsisWhenCut) {
   const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");

@@ -326,7 +326,9 @@ TEST_P(RecordsUser, SearchTextJoinsTheListedTextsWithTheNameLast) {
 }
 
 TEST_P(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
-  auto u = user(R"({"id":3,"open_bookings":[{"id":10,"title":"Logo","budget":150.75},{"id":11},5,null]})");
+  // Entries that are no project, and projects without an identifier, are left out.
+  auto u = user(R"({"id":3,"open_bookings":[{"id":10,"title":"Logo","budget":150.75},{"id":11},5,null,
+      {"title":"No id"},{"id":0},{"id":-5,"title":"Negative"},{"id":"seven"},{"id":1e308}]})");
   ASSERT_TRUE(u->openBookings.has_value());
   ASSERT_EQ(u->openBookings->size(), 2);
   const auto first = u->openBookings->at(0);
@@ -348,7 +350,7 @@ TEST_P(RecordsUser, OpenProjectsReferToTheirUserWithoutOwningIt) {
   // More texts than a record gathers at once: every project keeps its own title.
   QJsonArray many;
   for (int i = 0; i < 100; ++i)
-    many.append(QJsonObject{{"id", i}, {"title", QStringLiteral("Project %1").arg(i)}});
+    many.append(QJsonObject{{"id", i + 1}, {"title", QStringLiteral("Project %1").arg(i)}});
   const auto busy = decode(QJsonObject{
       {"name", "Ann Lee"}, {"description", "Designer"}, {"open_bookings", many}, {"skills", "Logo"}});
   ASSERT_TRUE(busy->openBookings.has_value());

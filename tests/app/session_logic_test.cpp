@@ -136,6 +136,28 @@ TEST(SessionConversations, SummariesAndTheUnreadCount) {
   EXPECT_EQ(f.session->menuMessagesCount(), 0);
 }
 
+// Entries with nobody the backend could name are no conversations and no favourites:
+// their rows would send user 0, or a negative number, back.
+TEST(SessionLists, EntriesWithoutAnIdentifierAreLeftOut) {
+  SessionFixture f;
+  f.session->parseInboxInfo(array(R"([
+    {"sender":{"id":7,"name":"Ann"},"unread_messages":2},
+    {"sender":{"id":0,"name":"Zero"},"unread_messages":4},
+    {"sender":{"id":-5,"name":"Negative"},"unread_messages":4},
+    {"sender":{"name":"Absent"},"unread_messages":4},
+    {"sender":"7","unread_messages":4},
+    {"unread_messages":4}, 5, null])"));
+  ASSERT_EQ(f.session->inboxInfo().size(), 1);
+  EXPECT_EQ(f.session->inboxInfo()[0].userInfo.value("name").toString(), QStringLiteral("Ann"));
+  EXPECT_EQ(f.session->menuMessagesCount(), 2);
+
+  f.session->parseFavourites(
+      array(R"([{"provider":{"id":3,"name":"Pat"}}, {"provider":{"id":0,"name":"Zero"}},
+    {"provider":{"id":"x","name":"Text"}}, {"provider":null}, {}, 4])"));
+  ASSERT_EQ(f.session->favourites().size(), 1);
+  EXPECT_EQ(f.session->favourites()[0]->userID, 3);
+}
+
 TEST(SessionListeners, AListenerThatGoesAwayIsNeverCalled) {
   SessionFixture f;
   {

@@ -9,6 +9,7 @@
 
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/HostileServer.h"
 #include "platform/AlertView.h"
 #include "platform/Timer.h"
 #include "session_backend.h"
@@ -154,6 +155,35 @@ TEST_F(SessionBackendTest, AFailedStoredPasswordKeepsTheCredentialsAndTheCategor
   EXPECT_TRUE(listener.signedIn.isEmpty());
   EXPECT_EQ(session().getCachedLoginInfo(), stored);
   EXPECT_FALSE(session().workCategories().has_value());
+}
+
+// A sign-in answer whose user the backend could not have sent (no identifier, or one of
+// the wrong kind) signs nobody in: every request would carry user 0 or a negative one.
+TEST_F(SessionBackendTest, AStartUpAnswerWithoutAUserTheBackendCouldNameSignsNobodyIn) {
+  halvery_test::HostileServer proxy(backend.baseUrl());
+  HVNetworkHandler throughProxy(QUrl(proxy.baseURL()), f->transport);
+  f->context.handler = &throughProxy;
+  const HVLoginInfo stored{{"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", kClientPassword}};
+  for (const char* id : {"0", "-5", "\"abc\"", "null", "1e308"}) {
+    SCOPED_TRACE(id);
+    proxy.set("/user/signin", halvery_test::HostileServer::rewrite([id](const std::string& body) {
+                // The user's own "id": the first after "user", whose keys come in order.
+                const std::string user = "\"user\":{";
+                const std::size_t at = body.find("\"id\":", body.find(user));
+                const std::size_t end = body.find_first_of(",}", at + 5);
+                return body.substr(0, at + 5) + id + body.substr(end);
+              }));
+    LoginListener listener;
+    session().setLoginDelegate(&listener);
+    EXPECT_FALSE(signInAtStartUp(stored));
+    EXPECT_FALSE(session().loggedIn());
+    EXPECT_TRUE(listener.signedIn.isEmpty());
+    EXPECT_EQ(session().getCachedLoginInfo(), stored);  // tried again at the next start
+    session().setLoginDelegate(nullptr);
+  }
+  proxy.passOn("/user/signin");
+  EXPECT_TRUE(signInAtStartUp(stored));
+  f->context.handler = &f->handler;
 }
 
 TEST_F(SessionBackendTest, TheDeviceTokenIsSentOnceTheBackendLacksIt) {

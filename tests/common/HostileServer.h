@@ -74,6 +74,26 @@ class HostileServer {
     return m;
   }
 
+  // `body` (compact JSON) with the text value of the `nth` (from 0) key `key` replaced by
+  // `value` (plain text, nothing to escape); unchanged when there is no such key.
+  static std::string withText(const std::string& body, const std::string& key, const std::string& value,
+                              int nth = 0) {
+    const std::string marker = "\"" + key + "\":\"";
+    std::size_t at = body.find(marker);
+    for (int i = 0; i < nth && at != std::string::npos; ++i) at = body.find(marker, at + marker.size());
+    if (at == std::string::npos) return body;
+    const std::size_t begin = at + marker.size();
+    std::size_t end = begin;
+    while (end < body.size() && body[end] != '"') end += body[end] == '\\' ? 2 : 1;
+    return body.substr(0, begin) + value + body.substr(end);
+  }
+  // A backend envelope {"response": ...} with `response` (JSON text) in place of its payload.
+  static std::string withResponse(const std::string& body, const std::string& response) {
+    const std::string marker = "{\"response\":";
+    if (body.rfind(marker, 0) != 0) return body;
+    return marker + response + "}";
+  }
+
   struct Received {
     std::string method;
     std::string path;

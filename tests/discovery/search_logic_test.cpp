@@ -556,6 +556,48 @@ TEST(SearchReply, StreamingPassGivesTheTreesOutcome) {
   EXPECT_EQ(streamOutcome(unreachable, *settings, nullptr), QStringList({"errors:", unreachable.error}));
 }
 
+// The backend answers a search with at most 500 users: a reply with more fails as
+// too large, whichever decoder reads it (nulls are no users).
+TEST(SearchReply, MoreUsersThanTheBackendSendsFail) {
+  const auto settings = makeSearch(2, 3);
+  // `latitude` "1." is a number only the tree takes: such a reply is read as a QJsonObject.
+  const auto reply = [](int users, int nulls, const char* latitude) {
+    QByteArray body = R"({"response":[)";
+    for (int i = 0; i < nulls; ++i) body += "null,";
+    for (int i = 0; i < users; ++i) {
+      body += R"({"id":)" + QByteArray::number(i + 1) + R"(,"name":"U","latitude":)" + latitude +
+              R"(,"longitude":1},)";
+    }
+    body.chop(1);
+    return body + "]}";
+  };
+  struct Case {
+    const char* what;
+    QByteArray body;
+    qsizetype users;  // -1: fails as too large
+  } cases[] = {
+      {"as many as the backend sends", reply(500, 0, "1"), 500},
+      {"one more", reply(501, 0, "1"), -1},
+      {"as many, and nulls", reply(500, 1000, "1"), 500},
+      {"as many, read as a tree", reply(500, 0, "1."), 500},
+      {"one more, read as a tree", reply(501, 0, "1."), -1},
+  };
+  for (const Case& c : cases) {
+    halvery::HttpResult result;
+    result.statusCode = 200;
+    result.body = c.body;
+    QStringList errors;
+    const auto users = HVSearch::decodeResult(result, *settings, nullptr, errors);
+    if (c.users < 0) {
+      EXPECT_EQ(errors, QStringList{halvery::tooLargeText()}) << c.what;
+      EXPECT_TRUE(users.isEmpty()) << c.what;
+    } else {
+      EXPECT_TRUE(errors.isEmpty()) << c.what;
+      EXPECT_EQ(users.size(), c.users) << c.what;
+    }
+  }
+}
+
 // The network transport leaves room after a body, and the pass then reads the
 // body where it stands, reading ahead into that room: what the room holds must
 // change nothing, also for bodies cut short just before it.

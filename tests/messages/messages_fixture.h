@@ -47,7 +47,9 @@ struct MessagesFixture : halvery_test::BackendSession<HoldingTransport>, halvery
   static inline const QString kClientEmail = QStringLiteral("client@demo.halvery.example");
   static inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
-  explicit MessagesFixture(BackendProcess& backend) : BackendSession(QUrl(backend.baseUrl()), std::nullopt) {
+  explicit MessagesFixture(BackendProcess& backend) : MessagesFixture(QUrl(backend.baseUrl())) {}
+  // For a backend reached at this address (through a server in between).
+  explicit MessagesFixture(const QUrl& backendURL) : BackendSession(backendURL, std::nullopt) {
     context.timers = &timers;
     context.deviceToken = [] { return QString(); };
     defaults.setBool(HVLoginModel::kHasLaunchedKey, true);

@@ -200,6 +200,28 @@ TEST(BookingLists, MovesAreByIdentityAndNeverDuplicate) {
   EXPECT_EQ(lists.segmentOf(lookalike), S::None);
 }
 
+// A project the backend could not name is no row: every action on it would send project 0.
+TEST(BookingLists, ProjectsWithoutAnIdentifierAreLeftOut) {
+  const auto user = me();
+  const auto withID = [](const QJsonValue& id) {
+    QJsonObject envelope = Envelope().by(kMe, kOther).json();
+    QJsonObject booking = envelope.value("booking").toObject();
+    if (id.isUndefined()) {
+      booking.remove("id");
+    } else {
+      booking.insert("id", id);
+    }
+    envelope.insert("booking", booking);
+    return envelope;
+  };
+  HVBookingLists lists;
+  lists.rebuild(QJsonArray{withID(0), withID(-5), withID("12"), withID(QJsonValue(QJsonValue::Undefined)),
+                           withID(1e308), withID(12)},
+                user.get());
+  ASSERT_EQ(lists.all().size(), 1);
+  EXPECT_EQ(lists.all().first()->bookingID, 12);
+}
+
 TEST(BookingLists, MyOpenProjectsAreMyUnacceptedPendingOnesInOrder) {
   const auto user = me();
   HVBookingLists lists;

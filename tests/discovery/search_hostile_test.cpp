@@ -1,0 +1,213 @@
+// The search screen with a hostile server between it and a real backend: what
+// a broken proxy or a hostile server can send shows, or fails with a readable
+// alert, within what a person waits for a search.
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "app/HVUser.h"
+#include "common/HostileServer.h"
+#include "common/TestSupport.h"
+#include "discovery/HVUserCell.h"
+#include "discovery/HVUserInfoWindow.h"
+#include "platform/AlertView.h"
+#include "platform/HttpTransport.h"
+#include "platform/MapView.h"
+#include "platform/TableView.h"
+#include "search_screen_fixture.h"
+
+using halvery_test::HostileServer;
+using halvery_test::waitUntil;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a person waits for a search before giving up on the app, from the answer's
+// arrival until it shows; the old screen took more than ten minutes over a long name.
+constexpr int kPatienceMs = 2000;
+// What the server and the network take, under any load of the machine.
+constexpr int kNetworkMs = 30000;
+
+class SearchHostileTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend = new BackendProcess(BackendProcess::Options{true, true});
+    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
+  }
+  static void TearDownTestSuite() {
+    delete backend;
+    backend = nullptr;
+  }
+  void SetUp() override {
+    halvery::AlertView::dismissAll();
+    proxy = std::make_unique<HostileServer>(backend->baseUrl());
+    fixture = std::make_unique<SearchScreenFixture>(QUrl(proxy->baseURL()));
+    // The first launch shows its welcome over the screen; this is not the first.
+    fixture->defaults.setBool(QStringLiteral("DidOpenedApp"), true);
+    screen = fixture->show();
+    QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+    ASSERT_TRUE(applied.wait(30000));
+    ASSERT_FALSE(screen->searchResults().isEmpty());
+  }
+  void TearDown() override {
+    halvery::AlertView::dismissAll();
+    fixture.reset();
+    proxy.reset();
+  }
+
+  // Runs the last search again, as the search settings would, with the proxy's answer.
+  void searchAgain() { screen->getSearchResultsWithSettings(screen->lastSearch()); }
+
+  // Runs the last search again and holds its answer back until it has all arrived;
+  // false when it did not.
+  bool searchAgainHeld() {
+    fixture->transport->holdPaths = {QStringLiteral("users/search_users")};
+    const std::size_t index = fixture->transport->held().size();
+    searchAgain();
+    fixture->transport->holdPaths.clear();
+    return waitUntil(
+        [&] {
+          return fixture->transport->held().size() > index && fixture->transport->held()[index]->arrived;
+        },
+        kNetworkMs);
+  }
+  // Hands the answer held last to the screen.
+  void releaseHeld() { fixture->transport->release(fixture->transport->held().size() - 1); }
+
+  static QString alertMessage() {
+    const auto alerts = halvery::AlertView::openAlerts();
+    return alerts.isEmpty() ? QString() : alerts.first()->message();
+  }
+
+  static inline BackendProcess* backend = nullptr;
+  std::unique_ptr<HostileServer> proxy;
+  std::unique_ptr<SearchScreenFixture> fixture;
+  MainViewController* screen = nullptr;
+};
+
+}  // namespace
+
+// A name and a tagline of 10 MB each: the list and the map's card lay out what
+// the backend could have sent (a name of 200 characters) and show at once.
+TEST_F(SearchHostileTest, OversizedTextsShowAtOnceCutToWhatTheBackendKeeps) {
+  const std::string huge(10 * 1000 * 1000, 'N');
+  proxy->set("/users/search_users", HostileServer::rewrite([&huge](const std::string& body) {
+               return HostileServer::withText(HostileServer::withText(body, "name", huge), "description",
+                                              huge);
+             }));
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  ASSERT_TRUE(searchAgainHeld());
+  QElapsedTimer shown;
+  shown.start();
+  releaseHeld();
+  ASSERT_TRUE(applied.count() == 1 || applied.wait(kPatienceMs));
+  if (!screen->isListShown()) screen->mapToggleButtonPressed();
+  ASSERT_TRUE(waitUntil([&] { return screen->resultsTableView()->cellForRowIfVisible(0) != nullptr; }));
+  fixture->navigationController->grab();  // painted, too
+  EXPECT_LT(shown.elapsed(), kPatienceMs);
+
+  // The user with the long name comes first (nothing else orders the results), with what a
+  // record keeps of it, and the row shows what the backend could have sent.
+  const std::shared_ptr<HVUser> first = screen->searchResults().first();
+  EXPECT_EQ(first->fullName, QString(5000, u'N'));
+  auto* row = qobject_cast<HVUserCell*>(screen->resultsTableView()->cellForRowIfVisible(0));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->shownUser(), first);
+  EXPECT_TRUE(row->titleText().startsWith(QString(200, u'N') + QChar(0x2026) + u'\r'))
+      << row->titleText().left(210).toStdString();
+
+  // Its card on the map, too.
+  screen->mapToggleButtonPressed();
+  halvery::MapMarker* marker = nullptr;
+  for (const auto& m : screen->mapViewMarkers()) {
+    if (*m->userDataAs<std::shared_ptr<HVUser>>() == first) marker = m.get();
+  }
+  ASSERT_NE(marker, nullptr);
+  QElapsedTimer card;
+  card.start();
+  screen->didTapMarker(marker);
+  ASSERT_NE(screen->visibleMapInfoWindow(), nullptr);
+  fixture->navigationController->grab();
+  EXPECT_LT(card.elapsed(), kPatienceMs);
+  EXPECT_TRUE(screen->visibleMapInfoWindow()->titleText().startsWith(QString(200, u'N') + QChar(0x2026)));
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  fixture->saveScreenshot(QStringLiteral("search-oversized-name.png"));
+}
+
+// More users than the backend ever sends, and users it could not have sent
+// (without an identifier): the first fails with a readable alert at once, the
+// others are not shown.
+TEST_F(SearchHostileTest, ListsBeyondTheBackendsAndUsersWithoutIdentifiers) {
+  const auto usersOf = [](int count, int firstID) {
+    std::string list = "[";
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) list += ',';
+      list += R"({"id":)" + std::to_string(firstID + i) +
+              R"(,"name":"Some One","is_provider":true,"latitude":40.7,"longitude":-74.0})";
+    }
+    return list + "]";
+  };
+  const std::string tooMany = usersOf(100000, 1);
+  proxy->set("/users/search_users", HostileServer::rewrite([&tooMany](const std::string& body) {
+               return HostileServer::withResponse(body, tooMany);
+             }));
+  ASSERT_TRUE(searchAgainHeld());
+  QElapsedTimer failed;
+  failed.start();
+  releaseHeld();
+  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kPatienceMs));
+  EXPECT_LT(failed.elapsed(), kPatienceMs);
+  EXPECT_EQ(alertMessage(), halvery::tooLargeText());
+  EXPECT_FALSE(screen->searchResults().isEmpty());  // what was shown stays
+  halvery::AlertView::dismissAll();
+
+  // Identifiers of every wrong kind and value beside good ones; the app sends none of them back.
+  const std::string mixed = R"([{"id":0,"name":"Zero","latitude":40.7,"longitude":-74.0},
+      {"id":-5,"name":"Negative","latitude":40.7,"longitude":-74.0},
+      {"id":"abc","name":"Text","latitude":40.7,"longitude":-74.0},
+      {"id":null,"name":"Null","latitude":40.7,"longitude":-74.0},
+      {"name":"Absent","latitude":40.7,"longitude":-74.0},
+      {"id":1e308,"name":"Huge","latitude":40.7,"longitude":-74.0},
+      {"id":[1],"name":"List","latitude":40.7,"longitude":-74.0},
+      {"id":12,"name":"Twelve","latitude":40.7,"longitude":-74.0},
+      {"id":"13","name":"Thirteen","latitude":40.7,"longitude":-74.0}])";
+  proxy->set("/users/search_users", HostileServer::rewrite([&mixed](const std::string& body) {
+               return HostileServer::withResponse(body, mixed);
+             }));
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  searchAgain();
+  ASSERT_TRUE(applied.wait(kNetworkMs)) << alertMessage().toStdString();
+  QStringList names;
+  for (const auto& user : screen->searchResults()) names << user->fullName;
+  EXPECT_EQ(names, (QStringList{"Twelve", "Thirteen"}));
+}
+
+// A search that trickles in a byte a second fails at the request's deadline with
+// the timeout text, and one sent on to another address fails at once, saying so;
+// neither leaves the screen waiting.
+TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
+  fixture->handler.setTimeout(1500ms);
+  proxy->set("/users/search_users", HostileServer::trickle(1000ms));
+  QElapsedTimer timedOut;
+  timedOut.start();
+  searchAgain();
+  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, 1500 + kPatienceMs));
+  EXPECT_GE(timedOut.elapsed(), 1400);
+  EXPECT_EQ(alertMessage(), QStringLiteral("The request timed out."));
+  halvery::AlertView::dismissAll();
+
+  HostileServer elsewhere(backend->baseUrl());
+  proxy->set("/users/search_users", HostileServer::redirectTo(elsewhere.baseURL(), 307));
+  searchAgain();
+  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kNetworkMs));
+  EXPECT_EQ(alertMessage(),
+            QStringLiteral("The server sent the request on to another address; it was not followed."));
+  EXPECT_TRUE(elsewhere.received().empty());
+}

@@ -104,6 +104,10 @@ void HVSessionUploads::upload(UploadKind kind, const QByteArray& data) {
   request.setRawHeader("Content-Length", QByteArray::number(body.size()));
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setTransferTimeout(30000);
+  // The timeout is for the whole request, which a server trickling its answer never
+  // ends otherwise; and the body, with the session token, goes to the backend only.
+  halvery::setDeadline(request, std::chrono::milliseconds(30000));
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
   QString previousURL;
   if (photo) {

@@ -430,6 +430,24 @@ TEST_F(SessionActivityTest, UploadsAreStoredByteForByte) {
   EXPECT_EQ(errorAlerts(), 0);
 }
 
+// An upload's body carries the session token: sent on to another address, it is not
+// posted there, and the failure says why.
+TEST_F(SessionActivityTest, AnUploadSentOnElsewhereFailsAndSaysWhy) {
+  halvery_test::HostileServer proxy(backend.baseUrl());
+  halvery_test::HostileServer elsewhere(backend.baseUrl());
+  proxy.set("/user/set_avatar", halvery_test::HostileServer::redirectTo(elsewhere.baseURL(), 307));
+  f->context.settings.backendBaseURL = QUrl(proxy.baseURL());
+  QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
+  session().uploadPhotoWithDataToPost(jpeg());
+  ASSERT_TRUE(waitUntil([&] { return photoDone.count() == 1; }));
+  EXPECT_FALSE(photoDone.at(0).at(0).toBool());
+  ASSERT_EQ(errorAlerts(), 1);
+  EXPECT_TRUE(halvery::AlertView::openAlerts().first()->message().contains(
+      QStringLiteral("The server sent the request on to another address; it was not followed.")));
+  EXPECT_EQ(proxy.count("/user/set_avatar"), 1u);
+  EXPECT_TRUE(elsewhere.received().empty());
+}
+
 TEST_F(SessionActivityTest, AFailedUploadIsShownAndThePhotoGoesBack) {
   const std::shared_ptr<HVUser> me = session().loggedInUser();
   const QString photo = me->photoURL;

@@ -91,6 +91,8 @@ void CardPaymentClient::createTokenWithCard(const Card& card, QObject* context, 
   request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
   request.setRawHeader("Authorization", "Bearer " + m_publishableKey.toUtf8());
   request.setTransferTimeout(kTimeoutMs);
+  // The card's numbers go to the service's own address only, never on to where a redirect points.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
   m_transport->send(request, "POST", requestBody(card),
                     [answer](const HttpResult& result) { answer(readAnswer(result)); });
 }

@@ -106,7 +106,12 @@ class OAuth2Client::Attempt {
 OAuth2Client::OAuth2Client(Application application, KeychainStore* keychain, QNetworkAccessManager* network,
                            QObject* parent)
     : QObject(parent), m_application(std::move(application)), m_keychain(keychain), m_network(network) {
-  if (!m_network) m_network = new QNetworkAccessManager(this);
+  if (!m_network) {
+    m_network = new QNetworkAccessManager(this);
+    // The token request carries the client secret and the code: it goes to the token address's own
+    // origin only, never on to where a redirect points.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+  }
 }
 
 OAuth2Client::~OAuth2Client() = default;

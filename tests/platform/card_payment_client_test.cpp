@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/BackendProcess.h"
+#include "common/HostileServer.h"
 #include "common/TestSupport.h"
 #include "platform/CardPaymentClient.h"
 #include "platform/HttpTransport.h"
@@ -157,4 +158,17 @@ TEST(CardTokenAnswer, WhatTheServiceSaysIsReadOrAPlainErrorTakesItsPlace) {
       EXPECT_EQ(result.error, QString::fromUtf8(c.error));
     }
   }
+}
+
+TEST_F(CardPaymentClientTest, CardNumbersAreNotSentOnToWhereARedirectPoints) {
+  halvery_test::HostileServer elsewhere(backend->baseUrl());
+  halvery_test::HostileServer service(backend->baseUrl());
+  service.set("/dev/stripe/v1/tokens", halvery_test::HostileServer::redirectTo(elsewhere.baseURL(), 307));
+  CardPaymentClient client(QUrl(service.baseURL() + QStringLiteral("/dev/stripe/v1/tokens")),
+                           QStringLiteral("pk_test_halvery_local"));
+  const CardTokenResult answer =
+      ask(client, {QStringLiteral("4242424242424242"), QStringLiteral("123"), 4, nextYear});
+  EXPECT_FALSE(answer.token);
+  EXPECT_FALSE(answer.error.isEmpty());
+  EXPECT_EQ(elsewhere.received().size(), 0u);
 }

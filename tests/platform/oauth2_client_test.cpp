@@ -16,6 +16,7 @@
 
 #include "common/BackendProcess.h"
 #include "common/BrowserStandIn.h"
+#include "common/HostileServer.h"
 #include "common/TestSupport.h"
 #include "platform/KeychainStore.h"
 #include "platform/OAuth2Client.h"
@@ -190,4 +191,22 @@ TEST(OAuth2TokenAnswer, OnlyANonEmptyTextIsAToken) {
     EXPECT_EQ(answer.error, c.error) << c.body;
   }
   EXPECT_EQ(OAuth2Client::readTokenAnswer(R"({"access_token": "a", "expires_in": 60})", 200).expiresIn, 60);
+}
+
+TEST_F(OAuth2ClientTest, TheSecretIsNotSentOnToWhereARedirectPoints) {
+  halvery_test::HostileServer elsewhere(backend->baseUrl());
+  halvery_test::HostileServer tokens(backend->baseUrl());
+  tokens.set("/dev/linkedin/oauth/v2/accessToken",
+             halvery_test::HostileServer::redirectTo(elsewhere.baseURL(), 307));
+  OAuth2Client::Application app = application();
+  app.tokenURL = QUrl(tokens.baseURL() + QStringLiteral("/dev/linkedin/oauth/v2/accessToken"));
+  BrowserStandIn browser(QStringLiteral("talent"));
+  OAuth2Client client(app, &keychain);
+  QSignalSpy granted(&client, &OAuth2Client::granted);
+  QSignalSpy failed(&client, &OAuth2Client::failed);
+  client.authorize();
+  ASSERT_TRUE(waitUntil([&] { return !granted.isEmpty() || !failed.isEmpty(); }));
+  EXPECT_TRUE(granted.isEmpty());
+  EXPECT_EQ(tokens.count("/dev/linkedin/oauth/v2/accessToken"), 1u);
+  EXPECT_EQ(elsewhere.received().size(), 0u);
 }

@@ -38,7 +38,15 @@ HVLoginModel::HVLoginModel(HVContext& context, QObject* parent)
       m_favourites(std::make_unique<HVSessionFavourites>(*this, context)),
       m_conversations(std::make_unique<HVSessionConversations>(*this, context)),
       m_uploads(std::make_unique<HVSessionUploads>(*this, context)),
-      m_account(std::make_unique<HVSessionAccount>(*this, context)) {}
+      m_account(std::make_unique<HVSessionAccount>(*this, context)) {
+  // Typed requests speak for whoever is signed in here.
+  if (context.handler) {
+    context.handler->setCredentialsSource([self = QPointer<HVLoginModel>(this)]() -> HVCredentials {
+      const std::shared_ptr<HVUser> me = self ? self->loggedInUser() : nullptr;
+      return me ? HVCredentials{me->userID, me->userToken} : HVCredentials{};
+    });
+  }
+}
 
 HVLoginModel::~HVLoginModel() = default;
 

@@ -14,6 +14,7 @@ namespace {
 
 const QString kFailedText = QStringLiteral("The request failed.");
 const QString kUnexpectedText = QStringLiteral("Unexpected reply from the server.");
+const QString kSignInRequiredText = QStringLiteral("To proceed, you must log in. Thx");
 
 bool isUnreserved(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -176,6 +177,27 @@ HVTransportCompletion HVNetworkHandler::watchingForNoAnswer(const QUrl& url,
     completion(result);
     if (self && result.gotNoAnswer()) emit self->backendGotNoAnswer();
   };
+}
+
+void HVNetworkHandler::sendTyped(HVMethod method, QStringView path, HVSignIn signIn,
+                                 const std::function<HVParameters(const HVCredentials&)>& parameters,
+                                 HVTypedCompletion completion) {
+  const HVCredentials me = credentials();
+  if (signIn == HVSignIn::Required && !me.signedIn()) {
+    // Nothing speaks for nobody: fail as a refusal would, after this returns.
+    QMetaObject::invokeMethod(
+        this,
+        [completion = std::move(completion)]() { completion(std::nullopt, {kSignInRequiredText}, false); },
+        Qt::QueuedConnection);
+    return;
+  }
+  QPointer<HVNetworkHandler> self(this);
+  send(method == HVMethod::Post ? QStringLiteral("POST") : QStringLiteral("GET"),
+       addressForPath(path.toString()), parameters(me),
+       [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
+                                                  const QStringList& errors) {
+         completion(reply, errors, self && self->lastRequestGotNoAnswer());
+       });
 }
 
 void HVNetworkHandler::sendHVRequestWithTrailingURL(const QString& path, const HVParameters& parameters,

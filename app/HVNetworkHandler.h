@@ -16,14 +16,13 @@
 #include <memory>
 #include <optional>
 
+#include "app/requests/HVRequest.h"
+
 namespace halvery {
 class HttpTransport;
 struct HttpResult;
 }  // namespace halvery
 
-// Ordered name/value pairs; callers format the values (integers in decimal,
-// decimals with six places, flags 0 or 1, texts as typed).
-using HVParameters = QList<QPair<QString, QString>>;
 // Exactly one of the two is given: the reply object, or at least one error text.
 using HVCompletion = std::function<void(const std::optional<QJsonObject>& reply, const QStringList& errors)>;
 // The transport's own result, undecoded.
@@ -58,6 +57,18 @@ class HVNetworkHandler : public QObject {
 
   // The one context's instance, or null.
   static HVNetworkHandler* getHandler();
+
+  // Sends a typed request (app/requests/): its parameters with the signed-in
+  // user's credentials, by its method; the completion gets its decoded result
+  // or its error, always on the main thread and never before this returns.
+  template <HVRequestType R>
+  void send(const R& request, HVRequestCompletion<R> completion);
+
+  // Where typed requests take the signed-in user's id and token from; without
+  // a source, or when it gives none, nobody is signed in.
+  using CredentialsSource = std::function<HVCredentials()>;
+  void setCredentialsSource(CredentialsSource source) { m_credentials = std::move(source); }
+  HVCredentials credentials() const { return m_credentials ? m_credentials() : HVCredentials{}; }
 
   // GET base URL + "/" + path, parameters as query string.
   void sendHVRequestWithTrailingURL(const QString& path, const HVParameters& parameters,
@@ -115,10 +126,34 @@ class HVNetworkHandler : public QObject {
   HVTransportCompletion watchingForNoAnswer(const QUrl& url, HVTransportCompletion completion);
   void send(const QString& method, const QString& url, const HVParameters& parameters,
             HVCompletion completion);
+  // The untyped road of send<R>: the completion also learns whether the
+  // backend gave no answer at all.
+  using HVTypedCompletion =
+      std::function<void(const std::optional<QJsonObject>& reply, const QStringList& errors, bool noAnswer)>;
+  void sendTyped(HVMethod method, QStringView path, HVSignIn signIn,
+                 const std::function<HVParameters(const HVCredentials&)>& parameters,
+                 HVTypedCompletion completion);
 
   QUrl m_baseURL;
   std::shared_ptr<halvery::HttpTransport> m_transport;
   std::chrono::milliseconds m_timeout = kDefaultTimeout;
   qint64 m_maxReplySize = kDefaultMaxReplySize;
   bool m_lastRequestGotNoAnswer = false;
+  CredentialsSource m_credentials;
 };
+
+template <HVRequestType R>
+void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion) {
+  sendTyped(
+      R::kMethod, R::kPath, R::kSignIn,
+      [&request](const HVCredentials& me) { return request.parameters(me); },
+      [completion = std::move(completion)](const std::optional<QJsonObject>& reply, const QStringList& errors,
+                                           bool noAnswer) {
+        if (!completion) return;
+        if (!errors.isEmpty()) {
+          completion(HVRequestError{errors, noAnswer});
+        } else {
+          completion(R::decode(reply.value_or(QJsonObject())));
+        }
+      });
+}

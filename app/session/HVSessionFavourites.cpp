@@ -9,6 +9,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVFavouriteRequests.h"
 #include "platform/Log.h"
 
 void HVSessionFavourites::forget(const HVSessionListener* listener) {
@@ -16,31 +17,22 @@ void HVSessionFavourites::forget(const HVSessionListener* listener) {
 }
 
 void HVSessionFavourites::parseFavourites(const QJsonArray& entries) {
-  m_favourites.clear();
-  for (const QJsonValue& entry : entries) {
-    auto provider = HVUser::initWithDictionary(entry.toObject().value(QStringLiteral("provider")).toObject());
-    // Nobody the backend could name: removing it would send user 0 back.
-    if (hvIsIdentifier(provider->userID)) m_favourites.append(std::move(provider));
-  }
+  m_favourites = HVFavouritesList::decodeEntries(entries);
 }
 
 void HVSessionFavourites::reloadFavourites() {
   if (!m_session.loggedInUser()) return;
   QPointer<HVSessionFavourites> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("favourites/list"),
-      {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
-       {QStringLiteral("demander_id"), integer(m_session.loggedInUser()->userID)}},
-      [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        if (!errors.isEmpty()) {
-          qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors loading favourites: %1").arg(errorText(errors));
-          return;
-        }
-        self->parseFavourites(reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray());
-        if (self->m_delegate) self->m_delegate->favouritesUpdated();
-      });
+  m_context.handler->send(HVFavouritesList{}, [self](const HVOutcome<HVFavouritesList::Result>& outcome) {
+    if (!self) return;
+    if (!outcome) {
+      qCWarning(halvery::lcSession).noquote()
+          << QStringLiteral("errors loading favourites: %1").arg(errorText(outcome.errors()));
+      return;
+    }
+    self->m_favourites = *outcome;
+    if (self->m_delegate) self->m_delegate->favouritesUpdated();
+  });
 }
 
 void HVSessionFavourites::sortFavourites(
@@ -62,23 +54,19 @@ void HVSessionFavourites::createFavouriteWithUser(const std::shared_ptr<HVUser>&
   m_favourites.append(user);
   if (m_delegate) m_delegate->favouritesUpdated();
   QPointer<HVSessionFavourites> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("favourite/create"),
-      {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
-       {QStringLiteral("demander_id"), integer(m_session.loggedInUser()->userID)},
-       {QStringLiteral("provider_id"), integer(user->userID)}},
-      [self, user](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        if (errors.isEmpty()) {
-          self->reloadFavourites();
-          return;
-        }
-        // The backend did not keep it, so neither does the list.
-        if (self->m_favourites.removeOne(user) && self->m_delegate) {
-          self->m_delegate->favouritesUpdated();
-        }
-        displayErrors(errors);
-      });
+  m_context.handler->send(HVFavouriteCreate{user->userID},
+                          [self, user](const HVOutcome<HVNoResult>& outcome) {
+                            if (!self) return;
+                            if (outcome) {
+                              self->reloadFavourites();
+                              return;
+                            }
+                            // The backend did not keep it, so neither does the list.
+                            if (self->m_favourites.removeOne(user) && self->m_delegate) {
+                              self->m_delegate->favouritesUpdated();
+                            }
+                            displayErrors(outcome.errors());
+                          });
 }
 
 void HVSessionFavourites::removeUserFromFavourites(const std::shared_ptr<HVUser>& user) {
@@ -92,20 +80,17 @@ void HVSessionFavourites::removeUserFromFavourites(const std::shared_ptr<HVUser>
   m_favourites.removeAt(index);
   if (m_delegate) m_delegate->favouritesUpdated();
   QPointer<HVSessionFavourites> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("favourite/destroy"),
-      {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
-       {QStringLiteral("demander_id"), integer(m_session.loggedInUser()->userID)},
-       {QStringLiteral("provider_id"), integer(removed->userID)}},
-      [self, removed, index](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self || errors.isEmpty()) return;
-        qCWarning(halvery::lcSession).noquote()
-            << QStringLiteral("errors removing a favourite: %1").arg(errorText(errors));
-        // The backend still has it: put it back where it was.
-        if (!self->isUserInFavourites(*removed)) {
-          self->m_favourites.insert(std::min(index, self->m_favourites.size()), removed);
-          if (self->m_delegate) self->m_delegate->favouritesUpdated();
-        }
-        displayErrors(errors);
-      });
+  m_context.handler->send(HVFavouriteDestroy{removed->userID},
+                          [self, removed, index](const HVOutcome<HVNoResult>& outcome) {
+                            if (!self || outcome) return;
+                            const QStringList errors = outcome.errors();
+                            qCWarning(halvery::lcSession).noquote()
+                                << QStringLiteral("errors removing a favourite: %1").arg(errorText(errors));
+                            // The backend still has it: put it back where it was.
+                            if (!self->isUserInFavourites(*removed)) {
+                              self->m_favourites.insert(std::min(index, self->m_favourites.size()), removed);
+                              if (self->m_delegate) self->m_delegate->favouritesUpdated();
+                            }
+                            displayErrors(errors);
+                          });
 }

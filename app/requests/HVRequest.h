@@ -1,0 +1,108 @@
+#pragma once
+// One type per backend path. A request type says where it goes and how it
+// travels, lists its parameters in the order the backend expects, and turns
+// the reply into its result record; the request sender (HVNetworkHandler)
+// does the rest, adding the signed-in user's id and token where the path
+// needs them. Screens and logic classes send request types and get records
+// back, never paths, parameter lists or JSON.
+//
+// Adding a backend call: add one struct to the area's header in this folder,
+//
+//   struct HVFavouriteCreate {
+//     static constexpr QStringView kPath = u"favourite/create";
+//     static constexpr HVMethod kMethod = HVMethod::Get;
+//     static constexpr HVSignIn kSignIn = HVSignIn::Required;
+//     qint64 providerID = 0;
+//     HVParameters parameters(const HVCredentials& me) const;  // in wire order
+//     using Result = HVNoResult;
+//     static Result decode(const QJsonObject& reply);           // the whole reply
+//   };
+//
+// and one line to the wire table of tests/app/requests_wire_test.cpp that
+// holds its path, method and encoded parameters.
+
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <concepts>
+#include <functional>
+#include <utility>
+#include <variant>
+
+// Ordered name/value pairs; callers format the values (integers in decimal,
+// decimals with six places, flags 0 or 1, texts as typed).
+using HVParameters = QList<QPair<QString, QString>>;
+
+// The signed-in user as a request names them; empty when nobody is signed in.
+struct HVCredentials {
+  qint64 userID = 0;
+  QString token;
+  bool signedIn() const { return !token.isEmpty(); }
+};
+
+// How a request travels: in the address, or (for passwords, card tokens and
+// bank numbers) in a form body.
+enum class HVMethod { Get, Post };
+
+// Whether a request speaks for the signed-in user.
+enum class HVSignIn {
+  None,      // never: the parameters take no credentials
+  Optional,  // the user's id when someone is signed in (the search)
+  Required,  // fails without sending when nobody is signed in
+};
+
+// Why a request has no result: the texts to show or log, never empty.
+struct HVRequestError {
+  QStringList texts;
+  // The backend could not be reached at all (no answer, not a refusal).
+  bool gotNoAnswer = false;
+};
+
+// The result of a path whose reply says nothing but whether it failed.
+struct HVNoResult {};
+
+// A request's end: its result, or its error.
+template <class T>
+class HVOutcome {
+ public:
+  HVOutcome(T value) : m_value(std::move(value)) {}
+  HVOutcome(HVRequestError error) : m_value(std::move(error)) {}
+
+  bool ok() const { return m_value.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  const T& value() const { return std::get<0>(m_value); }
+  const T* operator->() const { return &value(); }
+  const T& operator*() const { return value(); }
+  const HVRequestError& error() const { return std::get<1>(m_value); }
+  // The error texts, empty on success.
+  QStringList errors() const { return ok() ? QStringList() : error().texts; }
+
+ private:
+  std::variant<T, HVRequestError> m_value;
+};
+
+template <class R>
+concept HVRequestType = requires(const R& request, const HVCredentials& me, const QJsonObject& reply) {
+  { R::kPath } -> std::convertible_to<QStringView>;
+  { R::kMethod } -> std::convertible_to<HVMethod>;
+  { R::kSignIn } -> std::convertible_to<HVSignIn>;
+  { request.parameters(me) } -> std::same_as<HVParameters>;
+  { R::decode(reply) } -> std::same_as<typename R::Result>;
+};
+
+template <class R>
+using HVRequestCompletion = std::function<void(const HVOutcome<typename R::Result>& outcome)>;
+
+// Parameter values: integers in decimal, decimals with six places, flags 0 or 1.
+inline QString hvInteger(qint64 value) {
+  return QString::number(value);
+}
+inline QString hvDecimal(double value) {
+  return QString::asprintf("%f", value);
+}
+inline QString hvFlag(bool value) {
+  return value ? QStringLiteral("1") : QStringLiteral("0");
+}

@@ -463,6 +463,13 @@ void HVViewController::stopAnimatingProgress() {
   });
 }
 
+bool HVViewController::requestEnded(const QStringList& errors) {
+  stopAnimatingProgress();
+  if (errors.isEmpty()) return true;
+  displayErrors(errors);
+  return false;
+}
+
 // ----- map overlay
 
 void HVViewController::showMapWithUser(const std::shared_ptr<HVUser>& user) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include <any>
@@ -97,6 +98,10 @@ class HVViewController : public halvery::ViewController,
   // --- progress overlay ---
   void beginAnimatingProgress();
   void stopAnimatingProgress();
+  // A request of this screen's has ended (app/requests/HVScreenRequests.h):
+  // the overlay goes, and errors, if any, show in the error alert. True when
+  // there were none.
+  bool requestEnded(const QStringList& errors);
 
   // --- map overlay with directions ---
   void showMapWithUser(const std::shared_ptr<HVUser>& user);

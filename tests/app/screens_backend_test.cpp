@@ -7,6 +7,8 @@
 #include <QUrlQuery>
 
 #include "app/HVMenu.h"
+#include "app/requests/HVFavouriteRequests.h"
+#include "app/requests/HVScreenRequests.h"
 #include "common/BackendProcess.h"
 #include "platform/AlertView.h"
 #include "platform/MapView.h"
@@ -215,4 +217,37 @@ TEST_F(ScreensBackendTest, RefusedHireGoesBackToTheFormToTryAgain) {
             QStringLiteral("The Following Errors Occurred"));
   // The form's overlay is gone, so the person can correct and send again.
   EXPECT_EQ(halvery::viewAlpha(form->progressAnimationView()), 0.0);
+}
+
+// A screen's request ends in one place: the overlay goes, a refusal shows in the error alert and
+// reaches nothing else, a success reaches the screen, and a screen that is gone hears nothing.
+TEST_F(ScreensBackendTest, AScreensRequestEndsOnlyWhileTheScreenIsThere) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  auto* screen = new PlainScreen(f->context);
+  f->push(screen);
+  int successes = 0;
+  const auto counted = [&](PlainScreen&, HVNoResult) { ++successes; };
+
+  sendShowingProgress(*screen, HVFavouriteCreate{-1}, counted);
+  EXPECT_GT(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
+  ASSERT_TRUE(waitUntil([&] { return !halvery::AlertView::openAlerts().isEmpty(); }));
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(),
+            QStringLiteral("The Following Errors Occurred"));
+  EXPECT_EQ(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
+  EXPECT_EQ(successes, 0);
+  halvery::AlertView::dismissAll();
+
+  const auto talent = demoUser(kTalentEmail, kTalentPassword);
+  ASSERT_TRUE(talent);
+  sendShowingProgress(*screen, HVFavouriteCreate{talent->userID}, counted);
+  ASSERT_TRUE(waitUntil([&] { return successes == 1; }));
+  EXPECT_EQ(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
+
+  // Gone before the answer: nothing runs and nothing shows.
+  sendShowingProgress(*screen, HVFavouriteDestroy{talent->userID}, counted);
+  f->nav->popViewControllerAnimated(false);
+  delete screen;
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answeredTo("favourite/destroy") == 1; }));
+  EXPECT_EQ(successes, 1);
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }

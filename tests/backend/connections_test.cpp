@@ -91,12 +91,14 @@ TEST_F(BackendTest, HeldConnectionsLeaveOtherClientsAnswered) {
         "Content-Length: 1000\r\n\r\nemail=a%40example.com&pass"));
   }
 
-  // Beside all of them, a new client is answered within a second.
+  // Beside all of them, a new client is answered well within the five seconds that the silent and
+  // kept-alive ones are held. (Three, not one: under a sanitizer, beside other tests, refusing the stalled
+  // ones meanwhile can take the cores for more than a second.)
   for (const char* path : {"/get_info", "/users/search_users?type=provider"}) {
     httplib::Client fresh("127.0.0.1", port);
-    fresh.set_connection_timeout(1, 0);
-    fresh.set_read_timeout(1, 0);
-    fresh.set_write_timeout(1, 0);
+    fresh.set_connection_timeout(3, 0);
+    fresh.set_read_timeout(3, 0);
+    fresh.set_write_timeout(3, 0);
     auto answer = fresh.Get(path);
     ASSERT_TRUE(answer) << path << ": " << httplib::to_string(answer.error());
     EXPECT_EQ(answer->status, 200) << path;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/Log.h"
 
@@ -50,10 +51,16 @@ MoviePlayer::MoviePlayer(const QUrl& contentURL, QObject* parent)
     m_audio = new QAudioOutput(this);
     m_player->setAudioOutput(m_audio);
   }
+  // The media back end hands each frame over on this thread and waits at most 300 ms for it to be
+  // taken: a frame whose handling outlasts the wait counts as a failed render, and the movie stops with
+  // "Internal data stream error". Drawing a frame can take that long (on a display the first conversion
+  // sets up the graphics; on a busy machine any frame may), so the frame is only kept here and drawn from
+  // the event loop: the latest one, when several arrived meanwhile.
   connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-    if (!m_view) return;
-    m_view->showFrame(frame);
-    emit frameShown();
+    m_pendingFrame = frame;
+    if (m_frameScheduled) return;
+    m_frameScheduled = true;
+    QMetaObject::invokeMethod(this, &MoviePlayer::showPendingFrame, Qt::QueuedConnection);
   });
   connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MoviePlayer::playbackStateChanged);
   connect(m_player, &QMediaPlayer::durationChanged, this, &MoviePlayer::durationChanged);
@@ -66,6 +73,15 @@ MoviePlayer::MoviePlayer(const QUrl& contentURL, QObject* parent)
 MoviePlayer::~MoviePlayer() {
   m_player->stop();
   if (m_view && !m_view->parent()) delete m_view.data();
+}
+
+void MoviePlayer::showPendingFrame() {
+  m_frameScheduled = false;
+  // The frame holds one of the decoder's buffers: it goes back once drawn.
+  const QVideoFrame frame = std::exchange(m_pendingFrame, QVideoFrame());
+  if (!m_view) return;
+  m_view->showFrame(frame);
+  emit frameShown();
 }
 
 void MoviePlayer::prepareToPlay() {

@@ -6,11 +6,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <QVideoFrame>
 #include <QWidget>
 
 class QAudioOutput;
 class QMediaPlayer;
-class QVideoFrame;
 class QVideoSink;
 
 namespace halvery {
@@ -70,17 +70,21 @@ class MoviePlayer : public QObject {
  signals:
   void playbackStateChanged();
   void durationChanged();
-  // A frame was put into the view.
+  // A frame was put into the view (from the event loop, after the sink received it).
   void frameShown();
   void failed(const QString& error);
 
  private:
+  void showPendingFrame();
+
   QUrl m_contentURL;
   QMediaPlayer* m_player = nullptr;
   QVideoSink* m_sink = nullptr;
   QAudioOutput* m_audio = nullptr;
   QPointer<MovieView> m_view;
   bool m_prepared = false;
+  QVideoFrame m_pendingFrame;  // received, not yet drawn
+  bool m_frameScheduled = false;
 };
 
 }  // namespace halvery

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "app/network_test_server.h"
 #include "discovery/HVRowViews.h"
@@ -651,6 +652,33 @@ TEST_F(PitchTest, AnUploadedPitchPlays) {
       << failures.join(", ").toStdString();
   EXPECT_NEAR(movie->duration(), 10.0, 0.5);
   EXPECT_TRUE(failures.isEmpty()) << failures.join(", ").toStdString();
+  pitch->cancelPressed();
+}
+
+// The media back end waits only a moment (300 ms) for each frame it hands over to be taken. On a display
+// the first frame's conversion alone can take that long (it sets up the graphics), and on a busy machine
+// any frame may: the movie must play on all the same. The slow drawing is stood in for by a pause of
+// 400 ms where the first frame is shown.
+TEST_F(PitchTest, APitchPlaysThoughDrawingAFrameIsSlow) {
+  const auto maya = fixture->userNamed(QStringLiteral("Maya Torres"), true);
+  ASSERT_TRUE(maya);
+  HVProfileViewController* screen = fixture->openProfile(maya);
+  screen->watchPitchButtonPressed();
+  HVVideoPitchView* pitch = pitchOn(screen);
+  ASSERT_NE(pitch, nullptr);
+  halvery::MoviePlayer* movie = pitch->moviePlayerController();
+  ASSERT_NE(movie, nullptr);
+  QStringList failures;
+  QObject::connect(movie, &halvery::MoviePlayer::failed, [&](const QString& e) { failures << e; });
+  int shown = 0;
+  QObject::connect(movie, &halvery::MoviePlayer::frameShown, [&] {
+    if (shown++ == 0) QThread::msleep(400);
+  });
+  ASSERT_TRUE(halvery_test::waitUntil(
+      [&] { return movie->currentPlaybackTime() > 1.0 || !failures.isEmpty(); }, kTimeoutMs));
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(", ").toStdString();
+  EXPECT_GT(shown, 1);
+  EXPECT_FALSE(movie->view()->currentFrame().isNull());
   pitch->cancelPressed();
 }
 

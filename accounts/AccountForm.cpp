@@ -3,7 +3,7 @@
 #include "accounts/SignupForm.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
 
 namespace accounts {
 

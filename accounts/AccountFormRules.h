@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "platform/InputRule.h"
+#include "platform/widgets/InputRule.h"
 
 namespace accounts {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
 
 namespace BadgeProgress {
 

@@ -6,9 +6,9 @@
 #include "accounts/BadgeProgress.h"
 #include "accounts/HVScreenParts.h"
 #include "app/Extensions.h"
-#include "platform/AlertView.h"
-#include "platform/BundleImage.h"
-#include "platform/Fonts.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
 
 namespace {
 

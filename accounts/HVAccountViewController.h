@@ -17,8 +17,8 @@
 #include "accounts/HVFormTextField.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/AlertView.h"
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
+#include "platform/widgets/AlertView.h"
 
 class HVSchool;
 class HVUser;

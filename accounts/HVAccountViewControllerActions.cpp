@@ -12,10 +12,10 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
-#include "platform/CardPaymentClient.h"
-#include "platform/DateFunctions.h"
-#include "platform/NavigationController.h"
-#include "platform/ViewAlpha.h"
+#include "platform/networking/CardPaymentClient.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/system/DateFunctions.h"
 
 namespace {
 

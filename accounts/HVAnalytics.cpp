@@ -5,8 +5,8 @@
 
 #include "accounts/HVGraphLayout.h"
 #include "app/HVUser.h"
-#include "platform/DateFunctions.h"
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
+#include "platform/system/DateFunctions.h"
 
 namespace HVAnalytics {
 

@@ -6,7 +6,7 @@
 
 #include "accounts/HVGraphLayout.h"
 #include "app/Extensions.h"
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 
 namespace {
 

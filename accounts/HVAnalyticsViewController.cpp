@@ -16,13 +16,13 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
-#include "platform/DateFunctions.h"
-#include "platform/Fonts.h"
-#include "platform/Keyboard.h"
-#include "platform/PickerView.h"
-#include "platform/ScrollView.h"
-#include "platform/Storyboard.h"
-#include "platform/Toolbar.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/system/DateFunctions.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/PickerView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/Toolbar.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "accounts/HVAnalytics.h"
 #include "app/HVViewController.h"
-#include "platform/TextField.h"
+#include "platform/widgets/TextField.h"
 
 class BadgeProgressView;
 class HVAnalyticsGraph;

@@ -1,6 +1,6 @@
 #pragma once
 // The sign-up and account forms' text field is the platform's form field.
 
-#include "platform/FormTextField.h"
+#include "platform/widgets/FormTextField.h"
 
 using HVFormTextField = halvery::FormTextField;

@@ -1,6 +1,6 @@
 #include "accounts/HVGraphLayout.h"
 
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
 
 namespace HVGraphLayout {
 

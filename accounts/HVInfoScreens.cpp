@@ -11,12 +11,12 @@
 #include "accounts/HVScreenParts.h"
 #include "app/Extensions.h"
 #include "app/HVContext.h"
-#include "platform/AlertView.h"
-#include "platform/BundleImage.h"
-#include "platform/Composers.h"
-#include "platform/Fonts.h"
-#include "platform/NavigationController.h"
-#include "platform/ScrollIndicator.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/system/Composers.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ScrollIndicator.h"
 
 namespace {
 

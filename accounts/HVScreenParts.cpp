@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "app/Extensions.h"
-#include "platform/BundleImage.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace HVScreenParts {
 

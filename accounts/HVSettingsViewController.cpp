@@ -5,9 +5,9 @@
 
 #include "accounts/HVInfoScreens.h"
 #include "accounts/HVScreenParts.h"
-#include "platform/NavigationController.h"
-#include "platform/ScrollView.h"
-#include "platform/Storyboard.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/widgets/ScrollView.h"
 
 void HVSettingsViewController::registerInStoryboard(halvery::Storyboard& storyboard) {
   storyboard.registerScreen(kIdentifier,

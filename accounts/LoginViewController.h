@@ -18,9 +18,9 @@
 #include "accounts/SignupForm.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/AlertView.h"
-#include "platform/OAuth2Client.h"
-#include "platform/WeakDelegate.h"
+#include "platform/networking/OAuth2Client.h"
+#include "platform/screens/WeakDelegate.h"
+#include "platform/widgets/AlertView.h"
 
 class HVSchool;
 class HVWorkCategory;

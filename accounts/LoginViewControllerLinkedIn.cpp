@@ -14,10 +14,10 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
-#include "platform/Fonts.h"
-#include "platform/Log.h"
-#include "platform/ScrollView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/system/Log.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ScrollView.h"
 
 void LoginViewController::buildLinkedInOptions() {
   m_linkedInSignupOptionsView = new QWidget(this);

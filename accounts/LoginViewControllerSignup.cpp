@@ -16,10 +16,10 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
-#include "platform/BundleImage.h"
-#include "platform/Fonts.h"
-#include "platform/LocationManager.h"
-#include "platform/ScrollView.h"
+#include "platform/maps/LocationManager.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ScrollView.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cmath>
 
 #include "app/Extensions.h"
-#include "platform/ActionSheet.h"
-#include "platform/AlertView.h"
-#include "platform/ImagePicker.h"
-#include "platform/MovieFile.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/media/MovieFile.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
 
 namespace accounts {
 

@@ -10,7 +10,7 @@
 #include <QSize>
 #include <QString>
 
-#include "platform/ImagePicker.h"
+#include "platform/media/ImagePicker.h"
 
 class QWidget;
 

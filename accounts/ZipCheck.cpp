@@ -1,6 +1,6 @@
 #include "accounts/ZipCheck.h"
 
-#include "platform/Geocoder.h"
+#include "platform/maps/Geocoder.h"
 
 namespace accounts {
 

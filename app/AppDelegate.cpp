@@ -7,11 +7,11 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
-#include "platform/AlertView.h"
-#include "platform/AudioSession.h"
-#include "platform/MapServices.h"
-#include "platform/PushRegistry.h"
-#include "platform/ReachabilityMonitor.h"
+#include "platform/maps/MapServices.h"
+#include "platform/media/AudioSession.h"
+#include "platform/networking/PushRegistry.h"
+#include "platform/networking/ReachabilityMonitor.h"
+#include "platform/widgets/AlertView.h"
 
 AppDelegate::AppDelegate(HVContext& context, Services services, QObject* parent)
     : QObject(parent), m_context(context), m_services(std::move(services)) {}

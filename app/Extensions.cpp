@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "platform/AlertView.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
+#include "platform/widgets/AlertView.h"
 
 // Error alert --------------------------------------------------------------
 

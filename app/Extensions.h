@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/Fonts.h"
+#include "platform/widgets/Fonts.h"
 
 class QAbstractButton;
 
@@ -35,7 +35,7 @@ void setBlock(QAbstractButton* button, std::function<void()> block);
 // Runs the button's block, when it has one.
 void callActionBlock(QAbstractButton* button);
 
-// Fonts (platform/Fonts.h) -------------------------------------------------
+// Fonts (platform/widgets/Fonts.h) -------------------------------------------------
 
 using halvery::fontWithName;
 using halvery::proximaNovaFontName;

@@ -6,7 +6,7 @@
 #include "app/HVRecordFields.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
 
 namespace json = halvery::json;
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/Storyboard.h"
-#include "platform/ViewController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/screens/ViewController.h"
 
 namespace {
 HVContext* g_context = nullptr;

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/Settings.h"
+#include "platform/storage/Settings.h"
 
 class AppDelegate;
 class HVImageCache;

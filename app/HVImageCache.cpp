@@ -9,8 +9,8 @@
 
 #include "app/Extensions.h"
 #include "app/HVContext.h"
-#include "platform/BundleImage.h"
-#include "platform/HttpTransport.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/widgets/BundleImage.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
-#include "platform/AlertView.h"
-#include "platform/BundleImage.h"
-#include "platform/LocationManager.h"
-#include "platform/ViewAlpha.h"
+#include "platform/maps/LocationManager.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/BundleImage.h"
 
 namespace {
 

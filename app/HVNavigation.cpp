@@ -5,9 +5,9 @@
 #include "app/HVContext.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/Fonts.h"
-#include "platform/NavigationController.h"
-#include "platform/Storyboard.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/widgets/Fonts.h"
 
 namespace {
 

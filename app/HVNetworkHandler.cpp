@@ -7,8 +7,8 @@
 #include <QPointer>
 
 #include "app/HVContext.h"
-#include "platform/HttpTransport.h"
-#include "platform/Log.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/system/Log.h"
 
 namespace {
 

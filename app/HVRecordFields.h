@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
 
 class HVBooking;
 class HVUser;

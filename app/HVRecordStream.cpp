@@ -5,7 +5,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/RecordChunks.h"
-#include "platform/JsonStream.h"
+#include "platform/networking/JsonStream.h"
 
 namespace json = halvery::json;
 namespace stream = halvery::json::stream;

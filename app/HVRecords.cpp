@@ -2,7 +2,7 @@
 
 #include <QJsonValue>
 
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
 
 #include <cmath>
 

@@ -6,10 +6,10 @@
 #include "app/HVBooking.h"
 #include "app/HVRecordFields.h"
 #include "app/HVRecords.h"
-#include "platform/Geodesic.h"
-#include "platform/Json.h"
-#include "platform/SharedTexts.h"
-#include "platform/TextMatcher.h"
+#include "platform/maps/Geodesic.h"
+#include "platform/networking/Json.h"
+#include "platform/system/SharedTexts.h"
+#include "platform/system/TextMatcher.h"
 
 #include <array>
 #include <vector>

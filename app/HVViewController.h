@@ -14,8 +14,8 @@
 
 #include "app/HVMenu.h"
 #include "app/HVScreenInterfaces.h"
-#include "platform/GeoCoordinate.h"
-#include "platform/ViewController.h"
+#include "platform/maps/GeoCoordinate.h"
+#include "platform/screens/ViewController.h"
 
 class HVContext;
 class HVLoginModel;

@@ -36,7 +36,7 @@
 #include "DemoMedia.h"
 #include "Routes.h"
 #include "WorkerPool.h"
-#include "platform/VectorState.h"
+#include "platform/system/VectorState.h"
 
 using nlohmann::json;
 

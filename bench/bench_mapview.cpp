@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
-#include "platform/MapView.h"
+#include "platform/maps/MapView.h"
 
 namespace {
 

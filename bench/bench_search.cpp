@@ -25,10 +25,10 @@
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchMarkers.h"
 #include "discovery/SearchSettings.h"
-#include "platform/BundleImage.h"
-#include "platform/HttpTransport.h"
-#include "platform/MapView.h"
-#include "platform/VectorState.h"
+#include "platform/maps/MapView.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/system/VectorState.h"
+#include "platform/widgets/BundleImage.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
 #include "discovery/HVRowViews.h"
-#include "platform/Animations.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Storyboard.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/Animations.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace {
 

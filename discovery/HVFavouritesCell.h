@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
 
 class HVImageCache;
 class QLabel;

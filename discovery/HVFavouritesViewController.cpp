@@ -9,13 +9,13 @@
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVFavouritesLogic.h"
 #include "discovery/HVRowViews.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/NavigationController.h"
-#include "platform/ScrollView.h"
-#include "platform/Storyboard.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TableView.h"
 
 HVFavouritesViewController::HVFavouritesViewController(HVContext& context, QWidget* parent)
     : HVViewController(context, parent) {}

@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "app/HVUser.h"
-#include "platform/Geodesic.h"
-#include "platform/Json.h"
+#include "platform/maps/Geodesic.h"
+#include "platform/networking/Json.h"
 
 namespace HVProfileLogic {
 

@@ -12,7 +12,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/WebView.h"
+#include "platform/widgets/WebView.h"
 
 class HVBooking;
 class QJsonValue;

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "app/HVTextLimits.h"
-#include "platform/AttributedText.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/AttributedText.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace {
 

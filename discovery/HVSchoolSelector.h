@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/TextField.h"
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
+#include "platform/widgets/TextField.h"
 
 class HVContext;
 class HVSchool;

@@ -17,10 +17,10 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "discovery/SearchSettings.h"
-#include "platform/Geodesic.h"
-#include "platform/HttpTransport.h"
-#include "platform/TextMatcher.h"
-#include "platform/VectorState.h"
+#include "platform/maps/Geodesic.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/system/TextMatcher.h"
+#include "platform/system/VectorState.h"
 
 namespace HVSearch {
 

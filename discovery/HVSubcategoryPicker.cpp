@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "app/Extensions.h"
-#include "platform/BundleImage.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Log.h"
-#include "platform/ScrollView.h"
+#include "platform/system/Log.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/ScrollView.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
 
 class QLabel;
 class QPushButton;

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "platform/BundleImage.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 HVTagView::HVTagView(const QRect& frame, HVTagViewDelegate* delegate, QWidget* parent) : QWidget(parent) {
   setGeometry(frame);

@@ -4,8 +4,8 @@
 
 #include <QWidget>
 
-#include "platform/TextField.h"
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
+#include "platform/widgets/TextField.h"
 
 class HVTagView;
 class QPushButton;

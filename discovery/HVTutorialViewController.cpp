@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "app/Extensions.h"
-#include "platform/BundleImage.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/PageControl.h"
-#include "platform/ScrollView.h"
-#include "platform/Storyboard.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/PageControl.h"
+#include "platform/widgets/ScrollView.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <QList>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/ViewController.h"
-#include "platform/WeakDelegate.h"
+#include "platform/screens/ViewController.h"
+#include "platform/screens/WeakDelegate.h"
 
 class QPushButton;
 

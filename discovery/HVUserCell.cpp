@@ -6,10 +6,10 @@
 #include "app/Extensions.h"
 #include "app/HVUser.h"
 #include "discovery/HVRowViews.h"
-#include "platform/AttributedText.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/AttributedText.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 HVUserCell::HVUserCell(const QString& reuseIdentifier, QWidget* parent, int w)
     : QWidget(parent), m_reuseIdentifier(reuseIdentifier) {

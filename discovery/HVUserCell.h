@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
 
 class HVUser;
 class HVUserCell;

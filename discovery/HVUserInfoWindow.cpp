@@ -8,11 +8,11 @@
 
 #include "app/Extensions.h"
 #include "discovery/HVRowViews.h"
-#include "platform/AttributedText.h"
-#include "platform/BundleImage.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/AttributedText.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 HVUserInfoWindow::HVUserInfoWindow(const QRect& frame, QWidget* parent) : QWidget(parent) {
   setGeometry(frame.adjusted(0, -kBadgeOverhang, 0, 0));

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
 
 class HVUserInfoWindow;
 class QLabel;

@@ -8,12 +8,12 @@
 
 #include "app/Extensions.h"
 #include "discovery/HVRowViews.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Log.h"
-#include "platform/MoviePlayer.h"
-#include "platform/Storyboard.h"
-#include "platform/ViewAlpha.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/system/Log.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
 
 class HVVideoBar;
 

@@ -17,7 +17,7 @@
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
 #include "discovery/SearchMarkers.h"
-#include "platform/AlertView.h"
+#include "platform/widgets/AlertView.h"
 
 class QLabel;
 class QPushButton;

@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
 
 class RangeSelector;
 

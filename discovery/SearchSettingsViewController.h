@@ -13,8 +13,8 @@
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
 #include "discovery/HVTagView.h"
-#include "platform/AlertView.h"
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
+#include "platform/widgets/AlertView.h"
 
 class HVContext;
 class HVSchool;

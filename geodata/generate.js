@@ -9,7 +9,7 @@
 // Every number is little-endian; counts and deltas are varints (zig-zag where
 // signed). Map positions are Web Mercator in the unit square (x east, y
 // south) as integers of a stated number of bits. The reader is
-// platform/GeoData.cpp; a change of layout changes the magic there and here.
+// platform/maps/GeoData.cpp; a change of layout changes the magic there and here.
 'use strict';
 
 const fs = require('fs');
@@ -574,7 +574,7 @@ function buildPlaces() {
 
 // ----- ZIP codes
 // Built into the app and the backend alike: geodata/PostalCodes.cpp reads the
-// places and codes for both, platform/GeoData.cpp the outline after them.
+// places and codes for both, platform/maps/GeoData.cpp the outline after them.
 
 // Military mail codes (APO, FPO, DPO) are no places.
 const kMilitary = new Set(['AA', 'AE', 'AP']);

@@ -8,8 +8,8 @@
 #include "app/HVRecords.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
-#include "platform/DateFunctions.h"
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
+#include "platform/system/DateFunctions.h"
 
 namespace HVConversationLogic {
 

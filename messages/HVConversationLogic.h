@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/TableView.h"
+#include "platform/widgets/TableView.h"
 
 class HVMessage;
 class HVNDA;

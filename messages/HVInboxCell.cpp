@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "app/Extensions.h"
-#include "platform/Animations.h"
-#include "platform/ElidedLabel.h"
-#include "platform/ImageView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/Animations.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/ImageView.h"
 
 HVInboxCell::HVInboxCell(QWidget* parent) : QWidget(parent) {
   resize(kWidth, kHeight);

@@ -12,14 +12,14 @@
 #include "app/HVUser.h"
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageViews.h"
-#include "platform/DateFunctions.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/NavigationController.h"
-#include "platform/ScrollView.h"
-#include "platform/Storyboard.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/system/DateFunctions.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TableView.h"
 
 HVInboxViewController::HVInboxViewController(HVContext& context, QWidget* parent)
     : HVViewController(context, parent) {}

@@ -4,10 +4,10 @@
 #include <QResizeEvent>
 
 #include "app/Extensions.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/TextView.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/TextView.h"
 
 HVMessageCell::HVMessageCell(QWidget* parent) : QWidget(parent) {
   resize(kWidth, 90);

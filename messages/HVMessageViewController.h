@@ -15,7 +15,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/TextView.h"
+#include "platform/widgets/TextView.h"
 
 class HVMessage;
 class HVNDA;

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace HVMessageViews {
 

@@ -5,12 +5,12 @@
 #include <QPushButton>
 
 #include "app/Extensions.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Keyboard.h"
-#include "platform/KeyboardToolbar.h"
-#include "platform/PickerView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/KeyboardToolbar.h"
+#include "platform/widgets/PickerView.h"
 #include "projects/HVBookingsLogic.h"
 
 namespace {

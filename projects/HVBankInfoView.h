@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "platform/TextField.h"
+#include "platform/widgets/TextField.h"
 
 class QLabel;
 class QPushButton;

@@ -11,9 +11,9 @@
 #include "app/Extensions.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/WeakDelegate.h"
+#include "platform/screens/WeakDelegate.h"
 
 class HVBooking;
 class HVBookingCell;

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "platform/DateFunctions.h"
-#include "platform/Geocoder.h"
+#include "platform/maps/Geocoder.h"
+#include "platform/system/DateFunctions.h"
 
 namespace projects {
 

@@ -14,8 +14,8 @@
 
 #include "app/HVNetworkHandler.h"
 #include "app/HVScreenInterfaces.h"
-#include "platform/CardPaymentClient.h"
-#include "platform/GeoCoordinate.h"
+#include "platform/maps/GeoCoordinate.h"
+#include "platform/networking/CardPaymentClient.h"
 
 class QJsonObject;
 

@@ -15,8 +15,8 @@
 #include <optional>
 
 #include "app/HVViewController.h"
-#include "platform/TextField.h"
-#include "platform/TextView.h"
+#include "platform/widgets/TextField.h"
+#include "platform/widgets/TextView.h"
 #include "projects/HVBookingFormLogic.h"
 
 class QLabel;

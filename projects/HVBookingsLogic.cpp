@@ -5,7 +5,7 @@
 #include "app/HVBooking.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/DateFunctions.h"
+#include "platform/system/DateFunctions.h"
 
 namespace HVBookingsLogic {
 

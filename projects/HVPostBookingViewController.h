@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/GeoCoordinate.h"
-#include "platform/WeakDelegate.h"
+#include "platform/maps/GeoCoordinate.h"
+#include "platform/screens/WeakDelegate.h"
 #include "projects/HVBookingFormViewController.h"
 
 class HVWorkCategory;

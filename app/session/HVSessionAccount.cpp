@@ -10,9 +10,9 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
-#include "platform/PropertyList.h"
+#include "platform/networking/Json.h"
+#include "platform/storage/PropertyList.h"
+#include "platform/system/Log.h"
 
 namespace json = halvery::json;
 

@@ -8,11 +8,11 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/AlertView.h"
-#include "platform/HttpTransport.h"
-#include "platform/Json.h"
-#include "platform/Log.h"
-#include "platform/Timer.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/networking/Json.h"
+#include "platform/system/Log.h"
+#include "platform/system/Timer.h"
+#include "platform/widgets/AlertView.h"
 
 namespace json = halvery::json;
 

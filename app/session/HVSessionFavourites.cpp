@@ -10,7 +10,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVFavouriteRequests.h"
-#include "platform/Log.h"
+#include "platform/system/Log.h"
 
 void HVSessionFavourites::forget(const HVSessionListener* listener) {
   if (m_delegate && static_cast<const HVSessionListener*>(m_delegate) == listener) m_delegate = nullptr;

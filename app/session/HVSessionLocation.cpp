@@ -5,9 +5,9 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
-#include "platform/Geocoder.h"
-#include "platform/LocationManager.h"
-#include "platform/Log.h"
+#include "platform/maps/Geocoder.h"
+#include "platform/maps/LocationManager.h"
+#include "platform/system/Log.h"
 
 namespace {
 

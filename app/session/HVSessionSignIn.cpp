@@ -8,9 +8,9 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/KeychainStore.h"
-#include "platform/Log.h"
-#include "platform/UserDefaults.h"
+#include "platform/storage/KeychainStore.h"
+#include "platform/storage/UserDefaults.h"
+#include "platform/system/Log.h"
 
 namespace {
 

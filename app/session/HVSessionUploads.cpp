@@ -17,8 +17,8 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
-#include "platform/HttpTransport.h"
-#include "platform/Log.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/system/Log.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "app/HVUser.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
-#include "platform/PickerView.h"
-#include "platform/ScrollView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/PickerView.h"
+#include "platform/widgets/ScrollView.h"
 
 using halvery_test::waitUntil;
 

@@ -17,9 +17,9 @@
 #include "common/HoldingTransport.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
-#include "platform/NavigationController.h"
-#include "platform/Settings.h"
-#include "platform/Storyboard.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/storage/Settings.h"
 
 inline const QString kTalentEmail = QStringLiteral("talent@demo.halvery.example");
 inline const QString kTalentPassword = QStringLiteral("demo-talent-1");

@@ -9,7 +9,7 @@
 
 #include "accounts/HVAnalytics.h"
 #include "app/HVUser.h"
-#include "platform/DateFunctions.h"
+#include "platform/system/DateFunctions.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "accounts_fixture.h"
 #include "app/HVUser.h"
 #include "common/BackendProcess.h"
-#include "platform/AlertView.h"
-#include "platform/DateFunctions.h"
-#include "platform/Keyboard.h"
-#include "platform/PickerView.h"
-#include "platform/TextField.h"
+#include "platform/system/DateFunctions.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/PickerView.h"
+#include "platform/widgets/TextField.h"
 
 using halvery_test::waitUntil;
 

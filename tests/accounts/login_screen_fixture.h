@@ -30,12 +30,12 @@
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
-#include "platform/ActionSheet.h"
-#include "platform/AlertView.h"
-#include "platform/ImagePicker.h"
-#include "platform/MediaLibrary.h"
-#include "platform/NavigationController.h"
-#include "platform/Storyboard.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/media/MediaLibrary.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
 
 using halvery_test::AnswerReplacingTransport;
 

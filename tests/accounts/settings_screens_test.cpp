@@ -19,8 +19,8 @@
 #include "app/HVMenu.h"
 #include "common/PhoneScrolling.h"
 #include "common/UrlRecorder.h"
-#include "platform/AlertView.h"
-#include "platform/ScrollView.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ScrollView.h"
 
 using halvery_test::UrlRecorder;
 

@@ -15,9 +15,9 @@
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
 #include "login_screen_fixture.h"
-#include "platform/ActivityIndicatorView.h"
-#include "platform/Keyboard.h"
-#include "platform/PageControl.h"
+#include "platform/widgets/ActivityIndicatorView.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/PageControl.h"
 
 using halvery_test::waitUntil;
 

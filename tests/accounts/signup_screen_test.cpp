@@ -17,10 +17,10 @@
 #include "app/HVUser.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
-#include "platform/Keyboard.h"
-#include "platform/PageControl.h"
-#include "platform/PickerView.h"
-#include "platform/ScrollView.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/PageControl.h"
+#include "platform/widgets/PickerView.h"
+#include "platform/widgets/ScrollView.h"
 
 using halvery_test::waitUntil;
 

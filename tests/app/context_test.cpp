@@ -14,9 +14,9 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
-#include "platform/NavigationController.h"
-#include "platform/Storyboard.h"
-#include "platform/ViewController.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/screens/ViewController.h"
 
 using halvery::ViewController;
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/Extensions.h"
-#include "platform/AlertView.h"
+#include "platform/widgets/AlertView.h"
 
 using halvery::AlertView;
 

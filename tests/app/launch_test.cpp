@@ -8,11 +8,11 @@
 
 #include "app/AppDelegate.h"
 #include "app/HVLoginModel.h"
-#include "platform/AlertView.h"
-#include "platform/AudioSession.h"
-#include "platform/MapServices.h"
-#include "platform/PushRegistry.h"
-#include "platform/ReachabilityMonitor.h"
+#include "platform/maps/MapServices.h"
+#include "platform/media/AudioSession.h"
+#include "platform/networking/PushRegistry.h"
+#include "platform/networking/ReachabilityMonitor.h"
+#include "platform/widgets/AlertView.h"
 #include "session_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/HVUser.h"
-#include "platform/AlertView.h"
+#include "platform/widgets/AlertView.h"
 #include "session_backend.h"
 
 namespace {

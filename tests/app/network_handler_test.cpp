@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/HVNetworkHandler.h"
-#include "platform/HttpTransport.h"
+#include "platform/networking/HttpTransport.h"
 #include "tests/app/network_test_server.h"
 
 using halvery_test::LoopbackServer;

@@ -19,7 +19,7 @@
 #include "common/BackendProcess.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
-#include "platform/HttpTransport.h"
+#include "platform/networking/HttpTransport.h"
 
 using halvery_test::HostileServer;
 using halvery_test::waitUntil;

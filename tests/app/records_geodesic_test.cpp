@@ -6,7 +6,7 @@
 #include <random>
 
 #include "app/HVUser.h"
-#include "platform/Geodesic.h"
+#include "platform/maps/Geodesic.h"
 
 using halvery::geodesicDistance;
 

@@ -10,10 +10,10 @@
 #include "app/requests/HVFavouriteRequests.h"
 #include "app/requests/HVScreenRequests.h"
 #include "common/BackendProcess.h"
-#include "platform/AlertView.h"
-#include "platform/MapView.h"
-#include "platform/Polyline.h"
-#include "platform/ViewAlpha.h"
+#include "platform/maps/MapView.h"
+#include "platform/maps/Polyline.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/AlertView.h"
 #include "screens_fixture.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "app/HVViewController.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
-#include "platform/HttpTransport.h"
-#include "platform/NavigationController.h"
-#include "platform/Storyboard.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
 
 using halvery_test::RecordingTransport;
 using halvery_test::waitUntil;

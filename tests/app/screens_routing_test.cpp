@@ -5,12 +5,12 @@
 #include <QTest>
 
 #include "app/HVMenu.h"
-#include "platform/ActivityIndicatorView.h"
-#include "platform/AlertView.h"
-#include "platform/Animations.h"
-#include "platform/Fonts.h"
-#include "platform/MapView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/maps/MapView.h"
+#include "platform/screens/Animations.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/ActivityIndicatorView.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/Fonts.h"
 #include "screens_fixture.h"
 
 using halvery::ViewController;

@@ -12,8 +12,8 @@
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
 #include "common/MovieFiles.h"
-#include "platform/AlertView.h"
-#include "platform/HttpTransport.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/widgets/AlertView.h"
 #include "session_backend.h"
 
 namespace {

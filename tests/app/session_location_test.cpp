@@ -5,8 +5,8 @@
 #include <QRegularExpression>
 
 #include "app/HVUser.h"
-#include "platform/Geocoder.h"
-#include "platform/LocationManager.h"
+#include "platform/maps/Geocoder.h"
+#include "platform/maps/LocationManager.h"
 #include "session_backend.h"
 
 namespace {

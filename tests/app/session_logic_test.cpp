@@ -7,7 +7,7 @@
 
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/AlertView.h"
+#include "platform/widgets/AlertView.h"
 #include "session_fixture.h"
 
 namespace {

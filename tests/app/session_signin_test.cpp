@@ -10,8 +10,8 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
-#include "platform/AlertView.h"
-#include "platform/Timer.h"
+#include "platform/system/Timer.h"
+#include "platform/widgets/AlertView.h"
 #include "session_backend.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/HttpTransport.h"
+#include "platform/networking/HttpTransport.h"
 
 // Carries requests to the backend; answers of requests whose path holds one of
 // `holdPaths` wait until the test releases them.

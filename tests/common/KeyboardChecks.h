@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Keyboard.h"
-#include "platform/TextField.h"
-#include "platform/TextView.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/TextField.h"
+#include "platform/widgets/TextView.h"
 
 namespace halvery_test {
 

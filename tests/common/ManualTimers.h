@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "platform/Timer.h"
+#include "platform/system/Timer.h"
 
 namespace halvery_test {
 

@@ -13,8 +13,8 @@
 #include "app/HVContext.h"
 #include "app/HVNavigation.h"
 #include "app/HVViewController.h"
-#include "platform/AlertView.h"
-#include "platform/NavigationController.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/widgets/AlertView.h"
 
 namespace halvery_test {
 

@@ -15,10 +15,10 @@
 #include "app/HVNetworkHandler.h"
 #include "common/ScriptedPositionSource.h"
 #include "common/TestSupport.h"
-#include "platform/Geocoder.h"
-#include "platform/KeychainStore.h"
-#include "platform/LocationManager.h"
-#include "platform/UserDefaults.h"
+#include "platform/maps/Geocoder.h"
+#include "platform/maps/LocationManager.h"
+#include "platform/storage/KeychainStore.h"
+#include "platform/storage/UserDefaults.h"
 
 namespace halvery_test {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/HttpTransport.h"
+#include "platform/networking/HttpTransport.h"
 
 namespace halvery_test {
 

@@ -13,11 +13,11 @@
 #include "app/network_test_server.h"
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVRowViews.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/Storyboard.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "discovery/HVFavouritesLogic.h"
 #include "discovery/HVRowViews.h"
 #include "discovery/MainViewController.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/MapView.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/maps/MapView.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/TableView.h"
 #include "profile_screens_fixture.h"
 
 namespace {

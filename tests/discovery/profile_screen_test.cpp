@@ -10,14 +10,14 @@
 
 #include "app/network_test_server.h"
 #include "discovery/HVRowViews.h"
-#include "platform/Animations.h"
-#include "platform/ElidedLabel.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/MoviePlayer.h"
-#include "platform/ScrollView.h"
-#include "platform/ViewAlpha.h"
-#include "platform/WebView.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/screens/Animations.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/WebView.h"
 #include "profile_screens_fixture.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "discovery/HVFavouritesViewController.h"
 #include "discovery/HVProfileViewController.h"
 #include "discovery/HVVideoPitchView.h"
-#include "platform/AlertView.h"
+#include "platform/widgets/AlertView.h"
 #include "search_screen_fixture.h"
 
 class MessageStandIn : public halvery::ViewController, public HVMessageScreen {

@@ -6,9 +6,9 @@
 
 #include "discovery/HVSubcategoryPicker.h"
 #include "discovery/RangeSelector.h"
-#include "platform/Fonts.h"
-#include "platform/ImageView.h"
-#include "platform/ScrollView.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/ScrollView.h"
 
 namespace {
 

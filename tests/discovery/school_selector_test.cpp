@@ -10,9 +10,9 @@
 #include "app/HVRecords.h"
 #include "common/TestSupport.h"
 #include "discovery/HVSchoolSelector.h"
-#include "platform/AlertView.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/TableView.h"
 #include "search_screen_fixture.h"
 
 namespace {

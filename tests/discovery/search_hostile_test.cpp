@@ -17,10 +17,10 @@
 #include "common/TestSupport.h"
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
-#include "platform/AlertView.h"
-#include "platform/HttpTransport.h"
-#include "platform/MapView.h"
-#include "platform/TableView.h"
+#include "platform/maps/MapView.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/TableView.h"
 #include "search_screen_fixture.h"
 
 using halvery_test::HostileServer;

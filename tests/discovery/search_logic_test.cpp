@@ -17,7 +17,7 @@
 #include "app/HVUser.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchSettings.h"
-#include "platform/HttpTransport.h"
+#include "platform/networking/HttpTransport.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "discovery/MainViewController.h"
-#include "platform/HttpTransport.h"
-#include "platform/Storyboard.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/screens/Storyboard.h"
 
 struct SearchScreenFixture : halvery_test::BackendSession<HoldingTransport>, halvery_test::ScreenStack {
   explicit SearchScreenFixture(BackendProcess& backend) : SearchScreenFixture(QUrl(backend.baseUrl())) {}

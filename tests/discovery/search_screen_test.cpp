@@ -20,12 +20,12 @@
 #include "app/HVUser.h"
 #include "common/TestSupport.h"
 #include "discovery/SearchSettings.h"
-#include "platform/AlertView.h"
-#include "platform/ImageView.h"
-#include "platform/MapView.h"
-#include "platform/ReachabilityMonitor.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/maps/MapView.h"
+#include "platform/networking/ReachabilityMonitor.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/TableView.h"
 #include "search_screen_fixture.h"
 
 namespace {

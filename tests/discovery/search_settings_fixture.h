@@ -9,7 +9,7 @@
 #include "discovery/HVSchoolSelector.h"
 #include "discovery/HVTutorialViewController.h"
 #include "discovery/SearchSettingsViewController.h"
-#include "platform/LocationManager.h"
+#include "platform/maps/LocationManager.h"
 #include "search_screen_fixture.h"
 
 // The sign-in screen as the settings and search screens open it.

@@ -9,12 +9,12 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "discovery/SearchSettings.h"
-#include "platform/AlertView.h"
-#include "platform/Keyboard.h"
-#include "platform/PickerView.h"
-#include "platform/ScrollView.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/AlertView.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/PickerView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TableView.h"
 #include "search_settings_fixture.h"
 
 namespace {

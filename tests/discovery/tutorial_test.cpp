@@ -8,11 +8,11 @@
 #include <QTest>
 
 #include "discovery/HVTutorialViewController.h"
-#include "platform/BundleImage.h"
-#include "platform/Fonts.h"
-#include "platform/NavigationController.h"
-#include "platform/PageControl.h"
-#include "platform/ScrollView.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/PageControl.h"
+#include "platform/widgets/ScrollView.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
-#include "platform/ElidedLabel.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/ImageView.h"
 
 namespace {
 

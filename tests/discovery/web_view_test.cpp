@@ -4,7 +4,7 @@
 #include <QTcpServer>
 
 #include "app/network_test_server.h"
-#include "platform/WebView.h"
+#include "platform/widgets/WebView.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageCell.h"
 #include "messages_fixture.h"
-#include "platform/DateFunctions.h"
-#include "platform/ImageView.h"
-#include "platform/Keyboard.h"
-#include "platform/TableView.h"
-#include "platform/TextView.h"
-#include "platform/Timer.h"
-#include "platform/Toolbar.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/system/DateFunctions.h"
+#include "platform/system/Timer.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/TableView.h"
+#include "platform/widgets/TextView.h"
+#include "platform/widgets/Toolbar.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "messages/HVInboxLogic.h"
 #include "messages_fixture.h"
-#include "platform/DateFunctions.h"
-#include "platform/ElidedLabel.h"
-#include "platform/ImageView.h"
-#include "platform/ScrollView.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/system/DateFunctions.h"
+#include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TableView.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include "common/TestSupport.h"
 #include "messages/HVInboxViewController.h"
 #include "messages/HVMessageViewController.h"
-#include "platform/AlertView.h"
-#include "platform/NavigationController.h"
-#include "platform/Storyboard.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/widgets/AlertView.h"
 
 class ProfileStandIn : public halvery::ViewController, public HVProfileScreen {
  public:

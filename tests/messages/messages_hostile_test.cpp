@@ -17,8 +17,8 @@
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageCell.h"
 #include "messages_fixture.h"
-#include "platform/TableView.h"
-#include "platform/TextView.h"
+#include "platform/widgets/TableView.h"
+#include "platform/widgets/TextView.h"
 
 using halvery_test::HostileServer;
 using halvery_test::waitUntil;

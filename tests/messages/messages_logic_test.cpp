@@ -6,7 +6,7 @@
 #include "app/HVUser.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVInboxLogic.h"
-#include "platform/DateFunctions.h"
+#include "platform/system/DateFunctions.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/ActionSheet.h"
-#include "platform/AlertView.h"
+#include "platform/widgets/ActionSheet.h"
+#include "platform/widgets/AlertView.h"
 
 using namespace halvery;
 

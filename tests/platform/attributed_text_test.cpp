@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "platform/AttributedText.h"
+#include "platform/widgets/AttributedText.h"
 
 using halvery::AttributedText;
 

@@ -7,9 +7,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/BaseMap.h"
-#include "platform/GeoData.h"
-#include "platform/MapView.h"
+#include "platform/maps/BaseMap.h"
+#include "platform/maps/GeoData.h"
+#include "platform/maps/MapView.h"
 
 using halvery::BaseMap;
 using halvery::CameraPosition;

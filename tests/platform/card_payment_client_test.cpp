@@ -12,9 +12,9 @@
 #include "common/BackendProcess.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
-#include "platform/CardPaymentClient.h"
-#include "platform/HttpTransport.h"
-#include "platform/Settings.h"
+#include "platform/networking/CardPaymentClient.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/storage/Settings.h"
 
 using halvery::Card;
 using halvery::CardPaymentClient;

@@ -6,7 +6,7 @@
 #include <QUrlQuery>
 
 #include "common/UrlRecorder.h"
-#include "platform/Composers.h"
+#include "platform/system/Composers.h"
 
 using halvery::MailComposer;
 using halvery::ShareSheet;

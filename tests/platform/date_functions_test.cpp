@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "platform/DateFunctions.h"
+#include "platform/system/DateFunctions.h"
 
 using namespace halvery;
 

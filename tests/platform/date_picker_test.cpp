@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/DatePicker.h"
-#include "platform/PickerView.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/PickerView.h"
 
 using halvery::DatePicker;
 using halvery::PickerView;

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "common/TestSupport.h"
-#include "platform/GeoData.h"
-#include "platform/Geocoder.h"
+#include "platform/maps/GeoData.h"
+#include "platform/maps/Geocoder.h"
 
 using halvery::Geocoder;
 using halvery::GeoCoordinate;

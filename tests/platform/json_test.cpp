@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <limits>
 
-#include "platform/Json.h"
+#include "platform/networking/Json.h"
 
 using namespace halvery::json;
 

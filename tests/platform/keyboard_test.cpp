@@ -4,12 +4,12 @@
 #include <QPushButton>
 
 #include "common/TestSupport.h"
-#include "platform/Animations.h"
-#include "platform/Keyboard.h"
-#include "platform/KeyboardToolbar.h"
-#include "platform/ScrollView.h"
-#include "platform/TextField.h"
-#include "platform/ViewController.h"
+#include "platform/screens/Animations.h"
+#include "platform/screens/ViewController.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/KeyboardToolbar.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TextField.h"
 
 namespace {
 

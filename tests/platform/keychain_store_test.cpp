@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include "platform/KeychainStore.h"
+#include "platform/storage/KeychainStore.h"
 
 using halvery::KeychainStore;
 

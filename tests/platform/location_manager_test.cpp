@@ -2,8 +2,8 @@
 #include <QSignalSpy>
 
 #include "common/ScriptedPositionSource.h"
-#include "platform/LocationManager.h"
-#include "platform/Settings.h"
+#include "platform/maps/LocationManager.h"
+#include "platform/storage/Settings.h"
 
 using halvery::GeoCoordinate;
 using halvery::LocationManager;

@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "platform/LocationManager.h"
-#include "platform/MapView.h"
+#include "platform/maps/LocationManager.h"
+#include "platform/maps/MapView.h"
 
 using halvery::CameraPosition;
 using halvery::GeoCoordinate;

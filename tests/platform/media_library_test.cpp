@@ -24,9 +24,9 @@
 
 #include "common/MovieFiles.h"
 #include "common/TestSupport.h"
-#include "platform/ImagePicker.h"
-#include "platform/MediaLibrary.h"
-#include "platform/ModalOverlay.h"
+#include "platform/media/ImagePicker.h"
+#include "platform/media/MediaLibrary.h"
+#include "platform/widgets/ModalOverlay.h"
 
 using halvery::ImagePicker;
 using halvery::MediaLibrary;

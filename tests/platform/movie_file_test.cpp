@@ -5,7 +5,7 @@
 #include <QBuffer>
 
 #include "common/MovieFiles.h"
-#include "platform/MovieFile.h"
+#include "platform/media/MovieFile.h"
 
 using halvery_test::movieBox;
 using halvery_test::quickTimeMovie;

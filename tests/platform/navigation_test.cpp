@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "common/TestSupport.h"
-#include "platform/Animations.h"
-#include "platform/NavigationController.h"
-#include "platform/ViewController.h"
+#include "platform/screens/Animations.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/ViewController.h"
 
 using halvery::NavigationController;
 using halvery::ViewController;

@@ -18,8 +18,8 @@
 #include "common/BrowserStandIn.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
-#include "platform/KeychainStore.h"
-#include "platform/OAuth2Client.h"
+#include "platform/networking/OAuth2Client.h"
+#include "platform/storage/KeychainStore.h"
 
 using halvery::OAuth2Client;
 using halvery_test::waitUntil;

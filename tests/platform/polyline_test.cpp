@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Polyline.h"
+#include "platform/maps/Polyline.h"
 
 using halvery::GeoCoordinate;
 

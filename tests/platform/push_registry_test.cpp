@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-#include "platform/PushRegistry.h"
+#include "platform/networking/PushRegistry.h"
 
 using halvery::PushRegistry;
 

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 
-#include "platform/ReachabilityMonitor.h"
+#include "platform/networking/ReachabilityMonitor.h"
 
 using halvery::ReachabilityMonitor;
 

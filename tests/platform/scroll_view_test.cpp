@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/TestSupport.h"
-#include "platform/Animations.h"
-#include "platform/ScrollIndicator.h"
-#include "platform/ScrollView.h"
-#include "platform/TextField.h"
+#include "platform/screens/Animations.h"
+#include "platform/widgets/ScrollIndicator.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TextField.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "platform/Settings.h"
+#include "platform/storage/Settings.h"
 
 using halvery::Settings;
 

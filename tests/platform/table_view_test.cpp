@@ -8,9 +8,9 @@
 #include <QWheelEvent>
 
 #include "common/TestSupport.h"
-#include "platform/Animations.h"
-#include "platform/ScrollIndicator.h"
-#include "platform/TableView.h"
+#include "platform/screens/Animations.h"
+#include "platform/widgets/ScrollIndicator.h"
+#include "platform/widgets/TableView.h"
 
 using halvery::IndexPath;
 using halvery::TableView;

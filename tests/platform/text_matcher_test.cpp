@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "platform/TextMatcher.h"
+#include "platform/system/TextMatcher.h"
 
 using halvery::TextMatcher;
 

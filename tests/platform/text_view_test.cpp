@@ -5,11 +5,11 @@
 #include <QTest>
 
 #include "common/TestSupport.h"
-#include "platform/Animations.h"
-#include "platform/Fonts.h"
-#include "platform/Keyboard.h"
-#include "platform/TextField.h"
-#include "platform/TextView.h"
+#include "platform/screens/Animations.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/widgets/TextField.h"
+#include "platform/widgets/TextView.h"
 
 using halvery::TextView;
 

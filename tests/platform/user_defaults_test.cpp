@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "platform/UserDefaults.h"
+#include "platform/storage/UserDefaults.h"
 
 using halvery::UserDefaults;
 

@@ -6,7 +6,7 @@
 #include <QTextEdit>
 
 #include "app/Extensions.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 
 namespace {

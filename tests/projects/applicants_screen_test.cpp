@@ -6,8 +6,8 @@
 #include <QUrlQuery>
 
 #include "app/HVBooking.h"
-#include "platform/TableView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/TableView.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVApplicantsLogic.h"
 #include "projects_fixture.h"

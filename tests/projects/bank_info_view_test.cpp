@@ -2,9 +2,9 @@
 
 #include "common/KeyboardChecks.h"
 #include "common/TestSupport.h"
-#include "platform/Animations.h"
-#include "platform/Keyboard.h"
-#include "platform/ViewController.h"
+#include "platform/screens/Animations.h"
+#include "platform/screens/ViewController.h"
+#include "platform/widgets/Keyboard.h"
 #include "projects/HVBankInfoView.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QJsonObject>
 
 #include "app/HVUser.h"
-#include "platform/Geocoder.h"
+#include "platform/maps/Geocoder.h"
 #include "projects/HVBookingFormLogic.h"
 
 using namespace projects;

@@ -24,8 +24,8 @@
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
-#include "platform/AlertView.h"
-#include "platform/Storyboard.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/widgets/AlertView.h"
 #include "projects/HVCreateBookingViewController.h"
 #include "projects/HVPostBookingViewController.h"
 

@@ -7,7 +7,7 @@
 #include "app/HVBooking.h"
 #include "app/HVUser.h"
 #include "app/session/HVSessionAccount.h"
-#include "platform/DateFunctions.h"
+#include "platform/system/DateFunctions.h"
 #include "projects/HVBookingCell.h"
 #include "projects/HVBookingsLogic.h"
 

@@ -7,10 +7,10 @@
 
 #include "booking_forms_fixture.h"
 #include "common/KeyboardChecks.h"
-#include "platform/DatePicker.h"
-#include "platform/FormTextField.h"
-#include "platform/TextView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/FormTextField.h"
+#include "platform/widgets/TextView.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVBookingFormLogic.h"
 

@@ -11,12 +11,12 @@
 #include "app/HVRecords.h"
 #include "booking_forms_fixture.h"
 #include "common/KeyboardChecks.h"
-#include "platform/DatePicker.h"
-#include "platform/FormTextField.h"
-#include "platform/PickerView.h"
-#include "platform/ScrollView.h"
-#include "platform/TextView.h"
-#include "platform/ViewAlpha.h"
+#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/FormTextField.h"
+#include "platform/widgets/PickerView.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TextView.h"
 #include "projects/HVBookingFormLogic.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
-#include "platform/AlertView.h"
-#include "platform/NavigationController.h"
-#include "platform/Storyboard.h"
+#include "platform/screens/NavigationController.h"
+#include "platform/screens/Storyboard.h"
+#include "platform/widgets/AlertView.h"
 #include "projects/HVApplicantsViewController.h"
 #include "projects/HVBookingsViewController.h"
 

@@ -1,0 +1,427 @@
+#include "platform/maps/BaseMap.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+#include <optional>
+
+#include "platform/maps/GeoData.h"
+#include "platform/widgets/Fonts.h"
+
+namespace halvery {
+
+namespace {
+
+const QColor kWater(0xc4, 0xdb, 0xe7);
+const QColor kLand(0xf3, 0xf0, 0xe9);
+const QColor kCountryBorder(0x9b, 0x95, 0x89);
+const QColor kStateBorder(0xb5, 0xae, 0xa1);
+const QColor kCityText(0x33, 0x33, 0x33);
+const QColor kStateText(0x8f, 0x89, 0x7d);
+const QColor kHaloColour(255, 255, 255, 225);
+const QColor kDot(0x5a, 0x5a, 0x5a);
+
+constexpr double kTileSize = 256.0;
+constexpr double kHalo = 1.6;       // around label text, in points
+constexpr double kLabelGap = 10.0;  // kept clear between labels
+constexpr double kDotRadius = 2.5;  // a city's dot, drawn below kCentredZoom
+constexpr double kCentredZoom = 8.0;
+constexpr double kStateCodeZoom = 3.5;
+constexpr double kStateNameZoom = 5.0;
+constexpr std::size_t kMaxCells = 400;
+constexpr std::size_t kMaxLabelImages = 1000;
+constexpr std::size_t kMaxLabelSizes = 50000;
+
+// Label styles.
+enum { BigCity, City, Town, StateName, StateCode };
+
+QFont fontOf(int style) {
+  switch (style) {
+    case BigCity:
+      return appFont(5, 12.5);  // semibold
+    case City:
+      return appFont(5, 11);
+    case Town:
+      return appFont(0, 10.5);  // regular
+    default: {
+      QFont font = appFont(3, 9.5);  // bold capitals, spaced
+      font.setLetterSpacing(QFont::AbsoluteSpacing, style == StateName ? 1.5 : 1.0);
+      return font;
+    }
+  }
+}
+
+int styleOfPopulation(std::uint32_t population) {
+  if (population >= 1000000) return BigCity;
+  if (population >= 100000) return City;
+  return Town;
+}
+
+// Sutherland-Hodgman: the part of a polygon inside a rectangle (its cuts run
+// along the rectangle's sides, which is fine for areas and middles).
+QPolygonF clipToRect(const QPolygonF& polygon, const QRectF& r) {
+  QPolygonF out = polygon;
+  for (int side = 0; side < 4 && !out.isEmpty(); ++side) {
+    auto inside = [&](QPointF p) {
+      switch (side) {
+        case 0:
+          return p.x() >= r.left();
+        case 1:
+          return p.x() <= r.right();
+        case 2:
+          return p.y() >= r.top();
+        default:
+          return p.y() <= r.bottom();
+      }
+    };
+    auto cut = [&](QPointF a, QPointF b) {
+      const double t = side < 2 ? ((side == 0 ? r.left() : r.right()) - a.x()) / (b.x() - a.x())
+                                : ((side == 2 ? r.top() : r.bottom()) - a.y()) / (b.y() - a.y());
+      return a + (b - a) * t;
+    };
+    const QPolygonF in = out;
+    out.clear();
+    for (qsizetype i = 0; i < in.size(); ++i) {
+      const QPointF cur = in[i];
+      const QPointF prev = in[(i + in.size() - 1) % in.size()];
+      if (inside(cur)) {
+        if (!inside(prev)) out << cut(prev, cur);
+        out << cur;
+      } else if (inside(prev)) {
+        out << cut(prev, cur);
+      }
+    }
+  }
+  return out;
+}
+
+double signedArea(const QPolygonF& p) {
+  double a = 0;
+  for (qsizetype i = 0, j = p.size() - 1; i < p.size(); j = i++)
+    a += p[j].x() * p[i].y() - p[i].x() * p[j].y();
+  return a / 2;
+}
+
+// The middle of the widest span across a polygon at height y.
+std::optional<QPointF> spanMiddle(const QPolygonF& polygon, double y) {
+  std::vector<double> xs;
+  for (qsizetype i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const QPointF p = polygon[j], q = polygon[i];
+    if ((p.y() > y) != (q.y() > y)) xs.push_back(p.x() + (y - p.y()) * (q.x() - p.x()) / (q.y() - p.y()));
+  }
+  std::sort(xs.begin(), xs.end());
+  std::optional<QPointF> middle;
+  double widest = 0;
+  for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+    if (xs[i + 1] - xs[i] > widest) {
+      widest = xs[i + 1] - xs[i];
+      middle = QPointF((xs[i] + xs[i + 1]) / 2, y);
+    }
+  }
+  return middle;
+}
+
+// Where to name the part of a state that is in `view` (unit square), best
+// first: the middle of its largest visible piece (or of the widest span
+// across it there), then spans higher and lower in it. Also answers the
+// piece's bounds.
+std::pair<std::vector<QPointF>, QRectF> visiblePartOf(const std::vector<QPolygonF>& outline,
+                                                      const QRectF& view) {
+  QPolygonF best;
+  double bestArea = 0;
+  for (const QPolygonF& part : outline) {
+    if (!part.boundingRect().intersects(view)) continue;
+    QPolygonF piece = clipToRect(part, view);
+    const double area = std::abs(signedArea(piece));
+    if (area > bestArea) {
+      bestArea = area;
+      best = std::move(piece);
+    }
+  }
+  if (bestArea <= 0) return {};
+  double cx = 0, cy = 0, a = 0;
+  for (qsizetype i = 0, j = best.size() - 1; i < best.size(); j = i++) {
+    const double f = best[j].x() * best[i].y() - best[i].x() * best[j].y();
+    cx += (best[j].x() + best[i].x()) * f;
+    cy += (best[j].y() + best[i].y()) * f;
+    a += f;
+  }
+  const QPointF centroid(cx / (3 * a), cy / (3 * a));
+  const QRectF bounds = best.boundingRect();
+  std::vector<QPointF> points;
+  if (best.containsPoint(centroid, Qt::OddEvenFill)) {
+    points.push_back(centroid);
+  } else if (auto middle = spanMiddle(best, centroid.y())) {
+    points.push_back(*middle);
+  }
+  for (double f : {0.3, 0.7}) {
+    if (auto middle = spanMiddle(best, bounds.top() + bounds.height() * f)) points.push_back(*middle);
+  }
+  return {points, bounds};
+}
+
+}  // namespace
+
+struct BaseMap::Style {
+  QFont font;
+  QFontMetricsF metrics;
+};
+
+struct BaseMap::CellPaths {
+  std::array<QPainterPath, BaseMapData::kLayerCount> layers;
+};
+
+BaseMap::BaseMap(const BaseMapData* data, const PlaceNames* names)
+    : m_data(data ? data : &BaseMapData::builtIn()), m_names(names ? names : &PlaceNames::builtIn()) {}
+
+BaseMap::~BaseMap() = default;
+
+std::uint32_t BaseMap::smallestPopulationAt(double zoom) {
+  if (zoom < 3) return 500000;
+  if (zoom < 4) return 200000;
+  if (zoom < 5) return 80000;
+  if (zoom < 6) return 30000;
+  if (zoom < 7) return 15000;
+  if (zoom < 8) return 10000;
+  if (zoom < 9) return 5000;
+  if (zoom < 10) return 3000;
+  return 0;
+}
+
+std::vector<int> BaseMap::placeLabels(const std::vector<std::vector<QRectF>>& boxes, const QRectF& bounds,
+                                      double gap) {
+  std::vector<int> chosen(boxes.size(), -1);
+  std::vector<QRectF> taken;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t b = 0; b < boxes[i].size(); ++b) {
+      const QRectF& box = boxes[i][b];
+      if (!bounds.contains(box)) continue;
+      const QRectF clear = box.adjusted(-gap, -gap, gap, gap);
+      if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(clear); }))
+        continue;
+      taken.push_back(box);
+      chosen[i] = int(b);
+      break;
+    }
+  }
+  return chosen;
+}
+
+const BaseMap::CellPaths& BaseMap::cell(int level, int x, int y) {
+  const std::uint64_t key = std::uint64_t(level) << 40 | std::uint64_t(y) << 20 | std::uint64_t(x);
+  auto it = m_cells.find(key);
+  if (it != m_cells.end()) return *it->second;
+  auto paths = std::make_unique<CellPaths>();
+  paths->layers = m_data->cell(level, x, y).layers;
+  return *m_cells.emplace(key, std::move(paths)).first->second;
+}
+
+void BaseMap::paint(QPainter& painter, const View& view) {
+  const QRectF target(QPointF(0, 0), view.size);
+  if (m_data->isEmpty()) {
+    painter.fillRect(target, kLand);  // no data: a plain land-coloured map
+  } else {
+    painter.fillRect(target, kWater);
+    const double worldSize = kTileSize * std::pow(2.0, view.zoom);
+    const QPointF half(view.size.width() / 2.0 / worldSize, view.size.height() / 2.0 / worldSize);
+    const QPointF topLeft = view.centre - half;
+    const QPointF bottomRight = view.centre + half;
+    const int level = m_data->levelForZoom(view.zoom);
+    const int grid = m_data->gridSize(level);
+    auto cellIndex = [grid](double v) { return std::clamp(int(std::floor(v * grid)), 0, grid - 1); };
+    const int x0 = cellIndex(topLeft.x()), x1 = cellIndex(bottomRight.x());
+    const int y0 = cellIndex(topLeft.y()), y1 = cellIndex(bottomRight.y());
+
+    // Decoded cells are kept; when too many are, start afresh before this
+    // frame's cells are taken, never while holding them.
+    const std::size_t visible = std::size_t(x1 - x0 + 1) * std::size_t(y1 - y0 + 1);
+    if (m_cells.size() + visible > kMaxCells) m_cells.clear();
+    std::vector<const CellPaths*> cells;
+    cells.reserve(visible);
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        if (m_data->hasCell(level, x, y)) cells.push_back(&cell(level, x, y));
+      }
+    }
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(
+        QTransform(worldSize, 0, 0, worldSize, view.size.width() / 2.0 - view.centre.x() * worldSize,
+                   view.size.height() / 2.0 - view.centre.y() * worldSize),
+        true);
+    painter.setPen(Qt::NoPen);
+    for (const CellPaths* c : cells) painter.fillPath(c->layers[BaseMapData::Land], kLand);
+    for (const CellPaths* c : cells) painter.fillPath(c->layers[BaseMapData::Lakes], kWater);
+    QPen statePen(kStateBorder, 1.0);
+    statePen.setCosmetic(true);
+    QPen countryPen(kCountryBorder, 1.0);
+    countryPen.setCosmetic(true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(statePen);
+    for (const CellPaths* c : cells) painter.drawPath(c->layers[BaseMapData::StateBorders]);
+    painter.setPen(countryPen);
+    for (const CellPaths* c : cells) painter.drawPath(c->layers[BaseMapData::CountryBorders]);
+    painter.restore();
+  }
+  paintLabels(painter, view);
+}
+
+const BaseMap::Style& BaseMap::style(int index) {
+  if (!m_styles[index]) {
+    const QFont font = fontOf(index);
+    m_styles[index] = std::make_unique<Style>(Style{font, QFontMetricsF(font)});
+  }
+  return *m_styles[index];
+}
+
+QSizeF BaseMap::labelSize(std::int64_t key, const QString& text, int styleIndex) {
+  auto it = m_labelWidths.find(key);
+  if (it == m_labelWidths.end()) {
+    if (m_labelWidths.size() > kMaxLabelSizes) m_labelWidths.clear();
+    it = m_labelWidths.emplace(key, style(styleIndex).metrics.horizontalAdvance(text)).first;
+  }
+  return {it->second + 2 * kHalo, style(styleIndex).metrics.height() + 2 * kHalo};
+}
+
+const QPixmap& BaseMap::labelImage(std::int64_t key, const QString& text, int styleIndex, qreal ratio) {
+  if (ratio != m_labelRatio || m_labelImages.size() > kMaxLabelImages) {
+    m_labelImages.clear();
+    m_labelRatio = ratio;
+  }
+  auto it = m_labelImages.find(key);
+  if (it != m_labelImages.end()) return it->second;
+
+  // The text over a white halo, so that it reads on land, water and borders:
+  // the text drawn around itself in white (glyphs come from the font cache;
+  // stroking their outlines costs a hundred times more).
+  const Style& s = style(styleIndex);
+  const QSizeF size = labelSize(key, text, styleIndex);
+  QPixmap image((size * ratio).toSize() + QSize(1, 1));
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setFont(s.font);
+  const QPointF baseline(kHalo, kHalo + s.metrics.ascent());
+  p.setPen(kHaloColour);
+  for (int i = 0; i < 8; ++i) {
+    const double angle = i * std::numbers::pi / 4;
+    p.drawText(baseline + QPointF(std::cos(angle), std::sin(angle)) * (kHalo * 0.75), text);
+  }
+  p.setPen(styleIndex >= StateName ? kStateText : kCityText);
+  p.drawText(baseline, text);
+  p.end();
+  return m_labelImages.emplace(key, std::move(image)).first->second;
+}
+
+void BaseMap::paintLabels(QPainter& painter, const View& view) {
+  m_labels.clear();
+  const double worldSize = kTileSize * std::pow(2.0, view.zoom);
+  const QPointF middle(view.size.width() / 2.0, view.size.height() / 2.0);
+  auto toView = [&](QPointF world) { return middle + (world - view.centre) * worldSize; };
+  const QRectF bounds = QRectF(QPointF(0, 0), view.size).adjusted(2, 2, -2, -2);
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const bool dots = view.zoom < kCentredZoom;
+
+  struct Candidate {
+    std::int64_t key;
+    QString text;
+    int style;
+    QPointF anchor;
+    Label::Kind kind;
+    std::vector<QRectF> boxes;   // where the text may go, best first
+    std::vector<QRectF> claims;  // what each of those covers, its dot included
+  };
+  auto sizeOf = [&](std::int64_t key, const QString& text, int style) { return labelSize(key, text, style); };
+  // Millions first, then the states, then the other places: a view names its
+  // great cities, then says which states it shows.
+  std::vector<Candidate> bigCities, states, places;
+
+  const std::uint32_t smallest = smallestPopulationAt(view.zoom);
+  const auto& all = m_names->places();
+  for (std::size_t i = 0; i < all.size() && all[i].population >= smallest; ++i) {
+    const QPointF anchor = toView(all[i].world);
+    if (!bounds.contains(anchor)) continue;
+    const int style = styleOfPopulation(all[i].population);
+    Candidate c{std::int64_t(i) * kStyleCount + style, all[i].name, style, anchor, Label::City, {}, {}};
+    const QSizeF size = sizeOf(c.key, c.text, c.style);
+    const QSizeF half = size / 2;
+    // Beside the dot (right, above, below, left), or without dots centred on
+    // the place, then just above or below it.
+    if (dots) {
+      const double off = kDotRadius + 2 - kHalo;
+      c.boxes = {QRectF(QPointF(anchor.x() + off, anchor.y() - half.height()), size),
+                 QRectF(QPointF(anchor.x() - half.width(), anchor.y() - off - size.height()), size),
+                 QRectF(QPointF(anchor.x() - half.width(), anchor.y() + off), size),
+                 QRectF(QPointF(anchor.x() - off - size.width(), anchor.y() - half.height()), size)};
+      const QRectF dot(anchor - QPointF(kDotRadius, kDotRadius), QSizeF(2 * kDotRadius, 2 * kDotRadius));
+      for (const QRectF& box : c.boxes) c.claims.push_back(box.united(dot));
+    } else {
+      c.boxes = {QRectF(anchor - QPointF(half.width(), half.height()), size),
+                 QRectF(QPointF(anchor.x() - half.width(), anchor.y() - size.height() + kHalo), size),
+                 QRectF(QPointF(anchor.x() - half.width(), anchor.y() - kHalo), size)};
+      c.claims = c.boxes;
+    }
+    (style == BigCity ? bigCities : places).push_back(std::move(c));
+  }
+
+  // The states in view, named where their name or postal code fits in their
+  // visible part.
+  if (view.zoom >= kStateCodeZoom) {
+    const QSizeF span = view.size / worldSize;
+    const QRectF world(view.centre - QPointF(span.width(), span.height()) / 2, span);
+    const auto& list = m_names->states();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const auto [points, part] = visiblePartOf(list[i].outline, world);
+      if (points.empty()) continue;
+      const double width = part.width() * worldSize * 0.8;
+      const std::int64_t key = -std::int64_t(i + 1) * kStyleCount;
+      Candidate c{
+          key - StateName, list[i].name.toUpper(), StateName, toView(points.front()), Label::State, {}, {}};
+      if (view.zoom < kStateNameZoom || sizeOf(c.key, c.text, c.style).width() > width) {
+        c = {key - StateCode, list[i].code, StateCode, c.anchor, Label::State, {}, {}};
+        if (sizeOf(c.key, c.text, c.style).width() > width) continue;
+      }
+      const QSizeF size = sizeOf(c.key, c.text, c.style);
+      for (const QPointF& point : points)
+        c.boxes.push_back(QRectF(toView(point) - QPointF(size.width() / 2, size.height() / 2), size));
+      c.claims = c.boxes;
+      states.push_back(std::move(c));
+    }
+  }
+
+  std::vector<Candidate> candidates = std::move(bigCities);
+  for (auto* group : {&states, &places})
+    std::move(group->begin(), group->end(), std::back_inserter(candidates));
+  std::vector<std::vector<QRectF>> claims;
+  claims.reserve(candidates.size());
+  for (const Candidate& c : candidates) claims.push_back(c.claims);
+  const std::vector<int> chosen = placeLabels(claims, bounds, kLabelGap);
+
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (chosen[i] < 0) continue;
+    const Candidate& c = candidates[i];
+    const QRectF box = c.boxes[std::size_t(chosen[i])];
+    if (dots && c.kind == Label::City) {
+      painter.setPen(QPen(Qt::white, 1.2));
+      painter.setBrush(kDot);
+      painter.drawEllipse(c.anchor, kDotRadius, kDotRadius);
+    }
+    // Whole points keep the text sharp.
+    painter.drawPixmap(box.topLeft().toPoint(), labelImage(c.key, c.text, c.style, ratio));
+    m_labels.push_back({c.text, box.adjusted(kHalo, kHalo, -kHalo, -kHalo), c.kind});
+  }
+  painter.restore();
+}
+
+}  // namespace halvery

@@ -1,0 +1,145 @@
+#include "platform/networking/HttpTransport.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+
+namespace halvery {
+
+namespace {
+
+// Where a request carries its limits.
+constexpr auto kDeadlineAttribute = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 1);
+constexpr auto kMaxBodyAttribute = static_cast<QNetworkRequest::Attribute>(QNetworkRequest::User + 2);
+
+const QString kTimedOutText = QStringLiteral("The request timed out.");
+const QString kTooLargeText = QStringLiteral("The reply from the server is too large.");
+
+// Our own wording: Qt's texts for some failures carry the whole address with
+// its query, and callers write these texts to the log.
+QString describe(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+      return QStringLiteral("Could not connect to the server.");
+    case QNetworkReply::RemoteHostClosedError:
+      return QStringLiteral("The network connection was lost.");
+    case QNetworkReply::HostNotFoundError:
+      return QStringLiteral("A server with the specified hostname could not be found.");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:  // the transfer timeout aborts this way
+      return kTimedOutText;
+    case QNetworkReply::InsecureRedirectError:  // a redirect that the request's policy refuses
+      return QStringLiteral("The server sent the request on to another address; it was not followed.");
+    case QNetworkReply::TooManyRedirectsError:
+      return QStringLiteral("The server redirected the request too many times.");
+    case QNetworkReply::SslHandshakeFailedError:
+      return QStringLiteral("A secure connection to the server could not be made.");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+      return QStringLiteral("The Internet connection appears to be offline.");
+    case QNetworkReply::ProtocolUnknownError:
+      return QStringLiteral("Unsupported URL.");
+    case QNetworkReply::NoError:  // finished without an HTTP answer
+      return QStringLiteral("The server did not answer.");
+    default:
+      return QStringLiteral("The network request could not be completed (%1).").arg(int(error));
+  }
+}
+
+// Errors below 200 are network and proxy failures; higher codes only mirror
+// an HTTP status, and such an answer still carries its body.
+bool isTransportFailure(QNetworkReply::NetworkError error) {
+  return error != QNetworkReply::NoError && int(error) < 200;
+}
+
+// What came back for `reply`, which has finished; `givenUp` is the failure when
+// this transport gave it up itself.
+HttpResult resultOf(QNetworkReply* reply, const QString& givenUp) {
+  HttpResult result;
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!givenUp.isEmpty()) {
+    result.error = givenUp;
+    // Too large: the server did answer. Timed out: it did not, in time.
+    if (givenUp != kTimedOutText && status.isValid()) result.statusCode = status.toInt();
+  } else if (reply->error() == QNetworkReply::InsecureRedirectError ||
+             reply->error() == QNetworkReply::TooManyRedirectsError) {
+    // An answer, but one that sends the request elsewhere.
+    result.error = describe(reply->error());
+    if (status.isValid()) result.statusCode = status.toInt();
+  } else if (isTransportFailure(reply->error()) || !status.isValid()) {
+    result.error = describe(reply->error());
+  } else {
+    result.statusCode = status.toInt();
+    // Read into a buffer with room after the bytes; what may still be buffered
+    // beyond bytesAvailable (hardly ever anything) is appended.
+    const qint64 available = reply->bytesAvailable();
+    result.body = QByteArray(available + kBodySpareBytes, Qt::Uninitialized);
+    const qint64 read = reply->read(result.body.data(), available);
+    result.body.resize(read > 0 ? read : 0);
+    result.body.append(reply->readAll());
+  }
+  return result;
+}
+
+}  // namespace
+
+void setDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline) {
+  request.setAttribute(kDeadlineAttribute, qint64(deadline.count()));
+}
+
+void setMaxBodySize(QNetworkRequest& request, qint64 bytes) {
+  request.setAttribute(kMaxBodyAttribute, bytes);
+}
+
+QString tooLargeText() {
+  return kTooLargeText;
+}
+
+NetworkTransport::NetworkTransport() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
+
+NetworkTransport::~NetworkTransport() = default;
+
+void NetworkTransport::send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+                            Completion done) {
+  QNetworkReply* reply = nullptr;
+  if (method == "GET") {
+    reply = m_manager->get(request);
+  } else if (method == "POST") {
+    reply = m_manager->post(request, body);
+  } else {
+    reply = m_manager->sendCustomRequest(request, method, body);
+  }
+  // Set when this transport gives the reply up itself: the failure to report.
+  auto givenUp = std::make_shared<QString>();
+  const auto giveUp = [reply, givenUp](const QString& why) {
+    if (!givenUp->isEmpty() || reply->isFinished()) return;
+    *givenUp = why;
+    reply->abort();
+  };
+  if (const qint64 deadline = request.attribute(kDeadlineAttribute).toLongLong(); deadline > 0) {
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [giveUp] { giveUp(kTimedOutText); });
+    timer->start(std::chrono::milliseconds(deadline));
+  }
+  if (const qint64 maxBody = request.attribute(kMaxBodyAttribute).toLongLong(); maxBody > 0) {
+    // The announced length first (of the bytes as sent, which a compressed body only
+    // outgrows), then what has arrived, decompressed, without reading it.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBody, giveUp] {
+      if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBody) giveUp(kTooLargeText);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBody, giveUp] {
+      if (reply->bytesAvailable() > maxBody) giveUp(kTooLargeText);
+    });
+  }
+  QObject::connect(reply, &QNetworkReply::finished, m_manager.get(),
+                   [reply, givenUp, done = std::move(done)]() {
+                     reply->deleteLater();
+                     done(resultOf(reply, *givenUp));
+                   });
+}
+
+}  // namespace halvery

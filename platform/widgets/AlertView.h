@@ -1,0 +1,94 @@
+#pragma once
+// A non-blocking alert: opened, never run in a nested loop. The answer comes later
+// through the delegate (or a handler) with the touched button's index: the cancel
+// button is 0, the other buttons follow from 1 in the order given (without a cancel
+// button they start at 0). The alert deletes itself after it is answered or dismissed.
+// It is drawn inside the phone window over a dimmed screen, as a phone draws its alerts.
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+#include "platform/screens/WeakDelegate.h"
+
+class QWidget;
+class QPushButton;
+
+namespace halvery {
+
+class AlertView;
+class ModalOverlay;
+
+class AlertViewDelegate {
+ public:
+  virtual ~AlertViewDelegate() = default;
+  virtual void alertViewClickedButtonAtIndex(AlertView* alertView, qint64 buttonIndex) = 0;
+};
+
+class AlertView : public QObject {
+  Q_OBJECT
+ public:
+  // A delegate that is a QObject is held weakly; any other delegate must outlive the
+  // alert or clear itself with setDelegate(nullptr). An empty cancel title means no
+  // cancel button.
+  AlertView(const QString& title, const QString& message, AlertViewDelegate* delegate,
+            const QString& cancelButtonTitle, const QStringList& otherButtonTitles,
+            QWidget* parent = nullptr);
+  ~AlertView() override;
+
+  void show();
+  bool isVisible() const;
+
+  QString title() const { return title_; }
+  QString message() const { return message_; }
+  qint64 numberOfButtons() const { return buttonTitles_.size(); }
+  qint64 cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+  QString buttonTitleAtIndex(qint64 index) const;
+  QStringList buttonTitles() const { return buttonTitles_; }
+  int tag() const { return tag_; }
+  void setTag(int tag) { tag_ = tag; }
+
+  void setDelegate(AlertViewDelegate* delegate);
+  AlertViewDelegate* delegate() const;
+  // Called after the delegate; `context` ends the handler when it is destroyed.
+  void setClickHandler(QObject* context, std::function<void(qint64)> handler);
+
+  // As if the person touched the button: closes and answers at once, deletes itself
+  // later. A real touch answers from the event loop right after the alert closes.
+  void clickButtonAtIndex(qint64 index);
+  // Closes without an answer.
+  void dismiss();
+
+  // The alert's panel as drawn: its title and message labels and its buttons.
+  QWidget* messageBox() const;
+
+  // The alerts shown and not yet answered or dismissed, oldest first.
+  static QList<AlertView*> openAlerts();
+  static void dismissAll();
+
+ signals:
+  void clickedButtonAtIndex(qint64 buttonIndex);
+
+ private:
+  void answer(qint64 index);
+  void close();
+  void touched(qint64 index);
+  void keyPressed(int key);
+  void buildPanel();
+
+  QString title_;
+  QString message_;
+  QStringList buttonTitles_;
+  bool hasCancel_ = false;
+  int tag_ = 0;
+  WeakDelegate<AlertViewDelegate> delegate_;
+  WeakHandler<qint64> handler_;
+  QPointer<ModalOverlay> overlay_;
+  QPointer<QWidget> panel_;
+  QPointer<QWidget> near_;
+  QList<QPushButton*> buttons_;
+  bool done_ = false;
+};
+
+}  // namespace halvery

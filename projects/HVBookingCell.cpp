@@ -172,70 +172,71 @@ void HVBookingCell::showApplicantsButton(int x, int width, const QColor& colour,
   m_viewApplicantsButton->show();
 }
 
-void HVBookingCell::setCellType(std::int32_t type) {
+void HVBookingCell::setCellType(HVBookingRowType type) {
+  using T = HVBookingRowType;
   m_cellType = type;
   placeAt(m_messageButton, 0, 120);
   m_messageButton->show();
   m_reviewView->hide();
   m_viewApplicantsButton->hide();
-  if (type < 0 || type >= kTypeCount) return;
 
   const auto shown = [](QWidget* view, bool visible) { view->setVisible(visible); };
-  const bool actions = type == 3;
+  const bool actions = type == T::ProviderAsked;
   shown(m_acceptButton, actions);
   shown(m_declineButton, actions);
   if (actions) {
     placeAt(m_acceptButton, 106, 106);
     placeAt(m_declineButton, 212, 108);
   }
-  shown(m_completeButton, type == 1);
-  if (type == 1) placeAt(m_completeButton, 210, 110);
-  shown(m_pendingBanner, type == 0 || type == 4);
-  if (type == 0 || type == 4) {
-    m_pendingBanner->setImageNamed(type == 0 ? QStringLiteral("Pending-Booking")
-                                             : QStringLiteral("Progress-Booking"));
+  shown(m_completeButton, type == T::DemanderAtWork);
+  if (type == T::DemanderAtWork) placeAt(m_completeButton, 210, 110);
+  const bool banner = type == T::DemanderAwaitingAcceptance || type == T::ProviderAtWork;
+  shown(m_pendingBanner, banner);
+  if (banner) {
+    m_pendingBanner->setImageNamed(type == T::DemanderAwaitingAcceptance
+                                       ? QStringLiteral("Pending-Booking")
+                                       : QStringLiteral("Progress-Booking"));
   }
-  shown(m_completionLabel, type == 2 || type == 5);
-  if (type != 8) shown(m_budgetLabel, type != 2 && type != 3 && type != 5);
+  shown(m_completionLabel, type == T::DemanderPaid || type == T::ProviderEarned);
+  if (type != T::RateOtherParty)
+    shown(m_budgetLabel, type != T::DemanderPaid && type != T::ProviderAsked && type != T::ProviderEarned);
 
   const QColor black(Qt::black);
   switch (type) {
-    case 0:
+    case T::DemanderAwaitingAcceptance:
       m_messageButton->hide();
       showApplicantsButton(100, 110, black, QStringLiteral("Applicants"), true);
       break;
-    case 1:
+    case T::DemanderAtWork:
       // The slot at 100 offers the message button: a hired provider is there to
       // talk to, and the row's upper part still opens the project with its applicants.
       placeAt(m_messageButton, 100, 110);
       break;
-    case 2:
+    case T::DemanderPaid:
       m_messageButton->hide();
       showApplicantsButton(210, 110, black, QStringLiteral("Applicants"), true);
       break;
-    case 3:
+    case T::ProviderAsked:
       placeAt(m_messageButton, 0, 106);
       break;
-    case 4:
+    case T::ProviderAtWork:
       placeAt(m_messageButton, 100, 110);
       break;
-    case 5:
+    case T::ProviderEarned:
       placeAt(m_messageButton, 200, 120);
       break;
-    case 6:
+    case T::ApplicantWaiting:
       m_messageButton->hide();
       showApplicantsButton(100, 220, black, QStringLiteral("Applied"), false);
       break;
-    case 7:
+    case T::DemanderPosted:
       m_messageButton->hide();
       showApplicantsButton(100, 220, halveryGreenColourWithAlpha(1.0), QStringLiteral("View Applicants"),
                            true);
       break;
-    case 8:
+    case T::RateOtherParty:
       m_messageButton->hide();
       showReviewView();
-      break;
-    default:
       break;
   }
 }

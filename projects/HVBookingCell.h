@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "platform/screens/WeakDelegate.h"
+#include "projects/HVBookingRowType.h"
 
 class HVBooking;
 class HVBookingCell;
@@ -59,7 +61,6 @@ class HVBookingCell : public QWidget {
 
  public:
   static constexpr int kWidth = 320;
-  static constexpr int kTypeCount = 9;
   // The review panel and the stars within it.
   static constexpr int kReviewX = 80;
   static constexpr int kReviewHeight = 235;
@@ -75,10 +76,10 @@ class HVBookingCell : public QWidget {
   void setDelegate(HVBookingCellDelegate* delegate) { m_delegate.set(delegate); }
   HVBookingCellDelegate* delegate() const { return m_delegate.get(); }
 
-  // Arranges the buttons, banner and labels for a type 0 to 8; any other
-  // value only resets the message button, the review panel and the applicants button.
-  void setCellType(std::int32_t type);
-  std::int32_t cellType() const { return m_cellType; }
+  // Arranges the buttons, banner and labels for the type.
+  void setCellType(HVBookingRowType type);
+  // None until the row is first arranged.
+  std::optional<HVBookingRowType> cellType() const { return m_cellType; }
   // Shows the review panel, empty, with no star.
   void showReviewView();
   // Puts back a review begun before the row was configured again; no change is reported.
@@ -126,7 +127,7 @@ class HVBookingCell : public QWidget {
   halvery::WeakDelegate<HVBookingCellDelegate> m_delegate;
   std::weak_ptr<HVBooking> m_booking;
   std::weak_ptr<HVUser> m_pictureUser;
-  std::int32_t m_cellType = -1;
+  std::optional<HVBookingRowType> m_cellType;
   std::int32_t m_rating = 0;
   // Set while the row itself changes the review, which is no person's change to report.
   bool m_fillingReview = false;

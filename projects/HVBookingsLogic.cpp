@@ -85,34 +85,34 @@ RowContent rowContentForBooking(const HVBooking& b, const HVUser* me, const halv
   if (isDemander(b, me)) {
     row.showsBudget = true;
     if (rowAsksForRating(b, me)) {
-      row.type = 8;
+      row.type = HVBookingRowType::RateOtherParty;
       row.reviewTitle = rateTitle(b.provider);
     } else if (b.accepted && !b.completed) {
-      row.type = 1;
+      row.type = HVBookingRowType::DemanderAtWork;
     } else if (!b.accepted && !b.completed && b.provider) {
-      row.type = 0;
+      row.type = HVBookingRowType::DemanderAwaitingAcceptance;
     } else if (b.completed) {
-      row.type = 2;
+      row.type = HVBookingRowType::DemanderPaid;
       row.completionText = paidLine("paid");
     } else {
-      row.type = 7;
+      row.type = HVBookingRowType::DemanderPosted;
     }
   } else if (isProvider(b, me)) {
     row.showsBudget = true;
     if (rowAsksForRating(b, me)) {
-      row.type = 8;
+      row.type = HVBookingRowType::RateOtherParty;
       row.reviewTitle = rateTitle(b.demander());
     } else if (b.accepted && !b.completed) {
-      row.type = 4;
+      row.type = HVBookingRowType::ProviderAtWork;
     } else if (!b.accepted && !b.completed) {
-      row.type = 3;
+      row.type = HVBookingRowType::ProviderAsked;
     } else {
-      row.type = 5;
+      row.type = HVBookingRowType::ProviderEarned;
       row.completionText = paidLine("earned");
     }
   } else if (me && b.userHasAppliedToBooking(*me)) {
     const bool hired = b.userWasAcceptedByDemander(*me);
-    row.type = hired ? 3 : 6;
+    row.type = hired ? HVBookingRowType::ProviderAsked : HVBookingRowType::ApplicantWaiting;
     row.showsBudget = !hired;
   }
   return row;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include "projects/HVBookingRowType.h"
+
 class HVBooking;
 class HVUser;
 
@@ -39,17 +41,17 @@ std::shared_ptr<HVUser> otherParty(const HVBooking& booking, const HVUser* me);
 // The row of a project: one of nine types, with the review panel's title or
 // the completion line where the type has one.
 struct RowContent {
-  std::optional<std::int32_t> type;  // absent: I am no party and no applicant
-  QString reviewTitle;               // type 8: "Rate <name>!"
-  QString completionText;            // types 2 and 5: "$150 paid on 03/05/14"
-  bool showsBudget = false;          // the budget line ("$%i") is filled
+  std::optional<HVBookingRowType> type;  // absent: I am no party and no applicant
+  QString reviewTitle;                   // RateOtherParty: "Rate <name>!"
+  QString completionText;                // DemanderPaid, ProviderEarned: "$150 paid on 03/05/14"
+  bool showsBudget = false;              // the budget line ("$%i") is filled
 };
 // `dates` formats the payment date ("MM/dd/YY").
 RowContent rowContentForBooking(const HVBooking& booking, const HVUser* me,
                                 const halvery::DateFormatter& dates);
 
-// The row asks me to rate the other party: the test behind both type 8 and
-// the tall row, so the review panel always fits.
+// The row asks me to rate the other party: the test behind both RateOtherParty
+// and the tall row, so the review panel always fits.
 bool rowAsksForRating(const HVBooking& booking, const HVUser* me);
 constexpr int kRowHeight = 140;
 constexpr int kReviewRowHeight = 235;

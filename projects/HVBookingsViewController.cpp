@@ -371,7 +371,7 @@ QWidget* HVBookingsViewController::cellForRow(halvery::TableView* table, int row
       HVBookingsLogic::rowContentForBooking(*booking, user.get(), *m_dateFormatter);
   if (content.type) {
     cell->setCellType(*content.type);
-    if (*content.type == 8) {
+    if (*content.type == HVBookingRowType::RateOtherParty) {
       cell->reviewTitleLabel()->setText(content.reviewTitle);
       const auto draft = m_reviewDrafts.constFind(booking->bookingID);
       if (draft != m_reviewDrafts.cend()) cell->restoreReview(draft->body, draft->rating);

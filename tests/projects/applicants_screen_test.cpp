@@ -114,7 +114,7 @@ TEST_F(ApplicantsScreenTest, HiringAnApplicantWithoutTheAgreementReturnsToTheLis
   const int row = static_cast<int>(screen->bookings().indexOf(posted));
   auto* cell = qobject_cast<HVBookingCell*>(screen->bookingsTableView()->cellForRowIfVisible(row));
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->cellType(), 7);
+  EXPECT_EQ(cell->cellType(), HVBookingRowType::DemanderPosted);
   QTest::mouseClick(cell->viewApplicantsButton(), Qt::LeftButton);
 
   auto* details = dynamic_cast<HVApplicantsViewController*>(f->top());

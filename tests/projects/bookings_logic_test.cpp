@@ -127,7 +127,7 @@ TEST(SegmentRules, NobodySignedInIsNoParty) {
 struct RowCase {
   const char* name;
   Envelope envelope;
-  int type;
+  HVBookingRowType type;
   int height;
   const char* text;  // the review panel's title or the completion line
 };
@@ -143,28 +143,33 @@ TEST_P(RowTypes, TypeTextAndHeightFollowTheRoleAndTheState) {
   ASSERT_TRUE(row.type.has_value());
   EXPECT_EQ(*row.type, GetParam().type);
   EXPECT_EQ(HVBookingsLogic::rowHeightForBooking(*booking, user.get()), GetParam().height);
-  EXPECT_EQ(row.type == 8 ? row.reviewTitle : row.completionText, QString::fromUtf8(GetParam().text));
+  EXPECT_EQ(row.type == HVBookingRowType::RateOtherParty ? row.reviewTitle : row.completionText,
+            QString::fromUtf8(GetParam().text));
 }
 
+using T = HVBookingRowType;
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowTypes,
     ::testing::Values(
-        RowCase{"DemanderRatesProvider", Envelope().by(kOther, kMe).isAccepted().isCompleted(), 8, 235,
-                "Rate User 3!"},
-        RowCase{"DemanderAccepted", Envelope().by(kOther, kMe).isAccepted(), 1, 140, ""},
-        RowCase{"DemanderWaitsForProvider", Envelope().by(kOther, kMe), 0, 140, ""},
-        RowCase{"DemanderPaid", Envelope().by(kOther, kMe).isAccepted().isCompleted().ratedProvider(4), 2,
-                140, "$150 paid on 03/05/14"},
-        RowCase{"DemanderPosted", Envelope().by(0, kMe), 7, 140, ""},
-        RowCase{"ProviderRatesDemander", Envelope().by(kMe, kOther).isAccepted().isCompleted(), 8, 235,
-                "Rate User 3!"},
-        RowCase{"ProviderAtWork", Envelope().by(kMe, kOther).isAccepted(), 4, 140, ""},
-        RowCase{"ProviderAsked", Envelope().by(kMe, kOther), 3, 140, ""},
+        RowCase{"DemanderRatesProvider", Envelope().by(kOther, kMe).isAccepted().isCompleted(),
+                T::RateOtherParty, 235, "Rate User 3!"},
+        RowCase{"DemanderAccepted", Envelope().by(kOther, kMe).isAccepted(), T::DemanderAtWork, 140, ""},
+        RowCase{"DemanderWaitsForProvider", Envelope().by(kOther, kMe), T::DemanderAwaitingAcceptance, 140,
+                ""},
+        RowCase{"DemanderPaid", Envelope().by(kOther, kMe).isAccepted().isCompleted().ratedProvider(4),
+                T::DemanderPaid, 140, "$150 paid on 03/05/14"},
+        RowCase{"DemanderPosted", Envelope().by(0, kMe), T::DemanderPosted, 140, ""},
+        RowCase{"ProviderRatesDemander", Envelope().by(kMe, kOther).isAccepted().isCompleted(),
+                T::RateOtherParty, 235, "Rate User 3!"},
+        RowCase{"ProviderAtWork", Envelope().by(kMe, kOther).isAccepted(), T::ProviderAtWork, 140, ""},
+        RowCase{"ProviderAsked", Envelope().by(kMe, kOther), T::ProviderAsked, 140, ""},
         // Rated (with or without a text): done, on a row of its own height.
-        RowCase{"ProviderEarned", Envelope().by(kMe, kOther).isAccepted().isCompleted().ratedDemander(4), 5,
-                140, "$150 earned on 03/05/14"},
-        RowCase{"ApplicantHired", Envelope().by(0, kOther).withApplicants(applied(false, true)), 3, 140, ""},
-        RowCase{"ApplicantWaiting", Envelope().by(0, kOther).withApplicants(applied(false)), 6, 140, ""}),
+        RowCase{"ProviderEarned", Envelope().by(kMe, kOther).isAccepted().isCompleted().ratedDemander(4),
+                T::ProviderEarned, 140, "$150 earned on 03/05/14"},
+        RowCase{"ApplicantHired", Envelope().by(0, kOther).withApplicants(applied(false, true)),
+                T::ProviderAsked, 140, ""},
+        RowCase{"ApplicantWaiting", Envelope().by(0, kOther).withApplicants(applied(false)),
+                T::ApplicantWaiting, 140, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RowTypes, APaidLineWithoutPaymentDateEndsWithABlank) {

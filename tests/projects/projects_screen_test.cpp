@@ -106,7 +106,7 @@ TEST_F(ProjectsScreenTest, TheClientsListsWithCountsTitlesAndRows) {
       EXPECT_EQ(cell->nameLabel()->text(), booking.title);
       EXPECT_EQ(cell->height(),
                 HVBookingsLogic::rowHeightForBooking(booking, f->session->loggedInUser().get()));
-      EXPECT_EQ(cell->reviewView()->isVisibleTo(cell), cell->cellType() == 8);
+      EXPECT_EQ(cell->reviewView()->isVisibleTo(cell), cell->cellType() == HVBookingRowType::RateOtherParty);
     }
     EXPECT_TRUE(f->saveScreenshot(QString::fromLatin1(s.shot)));
     QTest::mouseClick(screen->backButton(), Qt::LeftButton);
@@ -230,7 +230,7 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   screen->showPendingBookingsSegment();
   HVBookingCell* cell = rowAt(screen, 0);
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->cellType(), 3);
+  EXPECT_EQ(cell->cellType(), HVBookingRowType::ProviderAsked);
   EXPECT_TRUE(cell->acceptButton()->isVisibleTo(cell));
 
   // Accepting asks first; no payout account yet, so the bank popup comes.
@@ -306,7 +306,7 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   screen->showCurrentBookingsSegment();
   cell = rowAt(screen, 0);
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->cellType(), 8);
+  EXPECT_EQ(cell->cellType(), HVBookingRowType::RateOtherParty);
   EXPECT_EQ(cell->height(), HVBookingsLogic::kReviewRowHeight);
   EXPECT_TRUE(cell->reviewView()->isVisibleTo(cell));
   EXPECT_EQ(cell->reviewTitleLabel()->text(), QStringLiteral("Rate %1!").arg(client.name));
@@ -340,7 +340,7 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   screen->showCompletedBookingsSegment();
   cell = rowAt(screen, 0);
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->cellType(), 5);
+  EXPECT_EQ(cell->cellType(), HVBookingRowType::ProviderEarned);
   EXPECT_TRUE(cell->completionLabel()->text().startsWith(QStringLiteral("$150 earned on ")));
 }
 
@@ -391,7 +391,7 @@ TEST_F(ProjectsScreenTest, AReviewBeingWrittenSurvivesTheRowBeingConfiguredAgain
   };
   HVBookingCell* cell = rowOf(first);
   ASSERT_NE(cell, nullptr);
-  ASSERT_EQ(cell->cellType(), 8);
+  ASSERT_EQ(cell->cellType(), HVBookingRowType::RateOtherParty);
   QTest::mouseClick(cell->reviewView(), Qt::LeftButton, {}, QPoint(160, 50));
   QTest::keyClicks(cell->reviewBodyView(), QStringLiteral("Clear brief"));
   const auto expectBegunReview = [&](const QString& body, const char* after) {

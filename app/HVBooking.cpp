@@ -65,18 +65,18 @@ const json::Field<Draft> kBookingFields[] = {
     {"status", json::readText<Draft, &HVBooking::status>},
 };
 
-// Helpers that set a field only when the key holds the expected kind.
+// Reads a field only when the key holds the expected kind.
 struct Reader {
   const QJsonObject& d;
-  void flag(QLatin1StringView key, bool& field) const {
+  void flag(QLatin1StringView key, std::optional<bool>& field) const {
     const QJsonValue v = d.value(key);
     if (json::isNumber(v)) field = json::truthValue(v);
   }
-  void int32(QLatin1StringView key, std::int32_t& field) const {
+  void int32(QLatin1StringView key, std::optional<std::int32_t>& field) const {
     const QJsonValue v = d.value(key);
     if (json::isNumber(v)) field = json::int32Value(v);
   }
-  void real(QLatin1StringView key, double& field) const {
+  void real(QLatin1StringView key, std::optional<double>& field) const {
     const QJsonValue v = d.value(key);
     if (json::isNumber(v)) field = json::number(v);
   }
@@ -84,11 +84,16 @@ struct Reader {
     const QJsonValue v = d.value(key);
     if (json::isNumber(v)) field = hvDateFromSeconds(json::number(v));
   }
-  void string(QLatin1StringView key, QString& field) const {
+  void string(QLatin1StringView key, std::optional<QString>& field) const {
     const QJsonValue v = d.value(key);
     if (json::isText(v)) field = json::textValue(v);
   }
 };
+
+template <class T>
+void take(const std::optional<T>& changed, T& field) {
+  if (changed) field = *changed;
+}
 
 }  // namespace
 
@@ -182,28 +187,57 @@ void HVBooking::readBookingData(const QJsonObject& d) {
   draft.finish();
 }
 
-void HVBooking::setBookingInfo(const QJsonObject& d) {
+HVBookingChanges HVBookingChanges::fromDictionary(const QJsonObject& d) {
+  HVBookingChanges c;
   const Reader r{d};
-  r.flag(QLatin1StringView("ica_sent"), icaSent);
-  r.flag(QLatin1StringView("accepted"), accepted);
-  r.flag(QLatin1StringView("rejected"), rejected);
-  r.flag(QLatin1StringView("completed"), completed);
-  r.flag(QLatin1StringView("confirmed"), confirmed);
-  r.flag(QLatin1StringView("paid"), paid);
-  r.int32(QLatin1StringView("id"), bookingID);
-  r.int32(QLatin1StringView("budget"), budget);
-  r.real(QLatin1StringView("latitude"), latitude);
-  r.real(QLatin1StringView("longitude"), longitude);
-  r.date(QLatin1StringView("created_at"), dateCreated);
-  r.date(QLatin1StringView("date_paid"), datePaid);
-  r.date(QLatin1StringView("date_reviewed_demander"), dateDemanderReviewed);
-  r.date(QLatin1StringView("date_reviewed_provider"), dateProviderReviewed);
-  r.int32(QLatin1StringView("rate_demander"), rateDemander);
-  r.int32(QLatin1StringView("rate_provider"), rateProvider);
-  r.string(QLatin1StringView("description"), bookingDescription);
-  r.string(QLatin1StringView("review_demander"), reviewDemander);
-  r.string(QLatin1StringView("review_provider"), reviewProvider);
-  r.string(QLatin1StringView("status"), status);
+  r.flag(QLatin1StringView("ica_sent"), c.icaSent);
+  r.flag(QLatin1StringView("accepted"), c.accepted);
+  r.flag(QLatin1StringView("rejected"), c.rejected);
+  r.flag(QLatin1StringView("completed"), c.completed);
+  r.flag(QLatin1StringView("confirmed"), c.confirmed);
+  r.flag(QLatin1StringView("paid"), c.paid);
+  r.int32(QLatin1StringView("id"), c.bookingID);
+  r.int32(QLatin1StringView("budget"), c.budget);
+  r.real(QLatin1StringView("latitude"), c.latitude);
+  r.real(QLatin1StringView("longitude"), c.longitude);
+  r.date(QLatin1StringView("created_at"), c.dateCreated);
+  r.date(QLatin1StringView("date_paid"), c.datePaid);
+  r.date(QLatin1StringView("date_reviewed_demander"), c.dateDemanderReviewed);
+  r.date(QLatin1StringView("date_reviewed_provider"), c.dateProviderReviewed);
+  r.int32(QLatin1StringView("rate_demander"), c.rateDemander);
+  r.int32(QLatin1StringView("rate_provider"), c.rateProvider);
+  r.string(QLatin1StringView("description"), c.bookingDescription);
+  r.string(QLatin1StringView("review_demander"), c.reviewDemander);
+  r.string(QLatin1StringView("review_provider"), c.reviewProvider);
+  r.string(QLatin1StringView("status"), c.status);
+  return c;
+}
+
+void HVBooking::setBookingInfo(const QJsonObject& d) {
+  applyChanges(HVBookingChanges::fromDictionary(d));
+}
+
+void HVBooking::applyChanges(const HVBookingChanges& c) {
+  take(c.icaSent, icaSent);
+  take(c.accepted, accepted);
+  take(c.rejected, rejected);
+  take(c.completed, completed);
+  take(c.confirmed, confirmed);
+  take(c.paid, paid);
+  take(c.bookingID, bookingID);
+  take(c.budget, budget);
+  take(c.latitude, latitude);
+  take(c.longitude, longitude);
+  if (c.dateCreated) dateCreated = c.dateCreated;
+  if (c.datePaid) datePaid = c.datePaid;
+  if (c.dateDemanderReviewed) dateDemanderReviewed = c.dateDemanderReviewed;
+  if (c.dateProviderReviewed) dateProviderReviewed = c.dateProviderReviewed;
+  take(c.rateDemander, rateDemander);
+  take(c.rateProvider, rateProvider);
+  take(c.bookingDescription, bookingDescription);
+  take(c.reviewDemander, reviewDemander);
+  take(c.reviewProvider, reviewProvider);
+  take(c.status, status);
 }
 
 bool HVBooking::userHasAppliedToBooking(const HVUser& user) const {

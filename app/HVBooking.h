@@ -18,6 +18,19 @@ struct HVAcceptedApplicant {
   bool ica = false;
 };
 
+// A project's own fields as a flat booking dictionary carries them (the reply
+// to completing or rating a project): each one present only when the
+// dictionary held its key with the expected kind.
+struct HVBookingChanges {
+  std::optional<bool> icaSent, accepted, rejected, completed, confirmed, paid;
+  std::optional<std::int32_t> bookingID, budget, rateDemander, rateProvider;
+  std::optional<double> latitude, longitude;
+  std::optional<QDateTime> dateCreated, datePaid, dateDemanderReviewed, dateProviderReviewed;
+  std::optional<QString> bookingDescription, reviewDemander, reviewProvider, status;
+
+  static HVBookingChanges fromDictionary(const QJsonObject& booking);
+};
+
 class HVBooking {
  public:
   std::shared_ptr<HVUser> provider;  // null when nobody is hired
@@ -69,6 +82,8 @@ class HVBooking {
   // Updates the project's own fields from a flat booking dictionary; title, due date,
   // parties and applicants are left alone, as is every key absent or of another kind.
   void setBookingInfo(const QJsonObject& booking);
+  // The same with the fields already read: those present replace the project's.
+  void applyChanges(const HVBookingChanges& changes);
 
   // Users are compared by userID.
   bool userHasAppliedToBooking(const HVUser& user) const;

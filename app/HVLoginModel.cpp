@@ -187,6 +187,10 @@ void HVLoginModel::receivedNotification(const QJsonObject& payload) {
   m_conversations->receivedNotification(payload);
 }
 
+void HVLoginModel::blockUser(std::int32_t partnerID, HVRequestCompletion<HVMessagesBlockUser> completion) {
+  m_conversations->blockUser(partnerID, std::move(completion));
+}
+
 // --- uploads ---
 
 void HVLoginModel::uploadPhotoWithDataToPost(const QByteArray& data) {

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "app/HVNetworkHandler.h"
+#include "app/requests/HVMessageRequests.h"
 
 class HVBooking;
 class HVContext;
@@ -177,6 +178,8 @@ class HVLoginModel : public QObject {
   void setUpdateInterval(double seconds);
   void getUnreadMessages();
   void receivedNotification(const QJsonObject& payload);
+  // Blocks a partner; the summaries are reloaded once the backend has.
+  void blockUser(std::int32_t partnerID, HVRequestCompletion<HVMessagesBlockUser> completion);
 
   // --- uploads, categories, contacts, counters, payment identifiers, projects badge ---
   void uploadPhotoWithDataToPost(const QByteArray& data);

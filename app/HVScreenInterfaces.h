@@ -5,7 +5,6 @@
 // identifier is asked for the interface with dynamic_cast.
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QString>
 
 #include <cstdint>
@@ -212,8 +211,8 @@ class HVCreateBookingScreen {
 // its demander (the signed-in user record itself, not a dictionary) and no
 // provider (a posted project has nobody hired yet).
 struct HVPostBookingResult {
-  QJsonObject booking;               // the reply's "response"
-  std::shared_ptr<HVUser> demander;  // the signed-in user
+  std::shared_ptr<HVBooking> booking;  // the reply's "response"; its demander is not set
+  std::shared_ptr<HVUser> demander;    // the signed-in user
 };
 
 // The post form hands the posted project to the screen that opened it, which

@@ -8,6 +8,7 @@
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
 #include "platform/maps/MapView.h"
 #include "platform/maps/Polyline.h"
 #include "platform/screens/NavigationController.h"
@@ -399,22 +400,6 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
                                                                     const QDateTime& date,
                                                                     const QString& description,
                                                                     const QString& token, bool wantsICA) {
-  const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
-  HVParameters parameters{
-      {QStringLiteral("demander_id"), QString::number(me ? me->userID : 0)},
-      {QStringLiteral("provider_id"), QString::number(provider ? provider->userID : 0)},
-      {QStringLiteral("title"), title},
-  };
-  // Without a new card's token the card on file pays: the parameter is left out.
-  if (!token.isEmpty()) parameters.append({QStringLiteral("stripe_token"), token});
-  parameters.append({
-      {QStringLiteral("token"), me ? me->userToken : QString()},
-      {QStringLiteral("budget"), QString::number(static_cast<qint64>(amount))},
-      {QStringLiteral("due_date"), sixPlaces(date.toMSecsSinceEpoch() / 1000.0)},
-      {QStringLiteral("description"), description},
-      {QStringLiteral("ica_sent"), wantsICA ? QStringLiteral("1") : QStringLiteral("0")},
-  });
-
   HVNetworkHandler* handler = m_context.handler;
   if (!handler) return;
   // The form that handed over the hire is the screen above this one; a refusal
@@ -427,20 +412,22 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
   QPointer<HVViewController> self(this);
   QPointer<HVLoginModel> session(m_context.session);
   const bool newCard = !token.isEmpty();
-  // The card and session tokens travel in the body, not in the address.
-  handler->sendHVPostRequestWithTrailingURL(
-      QStringLiteral("booking/create"), parameters,
-      [self, form, session, newCard](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          if (form) form->stopAnimatingProgress();
-          return;
-        }
-        // The backend has put the new card on file by now.
-        if (newCard && session) session->updateBankAndCCInfo();
-        if (self && self->navigationController())
-          self->navigationController()->popToViewController(self, true);
-      });
+  const HVBookingCreate::Hire hire{
+      provider ? provider->userID : 0, title, amount, date, description, token, wantsICA};
+  // Not the guarded completion: the errors are the form's, whose overlay is up,
+  // and a new card is on file whether or not this screen still is.
+  handler->send(HVBookingCreate{hire},
+                [self, form, session, newCard](const HVOutcome<HVBookingCreate::Result>& outcome) {
+                  if (!outcome) {
+                    displayErrors(outcome.errors());
+                    if (form) form->stopAnimatingProgress();
+                    return;
+                  }
+                  // The backend has put the new card on file by now.
+                  if (newCard && session) session->updateBankAndCCInfo();
+                  if (self && self->navigationController())
+                    self->navigationController()->popToViewController(self, true);
+                });
 }
 
 // ----- progress overlay

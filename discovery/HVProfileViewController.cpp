@@ -15,6 +15,8 @@
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
+#include "app/requests/HVScreenRequests.h"
 #include "discovery/HVProfileLogic.h"
 #include "discovery/HVRowViews.h"
 #include "platform/screens/NavigationController.h"
@@ -620,27 +622,14 @@ void HVProfileViewController::bookingCellApplyButtonPressed(int tag) {
 }
 
 void HVProfileViewController::applyToBooking(const std::shared_ptr<HVBooking>& booking) {
-  HVNetworkHandler* handler = context().handler;
   const HVUser* me = viewer();
-  if (!handler || !me || !booking) return;
-  beginAnimatingProgress();
-  QPointer<HVProfileViewController> self(this);
-  handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("booking/add_applicant"),
-      {{QStringLiteral("token"), me->userToken},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
-       {QStringLiteral("applicant_id"), QString::number(me->userID)}},
-      [self](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        (new halvery::AlertView(QString(), QStringLiteral("Thank you for your application"), nullptr,
-                                QStringLiteral("OK"), {}, self->window()))
-            ->show();
-      });
+  if (!context().handler || !me || !booking) return;
+  sendShowingProgress(*this, HVBookingAddApplicant{booking->bookingID},
+                      [](HVProfileViewController& self, HVNoResult) {
+                        (new halvery::AlertView(QString(), QStringLiteral("Thank you for your application"),
+                                                nullptr, QStringLiteral("OK"), {}, self.window()))
+                            ->show();
+                      });
 }
 
 // ----- hand-backs

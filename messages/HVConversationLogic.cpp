@@ -32,6 +32,14 @@ std::int32_t senderID(const HVMessage& message) {
   return idOf(message.senderInfo);
 }
 
+QString senderName(const HVMessage& message) {
+  return message.senderInfo.value(QStringLiteral("name")).toString();
+}
+
+QString senderPhotoURL(const HVMessage& message) {
+  return message.senderInfo.value(QStringLiteral("avatar_url")).toString();
+}
+
 Split splitMessages(const QList<std::shared_ptr<HVMessage>>& delivered, std::int32_t me, std::int32_t partner,
                     const QDateTime& now, const QString& timeZoneId) {
   Split split;

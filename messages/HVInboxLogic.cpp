@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/HVUser.h"
 #include "platform/networking/Json.h"
 
 namespace HVInboxLogic {
@@ -20,6 +21,18 @@ bool showsSameRows(const QList<HVConversationSummary>& received, const QList<HVC
 
 std::int32_t partnerID(const HVConversationSummary& summary) {
   return halvery::json::anyInt32(summary.userInfo.value(QStringLiteral("id")));
+}
+
+QString partnerName(const HVConversationSummary& summary) {
+  return summary.userInfo.value(QStringLiteral("name")).toString();
+}
+
+QString partnerPhotoURL(const HVConversationSummary& summary) {
+  return summary.userInfo.value(QStringLiteral("avatar_url")).toString();
+}
+
+std::shared_ptr<HVUser> partner(const HVConversationSummary& summary) {
+  return HVUser::initWithDictionary(summary.userInfo);
 }
 
 qsizetype indexOfPartner(const QList<HVConversationSummary>& inboxInfo, std::int32_t id) {

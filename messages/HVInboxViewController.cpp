@@ -7,9 +7,9 @@
 #include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
-#include "app/HVNetworkHandler.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
+#include "app/requests/HVScreenRequests.h"
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageViews.h"
 #include "platform/screens/NavigationController.h"
@@ -154,20 +154,18 @@ QWidget* HVInboxViewController::cellForRow(halvery::TableView* table, int row) {
     cell->lastMessageLabel()->clear();
     cell->dateLabel()->clear();
   }
-  cell->setName(HVTextLimits::shown(summary.userInfo.value(QStringLiteral("name")).toString(),
-                                    HVTextLimits::kShortText));
+  cell->setName(HVTextLimits::shown(HVInboxLogic::partnerName(summary), HVTextLimits::kShortText));
 
   cell->profilePictureView()->setImageNamed(QStringLiteral("Profile-Blank"));
-  const QJsonValue avatar = summary.userInfo.value(QStringLiteral("avatar_url"));
-  if (HVImageCache* cache = context().imageCache;
-      cache && avatar.isString() && !avatar.toString().isEmpty()) {
+  const QString avatar = HVInboxLogic::partnerPhotoURL(summary);
+  if (HVImageCache* cache = context().imageCache; cache && !avatar.isEmpty()) {
     // A picture handed over at once belongs to the row being filled; a later
     // one only while the row is still on screen.
     auto filling = std::make_shared<bool>(true);
     QPointer<HVInboxCell> target(cell);
     QPointer<halvery::TableView> list(table);
     const halvery::IndexPath path{0, row};
-    cache->getImageWithURL(QUrl(avatar.toString()), [filling, target, list, path](const QImage& image) {
+    cache->getImageWithURL(QUrl(avatar), [filling, target, list, path](const QImage& image) {
       if (!target || image.isNull()) return;
       if (!*filling && (!list || list->visibleCellAtIndexPath(path) != target.data())) return;
       target->profilePictureView()->setImage(image);
@@ -193,7 +191,7 @@ void HVInboxViewController::didSelectRow(int row) {
     removeMessageUserAtIndex(row);
     return;
   }
-  const std::shared_ptr<HVUser> user = HVUser::initWithDictionary(m_inboxInfo[row].userInfo);
+  const std::shared_ptr<HVUser> user = HVInboxLogic::partner(m_inboxInfo[row]);
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVMessageViewController"));
   if (!screen || !user) return;
   if (auto* conversation = dynamic_cast<HVMessageScreen*>(screen)) conversation->setupWithUser(user);
@@ -203,7 +201,7 @@ void HVInboxViewController::didSelectRow(int row) {
 void HVInboxViewController::inboxCellProfilePicturePressed(HVInboxCell* cell) {
   const int row = rowOfCell(cell);
   if (row < 0 || row >= m_inboxInfo.size()) return;
-  const std::shared_ptr<HVUser> user = HVUser::initWithDictionary(m_inboxInfo[row].userInfo);
+  const std::shared_ptr<HVUser> user = HVInboxLogic::partner(m_inboxInfo[row]);
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVProfileViewController"));
   if (!screen || !user) return;
   if (auto* profile = dynamic_cast<HVProfileScreen*>(screen)) profile->setUserProfile(user);
@@ -235,26 +233,13 @@ void HVInboxViewController::removeMessageUserAtIndex(int row) {
   if (row < 0 || row >= m_inboxInfo.size() || !session || !session->loggedInUser() || !context().handler)
     return;
   const std::int32_t blockedID = HVInboxLogic::partnerID(m_inboxInfo[row]);
-  const std::shared_ptr<HVUser> me = session->loggedInUser();
   beginAnimatingProgress();
-  QPointer<HVInboxViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("messages/block_user"),
-      {{QStringLiteral("user_id"), QString::number(me->userID)},
-       {QStringLiteral("token"), me->userToken},
-       {QStringLiteral("blocked_user_id"), QString::number(blockedID)}},
-      [self, blockedID](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (HVLoginModel* s = self->loginModel()) s->retrieveInboxInfo();
+  session->blockUser(
+      blockedID, whileShown<HVMessagesBlockUser>(*this, [blockedID](HVInboxViewController& self, HVNoResult) {
         // The row of the blocked partner, wherever updates moved it meanwhile.
-        const qsizetype index = HVInboxLogic::indexOfPartner(self->m_inboxInfo, blockedID);
+        const qsizetype index = HVInboxLogic::indexOfPartner(self.m_inboxInfo, blockedID);
         if (index < 0) return;
-        self->m_inboxInfo.removeAt(index);
-        self->m_messagesTableView->deleteRowsAtIndexPaths({halvery::IndexPath{0, static_cast<int>(index)}});
-      });
+        self.m_inboxInfo.removeAt(index);
+        self.m_messagesTableView->deleteRowsAtIndexPaths({halvery::IndexPath{0, static_cast<int>(index)}});
+      }));
 }

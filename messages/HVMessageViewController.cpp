@@ -1,6 +1,5 @@
 #include "messages/HVMessageViewController.h"
 
-#include <QJsonArray>
 #include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
@@ -17,6 +16,8 @@
 #include "app/HVRecords.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAgreementRequests.h"
+#include "app/requests/HVScreenRequests.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVMessageCell.h"
 #include "messages/HVMessageViews.h"
@@ -402,17 +403,15 @@ QWidget* HVMessageViewController::cellForRowAtIndexPath(halvery::TableView* tabl
   cell->contentTextView()->setText(HVTextLimits::shown(message->messageBody, HVTextLimits::kMessage));
   cell->dateLabel()->setText(
       (path.section == 1 ? m_timeFormatter : m_dateFormatter)->stringFromDate(message->creationDate));
-  cell->nameLabel()->setText(HVTextLimits::shown(message->senderInfo.value(QStringLiteral("name")).toString(),
-                                                 HVTextLimits::kShortText));
+  cell->nameLabel()->setText(HVTextLimits::shown(logic::senderName(*message), HVTextLimits::kShortText));
   cell->pictureImageView()->setImageNamed(QStringLiteral("Profile-Blank"));
-  const QJsonValue avatar = message->senderInfo.value(QStringLiteral("avatar_url"));
-  if (HVImageCache* cache = context().imageCache;
-      cache && avatar.isString() && !avatar.toString().isEmpty()) {
+  const QString avatar = logic::senderPhotoURL(*message);
+  if (HVImageCache* cache = context().imageCache; cache && !avatar.isEmpty()) {
     // Handed over at once: the row being filled; later: only while the row is on screen.
     auto filling = std::make_shared<bool>(true);
     QPointer<HVMessageCell> target(cell);
     QPointer<halvery::TableView> list(table);
-    cache->getImageWithURL(QUrl(avatar.toString()), [filling, target, list, path](const QImage& image) {
+    cache->getImageWithURL(QUrl(avatar), [filling, target, list, path](const QImage& image) {
       if (!target || image.isNull()) return;
       if (!*filling && (!list || list->visibleCellAtIndexPath(path) != target.data())) return;
       target->pictureImageView()->setImage(image);
@@ -515,42 +514,36 @@ void HVMessageViewController::getNDAWithUserID(std::int32_t partnerID) {
   if (!session || !session->loggedInUser() || !context().handler) return;
   const std::shared_ptr<HVUser> me = session->loggedInUser();
   QPointer<HVMessageViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("nda/show"),
-      {{QStringLiteral("user_id_1"), QString::number(me->userID)},
-       {QStringLiteral("user_id_2"), QString::number(partnerID)},
-       {QStringLiteral("token"), me->userToken}},
-      [self, me](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        if (!errors.isEmpty()) {
-          if (self->m_ndaPollTimer) self->m_ndaPollTimer->stop();
-          displayErrors(errors);
-          return;
-        }
-        const QJsonArray list = reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray();
-        const std::shared_ptr<HVNDA> agreement =
-            list.isEmpty() ? nullptr : HVNDA::initWithDictionary(list.first().toObject());
-        const logic::AgreementStatus status =
-            logic::agreementStatus(agreement.get(), me->userID, *self->m_dateFormatter);
-        switch (status.state) {
-          case logic::AgreementState::None:
-            self->m_ndaStatusLabel->hide();
-            self->m_sendNDAButton->show();
-            break;
-          case logic::AgreementState::SentByMe:
-          case logic::AgreementState::Accepted:
-            self->showNDAStatusLabelWithText(status.text);
-            break;
-          case logic::AgreementState::ToAccept:
-            self->showNDA(agreement);
-            break;
-        }
-        if (status.nextPollMs > 0) {
-          self->scheduleNDARequest(status.nextPollMs);
-        } else if (self->m_ndaPollTimer) {
-          self->m_ndaPollTimer->stop();
-        }
-      });
+  // No overlay: the poll runs beside whatever the person does.
+  context().handler->send(HVNDAShow{partnerID}, [self, me](const HVOutcome<HVNDAShow::Result>& outcome) {
+    if (!self) return;
+    if (!outcome) {
+      if (self->m_ndaPollTimer) self->m_ndaPollTimer->stop();
+      displayErrors(outcome.errors());
+      return;
+    }
+    const std::shared_ptr<HVNDA>& agreement = *outcome;
+    const logic::AgreementStatus status =
+        logic::agreementStatus(agreement.get(), me->userID, *self->m_dateFormatter);
+    switch (status.state) {
+      case logic::AgreementState::None:
+        self->m_ndaStatusLabel->hide();
+        self->m_sendNDAButton->show();
+        break;
+      case logic::AgreementState::SentByMe:
+      case logic::AgreementState::Accepted:
+        self->showNDAStatusLabelWithText(status.text);
+        break;
+      case logic::AgreementState::ToAccept:
+        self->showNDA(agreement);
+        break;
+    }
+    if (status.nextPollMs > 0) {
+      self->scheduleNDARequest(status.nextPollMs);
+    } else if (self->m_ndaPollTimer) {
+      self->m_ndaPollTimer->stop();
+    }
+  });
 }
 
 void HVMessageViewController::showNDAStatusLabelWithText(const QString& text) {
@@ -598,45 +591,19 @@ void HVMessageViewController::sendNDAToUser(const std::shared_ptr<HVUser>& partn
   if (!partner || !session || !session->loggedInUser() || !context().handler) return;
   const std::shared_ptr<HVUser> me = session->loggedInUser();
   hideNDAView();
-  beginAnimatingProgress();
-  QPointer<HVMessageViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("nda/create"),
-      {{QStringLiteral("user_id_1"), QString::number(me->userID)},
-       {QStringLiteral("user_id_2"), QString::number(partner->userID)},
-       {QStringLiteral("token"), me->userToken},
-       {QStringLiteral("user_name_1"), me->fullName},
-       {QStringLiteral("user_name_2"), partner->fullName}},
-      [self](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        auto* alert =
-            new halvery::AlertView(QString(), QStringLiteral("NDA sent"), nullptr, QStringLiteral("OK"), {});
-        alert->show();
-      });
+  sendShowingProgress(*this, HVNDACreate{partner->userID, me->fullName, partner->fullName},
+                      [](HVMessageViewController&, HVNoResult) {
+                        auto* alert = new halvery::AlertView(QString(), QStringLiteral("NDA sent"), nullptr,
+                                                             QStringLiteral("OK"), {});
+                        alert->show();
+                      });
 }
 
 void HVMessageViewController::acceptNDA(const std::shared_ptr<HVNDA>& agreement) {
   HVLoginModel* session = loginModel();
   if (!agreement || !session || !session->loggedInUser() || !context().handler) return;
-  beginAnimatingProgress();
-  QPointer<HVMessageViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("nda/accept"),
-      {{QStringLiteral("nda_id"), QString::number(agreement->ndaID)},
-       {QStringLiteral("token"), session->loggedInUser()->userToken}},
-      [self](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (self->m_messageUser) self->getNDAWithUserID(self->m_messageUser->userID);
-        self->hideNDAView();
-      });
+  sendShowingProgress(*this, HVNDAAccept{agreement->ndaID}, [](HVMessageViewController& self, HVNoResult) {
+    if (self.m_messageUser) self.getNDAWithUserID(self.m_messageUser->userID);
+    self.hideNDAView();
+  });
 }

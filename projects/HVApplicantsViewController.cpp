@@ -1,7 +1,6 @@
 #include "projects/HVApplicantsViewController.h"
 
 #include <QDateTime>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextEdit>
@@ -11,6 +10,8 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
+#include "app/requests/HVScreenRequests.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/system/DateFunctions.h"
@@ -363,25 +364,12 @@ void HVApplicantsViewController::backPressed() {
 void HVApplicantsViewController::hireApplicant(const std::shared_ptr<HVUser>& applicant, bool sendICA) {
   const std::shared_ptr<HVUser> viewer = me();
   if (!applicant || !viewer || !m_booking || !context().handler) return;
-  beginAnimatingProgress();
-  QPointer<HVApplicantsViewController> self(this);
   const std::shared_ptr<HVBooking> booking = m_booking;
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("booking/hire_applicant"),
-      {{QStringLiteral("token"), viewer->userToken},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
-       {QStringLiteral("applicant_id"), QString::number(applicant->userID)},
-       {QStringLiteral("ica"), sendICA ? QStringLiteral("1") : QStringLiteral("0")}},
-      [self, applicant, booking](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (auto* d = self->delegate())
-          d->applicantsViewControllerDidChooseApplicant(self, applicant, booking);
-      });
+  sendShowingProgress(*this, HVBookingHireApplicant{booking->bookingID, applicant->userID, sendICA},
+                      [applicant, booking](HVApplicantsViewController& self, HVNoResult) {
+                        if (auto* d = self.delegate())
+                          d->applicantsViewControllerDidChooseApplicant(&self, applicant, booking);
+                      });
 }
 
 void HVApplicantsViewController::deleteBookingPressed() {
@@ -397,19 +385,9 @@ void HVApplicantsViewController::deleteBookingPressed() {
 void HVApplicantsViewController::deleteBooking(const std::shared_ptr<HVBooking>& booking) {
   const std::shared_ptr<HVUser> viewer = me();
   if (!booking || !viewer || !context().handler) return;
-  beginAnimatingProgress();
-  QPointer<HVApplicantsViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("booking/destroy"),
-      {{QStringLiteral("token"), viewer->userToken},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-      [self, booking](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (auto* d = self->delegate()) d->applicantsViewControllerDidDeleteBooking(self, booking);
-      });
+  sendShowingProgress(*this, HVBookingDestroy{booking->bookingID},
+                      [booking](HVApplicantsViewController& self, HVNoResult) {
+                        if (auto* d = self.delegate())
+                          d->applicantsViewControllerDidDeleteBooking(&self, booking);
+                      });
 }

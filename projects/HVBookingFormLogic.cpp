@@ -1,7 +1,5 @@
 #include "projects/HVBookingFormLogic.h"
 
-#include <QJsonObject>
-
 #include <limits>
 
 #include "platform/maps/Geocoder.h"
@@ -139,37 +137,6 @@ std::optional<halvery::GeoCoordinate> firstUnitedStatesLocation(const QList<halv
     if (placemark.isoCountryCode == u"US") return placemark.location;
   }
   return std::nullopt;
-}
-
-HVParameters postBookingParameters(const PostBookingRequest& request) {
-  const auto sixPlaces = [](double value) { return QString::number(value, 'f', 6); };
-  HVParameters parameters{
-      {QStringLiteral("token"), request.sessionToken},
-      {QStringLiteral("demander_id"), QString::number(request.demanderID)},
-      {QStringLiteral("category_id"), QString::number(request.categoryID)},
-      {QStringLiteral("budget"), QString::number(request.budget)},
-      {QStringLiteral("due_date"), sixPlaces(halvery::DateFunctions::secondsSince1970(request.dueDate))},
-      {QStringLiteral("title"), request.title},
-      {QStringLiteral("description"), request.description},
-      {QStringLiteral("skills"), request.skills},
-      {QStringLiteral("zip"), request.zip},
-  };
-  if (request.location && request.location->latitude + request.location->longitude != 0) {
-    parameters.append({QStringLiteral("latitude"), sixPlaces(request.location->latitude)});
-    parameters.append({QStringLiteral("longitude"), sixPlaces(request.location->longitude)});
-  }
-  if (!request.cardToken.isEmpty()) parameters.append({QStringLiteral("stripe_token"), request.cardToken});
-  return parameters;
-}
-
-std::optional<HVPostBookingResult> postBookingResult(const QJsonObject& reply,
-                                                     const std::shared_ptr<HVUser>& demander) {
-  const QJsonValue response = reply.value(QStringLiteral("response"));
-  if (!response.isObject()) return std::nullopt;
-  const QJsonObject booking = response.toObject();
-  const QJsonValue id = booking.value(QStringLiteral("id"));
-  if (!id.isDouble() || id.toDouble() < 1) return std::nullopt;
-  return HVPostBookingResult{booking, demander};
 }
 
 }  // namespace projects

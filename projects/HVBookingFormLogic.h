@@ -1,7 +1,7 @@
 #pragma once
 // The hire and post forms without a window: the checks of each step with
 // their messages in order, whole-dollar amounts, the charge notices, the card
-// record, the ZIP code's place, the post's parameters and the reply's project.
+// record and the ZIP code's place.
 
 #include <QDateTime>
 #include <QList>
@@ -12,12 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/HVNetworkHandler.h"
-#include "app/HVScreenInterfaces.h"
 #include "platform/maps/GeoCoordinate.h"
 #include "platform/networking/CardPaymentClient.h"
-
-class QJsonObject;
 
 namespace halvery {
 struct Placemark;
@@ -79,27 +75,7 @@ QString hireConfirmationMessage(const QString& fullName);
 std::optional<halvery::GeoCoordinate> firstUnitedStatesLocation(const QList<halvery::Placemark>& placemarks);
 extern const QString kInvalidZipMessage;
 
-struct PostBookingRequest {
-  QString sessionToken;
-  std::int32_t demanderID = 0;
-  std::int32_t categoryID = 0;
-  std::int32_t budget = 0;
-  QDateTime dueDate;
-  QString title;
-  QString description;
-  QString skills;
-  QString zip;
-  std::optional<halvery::GeoCoordinate> location;
-  QString cardToken;  // empty: the card on file pays
-};
-// "booking/create" for a posted project: "latitude" and "longitude" only for a
-// place off (0, 0), "stripe_token" only with a new card's token.
-HVParameters postBookingParameters(const PostBookingRequest& request);
-
-// The result envelope from a reply to the post; nothing when the reply holds
-// no project (an object with its identifier) under "response".
-std::optional<HVPostBookingResult> postBookingResult(const QJsonObject& reply,
-                                                     const std::shared_ptr<HVUser>& demander);
+// Said when the backend took the post but its answer holds no project.
 extern const QString kNoProjectMessage;
 
 }  // namespace projects

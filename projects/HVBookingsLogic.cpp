@@ -1,9 +1,6 @@
 #include "projects/HVBookingsLogic.h"
 
-#include <QJsonObject>
-
 #include "app/HVBooking.h"
-#include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/system/DateFunctions.h"
 
@@ -145,14 +142,12 @@ void HVBookingLists::clear() {
   m_completed.clear();
 }
 
-void HVBookingLists::rebuild(const QJsonArray& envelopes, const HVUser* me) {
+void HVBookingLists::rebuild(const List& bookings, const HVUser* me) {
   clear();
-  for (const QJsonValue& value : envelopes) {
-    std::shared_ptr<HVBooking> booking = HVBooking::initWithDictionary(value.toObject());
-    // A project the backend could not name: every action on it would send project 0.
-    if (!booking || !hvIsIdentifier(booking->bookingID)) continue;
+  for (const std::shared_ptr<HVBooking>& booking : bookings) {
+    if (!booking) continue;
     const HVBookingSegment segment = HVBookingsLogic::segmentForBooking(*booking, me);
-    if (segment != HVBookingSegment::None) list(segment).append(std::move(booking));
+    if (segment != HVBookingSegment::None) list(segment).append(booking);
   }
 }
 

@@ -5,7 +5,6 @@
 // "Me" is the signed-in user; null means nobody is signed in, and then no
 // party is me.
 
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -75,8 +74,8 @@ class HVBookingLists {
  public:
   using List = QList<std::shared_ptr<HVBooking>>;
 
-  // Empties the lists and sorts the envelopes into them, in order.
-  void rebuild(const QJsonArray& envelopes, const HVUser* me);
+  // Empties the lists and sorts the projects into them, in order.
+  void rebuild(const List& bookings, const HVUser* me);
   void clear();
 
   List& list(HVBookingSegment segment);

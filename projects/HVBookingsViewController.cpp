@@ -1,7 +1,5 @@
 #include "projects/HVBookingsViewController.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -10,6 +8,7 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/screens/ViewAlpha.h"
@@ -25,14 +24,6 @@
 #include "platform/widgets/TableView.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVBankInfoView.h"
-
-namespace {
-
-QString integer(std::int64_t value) {
-  return QString::number(value);
-}
-
-}  // namespace
 
 HVBookingsViewController::HVBookingsViewController(HVContext& context, QWidget* parent)
     : HVViewController(context, parent) {}
@@ -210,27 +201,25 @@ void HVBookingsViewController::formatBookings() {
   }
   const std::int32_t userID = user->userID;
   QPointer<HVBookingsViewController> self(this);
-  context().handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("bookings/list_all_bookings"),
-      {{QStringLiteral("user_id"), integer(userID)}, {QStringLiteral("token"), user->userToken}},
-      [self, userID](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        // The answer of a user who has signed out since is no one's to see.
-        const std::shared_ptr<HVUser> current = self->me();
-        if (!current || current->userID != userID) return;
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        const QJsonArray envelopes =
-            reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray();
-        if (HVLoginModel* session = self->loginModel()) session->parseBookings(envelopes);
-        self->m_lists.rebuild(envelopes, current.get());
-        self->m_bookingsTableView->reloadData();
-        self->updateBookingSegmentLabels();
-        self->reloadTitleLabel();
-        self->resetLoggedInUserOpenBookings();
-      });
+  // No overlay: the lists fill in behind whatever the person does.
+  context().handler->send(HVBookingsListAll{},
+                          [self, userID](const HVOutcome<HVBookingsListAll::Result>& outcome) {
+                            if (!self) return;
+                            // The answer of a user who has signed out since is no one's to see.
+                            const std::shared_ptr<HVUser> current = self->me();
+                            if (!current || current->userID != userID) return;
+                            if (!outcome) {
+                              displayErrors(outcome.errors());
+                              return;
+                            }
+                            if (HVLoginModel* session = self->loginModel())
+                              session->recountBookings(*outcome);
+                            self->m_lists.rebuild(*outcome, current.get());
+                            self->m_bookingsTableView->reloadData();
+                            self->updateBookingSegmentLabels();
+                            self->reloadTitleLabel();
+                            self->resetLoggedInUserOpenBookings();
+                          });
 }
 
 void HVBookingsViewController::resetBookings() {
@@ -473,8 +462,9 @@ void HVBookingsViewController::postPressed() {
 void HVBookingsViewController::postBookingViewControllerDidFinishWithResult(
     const HVPostBookingResult& result) {
   // The project refers to its demander, the signed-in user, whose open projects hold it.
-  const std::shared_ptr<HVBooking> booking = HVBooking::initWithOpenBooking(result.booking, result.demander);
+  const std::shared_ptr<HVBooking> booking = result.booking;
   if (booking) {
+    booking->setDemanderWithoutOwning(result.demander);
     if (result.demander) {
       if (!result.demander->openBookings) result.demander->openBookings.emplace();
       result.demander->openBookings->append(booking);

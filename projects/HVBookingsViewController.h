@@ -9,7 +9,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QPointer>
 
 #include <cstdint>
@@ -23,7 +22,6 @@
 
 class HVAgreementSheet;
 class HVBankInfoView;
-class QJsonObject;
 class QLabel;
 class QPushButton;
 
@@ -166,15 +164,13 @@ class HVBookingsViewController : public HVViewController,
   std::shared_ptr<HVBooking> bookingToAccept() const;
   // Closes the sheet and the popup with a message when their project has left the lists.
   void bookingToAcceptGone();
-  // Sends a project action; on success, while the screen lives, `done` gets the project as the
-  // lists now hold it and the reply's "response". A project no list holds any more changes
-  // nothing, and the lists are fetched again. `inBody`: the parameters go as a form body (a
-  // review's text may be longer than an address holds).
+  // Sends a project action with the progress overlay; on success, while the screen lives, `done`
+  // gets the project as the lists now hold it and the request's result. A project no list holds
+  // any more changes nothing, and the lists are fetched again.
+  template <class R>
   void sendBookingAction(
-      const QString& path, const std::shared_ptr<HVBooking>& booking,
-      const QList<QPair<QString, QString>>& parameters,
-      std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done,
-      bool inBody = false);
+      const R& request, const std::shared_ptr<HVBooking>& booking,
+      std::function<void(const std::shared_ptr<HVBooking>&, const typename R::Result&)> done);
   // The projects badge of the home menu, by the session's rule over the lists.
   void recountBadge();
   void resignFirstResponder();

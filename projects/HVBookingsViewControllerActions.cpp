@@ -3,13 +3,13 @@
 // Each acts on the project it was asked for; a reply for a project that is no
 // longer in the lists changes nothing and the lists are fetched again.
 
-#include <QJsonObject>
-
 #include "app/Extensions.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
+#include "app/requests/HVScreenRequests.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
@@ -151,54 +151,42 @@ void HVBookingsViewController::cancelICAPressed() {
   hideICAView();
 }
 
+template <class R>
 void HVBookingsViewController::sendBookingAction(
-    const QString& path, const std::shared_ptr<HVBooking>& booking, const HVParameters& parameters,
-    std::function<void(const std::shared_ptr<HVBooking>&, const QJsonObject& response)> done, bool inBody) {
+    const R& request, const std::shared_ptr<HVBooking>& booking,
+    std::function<void(const std::shared_ptr<HVBooking>&, const typename R::Result&)> done) {
   if (!context().handler || !booking) return;
-  beginAnimatingProgress();
-  QPointer<HVBookingsViewController> self(this);
   const std::weak_ptr<HVBooking> asked = booking;
   const std::int32_t bookingID = booking->bookingID;
-  HVCompletion completion = [self, asked, bookingID, done = std::move(done)](
-                                const std::optional<QJsonObject>& reply, const QStringList& errors) {
-    if (!self) return;
-    self->stopAnimatingProgress();
-    if (!errors.isEmpty()) {
-      displayErrors(errors);
-      return;
-    }
-    const std::shared_ptr<HVBooking> listed = self->listedBooking(asked.lock(), bookingID);
-    if (!listed) {
-      // Done on the backend, for a project the lists lost meanwhile: the fetch shows where it is now.
-      self->hideICAView();
-      self->formatBookings();
-      return;
-    }
-    done(listed, reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject());
-  };
-  if (inBody) {
-    context().handler->sendHVPostRequestWithTrailingURL(path, parameters, std::move(completion));
-  } else {
-    context().handler->sendHVRequestWithTrailingURL(path, parameters, std::move(completion));
-  }
+  sendShowingProgress(*this, request,
+                      [asked, bookingID, done = std::move(done)](HVBookingsViewController& self,
+                                                                 const typename R::Result& result) {
+                        const std::shared_ptr<HVBooking> listed = self.listedBooking(asked.lock(), bookingID);
+                        if (!listed) {
+                          // Done on the backend, for a project the lists lost meanwhile: the fetch shows
+                          // where it is now.
+                          self.hideICAView();
+                          self.formatBookings();
+                          return;
+                        }
+                        done(listed, result);
+                      });
 }
 
 void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& booking) {
   const std::shared_ptr<HVUser> user = me();
   if (!booking || !user) return;
-  sendBookingAction(QStringLiteral("booking/accept_project"), booking,
-                    {{QStringLiteral("token"), user->userToken},
-                     {QStringLiteral("applicant_id"), QString::number(user->userID)},
-                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-                    [this, user](const std::shared_ptr<HVBooking>& booking, const QJsonObject&) {
-                      booking->accepted = true;
-                      if (!booking->provider) booking->provider = user;
-                      m_lists.move(booking, HVBookingSegment::Pending, HVBookingSegment::Current);
-                      m_bookingsTableView->reloadData();
-                      hideICAView();
-                      recountBadge();
-                      reloadTitleLabel();
-                    });
+  sendBookingAction<HVBookingAccept>(HVBookingAccept{booking->bookingID}, booking,
+                                     [this, user](const std::shared_ptr<HVBooking>& booking, HVNoResult) {
+                                       booking->accepted = true;
+                                       if (!booking->provider) booking->provider = user;
+                                       m_lists.move(booking, HVBookingSegment::Pending,
+                                                    HVBookingSegment::Current);
+                                       m_bookingsTableView->reloadData();
+                                       hideICAView();
+                                       recountBadge();
+                                       reloadTitleLabel();
+                                     });
 }
 
 // ----- declining, completing, rating
@@ -206,30 +194,26 @@ void HVBookingsViewController::acceptBooking(const std::shared_ptr<HVBooking>& b
 void HVBookingsViewController::declineBooking(const std::shared_ptr<HVBooking>& booking) {
   const std::shared_ptr<HVUser> user = me();
   if (!booking || !user) return;
-  sendBookingAction(QStringLiteral("booking/reject_project"), booking,
-                    {{QStringLiteral("token"), user->userToken},
-                     {QStringLiteral("applicant_id"), QString::number(user->userID)},
-                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-                    [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject&) {
-                      m_lists.remove(booking);
-                      m_bookingsTableView->reloadData();
-                      recountBadge();
-                      reloadTitleLabel();
-                    });
+  sendBookingAction<HVBookingReject>(HVBookingReject{booking->bookingID}, booking,
+                                     [this](const std::shared_ptr<HVBooking>& booking, HVNoResult) {
+                                       m_lists.remove(booking);
+                                       m_bookingsTableView->reloadData();
+                                       recountBadge();
+                                       reloadTitleLabel();
+                                     });
 }
 
 void HVBookingsViewController::completeBooking(const std::shared_ptr<HVBooking>& booking) {
   const std::shared_ptr<HVUser> user = me();
   if (!booking || !user) return;
-  sendBookingAction(QStringLiteral("booking/complete"), booking,
-                    {{QStringLiteral("token"), user->userToken},
-                     {QStringLiteral("booking_id"), QString::number(booking->bookingID)}},
-                    [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject& response) {
-                      // It stays in its list; its row turns to the review panel.
-                      booking->setBookingInfo(response);
-                      m_bookingsTableView->reloadData();
-                      recountBadge();
-                    });
+  sendBookingAction<HVBookingComplete>(
+      HVBookingComplete{booking->bookingID}, booking,
+      [this](const std::shared_ptr<HVBooking>& booking, const HVBookingChanges& changes) {
+        // It stays in its list; its row turns to the review panel.
+        booking->applyChanges(changes);
+        m_bookingsTableView->reloadData();
+        recountBadge();
+      });
 }
 
 void HVBookingsViewController::bookingCellReviewBeganEditing(HVBookingCell*, QWidget* reviewBody) {
@@ -270,24 +254,21 @@ void HVBookingsViewController::reviewBooking(const std::shared_ptr<HVBooking>& b
                                              const QString& body, bool rateProvider) {
   const std::shared_ptr<HVUser> user = me();
   if (!booking || !user) return;
-  sendBookingAction(
-      QStringLiteral("booking/rate_%1")
-          .arg(rateProvider ? QStringLiteral("provider") : QStringLiteral("demander")),
-      booking,
-      {{QStringLiteral("token"), user->userToken},
-       {QStringLiteral("booking_id"), QString::number(booking->bookingID)},
-       {QStringLiteral("rate"), QString::number(rating)},
-       {QStringLiteral("review"), body}},
-      [this](const std::shared_ptr<HVBooking>& booking, const QJsonObject& response) {
-        m_reviewDrafts.remove(booking->bookingID);
-        booking->setBookingInfo(response);
-        // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
-        m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);
-        m_bookingsTableView->reloadData();
-        recountBadge();
-        reloadTitleLabel();
-      },
-      true);
+  const auto rated = [this](const std::shared_ptr<HVBooking>& booking, const HVBookingChanges& changes) {
+    m_reviewDrafts.remove(booking->bookingID);
+    booking->applyChanges(changes);
+    // Only a project taken out of CURRENT joins COMPLETED: never a second row of it.
+    m_lists.move(booking, HVBookingSegment::Current, HVBookingSegment::Completed);
+    m_bookingsTableView->reloadData();
+    recountBadge();
+    reloadTitleLabel();
+  };
+  const HVBookingRating review{booking->bookingID, rating, body};
+  if (rateProvider) {
+    sendBookingAction<HVBookingRateProvider>(HVBookingRateProvider{review}, booking, rated);
+  } else {
+    sendBookingAction<HVBookingRateDemander>(HVBookingRateDemander{review}, booking, rated);
+  }
 }
 
 // ----- the bank popup
@@ -321,7 +302,7 @@ void HVBookingsViewController::bankInfoContinuePressed() {
   QPointer<HVBookingsViewController> self(this);
   // Sent in a POST body; the session refreshes the payout identifiers once the details are saved.
   session->setBankDetails(HVBankDetails{type, routing, account},
-                          [self](const std::optional<QJsonObject>&, const QStringList& errors) {
+                          [self](const auto&, const QStringList& errors) {
                             if (!self) return;
                             self->stopAnimatingProgress();
                             if (!errors.isEmpty()) {

@@ -9,6 +9,8 @@
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
+#include "app/requests/HVScreenRequests.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
@@ -258,42 +260,32 @@ void HVPostBookingViewController::postBookingWithLocation(halvery::GeoCoordinate
   const std::shared_ptr<HVUser> me = loginModel() ? loginModel()->loggedInUser() : nullptr;
   if (!handler || !me) return failPost(QStringLiteral("To proceed, you must log in. Thx"));
 
-  projects::PostBookingRequest request;
-  request.sessionToken = me->userToken;
-  request.demanderID = me->userID;
-  request.categoryID = m_selectedIndustry ? m_selectedIndustry->categoryID : 0;
-  request.budget = projects::wholeDollars(m_budgetField->text()).value_or(0);
-  request.dueDate = dueDate().value_or(QDateTime());
-  request.title = m_bookingTitleField->text();
-  request.description = m_descriptionView->text();
-  request.skills = m_skillsField->text();
-  request.zip = m_zipField->text();
-  request.location = location;
-  request.cardToken = token;
+  HVBookingCreate::Post post;
+  post.categoryID = m_selectedIndustry ? m_selectedIndustry->categoryID : 0;
+  post.budget = projects::wholeDollars(m_budgetField->text()).value_or(0);
+  post.dueDate = dueDate().value_or(QDateTime());
+  post.title = m_bookingTitleField->text();
+  post.description = m_descriptionView->text();
+  post.skills = m_skillsField->text();
+  post.zip = m_zipField->text();
+  post.location = location;
+  post.cardToken = token;
 
-  QPointer<HVPostBookingViewController> self(this);
-  // The session and card tokens travel in the body, not in the address.
-  handler->sendHVPostRequestWithTrailingURL(
-      QStringLiteral("booking/create"), projects::postBookingParameters(request),
-      [self, token, me](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          // The form keeps its texts so that the person can confirm again.
-          displayErrors(errors);
-          return;
-        }
-        // The backend has put the new card on file by now.
-        if (!token.isEmpty() && self->loginModel()) self->loginModel()->updateBankAndCCInfo();
-        const auto result = reply ? projects::postBookingResult(*reply, me) : std::nullopt;
-        if (!result) {
-          displayErrors(QStringList{projects::kNoProjectMessage});
-          return;
-        }
-        if (HVPostBookingViewControllerDelegate* delegate = self->m_delegate.get()) {
-          delegate->postBookingViewControllerDidFinishWithResult(*result);
-        } else if (self->navigationController()) {
-          self->navigationController()->popViewControllerAnimated(true);
-        }
-      });
+  // The overlay is up since the confirm; the form keeps its texts on a refusal so that the
+  // person can confirm again.
+  handler->send(HVBookingCreate{post},
+                whileShown<HVBookingCreate>(*this, [token, me](HVPostBookingViewController& self,
+                                                               const std::shared_ptr<HVBooking>& booking) {
+                  // The backend has put the new card on file by now.
+                  if (!token.isEmpty() && self.loginModel()) self.loginModel()->updateBankAndCCInfo();
+                  if (!booking) {
+                    displayErrors(QStringList{projects::kNoProjectMessage});
+                    return;
+                  }
+                  if (HVPostBookingViewControllerDelegate* delegate = self.m_delegate.get()) {
+                    delegate->postBookingViewControllerDidFinishWithResult(HVPostBookingResult{booking, me});
+                  } else if (self.navigationController()) {
+                    self.navigationController()->popViewControllerAnimated(true);
+                  }
+                }));
 }

@@ -20,6 +20,10 @@
 //
 // and one line to the wire table of tests/app/requests_wire_test.cpp that
 // holds its path, method and encoded parameters.
+//
+// A reply can answer without errors and still hold what the app will not take
+// (a list longer than the backend ever sends): its decode then returns
+// HVOutcome<Result>, an error in place of the result.
 
 #include <QJsonObject>
 #include <QList>
@@ -84,13 +88,17 @@ class HVOutcome {
   std::variant<T, HVRequestError> m_value;
 };
 
+// What a decode returns: the result, or (for a reply it refuses) the outcome.
+template <class D, class T>
+concept HVDecoded = std::same_as<D, T> || std::same_as<D, HVOutcome<T>>;
+
 template <class R>
 concept HVRequestType = requires(const R& request, const HVCredentials& me, const QJsonObject& reply) {
   { R::kPath } -> std::convertible_to<QStringView>;
   { R::kMethod } -> std::convertible_to<HVMethod>;
   { R::kSignIn } -> std::convertible_to<HVSignIn>;
   { request.parameters(me) } -> std::same_as<HVParameters>;
-  { R::decode(reply) } -> std::same_as<typename R::Result>;
+  { R::decode(reply) } -> HVDecoded<typename R::Result>;
 };
 
 template <class R>

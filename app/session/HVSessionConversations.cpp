@@ -8,7 +8,6 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/networking/HttpTransport.h"
 #include "platform/networking/Json.h"
 #include "platform/system/Log.h"
 #include "platform/system/Timer.h"
@@ -38,60 +37,29 @@ void HVSessionConversations::forget(const HVSessionListener* listener) {
 void HVSessionConversations::retrieveInboxInfo() {
   if (!m_session.loggedInUser()) return;
   QPointer<HVSessionConversations> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("messages/list"),
-      {{QStringLiteral("user_id"), integer(m_session.loggedInUser()->userID)},
-       {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self, round = m_joiningRound](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+  m_context.handler->send(
+      HVMessagesList{}, [self, round = m_joiningRound](const HVOutcome<HVMessagesList::Result>& outcome) {
         if (!self) return;
-        if (!errors.isEmpty()) {
+        if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors getting conversations: %1").arg(errorText(errors));
+              << QStringLiteral("errors getting conversations: %1").arg(errorText(outcome.errors()));
           return;
         }
-        self->parseInboxInfo(reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray());
+        self->setInboxInfo(*outcome);
       });
 }
 
 void HVSessionConversations::parseInboxInfo(const QJsonArray& entries) {
-  m_inboxInfo.clear();
+  setInboxInfo(HVMessagesList::decodeEntries(entries));
+}
+
+void HVSessionConversations::setInboxInfo(QList<HVConversationSummary> summaries) {
+  m_inboxInfo = std::move(summaries);
   std::int64_t total = 0;
-  for (const QJsonValue& value : entries) {
-    const QJsonObject entry = value.toObject();
-    HVConversationSummary summary;
-    summary.userInfo = entry.value(QStringLiteral("sender")).toObject();
-    // A conversation with nobody the backend could name is none: its row would
-    // open a conversation with user 0.
-    if (!hvHasIdentifier(summary.userInfo)) continue;
-    summary.unreadMessages = json::int64Value(entry.value(QStringLiteral("unread_messages")));
-    const QJsonValue last = entry.value(QStringLiteral("last_message"));
-    if (last.isObject()) {
-      const QJsonObject message = last.toObject();
-      summary.lastMessage = HVConversationSummary::LastMessage{
-          hvDateFromSeconds(json::number(message.value(QStringLiteral("ts")))),
-          message.value(QStringLiteral("contents")).toString()};
-    }
-    total += summary.unreadMessages;
-    m_inboxInfo.append(summary);
-  }
+  for (const HVConversationSummary& summary : std::as_const(m_inboxInfo)) total += summary.unreadMessages;
   m_menuMessagesCount = total;
   if (m_inboxDelegate) m_inboxDelegate->inboxUpdated(m_inboxInfo);
 }
-
-namespace {
-
-// The backend sends at most this many messages of a conversation, and of the unread ones.
-constexpr qsizetype kMaxMessages = 500;
-
-// The reply's list of messages; errors when it holds more than the backend sends.
-QJsonArray messagesOf(const std::optional<QJsonObject>& reply, QStringList& errors) {
-  const QJsonArray list = reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray();
-  if (list.size() <= kMaxMessages) return list;
-  errors << halvery::tooLargeText();
-  return {};
-}
-
-}  // namespace
 
 void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID) {
   if (!m_session.loggedInUser() || !hvIsIdentifier(userID)) return;
@@ -100,28 +68,22 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
   m_openConversationPartner = userID;
   HVMessageUpdateDelegate* asker = m_messageDelegate;
   QPointer<HVSessionConversations> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("messages/conversation"),
-      {{QStringLiteral("user_id_1"), integer(m_session.loggedInUser()->userID)},
-       {QStringLiteral("user_id_2"), integer(userID)},
-       {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self, userID, asker, round = m_joiningRound](const std::optional<QJsonObject>& reply,
-                                                    QStringList errors) {
+  m_context.handler->send(
+      HVMessagesConversation{userID}, [self, userID, asker, round = m_joiningRound](
+                                          const HVOutcome<HVMessagesConversation::Result>& outcome) {
         if (!self) return;
-        const QJsonArray envelopes = messagesOf(reply, errors);
-        if (!errors.isEmpty()) {
+        if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors getting the conversation: %1").arg(errorText(errors));
+              << QStringLiteral("errors getting the conversation: %1").arg(errorText(outcome.errors()));
           return;
         }
         if (!self->m_messageDelegate || self->m_messageDelegate != asker ||
             self->m_openConversationPartner != userID) {
           return;
         }
+        // The listener takes them newest first.
         QList<std::shared_ptr<HVMessage>> messages;
-        for (const QJsonValue& envelope : envelopes) {
-          messages.prepend(HVMessage::initWithDictionary(envelope.toObject()));
-        }
+        for (const std::shared_ptr<HVMessage>& message : *outcome) messages.prepend(message);
         self->m_messageDelegate->processMessages(messages);
       });
 }
@@ -129,17 +91,13 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
 void HVSessionConversations::markMessagesAsViewedForUser(std::int32_t userID) {
   if (!m_session.loggedInUser() || !hvIsIdentifier(userID)) return;
   QPointer<HVSessionConversations> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("messages/viewed"),
-      {{QStringLiteral("receiver_id"), integer(m_session.loggedInUser()->userID)},
-       {QStringLiteral("sender_id"), integer(userID)},
-       {QStringLiteral("ts"), decimal(QDateTime::currentMSecsSinceEpoch() / 1000.0)},
-       {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self, userID](const std::optional<QJsonObject>&, const QStringList& errors) {
+  m_context.handler->send(
+      HVMessagesViewed{userID, QDateTime::currentDateTimeUtc()},
+      [self, userID](const HVOutcome<HVNoResult>& outcome) {
         if (!self) return;
-        if (!errors.isEmpty()) {
+        if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors marking messages viewed: %1").arg(errorText(errors));
+              << QStringLiteral("errors marking messages viewed: %1").arg(errorText(outcome.errors()));
           return;
         }
         std::int64_t lowered = 0;
@@ -157,27 +115,21 @@ void HVSessionConversations::sendMessage(const QString& message, std::int32_t re
   if (!m_session.loggedInUser() || !hvIsIdentifier(receiverID)) return;
   HVMessageUpdateDelegate* sender = m_messageDelegate;
   QPointer<HVSessionConversations> self(this);
-  // In a form body: an address holds at most 8 KB, a few hundred characters of a script beyond Latin.
-  m_context.handler->sendHVPostRequestWithTrailingURL(
-      QStringLiteral("message/create"),
-      {{QStringLiteral("token"), m_session.loggedInUser()->userToken},
-       {QStringLiteral("sender_id"), integer(m_session.loggedInUser()->userID)},
-       {QStringLiteral("receiver_id"), integer(receiverID)},
-       {QStringLiteral("contents"), message},
-       {QStringLiteral("date"), decimal(date.toMSecsSinceEpoch() / 1000.0)}},
-      [self, message, receiverID, sender](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        if (errors.isEmpty()) {
-          self->retrieveInboxInfo();
-          return;
-        }
-        qCWarning(halvery::lcSession).noquote()
-            << QStringLiteral("errors sending a message: %1").arg(errorText(errors));
-        // Told only to the conversation that sent it, while it is still open.
-        if (self->m_messageDelegate && self->m_messageDelegate == sender) {
-          self->m_messageDelegate->messageSendingFailed(message, receiverID, errors);
-        }
-      });
+  m_context.handler->send(HVMessageCreate{receiverID, message, date},
+                          [self, message, receiverID, sender](const HVOutcome<HVNoResult>& outcome) {
+                            if (!self) return;
+                            if (outcome) {
+                              self->retrieveInboxInfo();
+                              return;
+                            }
+                            const QStringList errors = outcome.errors();
+                            qCWarning(halvery::lcSession).noquote()
+                                << QStringLiteral("errors sending a message: %1").arg(errorText(errors));
+                            // Told only to the conversation that sent it, while it is still open.
+                            if (self->m_messageDelegate && self->m_messageDelegate == sender) {
+                              self->m_messageDelegate->messageSendingFailed(message, receiverID, errors);
+                            }
+                          });
 }
 
 void HVSessionConversations::setUpdateInterval(double seconds) {
@@ -193,29 +145,19 @@ void HVSessionConversations::getUnreadMessages() {
   auto round = std::make_shared<bool>();
   m_pollRound = round;
   QPointer<HVSessionConversations> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("messages/get_unread"),
-      {{QStringLiteral("receiver_id"), integer(m_session.loggedInUser()->userID)},
-       {QStringLiteral("token"), m_session.loggedInUser()->userToken}},
-      [self, round](const std::optional<QJsonObject>& reply, QStringList errors) {
-        if (!self) return;
-        const QJsonArray envelopes = messagesOf(reply, errors);
-        if (!errors.isEmpty()) {
-          qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors getting unread messages: %1").arg(errorText(errors));
-          return;
-        }
-        // Messages from somebody the backend could name.
-        qsizetype count = 0;
-        for (const QJsonValue& envelope : envelopes) {
-          if (hvHasIdentifier(envelope.toObject().value(QStringLiteral("sender")).toObject())) ++count;
-        }
-        if (count == 0) return;
-        self->m_joiningRound = round;
-        if (self->m_messageDelegate) self->m_messageDelegate->updateMessages();
-        if (self) self->retrieveInboxInfo();
-        if (self) self->m_joiningRound.reset();
-      });
+  m_context.handler->send(HVMessagesGetUnread{}, [self, round](const HVOutcome<qsizetype>& outcome) {
+    if (!self) return;
+    if (!outcome) {
+      qCWarning(halvery::lcSession).noquote()
+          << QStringLiteral("errors getting unread messages: %1").arg(errorText(outcome.errors()));
+      return;
+    }
+    if (*outcome == 0) return;
+    self->m_joiningRound = round;
+    if (self->m_messageDelegate) self->m_messageDelegate->updateMessages();
+    if (self) self->retrieveInboxInfo();
+    if (self) self->m_joiningRound.reset();
+  });
 }
 
 void HVSessionConversations::receivedNotification(const QJsonObject& payload) {
@@ -225,4 +167,15 @@ void HVSessionConversations::receivedNotification(const QJsonObject& payload) {
   if (text.contains(QStringLiteral("sent you a message"))) return;  // the poll picks it up
   auto* view = new halvery::AlertView(QString(), text, nullptr, QStringLiteral("OK"), {});
   view->show();
+}
+
+void HVSessionConversations::blockUser(std::int32_t partnerID,
+                                       HVRequestCompletion<HVMessagesBlockUser> completion) {
+  QPointer<HVSessionConversations> self(this);
+  m_context.handler->send(HVMessagesBlockUser{partnerID},
+                          [self, completion = std::move(completion)](const HVOutcome<HVNoResult>& outcome) {
+                            // The blocked partner's conversation leaves the backend's list.
+                            if (self && outcome) self->retrieveInboxInfo();
+                            if (completion) completion(outcome);
+                          });
 }

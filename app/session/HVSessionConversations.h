@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/HVLoginModel.h"
+#include "app/requests/HVMessageRequests.h"
 #include "app/session/HVSessionArea.h"
 
 namespace halvery {
@@ -33,6 +34,9 @@ class HVSessionConversations : public HVSessionArea {
   void setUpdateInterval(double seconds);
   void getUnreadMessages();
   void receivedNotification(const QJsonObject& payload);
+  // Blocks a partner; once the backend has, the summaries are reloaded before
+  // the completion hears of it.
+  void blockUser(std::int32_t partnerID, HVRequestCompletion<HVMessagesBlockUser> completion);
 
   const QList<HVConversationSummary>& inboxInfo() const { return m_inboxInfo; }
   std::int64_t menuMessagesCount() const { return m_menuMessagesCount; }
@@ -46,6 +50,9 @@ class HVSessionConversations : public HVSessionArea {
   void forget(const HVSessionListener* listener);
 
  private:
+  // The summaries are these now: the unread count follows and the inbox listener hears of it.
+  void setInboxInfo(QList<HVConversationSummary> summaries);
+
   QList<HVConversationSummary> m_inboxInfo;
   std::int64_t m_menuMessagesCount = 0;
   halvery::Timer* m_pollTimer = nullptr;

@@ -321,6 +321,8 @@ TEST_F(SessionActivityTest, APollWaitsForThePreviousRoundToEnd) {
   halvery_test::HostileServer proxy(backend.baseUrl());
   HVNetworkHandler slow(QUrl(proxy.baseURL()), f->transport);
   slow.setTimeout(std::chrono::milliseconds(1000));
+  // It speaks for the same signed-in user.
+  slow.setCredentialsSource([this] { return f->handler.credentials(); });
   f->context.handler = &slow;
   const int interval = int(HVLoginModel::kUnreadPollInterval * 1000);
   const auto sent = [this](const char* path) {

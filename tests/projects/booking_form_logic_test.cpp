@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/HVBooking.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
 #include "platform/maps/Geocoder.h"
 #include "projects/HVBookingFormLogic.h"
 
@@ -168,9 +170,8 @@ TEST(BookingFormLogic, TheZipCodesPlaceIsTheFirstInTheUnitedStatesByCountryCode)
 }
 
 TEST(BookingFormLogic, PostParametersInOrderWithPlaceAndTokenOnlyWhenThere) {
-  PostBookingRequest request;
-  request.sessionToken = "session";
-  request.demanderID = 7;
+  const HVCredentials me{7, "session"};
+  HVBookingCreate::Post request;
   request.categoryID = 3;
   request.budget = 1200;
   request.dueDate = QDateTime::fromSecsSinceEpoch(1900000000);
@@ -180,7 +181,7 @@ TEST(BookingFormLogic, PostParametersInOrderWithPlaceAndTokenOnlyWhenThere) {
   request.zip = "10001";
   request.location = halvery::GeoCoordinate{40.750742, -73.996530};
   request.cardToken = "tok_abc123abc123";
-  const HVParameters full = postBookingParameters(request);
+  const HVParameters full = HVBookingCreate{request}.parameters(me);
   EXPECT_EQ(names(full),
             (QStringList{"token", "demander_id", "category_id", "budget", "due_date", "title", "description",
                          "skills", "zip", "latitude", "longitude", "stripe_token"}));
@@ -191,20 +192,18 @@ TEST(BookingFormLogic, PostParametersInOrderWithPlaceAndTokenOnlyWhenThere) {
 
   request.location = halvery::GeoCoordinate{40.0, -40.0};  // adds up to 0: no place is sent
   request.cardToken.clear();
-  EXPECT_EQ(names(postBookingParameters(request)),
+  EXPECT_EQ(names(HVBookingCreate{request}.parameters(me)),
             (QStringList{"token", "demander_id", "category_id", "budget", "due_date", "title", "description",
                          "skills", "zip"}));
 }
 
 TEST(BookingFormLogic, TheReplysProjectBecomesTheEnvelopeOrNothing) {
-  auto me = std::make_shared<HVUser>();
   const auto reply = [](const char* json) { return QJsonDocument::fromJson(json).object(); };
-  const auto result = postBookingResult(reply(R"({"response": {"id": 41, "title": "Logo"}})"), me);
+  const auto result = HVBookingCreate::decode(reply(R"({"response": {"id": 41, "title": "Logo"}})"));
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->booking.value("id").toInt(), 41);
-  EXPECT_EQ(result->demander, me);
+  EXPECT_EQ(result->bookingID, 41);
   for (const char* bad : {R"({"response": null})", R"({"response": []})", R"({"response": "ok"})", R"({})",
                           R"({"response": {"title": "Logo"}})", R"({"response": {"id": "41"}})"}) {
-    EXPECT_FALSE(postBookingResult(reply(bad), me)) << bad;
+    EXPECT_FALSE(HVBookingCreate::decode(reply(bad))) << bad;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "app/HVBooking.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProjectRequests.h"
 #include "app/session/HVSessionAccount.h"
 #include "platform/system/DateFunctions.h"
 #include "projects/HVBookingCell.h"
@@ -119,7 +120,7 @@ TEST(SegmentRules, NobodySignedInIsNoParty) {
   EXPECT_EQ(HVBookingsLogic::segmentForBooking(*own.booking(), nullptr), S::None);
   // A record of an absent party has identifier 0, but nobody signed in is not that party.
   HVBookingLists lists;
-  lists.rebuild(QJsonArray{Envelope().by(0, kMe).json()}, nullptr);
+  lists.rebuild(HVBookingsListAll::decodeEnvelopes(QJsonArray{Envelope().by(0, kMe).json()}), nullptr);
   EXPECT_EQ(lists.all().size(), 0);
   EXPECT_FALSE(HVSessionAccount::countsTowardsBadge(*own.booking(), nullptr));
 }
@@ -185,8 +186,9 @@ TEST(RowTypes, APaidLineWithoutPaymentDateEndsWithABlank) {
 TEST(BookingLists, MovesAreByIdentityAndNeverDuplicate) {
   const auto user = me();
   HVBookingLists lists;
-  lists.rebuild(QJsonArray{Envelope().by(kMe, kOther).json(), Envelope().by(kMe, kOther).isAccepted().json(),
-                           Envelope().by(0, kMe).json(), Envelope().by(kMe, kOther).isRejected().json()},
+  lists.rebuild(HVBookingsListAll::decodeEnvelopes(QJsonArray{
+                    Envelope().by(kMe, kOther).json(), Envelope().by(kMe, kOther).isAccepted().json(),
+                    Envelope().by(0, kMe).json(), Envelope().by(kMe, kOther).isRejected().json()}),
                 user.get());
   EXPECT_EQ(lists.count(S::Current), 1);
   EXPECT_EQ(lists.count(S::Pending), 2);
@@ -220,8 +222,9 @@ TEST(BookingLists, ProjectsWithoutAnIdentifierAreLeftOut) {
     return envelope;
   };
   HVBookingLists lists;
-  lists.rebuild(QJsonArray{withID(0), withID(-5), withID("12"), withID(QJsonValue(QJsonValue::Undefined)),
-                           withID(1e308), withID(12)},
+  lists.rebuild(HVBookingsListAll::decodeEnvelopes(QJsonArray{withID(0), withID(-5), withID("12"),
+                                                              withID(QJsonValue(QJsonValue::Undefined)),
+                                                              withID(1e308), withID(12)}),
                 user.get());
   ASSERT_EQ(lists.all().size(), 1);
   EXPECT_EQ(lists.all().first()->bookingID, 12);
@@ -233,7 +236,9 @@ TEST(BookingLists, MyOpenProjectsAreMyUnacceptedPendingOnesInOrder) {
   const Envelope first = Envelope().by(0, kMe);
   const Envelope waiting = Envelope().by(kOther, kMe);
   const Envelope appliedTo = Envelope().by(0, kOther).withApplicants(applied(false));
-  lists.rebuild(QJsonArray{first.json(), appliedTo.json(), waiting.json()}, user.get());
+  lists.rebuild(
+      HVBookingsListAll::decodeEnvelopes(QJsonArray{first.json(), appliedTo.json(), waiting.json()}),
+      user.get());
   const auto open = lists.openBookingsOf(*user);
   ASSERT_EQ(open.size(), 2);
   EXPECT_EQ(open[0], lists.list(S::Pending)[0]);

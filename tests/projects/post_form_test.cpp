@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 
+#include "app/HVBooking.h"
 #include "app/HVRecords.h"
 #include "booking_forms_fixture.h"
 #include "common/KeyboardChecks.h"
@@ -82,8 +83,9 @@ TEST_F(PostFormTest, APostWithTheCardOnFileHandsTheNewProjectBack) {
   ASSERT_TRUE(waitUntil([&] { return !f->opener->posted.empty(); }, BookingFormsFixture::kTimeoutMs));
   EXPECT_EQ(f->top(), f->opener);
   const HVPostBookingResult& result = f->opener->posted.front();
-  EXPECT_GT(result.booking.value(QStringLiteral("id")).toInt(), 0);
-  EXPECT_EQ(result.booking.value(QStringLiteral("title")).toString(), QStringLiteral("Espresso bar fit-out"));
+  ASSERT_NE(result.booking, nullptr);
+  EXPECT_GT(result.booking->bookingID, 0);
+  EXPECT_EQ(result.booking->title, QStringLiteral("Espresso bar fit-out"));
   EXPECT_EQ(result.demander, f->session->loggedInUser());
   // The place of the ZIP code goes with it, and no card token.
   const auto sent = f->transport->sentTo(kCreate);

@@ -20,6 +20,7 @@
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
+#include "app/requests/HVProjectRequests.h"
 #include "common/BackendProcess.h"
 #include "common/DirectCalls.h"
 #include "common/HoldingTransport.h"
@@ -166,10 +167,11 @@ struct ProjectsFixture : halvery_test::BackendSession<HoldingTransport>, halvery
     HVUser me;
     me.userID = user.id;
     HVBookingLists lists;
-    lists.rebuild(call(QStringLiteral("bookings/list_all_bookings"),
-                       {{"user_id", QString::number(user.id)}, {"token", user.token}})
-                      .response()
-                      .toArray(),
+    lists.rebuild(HVBookingsListAll::decodeEnvelopes(
+                      call(QStringLiteral("bookings/list_all_bookings"),
+                           {{"user_id", QString::number(user.id)}, {"token", user.token}})
+                          .response()
+                          .toArray()),
                   &me);
     return lists;
   }

@@ -121,7 +121,8 @@ TEST_F(ProjectsScreenTest, TheClientsListsWithCountsTitlesAndRows) {
   const std::shared_ptr<HVUser> user = f->session->loggedInUser();
   const qsizetype open = user->openBookings->size();
   screen->postBookingViewControllerDidFinishWithResult(
-      {QJsonObject{{"id", 990}, {"title", "Brand book"}, {"budget", 700}}, user});
+      {HVBooking::initWithOpenBooking(QJsonObject{{"id", 990}, {"title", "Brand book"}, {"budget", 700}}, {}),
+       user});
   EXPECT_EQ(lists.count(S::Current), current);
   ASSERT_EQ(lists.count(S::Pending), pending + 1);
   EXPECT_EQ(lists.list(S::Pending).first()->title, QStringLiteral("Brand book"));
@@ -171,7 +172,9 @@ TEST_F(ProjectsScreenTest, LongTitlesAndDescriptionsStayInTheirBoxes) {
   int id = 991;
   for (const auto& c : cases) {
     screen->postBookingViewControllerDidFinishWithResult(
-        {QJsonObject{{"id", id++}, {"title", c.title}, {"budget", 500}, {"description", c.description}},
+        {HVBooking::initWithOpenBooking(
+             QJsonObject{{"id", id++}, {"title", c.title}, {"budget", 500}, {"description", c.description}},
+             {}),
          user});
   }
   screen->showPendingBookingsSegment();

@@ -1,0 +1,92 @@
+#pragma once
+// Conversations: the inbox's summaries, one conversation's messages, marking
+// them read, sending one, the unread poll and blocking a partner. Each acts
+// for the signed-in user.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "app/requests/HVRequest.h"
+
+class HVMessage;
+class QJsonArray;
+struct HVConversationSummary;
+
+// The backend sends at most this many messages of a conversation, and of the
+// unread ones; a longer list is refused.
+inline constexpr qsizetype kHVMaxMessages = 500;
+
+// One summary per conversation, in reply order.
+struct HVMessagesList {
+  static constexpr QStringView kPath = u"messages/list";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = QList<HVConversationSummary>;
+  static Result decode(const QJsonObject& reply);
+  // The entries as this reply and the sign-in reply carry them; a
+  // conversation with nobody the backend could name is none.
+  static Result decodeEntries(const QJsonArray& entries);
+};
+
+// The messages between the signed-in user and a partner, in reply order.
+struct HVMessagesConversation {
+  static constexpr QStringView kPath = u"messages/conversation";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  std::int32_t partnerID = 0;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = QList<std::shared_ptr<HVMessage>>;
+  static HVOutcome<Result> decode(const QJsonObject& reply);
+};
+
+// The partner's messages to the signed-in user are read, as of `at`.
+struct HVMessagesViewed {
+  static constexpr QStringView kPath = u"messages/viewed";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  std::int32_t partnerID = 0;
+  QDateTime at;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVNoResult;
+  static Result decode(const QJsonObject&) { return {}; }
+};
+
+// A message to the receiver, in a body: an address holds at most 8 KB, a few
+// hundred characters of a script beyond Latin.
+struct HVMessageCreate {
+  static constexpr QStringView kPath = u"message/create";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  std::int32_t receiverID = 0;
+  QString contents;
+  QDateTime date;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVNoResult;
+  static Result decode(const QJsonObject&) { return {}; }
+};
+
+// The unread poll: how many unread messages came from somebody the backend could name.
+struct HVMessagesGetUnread {
+  static constexpr QStringView kPath = u"messages/get_unread";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = qsizetype;
+  static HVOutcome<Result> decode(const QJsonObject& reply);
+};
+
+// No more messages from the partner, and no conversation with them in the inbox.
+struct HVMessagesBlockUser {
+  static constexpr QStringView kPath = u"messages/block_user";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  std::int32_t blockedUserID = 0;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVNoResult;
+  static Result decode(const QJsonObject&) { return {}; }
+};

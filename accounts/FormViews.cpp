@@ -12,10 +12,9 @@
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/IconButton.h"
-#include "platform/widgets/Keyboard.h"
-#include "platform/widgets/KeyboardToolbar.h"
 #include "platform/widgets/ScrollView.h"
 
 namespace accounts {
@@ -106,19 +105,10 @@ halvery::FormTextField* makeFormField(QWidget* container, int tag, const QString
   return field;
 }
 
-halvery::KeyboardToolbar* makeFormToolbar(QWidget* screen, std::function<void()> previous,
-                                          std::function<void()> next, std::function<void()> done) {
-  auto* toolbar = new halvery::KeyboardToolbar(screen);
-  QObject::connect(toolbar, &halvery::KeyboardToolbar::previousPressed, screen, std::move(previous));
-  QObject::connect(toolbar, &halvery::KeyboardToolbar::nextPressed, screen, std::move(next));
-  QObject::connect(toolbar, &halvery::KeyboardToolbar::donePressed, screen, std::move(done));
-  return toolbar;
-}
-
-void setUpFormFields(const QList<halvery::FormTextField*>& fields, QWidget* toolbar) {
+void setUpFormFields(const QList<halvery::FormTextField*>& fields, halvery::FormNavigator* navigator) {
   for (halvery::FormTextField* field : fields) {
     field->applyFormStyle(14);
-    halvery::Keyboard::setInputAccessoryView(field, toolbar);
+    navigator->addInputs({field});
   }
 }
 
@@ -132,27 +122,6 @@ void makeChoiceFields(std::initializer_list<halvery::FormTextField*> fields) {
 bool formFieldAccepts(halvery::TextField* field, const QString& replacement) {
   auto* formField = qobject_cast<halvery::FormTextField*>(field);
   return !formField || halvery::acceptsReplacement(formField->inputRule(), replacement);
-}
-
-void stepFormEditing(const QList<halvery::FormTextField*>& fields, halvery::FormTextField* from, int step,
-                     bool allowed, const std::function<void()>& stop) {
-  if (!from) return;
-  const int tag = from->tag() + step;
-  halvery::FormTextField* to = nullptr;
-  // Tag 0 marks a field that takes no part in the steps.
-  if (allowed && tag > 0) {
-    for (halvery::FormTextField* field : fields) {
-      if (field->parentWidget() == from->parentWidget() && field->tag() == tag) {
-        to = field;
-        break;
-      }
-    }
-  }
-  if (to) {
-    to->becomeFirstResponder();
-  } else {
-    stop();
-  }
 }
 
 ProfilePhotoButton::ProfilePhotoButton(QWidget* parent, const EmptyTitle& emptyTitle)

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include <functional>
 #include <initializer_list>
 
 class HVContext;
@@ -17,8 +16,8 @@ class QImage;
 class QLabel;
 
 namespace halvery {
+class FormNavigator;
 class FormTextField;
-class KeyboardToolbar;
 class ScrollView;
 class TextField;
 class TextFieldDelegate;
@@ -59,20 +58,12 @@ void showSchoolSelector(QWidget* selector);
 // placeholder (also its accessible name) and the screen as its delegate.
 halvery::FormTextField* makeFormField(QWidget* container, int tag, const QString& placeholder,
                                       halvery::TextFieldDelegate* delegate);
-// The toolbar above the fields' keyboards; its buttons run the screen's steps.
-halvery::KeyboardToolbar* makeFormToolbar(QWidget* screen, std::function<void()> previous,
-                                          std::function<void()> next, std::function<void()> done);
-// Each field in the forms' look at 14 points, with the toolbar above its keyboard.
-void setUpFormFields(const QList<halvery::FormTextField*>& fields, QWidget* toolbar);
+// Each field in the forms' look at 14 points, with the navigator's bar above its keyboard.
+void setUpFormFields(const QList<halvery::FormTextField*>& fields, halvery::FormNavigator* navigator);
 // Fields filled by a picker or a selector only: read-only, with a pointing hand.
 void makeChoiceFields(std::initializer_list<halvery::FormTextField*> fields);
 // A typed change to a field that its input rule allows.
 bool formFieldAccepts(halvery::TextField* field, const QString& replacement);
-// Previous (-1) or Next (+1): editing moves to the field with the neighbouring
-// tag in the same container when `allowed` and there is one; otherwise `stop`
-// ends it.
-void stepFormEditing(const QList<halvery::FormTextField*>& fields, halvery::FormTextField* from, int step,
-                     bool allowed, const std::function<void()>& stop);
 
 // The profile photo button: a "+" over a caption until a photo is known,
 // then the photo filling it.

@@ -15,6 +15,7 @@
 #include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
+#include "app/HVIndustryPickerBand.h"
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -25,9 +26,9 @@
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/InputRule.h"
 #include "platform/widgets/Keyboard.h"
-#include "platform/widgets/KeyboardToolbar.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
 
@@ -39,20 +40,6 @@ constexpr int kFieldHeight = 44;
 constexpr int kFieldStep = 45;  // a field and a 1-point gap
 constexpr int kTopBarHeight = 64;
 constexpr int kFormWidth = 280;
-constexpr int kPickerHeight = 216;
-
-QWidget* makePickerBand(QWidget* owner, halvery::PickerView** picker, const QString& name) {
-  auto* band = new QWidget(owner);
-  band->resize(320, kPickerHeight);
-  band->setAttribute(Qt::WA_StyledBackground);
-  band->setStyleSheet(QStringLiteral("background:#f7f8f7;"));
-  *picker = new halvery::PickerView(band);
-  (*picker)->setGeometry(0, 0, 320, kPickerHeight);
-  (*picker)->setAccessibleName(name);
-  (*picker)->reportsTouchOnSelectedRow = true;
-  band->hide();
-  return band;
-}
 
 }  // namespace
 
@@ -298,19 +285,22 @@ void HVAccountViewController::buildPopups() {
 }
 
 void HVAccountViewController::buildPickers() {
-  m_toolbar = accounts::makeFormToolbar(
-      this, [this] { previousPressed(); }, [this] { nextPressed(); }, [this] { donePressed(); });
+  // The role's fields, and each popup's, are walked in the order of their tags.
+  m_navigator = new halvery::FormNavigator(
+      this, {[this]() -> QWidget* { return m_firstResponder; }, [this] { firstResponderResign(); }});
+  m_navigator->setChains([this] { return halvery::FormNavigator::chainsByTag(m_allFields); });
+  m_toolbar = m_navigator->toolbar();
 
-  m_categoryPickerView = makePickerBand(this, &m_categoryPicker, QStringLiteral("Industry"));
-  m_categoryPicker->numberOfRows = [this] { return static_cast<int>(m_categories.size()); };
-  m_categoryPicker->titleForRow = [this](int row) {
-    const std::shared_ptr<HVWorkCategory> category = m_categories.value(row);
-    return halvery::PickerRowTitle{category ? category->categoryName : QString(), halvery::appFont(0, 18),
-                                   QColor(0x1f, 0x2a, 0x24)};
-  };
-  m_categoryPicker->didSelectRow = [this](int row) { categoryPickerDidSelectRow(row); };
+  const halvery::PickerBand categoryBand =
+      makeIndustryPickerBand(this, m_categories, 18, [this](int row) { categoryPickerDidSelectRow(row); });
+  m_categoryPickerView = categoryBand.view;
+  m_categoryPicker = categoryBand.picker;
+  m_categoryPicker->reportsTouchOnSelectedRow = true;
 
-  m_accountTypePickerView = makePickerBand(this, &m_accountTypePicker, QStringLiteral("Account Type"));
+  const halvery::PickerBand accountTypeBand = halvery::makePickerBand(this, QStringLiteral("Account Type"));
+  m_accountTypePickerView = accountTypeBand.view;
+  m_accountTypePicker = accountTypeBand.picker;
+  m_accountTypePicker->reportsTouchOnSelectedRow = true;
   m_accountTypePicker->numberOfRows = [] { return static_cast<int>(accounts::kBankAccountTypes.size()); };
   m_accountTypePicker->titleForRow = [](int row) {
     return halvery::PickerRowTitle{accounts::kBankAccountTypes.value(row), halvery::appFont(0, 18),
@@ -328,7 +318,7 @@ void HVAccountViewController::buildPickers() {
 }
 
 void HVAccountViewController::styleFields() {
-  accounts::setUpFormFields(m_allFields, m_toolbar);
+  accounts::setUpFormFields(m_allFields, m_navigator);
   for (HVFormTextField* field : m_allFields) {
     field->setStyleSheet(QStringLiteral(
         "QLineEdit { background:rgba(255,255,255,0.1); border:1px solid white; color:#1f2a24; padding:0; }"));
@@ -501,29 +491,16 @@ bool HVAccountViewController::textFieldShouldReturn(halvery::TextField*) {
   return true;
 }
 
-bool HVAccountViewController::shouldGoNext(const HVFormTextField* field) const {
-  const HVFormTextField* lastOfForm = m_provider ? m_educationField : m_demanderIndustryField;
-  return field != lastOfForm && field != m_confirmPasswordField;
-}
-
-bool HVAccountViewController::shouldGoBack(const HVFormTextField* field) const {
-  return field != m_firstNameField && field != m_passwordField;
-}
-
 void HVAccountViewController::nextPressed() {
-  HVFormTextField* field = m_firstResponder;
-  accounts::stepFormEditing(m_allFields, field, 1, field && shouldGoNext(field),
-                            [this] { firstResponderResign(); });
+  m_navigator->next();
 }
 
 void HVAccountViewController::previousPressed() {
-  HVFormTextField* field = m_firstResponder;
-  accounts::stepFormEditing(m_allFields, field, -1, field && shouldGoBack(field),
-                            [this] { firstResponderResign(); });
+  m_navigator->previous();
 }
 
 void HVAccountViewController::donePressed() {
-  firstResponderResign();
+  m_navigator->done();
 }
 
 void HVAccountViewController::firstResponderResign() {

@@ -34,6 +34,7 @@ namespace halvery {
 class CardPaymentClient;
 class DatePicker;
 class DateFormatter;
+class FormNavigator;
 class KeyboardToolbar;
 class PickerView;
 class ScrollView;
@@ -216,8 +217,6 @@ class HVAccountViewController : public HVViewController,
   void layOutForm(bool provider);
 
   // Fields.
-  bool shouldGoNext(const HVFormTextField* field) const;
-  bool shouldGoBack(const HVFormTextField* field) const;
   void resetScrollInset();
 
   void showPopup(QWidget* popup);
@@ -253,6 +252,7 @@ class HVAccountViewController : public HVViewController,
   QPushButton* m_changeBankInfoContinueButton = nullptr;
   QPushButton* m_changeCCInfoContinueButton = nullptr;
 
+  halvery::FormNavigator* m_navigator = nullptr;
   halvery::KeyboardToolbar* m_toolbar = nullptr;
   QWidget* m_categoryPickerView = nullptr;
   halvery::PickerView* m_categoryPicker = nullptr;

@@ -19,6 +19,7 @@
 #include "accounts/SignInLogic.h"
 #include "app/Extensions.h"
 #include "app/HVContext.h"
+#include "app/HVIndustryPickerBand.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
@@ -29,6 +30,7 @@
 #include "platform/system/Log.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/KeyboardToolbar.h"
 #include "platform/widgets/PageControl.h"
@@ -238,25 +240,19 @@ void LoginViewController::buildLoginPanel() {
 }
 
 void LoginViewController::buildToolbar() {
-  m_toolbar = accounts::makeFormToolbar(
-      this, [this] { previousPressed(); }, [this] { nextPressed(); }, [this] { donePressed(); });
+  // Each panel's fields are walked in the order of their tags; Next on the
+  // sign-in password signs in.
+  m_navigator = new halvery::FormNavigator(
+      this, {[this]() -> QWidget* { return m_firstResponder; }, [this] { firstResponderResign(); }});
+  m_navigator->setChains([this] { return halvery::FormNavigator::chainsByTag(m_allFields); });
+  m_navigator->setActionAfterLast(m_loginPasswordField, [this] { login(); });
+  m_toolbar = m_navigator->toolbar();
 
-  m_industryPickerView = new QWidget(this);
-  m_industryPickerView->resize(320, 216);
-  m_industryPickerView->setAttribute(Qt::WA_StyledBackground);
-  m_industryPickerView->setStyleSheet(QStringLiteral("background:#f7f8f7;"));
-  m_industryPicker = new halvery::PickerView(m_industryPickerView);
-  m_industryPicker->setGeometry(0, 0, 320, 216);
-  m_industryPicker->setAccessibleName(QStringLiteral("Industry"));
-  m_industryPicker->numberOfRows = [this] { return static_cast<int>(m_categories.size()); };
-  m_industryPicker->titleForRow = [this](int row) {
-    return halvery::PickerRowTitle{
-        m_categories.value(row) ? m_categories.value(row)->categoryName : QString(), halvery::appFont(0, 18),
-        QColor(0x1f, 0x2a, 0x24)};
-  };
-  m_industryPicker->didSelectRow = [this](int row) { industryPickerDidSelectRow(row); };
+  const halvery::PickerBand band =
+      makeIndustryPickerBand(this, m_categories, 18, [this](int row) { industryPickerDidSelectRow(row); });
+  m_industryPickerView = band.view;
+  m_industryPicker = band.picker;
   m_industryPicker->reportsTouchOnSelectedRow = true;
-  m_industryPickerView->hide();
 }
 
 void LoginViewController::styleFields() {
@@ -287,7 +283,7 @@ void LoginViewController::styleFields() {
                          m_confirmPasswordField};
   m_onlyNumberTextFields = {m_providerZipField, m_demanderZipField, m_providerHourlyRateField,
                             m_providerYearsExperienceField};
-  accounts::setUpFormFields(m_allFields, m_toolbar);
+  accounts::setUpFormFields(m_allFields, m_navigator);
   for (HVFormTextField* field : m_noSpaceTextFields) field->setInputRule(accounts::InputRule::NoBlanks);
   for (HVFormTextField* field : m_onlyNumberTextFields) field->setInputRule(accounts::InputRule::DigitsOnly);
   // The industry fields are filled by the picker only.
@@ -402,35 +398,16 @@ bool LoginViewController::textFieldShouldReturn(halvery::TextField*) {
   return true;
 }
 
-bool LoginViewController::shouldGoNext(const HVFormTextField* field) const {
-  return field != m_demanderIndustryField && field != m_providerZipField && field != m_providerSummaryField &&
-         field != m_confirmPasswordField && field != m_loginPasswordField;
-}
-
-bool LoginViewController::shouldGoBack(const HVFormTextField* field) const {
-  return field != m_demanderFirstNameField && field != m_providerFirstNameField &&
-         field != m_providerIndustryField && field != m_emailField && field != m_loginEmailField;
-}
-
 void LoginViewController::nextPressed() {
-  HVFormTextField* field = m_firstResponder;
-  if (field && field->tag() == 2 && field->parentWidget() == m_loginFieldsView) {
-    firstResponderResign();
-    login();
-    return;
-  }
-  accounts::stepFormEditing(m_allFields, field, 1, field && shouldGoNext(field),
-                            [this] { firstResponderResign(); });
+  m_navigator->next();
 }
 
 void LoginViewController::previousPressed() {
-  HVFormTextField* field = m_firstResponder;
-  accounts::stepFormEditing(m_allFields, field, -1, field && shouldGoBack(field),
-                            [this] { firstResponderResign(); });
+  m_navigator->previous();
 }
 
 void LoginViewController::donePressed() {
-  firstResponderResign();
+  m_navigator->done();
 }
 
 void LoginViewController::firstResponderResign() {

@@ -32,6 +32,7 @@ class ProfileMediaChooser;
 }
 
 namespace halvery {
+class FormNavigator;
 class ScrollView;
 class PageControl;
 class PickerView;
@@ -247,8 +248,6 @@ class LoginViewController : public HVViewController,
             std::function<void()> afterwards = {});
 
   // Fields.
-  bool shouldGoNext(const HVFormTextField* field) const;
-  bool shouldGoBack(const HVFormTextField* field) const;
   void reloadCategories();
 
   // Requests.
@@ -313,6 +312,7 @@ class LoginViewController : public HVViewController,
   QPushButton* m_providerCompleteWithLinkedInButton = nullptr;
   QPushButton* m_providerCompleteProfileButton = nullptr;
 
+  halvery::FormNavigator* m_navigator = nullptr;
   QWidget* m_toolbar = nullptr;
   QWidget* m_industryPickerView = nullptr;
   halvery::PickerView* m_industryPicker = nullptr;

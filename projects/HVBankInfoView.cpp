@@ -7,9 +7,9 @@
 #include "app/Extensions.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
-#include "platform/widgets/KeyboardToolbar.h"
 #include "platform/widgets/PickerView.h"
 #include "projects/HVBookingsLogic.h"
 
@@ -78,12 +78,13 @@ HVBankInfoView::HVBankInfoView(QWidget* owner) : QWidget(owner) {
                                    QColor(0x1f, 0x2a, 0x24)};
   };
   m_accountTypePicker->didSelectRow = [this](int row) { pickerDidSelectRow(row); };
-  m_toolbar = new halvery::KeyboardToolbar(owner);
-  connect(m_toolbar, &halvery::KeyboardToolbar::previousPressed, this, &HVBankInfoView::previousPressed);
-  connect(m_toolbar, &halvery::KeyboardToolbar::nextPressed, this, &HVBankInfoView::nextPressed);
-  connect(m_toolbar, &halvery::KeyboardToolbar::donePressed, this, &HVBankInfoView::donePressed);
-  for (halvery::TextField* field : {m_accountNumberField, m_routingNumberField, m_accountTypeField})
-    halvery::Keyboard::setInputAccessoryView(field, m_toolbar);
+  const QList<QWidget*> fields{m_accountNumberField, m_routingNumberField, m_accountTypeField};
+  // The bar shows at the bottom of the screen; what it runs goes with the popup.
+  m_navigator =
+      new halvery::FormNavigator(owner, {[this] { return editingField(); }, [this] { endEditing(); }}, this);
+  m_navigator->setChains({fields});
+  m_navigator->addInputs(fields);
+  m_toolbar = m_navigator->toolbar();
   halvery::Keyboard::setInputView(m_accountTypeField, m_pickerView);
 
   halvery::setViewAlpha(this, 0.0);
@@ -150,28 +151,27 @@ bool HVBankInfoView::textFieldShouldReturn(halvery::TextField* field) {
   return true;
 }
 
-void HVBankInfoView::nextPressed() {
-  if (m_accountNumberField->isEditing()) {
-    m_routingNumberField->becomeFirstResponder();
-  } else if (m_routingNumberField->isEditing()) {
-    m_accountTypeField->becomeFirstResponder();
-  } else if (m_accountTypeField->isEditing()) {
-    m_accountTypeField->resignFirstResponder();
+QWidget* HVBankInfoView::editingField() const {
+  for (halvery::TextField* field : {m_accountNumberField, m_routingNumberField, m_accountTypeField}) {
+    if (field->isEditing()) return field;
   }
+  return nullptr;
 }
 
-void HVBankInfoView::previousPressed() {
-  if (m_accountTypeField->isEditing()) {
-    m_routingNumberField->becomeFirstResponder();
-  } else if (m_routingNumberField->isEditing()) {
-    m_accountNumberField->becomeFirstResponder();
-  } else if (m_accountNumberField->isEditing()) {
-    m_accountNumberField->resignFirstResponder();
-  }
-}
-
-void HVBankInfoView::donePressed() {
+void HVBankInfoView::endEditing() {
   for (halvery::TextField* field : {m_accountNumberField, m_routingNumberField, m_accountTypeField}) {
     if (field->isEditing()) field->resignFirstResponder();
   }
+}
+
+void HVBankInfoView::nextPressed() {
+  m_navigator->next();
+}
+
+void HVBankInfoView::previousPressed() {
+  m_navigator->previous();
+}
+
+void HVBankInfoView::donePressed() {
+  m_navigator->done();
 }

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 
 namespace halvery {
+class FormNavigator;
 class ImageView;
 class KeyboardToolbar;
 class PickerView;
@@ -69,6 +70,8 @@ class HVBankInfoView : public QWidget, public halvery::TextFieldDelegate {
  private:
   halvery::TextField* makeField(const QString& placeholder, int y);
   void clearFields();
+  QWidget* editingField() const;
+  void endEditing();
 
   halvery::ImageView* m_background = nullptr;
   QLabel* m_titleLabel = nullptr;
@@ -78,6 +81,7 @@ class HVBankInfoView : public QWidget, public halvery::TextFieldDelegate {
   halvery::TextField* m_accountTypeField = nullptr;
   QWidget* m_pickerView = nullptr;
   halvery::PickerView* m_accountTypePicker = nullptr;
+  halvery::FormNavigator* m_navigator = nullptr;
   halvery::KeyboardToolbar* m_toolbar = nullptr;
   QPushButton* m_continueButton = nullptr;
   QPushButton* m_cancelButton = nullptr;

@@ -16,11 +16,11 @@
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
-#include "platform/widgets/KeyboardToolbar.h"
 #include "platform/widgets/ScrollView.h"
 
 namespace {
@@ -63,11 +63,8 @@ void HVBookingFormViewController::viewDidLoad() {
                                          QRect(5, 22, 40, 40));
   connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
 
-  m_toolbar = new halvery::KeyboardToolbar(this);
-  connect(m_toolbar, &halvery::KeyboardToolbar::previousPressed, this,
-          &HVBookingFormViewController::previousPressed);
-  connect(m_toolbar, &halvery::KeyboardToolbar::nextPressed, this, &HVBookingFormViewController::nextPressed);
-  connect(m_toolbar, &halvery::KeyboardToolbar::donePressed, this, &HVBookingFormViewController::donePressed);
+  m_navigator = new halvery::FormNavigator(
+      this, {[this]() -> QWidget* { return m_firstResponder; }, [this] { firstResponderResign(); }});
 
   // One picker serves the due-date and the expiry fields; nothing before the
   // moment the form loaded can be picked in either.
@@ -99,6 +96,14 @@ void HVBookingFormViewController::viewDidDisappear(bool animated) {
   halvery::Keyboard::of(this)->disconnect(this);
 }
 
+halvery::KeyboardToolbar* HVBookingFormViewController::keyboardToolbar() const {
+  return m_navigator->toolbar();
+}
+
+void HVBookingFormViewController::setInputChains(const QList<QList<QWidget*>>& chains) {
+  m_navigator->setChains(chains);
+}
+
 void HVBookingFormViewController::setTitleText(const QString& title) {
   m_titleLabel->setText(title);
 }
@@ -113,7 +118,7 @@ halvery::FormTextField* HVBookingFormViewController::makeField(QWidget* containe
   field->setAccessibleName(placeholder);
   field->applyFormStyle(14);
   field->setDelegate(this);
-  halvery::Keyboard::setInputAccessoryView(field, m_toolbar);
+  m_navigator->addInputs({field});
   return field;
 }
 
@@ -135,7 +140,7 @@ halvery::TextView* HVBookingFormViewController::makeDescriptionView(QWidget* con
   view->setTextColour(kPlaceholderColour);
   view->setDelegate(this);
   m_placeholders.insert(view, placeholder);
-  halvery::Keyboard::setInputAccessoryView(view, m_toolbar);
+  m_navigator->addInputs({view});
   return view;
 }
 
@@ -282,41 +287,16 @@ void HVBookingFormViewController::selectDate(const QDateTime& date) {
 
 // ----- the keyboard bar
 
-QList<QWidget*> HVBookingFormViewController::chainOf(const QWidget* input) const {
-  for (const QList<QWidget*>& chain : m_chains) {
-    if (chain.contains(input)) return chain;
-  }
-  return {};
-}
-
-void HVBookingFormViewController::beginEditing(QWidget* input) {
-  if (auto* field = qobject_cast<halvery::TextField*>(input)) {
-    field->becomeFirstResponder();
-  } else if (auto* view = qobject_cast<halvery::TextView*>(input)) {
-    view->becomeFirstResponder();
-  }
-}
-
 void HVBookingFormViewController::nextPressed() {
-  QWidget* input = m_firstResponder;
-  const QList<QWidget*> chain = chainOf(input);
-  const qsizetype at = chain.indexOf(input);
-  // The last input of its step ends editing instead.
-  if (at < 0 || at + 1 >= chain.size()) return firstResponderResign();
-  beginEditing(chain.at(at + 1));
+  m_navigator->next();
 }
 
 void HVBookingFormViewController::previousPressed() {
-  QWidget* input = m_firstResponder;
-  const QList<QWidget*> chain = chainOf(input);
-  const qsizetype at = chain.indexOf(input);
-  // The first input of its step ends editing instead.
-  if (at <= 0) return firstResponderResign();
-  beginEditing(chain.at(at - 1));
+  m_navigator->previous();
 }
 
 void HVBookingFormViewController::donePressed() {
-  firstResponderResign();
+  m_navigator->done();
 }
 
 void HVBookingFormViewController::firstResponderResign() {

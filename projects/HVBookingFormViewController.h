@@ -26,6 +26,7 @@ namespace halvery {
 class CardPaymentClient;
 class DateFormatter;
 class DatePicker;
+class FormNavigator;
 class FormTextField;
 class KeyboardToolbar;
 class ScrollView;
@@ -70,7 +71,7 @@ class HVBookingFormViewController : public HVViewController,
   // --- views ---
   QLabel* titleLabel() const { return m_titleLabel; }
   QPushButton* backButton() const { return m_backButton; }
-  halvery::KeyboardToolbar* keyboardToolbar() const { return m_toolbar; }
+  halvery::KeyboardToolbar* keyboardToolbar() const;
   halvery::DatePicker* datePicker() const { return m_datePicker; }
   halvery::FormTextField* dueDateField() const { return m_dueDateField; }
   halvery::FormTextField* cardNumberField() const { return m_cardNumberField; }
@@ -104,7 +105,7 @@ class HVBookingFormViewController : public HVViewController,
   // Card number, CVC and expiry: the number on one row, the other two below it.
   void makeCardFields(QWidget* container, int top);
   // The chains that "Previous" and "Next" walk, one per step of the form.
-  void setInputChains(const QList<QList<QWidget*>>& chains) { m_chains = chains; }
+  void setInputChains(const QList<QList<QWidget*>>& chains);
   // Moves `view` to `x` (other frame values kept) in half a second.
   void slideView(QWidget* view, int x, std::function<void()> done = {});
 
@@ -131,21 +132,18 @@ class HVBookingFormViewController : public HVViewController,
 
  private:
   void keyboardWillShow(const halvery::KeyboardNotification& notification);
-  void beginEditing(QWidget* input);
-  QList<QWidget*> chainOf(const QWidget* input) const;
   bool isDateField(const QWidget* field) const;
 
   bool m_shouldShowCCFields = false;
   std::optional<QDateTime> m_dueDate;
   std::optional<QDateTime> m_expiryDate;
   QPointer<QWidget> m_firstResponder;
-  QList<QList<QWidget*>> m_chains;
   QList<halvery::FormTextField*> m_budgetFields;
   QHash<const halvery::TextView*, QString> m_placeholders;
 
   QLabel* m_titleLabel = nullptr;
   QPushButton* m_backButton = nullptr;
-  halvery::KeyboardToolbar* m_toolbar = nullptr;
+  halvery::FormNavigator* m_navigator = nullptr;
   halvery::DatePicker* m_datePicker = nullptr;
   halvery::FormTextField* m_dueDateField = nullptr;
   halvery::FormTextField* m_cardNumberField = nullptr;

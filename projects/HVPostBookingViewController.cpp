@@ -5,6 +5,7 @@
 
 #include "app/Extensions.h"
 #include "app/HVContext.h"
+#include "app/HVIndustryPickerBand.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
@@ -14,7 +15,6 @@
 #include "platform/maps/Geocoder.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
@@ -86,20 +86,10 @@ void HVPostBookingViewController::buildProjectPanel() {
   connect(m_postButton, &QPushButton::clicked, this, &HVPostBookingViewController::continuePressed);
   m_backgroundScrollView->setContentSize(m_backgroundScrollView->size());
 
-  m_industryPickerView = new QWidget(this);
-  m_industryPickerView->resize(320, 216);
-  m_industryPickerView->setAttribute(Qt::WA_StyledBackground);
-  m_industryPickerView->setStyleSheet(QStringLiteral("background:#f7f8f7;"));
-  m_industryPicker = new halvery::PickerView(m_industryPickerView);
-  m_industryPicker->setGeometry(0, 0, 320, 216);
-  m_industryPicker->setAccessibleName(QStringLiteral("Industry"));
-  m_industryPicker->numberOfRows = [this] { return static_cast<int>(m_allIndustries.size()); };
-  m_industryPicker->titleForRow = [this](int row) {
-    const auto& industry = m_allIndustries.value(row);
-    return halvery::PickerRowTitle{industry ? industry->categoryName : QString(), halvery::appFont(0, 14),
-                                   QColor(0x1f, 0x2a, 0x24)};
-  };
-  m_industryPicker->didSelectRow = [this](int row) { selectIndustryAtIndex(row); };
+  const halvery::PickerBand band =
+      makeIndustryPickerBand(this, m_allIndustries, 14, [this](int row) { selectIndustryAtIndex(row); });
+  m_industryPickerView = band.view;
+  m_industryPicker = band.picker;
   halvery::Keyboard::setInputView(m_industryField, m_industryPickerView);
 }
 

@@ -156,4 +156,17 @@ void PickerView::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
+PickerBand makePickerBand(QWidget* owner, const QString& accessibleName) {
+  PickerBand band;
+  band.view = new QWidget(owner);
+  band.view->resize(320, 216);
+  band.view->setAttribute(Qt::WA_StyledBackground);
+  band.view->setStyleSheet(QStringLiteral("background:#f7f8f7;"));
+  band.picker = new PickerView(band.view);
+  band.picker->setGeometry(0, 0, 320, 216);
+  band.picker->setAccessibleName(accessibleName);
+  band.view->hide();
+  return band;
+}
+
 }  // namespace halvery

@@ -69,4 +69,12 @@ class PickerView : public QWidget {
   QVariantAnimation* m_animation = nullptr;
 };
 
+// A picker that takes the keys' place while a field chosen from a list is
+// edited: 320 by 216 on the keyboard's light grey, a child of `owner`, hidden.
+struct PickerBand {
+  QWidget* view = nullptr;
+  PickerView* picker = nullptr;
+};
+PickerBand makePickerBand(QWidget* owner, const QString& accessibleName);
+
 }  // namespace halvery

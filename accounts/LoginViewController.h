@@ -18,6 +18,7 @@
 #include "accounts/SignupForm.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/networking/OAuth2Client.h"
 #include "platform/screens/WeakDelegate.h"
 #include "platform/widgets/AlertView.h"
@@ -252,10 +253,12 @@ class LoginViewController : public HVViewController,
   void reloadCategories();
 
   // Requests.
-  void sendSignup(const QString& path, const HVParameters& parameters, const QString& linkedInToken);
-  void finishSignup(const QJsonObject& payload, const HVLoginInfo& loginInfo, bool uploadPhoto);
-  // The sign-in payload of a reply, or the error shown in its place.
-  std::optional<QJsonObject> payloadOrShowError(const std::optional<QJsonObject>& reply);
+  // How a sign-up ends: signed in with the e-mail account, or (with its
+  // token) the LinkedIn one.
+  HVRequestCompletion<HVUserSignup> signupEnded(const QString& linkedInToken);
+  void finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo, bool uploadPhoto);
+  // Whether there is a user to sign in; if not, the error is shown.
+  static bool signedInOrShowError(const std::optional<HVSignedIn>& signedIn);
   void tellDelegateFinishedLogin();
   QString locationMode() const;
   void checkZipThen(const QString& zip, std::function<void()> then);
@@ -266,8 +269,8 @@ class LoginViewController : public HVViewController,
   void linkedInTokenReceived(const QString& accessToken);
   void linkedInFailed(halvery::OAuth2Client::Stage stage, const QString& error);
   void checkBackendForLinkedInUser(const QString& accessToken);
-  void checkLinkedInUserWithAccessToken(
-      const QString& accessToken, std::function<void(bool registered, const QJsonObject& data)> completion);
+  void checkLinkedInUserWithAccessToken(const QString& accessToken,
+                                        std::function<void(const HVLinkedInCheck& check)> completion);
 
   halvery::WeakDelegate<LoginViewControllerDelegate> m_delegate;
 

@@ -5,7 +5,6 @@
 // opened this one is told; it decides what follows.
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -132,7 +131,7 @@ class LoginViewController : public HVViewController,
 
   // --- LinkedIn ---
   void linkedInUserWantsToBeProvider(bool provider);
-  void fillFieldsWithLinkedInInfo(const QJsonObject& info, bool overrideStepOneFields);
+  void fillFieldsWithLinkedInInfo(const HVLinkedInProfile& info, bool overrideStepOneFields);
   void showLinkedInSignupOptions();
   void hideLinkedInSignupOptions();
   void showCompleteWithLinkedInButtons();
@@ -217,7 +216,7 @@ class LoginViewController : public HVViewController,
   const std::shared_ptr<HVWorkCategory>& providerCategory() const { return m_providerCategory; }
   const std::shared_ptr<HVSchool>& selectedSchool() const { return m_selectedSchool; }
   const std::optional<QString>& linkedInAccessToken() const { return m_linkedInAccessToken; }
-  const std::optional<QJsonObject>& linkedInUserInfo() const { return m_linkedInUserInfo; }
+  const std::optional<HVLinkedInProfile>& linkedInUserInfo() const { return m_linkedInUserInfo; }
   halvery::OAuth2Client* linkedInClient() const { return m_linkedInClient; }
   accounts::ProfileMediaChooser* mediaChooser() const { return m_mediaChooser; }
 
@@ -362,6 +361,6 @@ class LoginViewController : public HVViewController,
   halvery::OAuth2Client* m_linkedInClient = nullptr;
   LinkedInFlow m_linkedInFlow = LinkedInFlow::SignIn;
   std::optional<QString> m_linkedInAccessToken;
-  std::optional<QJsonObject> m_linkedInUserInfo;
+  std::optional<HVLinkedInProfile> m_linkedInUserInfo;
   QPointer<halvery::AlertView> m_welcomeAlert;
 };

@@ -104,9 +104,9 @@ void LoginViewController::linkedInTokenReceived(const QString& accessToken) {
       return;
     }
     self->m_linkedInAccessToken = accessToken;
-    self->m_linkedInUserInfo = check.data;
+    self->m_linkedInUserInfo = check.profile;
     self->m_linkedInWantsToBeProvider = self->m_wantsToBeProvider;
-    self->fillFieldsWithLinkedInInfo(check.data, false);
+    self->fillFieldsWithLinkedInInfo(check.profile, false);
   });
 }
 
@@ -132,11 +132,11 @@ void LoginViewController::checkBackendForLinkedInUser(const QString& accessToken
     if (!self) return;
     self->m_linkedInAccessToken = accessToken;
     if (!check.registered) {
-      self->m_linkedInUserInfo = check.data;
+      self->m_linkedInUserInfo = check.profile;
       self->showLinkedInSignupOptions();
       return;
     }
-    const std::optional<HVSignedIn> signedIn = HVSignInReply::decodePayload(check.data);
+    const std::optional<HVSignedIn>& signedIn = check.member;
     if (!signedIn) {
       self->m_linkedInAccessToken.reset();
       displayErrors(QStringList{accounts::kUnreadableSignInReply});
@@ -187,7 +187,8 @@ void showFilled(HVFormTextField* field, const QString& text) {
 
 }  // namespace
 
-void LoginViewController::fillFieldsWithLinkedInInfo(const QJsonObject& info, bool overrideStepOneFields) {
+void LoginViewController::fillFieldsWithLinkedInInfo(const HVLinkedInProfile& info,
+                                                     bool overrideStepOneFields) {
   m_linkedInUserInfo = info;
   const accounts::LinkedInFormFill fill =
       accounts::linkedInFormFill(info, m_linkedInWantsToBeProvider, overrideStepOneFields);
@@ -233,7 +234,7 @@ void LoginViewController::signUpWithLinkedIn() {
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
   const QString token = m_linkedInAccessToken.value_or(QString());
-  const QString linkedInID = m_linkedInUserInfo ? accounts::linkedInIDText(*m_linkedInUserInfo) : QString();
+  const QString linkedInID = m_linkedInUserInfo ? m_linkedInUserInfo->linkedInID : QString();
   handler->send(HVUserLinkedInSignup{accounts::linkedInSignupParameters(
                     currentForm(), m_linkedInWantsToBeProvider, token, linkedInID, locationMode())},
                 signupEnded(token));

@@ -2,6 +2,8 @@
 
 #include <QJsonValue>
 
+#include <cmath>
+
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "platform/networking/Json.h"
@@ -10,6 +12,15 @@ namespace {
 
 QJsonObject responseObject(const QJsonObject& reply) {
   return reply.value(QStringLiteral("response")).toObject();
+}
+
+// The decimal text of a JSON number that is a whole number a rate can hold.
+std::optional<QString> wholeNumber(const QJsonValue& value) {
+  if (!value.isDouble()) return std::nullopt;
+  const double number = value.toDouble();
+  if (!std::isfinite(number) || number != std::floor(number) || number < 0 || number > 2147483647.0)
+    return std::nullopt;
+  return QString::number(static_cast<qint64>(number));
 }
 
 HVParameters userParameters(const HVCredentials& me) {
@@ -89,7 +100,26 @@ HVUserCheckLinkedInUser::Result HVUserCheckLinkedInUser::decode(const QJsonObjec
   const QJsonValue registered = response.value(QStringLiteral("registered"));
   const QJsonValue data = response.value(QStringLiteral("data"));
   if (!registered.isBool() || !data.isObject()) return std::nullopt;
-  return HVLinkedInCheck{registered.toBool(), data.toObject()};
+  if (registered.toBool()) return HVLinkedInCheck{true, HVSignInReply::decodePayload(data), {}};
+  return HVLinkedInCheck{false, std::nullopt, HVLinkedInProfile::decode(data.toObject())};
+}
+
+HVLinkedInProfile HVLinkedInProfile::decode(const QJsonObject& data) {
+  const auto text = [&data](const char* key) -> std::optional<QString> {
+    const QJsonValue value = data.value(QLatin1String(key));
+    if (!value.isString()) return std::nullopt;
+    return value.toString();
+  };
+  HVLinkedInProfile profile;
+  profile.email = text("email");
+  profile.name = text("name");
+  profile.description = text("description");
+  profile.experience = text("experience");
+  profile.summary = text("summary");
+  profile.hourlyRate = wholeNumber(data.value(QStringLiteral("hourly_rate")));
+  const QJsonValue id = data.value(QStringLiteral("linkedin_id"));
+  profile.linkedInID = id.isString() ? id.toString() : wholeNumber(id).value_or(QString());
+  return profile;
 }
 
 HVGetInfo::Result HVGetInfo::decode(const QJsonObject& reply) {

@@ -82,10 +82,25 @@ struct HVUserLinkedInSignup {
   static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
 };
 
-// Whether a LinkedIn member has an account here, with their LinkedIn data.
+// What LinkedIn says of a member without an account here, for the sign-up
+// form: each text only when given as a text.
+struct HVLinkedInProfile {
+  std::optional<QString> email;
+  std::optional<QString> name;
+  std::optional<QString> description;
+  std::optional<QString> experience;
+  std::optional<QString> summary;
+  std::optional<QString> hourlyRate;  // only a whole number counts, in decimal
+  QString linkedInID;                 // a text as it is, a whole number in decimal, else empty
+  static HVLinkedInProfile decode(const QJsonObject& data);
+};
+
+// Whether a LinkedIn member has an account here: then its sign-in (empty
+// when the backend names no user), otherwise their LinkedIn profile.
 struct HVLinkedInCheck {
   bool registered = false;
-  QJsonObject data;
+  std::optional<HVSignedIn> member;
+  HVLinkedInProfile profile;
 };
 
 struct HVUserCheckLinkedInUser {

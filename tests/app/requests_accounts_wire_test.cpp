@@ -114,9 +114,17 @@ TEST(AccountRequestDecode, RepliesBecomeRecordsAndUnusableOnesNothing) {
       HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":false,"data":{"email":"e"}}})"));
   ASSERT_TRUE(check);
   EXPECT_FALSE(check->registered);
-  EXPECT_EQ(check->data.value("email").toString(), "e");
+  EXPECT_EQ(check->profile.email, "e");
   EXPECT_FALSE(HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":"no","data":{}}})")));
   EXPECT_FALSE(HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true}})")));
+  // A member signs in from the data; one the backend cannot name does not.
+  const auto member =
+      HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{"id":4}}}})"));
+  ASSERT_TRUE(member);
+  EXPECT_TRUE(member->registered && member->member);
+  EXPECT_FALSE(
+      HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{}}}})"))
+          ->member);
 
   const HVPaymentIdentifiers ids = HVUserShow::decode(
       reply(R"({"response":{"user":{"stripe_customer_id":"cus_1","stripe_recipient_id":null}}})"));

@@ -3,6 +3,7 @@
 #include "accounts/SignupForm.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/networking/Json.h"
 
 namespace accounts {
@@ -59,52 +60,49 @@ QStringList validateAccountForm(const AccountForm& form, bool provider) {
   return messages;
 }
 
-HVParameters accountDetailsParameters(const HVUser& user, const AccountForm& form, bool provider,
-                                      const std::optional<QString>& newPassword) {
+HVUserSetDetails accountDetailsRequest(const HVUser& user, const AccountForm& form, bool provider,
+                                       const std::optional<QString>& newPassword) {
   const QString name = joinedName(form.firstName, form.lastName);
   const QString category = integer(form.category ? form.category->categoryID : 0);
-  HVParameters parameters{{QStringLiteral("user_id"), integer(user.userID)},
-                          {QStringLiteral("token"), user.userToken}};
+  HVParameters attributes;
   if (provider) {
-    parameters << qMakePair(QStringLiteral("attr[zip]"), form.zip)
-               << qMakePair(QStringLiteral("attr[hourly_rate]"), form.hourlyRate)
-               << qMakePair(QStringLiteral("attr[name]"), name)
-               << qMakePair(QStringLiteral("attr[skills]"), form.skills)
-               << qMakePair(QStringLiteral("attr[category_id]"), category)
-               << qMakePair(QStringLiteral("attr[years_in_industry]"), form.yearsExperience)
-               << qMakePair(QStringLiteral("attr[school_id]"),
+    attributes << qMakePair(QStringLiteral("zip"), form.zip)
+               << qMakePair(QStringLiteral("hourly_rate"), form.hourlyRate)
+               << qMakePair(QStringLiteral("name"), name) << qMakePair(QStringLiteral("skills"), form.skills)
+               << qMakePair(QStringLiteral("category_id"), category)
+               << qMakePair(QStringLiteral("years_in_industry"), form.yearsExperience)
+               << qMakePair(QStringLiteral("school_id"),
                             form.school ? integer(form.school->schoolID) : QString())
-               << qMakePair(QStringLiteral("attr[experience]"), form.experience)
-               << qMakePair(QStringLiteral("attr[description]"), form.tagline)
-               << qMakePair(QStringLiteral("attr[summary]"), form.summary)
-               << qMakePair(QStringLiteral("attr[portfolio]"), form.portfolio);
+               << qMakePair(QStringLiteral("experience"), form.experience)
+               << qMakePair(QStringLiteral("description"), form.tagline)
+               << qMakePair(QStringLiteral("summary"), form.summary)
+               << qMakePair(QStringLiteral("portfolio"), form.portfolio);
   } else {
-    parameters << qMakePair(QStringLiteral("attr[name]"), name)
-               << qMakePair(QStringLiteral("attr[zip]"), form.zip)
-               << qMakePair(QStringLiteral("attr[company_name]"), form.company)
-               << qMakePair(QStringLiteral("attr[company_description]"), form.companyDescription)
-               << qMakePair(QStringLiteral("attr[category_id]"), category);
+    attributes << qMakePair(QStringLiteral("name"), name) << qMakePair(QStringLiteral("zip"), form.zip)
+               << qMakePair(QStringLiteral("company_name"), form.company)
+               << qMakePair(QStringLiteral("company_description"), form.companyDescription)
+               << qMakePair(QStringLiteral("category_id"), category);
   }
-  if (newPassword) parameters << qMakePair(QStringLiteral("attr[password]"), *newPassword);
-  return parameters;
+  if (newPassword) attributes << qMakePair(QStringLiteral("password"), *newPassword);
+  return {hvCredentialsOf(user), std::move(attributes)};
+}
+
+std::shared_ptr<HVUser> savedUser(const HVSavedAccount& account, std::int32_t userID,
+                                  const QString& userToken) {
+  // Only the account that was edited may take the signed-in user's place.
+  if (!account.user || userID == 0 || account.id != userID) return nullptr;
+  account.user->userToken = userToken;
+  return account.user;
 }
 
 std::shared_ptr<HVUser> savedUserFromReply(const std::optional<QJsonObject>& reply, std::int32_t userID,
                                            const QString& userToken) {
   if (!reply) return nullptr;
-  const QJsonValue response = reply->value(QStringLiteral("response"));
-  if (!response.isObject()) return nullptr;
-  const QJsonObject dictionary = response.toObject();
-  // Only the account that was edited may take the signed-in user's place.
-  if (userID == 0 || halvery::json::anyInt32(dictionary.value(QStringLiteral("id"))) != userID)
-    return nullptr;
-  std::shared_ptr<HVUser> user = HVUser::initWithDictionary(dictionary);
-  user->userToken = userToken;
-  return user;
+  return savedUser(HVUserSetDetails::decode(*reply), userID, userToken);
 }
 
 bool isSuccessReply(const std::optional<QJsonObject>& reply) {
-  return reply && reply->contains(QStringLiteral("response"));
+  return reply && hvHasResponse(*reply);
 }
 
 QStringList validatePasswordChange(const QString& password, const QString& confirmation) {

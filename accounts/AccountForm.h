@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/HVNetworkHandler.h"
+#include "app/requests/HVAccountRequests.h"
 
 class HVSchool;
 class HVUser;
@@ -60,10 +61,10 @@ QString joinedName(const QString& firstName, const QString& lastName);
 // Every message of the form for the role, in order; empty when it may be saved.
 QStringList validateAccountForm(const AccountForm& form, bool provider);
 
-// "user/set_details" for the role: `user`'s identifier and session token, the
-// role's fields, and last "attr[password]" only when a new password is held.
-HVParameters accountDetailsParameters(const HVUser& user, const AccountForm& form, bool provider,
-                                      const std::optional<QString>& newPassword);
+// The details change of `user`'s account for the role: the role's fields, and
+// last the password only when a new one is held.
+HVUserSetDetails accountDetailsRequest(const HVUser& user, const AccountForm& form, bool provider,
+                                       const std::optional<QString>& newPassword);
 
 // Said when a save's reply holds no account that can be taken.
 inline const QString kUnreadableAccountReply =
@@ -75,6 +76,9 @@ inline const QString kUnreadableAccountReply =
 // change nothing.
 std::shared_ptr<HVUser> savedUserFromReply(const std::optional<QJsonObject>& reply, std::int32_t userID,
                                            const QString& userToken);
+// The same for the account a details change gave back.
+std::shared_ptr<HVUser> savedUser(const HVSavedAccount& account, std::int32_t userID,
+                                  const QString& userToken);
 
 // Whether a reply answered without errors really says the request was done:
 // it carries a "response".

@@ -12,6 +12,8 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
+#include "app/requests/HVScreenRequests.h"
 #include "platform/networking/CardPaymentClient.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/ViewAlpha.h"
@@ -50,31 +52,21 @@ void HVAccountViewController::savePressed() {
 }
 
 void HVAccountViewController::updateUserAccount() {
-  HVNetworkHandler* handler = context().handler;
-  if (!m_userProfile || !handler) return;
-  beginAnimatingProgress();
+  if (!m_userProfile) return;
   const std::int32_t userID = m_userProfile->userID;
   const QString userToken = m_userProfile->userToken;
-  QPointer<HVAccountViewController> self(this);
   // Personal details and a new password go in the body, never in the address.
-  handler->sendHVPostRequestWithTrailingURL(
-      QStringLiteral("user/set_details"),
-      accounts::accountDetailsParameters(*m_userProfile, currentForm(), m_provider, m_newPassword),
-      [self, userID, userToken](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
+  sendShowingProgress(
+      *this, accounts::accountDetailsRequest(*m_userProfile, currentForm(), m_provider, m_newPassword),
+      [userID, userToken](HVAccountViewController& self, const HVSavedAccount& account) {
         // A reply without the account changes nothing: the session and the
         // stored credentials stay as they were.
-        const std::shared_ptr<HVUser> saved = accounts::savedUserFromReply(reply, userID, userToken);
+        const std::shared_ptr<HVUser> saved = accounts::savedUser(account, userID, userToken);
         if (!saved) {
           displayErrors(accounts::kUnreadableAccountReply);
           return;
         }
-        self->saveSucceeded(saved);
+        self.saveSucceeded(saved);
       });
 }
 
@@ -215,18 +207,11 @@ void HVAccountViewController::writeBankInfoToBackend() {
   if (!session || !session->loggedInUser()) return;
   firstResponderResign();
   beginAnimatingProgress();
-  QPointer<HVAccountViewController> self(this);
   session->setBankDetails(
       {m_accountTypeField->text(), m_routingNumberField->text(), m_bankNumberField->text()},
-      [self](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        showNotice(QString(), kBankSavedMessage, self);
-      });
+      whileShown<HVUserSetBankAccount>(*this, [](HVAccountViewController& self, bool) {
+        showNotice(QString(), kBankSavedMessage, &self);
+      }));
 }
 
 void HVAccountViewController::changeCCInfoContinuePressed() {
@@ -271,17 +256,10 @@ void HVAccountViewController::writeCCInfoToBackendWithStripeToken(const QString&
     stopAnimatingProgress();
     return;
   }
-  QPointer<HVAccountViewController> self(this);
-  session->setCreditCardWithToken(cardToken,
-                                  [self](const std::optional<QJsonObject>&, const QStringList& errors) {
-                                    if (!self) return;
-                                    self->stopAnimatingProgress();
-                                    if (!errors.isEmpty()) {
-                                      displayErrors(errors);
-                                      return;
-                                    }
-                                    showNotice(QString(), kCardSavedMessage, self);
-                                  });
+  session->setCreditCardWithToken(
+      cardToken, whileShown<HVUserSetCreditCard>(*this, [](HVAccountViewController& self, bool) {
+        showNotice(QString(), kCardSavedMessage, &self);
+      }));
 }
 
 // ----- sign-out and deletion
@@ -291,17 +269,11 @@ void HVAccountViewController::logoutPressed() {
   if (!session || !session->loggedIn()) return;
   firstResponderResign();
   beginAnimatingProgress();
-  QPointer<HVAccountViewController> self(this);
-  session->logoutWithCompletionHandler([self](const std::optional<QJsonObject>&, const QStringList& errors) {
-    if (!self) return;
-    self->stopAnimatingProgress();
-    if (!errors.isEmpty()) {
-      displayErrors(errors);
-      return;
-    }
-    if (halvery::NavigationController* navigation = self->navigationController())
-      navigation->popToRootViewControllerAnimated(true);
-  });
+  session->logoutWithCompletionHandler(
+      whileShown<HVUserLogout>(*this, [](HVAccountViewController& self, HVNoResult) {
+        if (halvery::NavigationController* navigation = self.navigationController())
+          navigation->popToRootViewControllerAnimated(true);
+      }));
 }
 
 void HVAccountViewController::deleteAccountPressed() {
@@ -313,30 +285,17 @@ void HVAccountViewController::deleteAccountPressed() {
 
 void HVAccountViewController::deleteUserAccount() {
   HVLoginModel* session = loginModel();
-  HVNetworkHandler* handler = context().handler;
-  if (!session || !session->loggedInUser() || !handler) return;
-  const HVUser& user = *session->loggedInUser();
-  beginAnimatingProgress();
-  QPointer<HVAccountViewController> self(this);
-  handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/destroy"),
-      {{QStringLiteral("user_id"), QString::number(user.userID)}, {QStringLiteral("token"), user.userToken}},
-      [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        // Only a confirmed deletion ends the session.
-        if (!accounts::isSuccessReply(reply)) {
-          displayErrors(HVLoginModel::kUnreadableReply);
-          return;
-        }
-        if (HVLoginModel* session = self->loginModel()) session->resetState();
-        if (halvery::NavigationController* navigation = self->navigationController())
-          navigation->popToRootViewControllerAnimated(true);
-      });
+  if (!session || !session->loggedInUser()) return;
+  sendShowingProgress(*this, HVUserDestroy{}, [](HVAccountViewController& self, bool confirmed) {
+    // Only a confirmed deletion ends the session.
+    if (!confirmed) {
+      displayErrors(HVLoginModel::kUnreadableReply);
+      return;
+    }
+    if (HVLoginModel* session = self.loginModel()) session->resetState();
+    if (halvery::NavigationController* navigation = self.navigationController())
+      navigation->popToRootViewControllerAnimated(true);
+  });
 }
 
 void HVAccountViewController::alertViewClickedButtonAtIndex(halvery::AlertView* alertView,

@@ -55,12 +55,6 @@ std::optional<int> timeframeForOption(const QString& option) {
   return days[index];
 }
 
-HVParameters statsParameters(const HVUser& user, int timeframe) {
-  return {{QStringLiteral("user_id"), QString::number(user.userID)},
-          {QStringLiteral("token"), user.userToken},
-          {QStringLiteral("timeframe"), QString::number(timeframe)}};
-}
-
 AllStats extractProviderAnalyticsData(const QJsonArray& stats) {
   return extract(stats, {{kBookings, QStringLiteral("provided_bookings")},
                          {kProfileViews, QStringLiteral("profile_views")},

@@ -26,8 +26,6 @@ class DateFormatter;
 
 namespace HVAnalytics {
 
-inline const QString kStatsPath = QStringLiteral("stats/show");
-
 // Series keys of allStats.
 inline const QString kBookings = QStringLiteral("Bookings");
 inline const QString kProfileViews = QStringLiteral("ProfileViews");
@@ -49,9 +47,6 @@ using AllStats = QHash<QString, Series>;
 const QStringList& timeframeOptions();
 // The days of an option (7, 28 or 365); nothing for any other text.
 std::optional<int> timeframeForOption(const QString& option);
-
-// "user_id", "token", "timeframe", in that order.
-HVParameters statsParameters(const HVUser& user, int timeframe);
 
 // The series of the answer's "stats" list for each role, one point per element in answer order.
 AllStats extractProviderAnalyticsData(const QJsonArray& stats);

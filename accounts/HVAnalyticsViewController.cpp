@@ -1,6 +1,5 @@
 #include "accounts/HVAnalyticsViewController.h"
 
-#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -188,24 +187,21 @@ void HVAnalyticsViewController::getAnalyticsInfo() {
   if (!asker || !m_networkHandler) return;
   const std::uint64_t request = ++m_requests;
   QPointer<HVAnalyticsViewController> self(this);
-  m_networkHandler->sendHVRequestWithTrailingURL(
-      HVAnalytics::kStatsPath, HVAnalytics::statsParameters(*loginModel()->loggedInUser(), m_timeframe),
-      [self, request, asker = *asker](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (self) self->takeReply(request, asker, reply, errors);
-      });
+  m_networkHandler->send(HVStatsShow{m_timeframe},
+                         [self, request, asker = *asker](const HVOutcome<HVStatsShow::Result>& outcome) {
+                           if (self) self->takeReply(request, asker, outcome);
+                         });
 }
 
 void HVAnalyticsViewController::takeReply(std::uint64_t request, const Asker& asker,
-                                          const std::optional<QJsonObject>& reply,
-                                          const QStringList& errors) {
+                                          const HVOutcome<HVStatsShow::Result>& outcome) {
   // An answer overtaken by a later request, or to a session that has ended, is stale.
   if (request != m_requests || signedInAsker() != asker) return;
-  if (!errors.isEmpty() || !reply) {
-    displayErrors(errors);
+  if (!outcome) {
+    displayErrors(outcome.errors());
     return;
   }
-  m_figures =
-      HVAnalytics::figuresFromResponse(reply->value(QStringLiteral("response")).toObject(), asker.isProvider);
+  m_figures = HVAnalytics::figuresFromResponse(outcome->response, asker.isProvider);
   m_shownFor = asker;
   m_badgeView->fillGradientsWithAmount(m_figures.totalEarnings);
   setOverviewLabelsTextWithCurrentBalance(m_figures.currentBalance, m_figures.totalEarnings);

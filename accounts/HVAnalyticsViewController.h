@@ -13,6 +13,7 @@
 
 #include "accounts/HVAnalytics.h"
 #include "app/HVViewController.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/widgets/TextField.h"
 
 class BadgeProgressView;
@@ -91,8 +92,7 @@ class HVAnalyticsViewController : public HVViewController, public halvery::TextF
     bool operator==(const Asker&) const = default;
   };
   std::optional<Asker> signedInAsker() const;
-  void takeReply(std::uint64_t request, const Asker& asker, const std::optional<QJsonObject>& reply,
-                 const QStringList& errors);
+  void takeReply(std::uint64_t request, const Asker& asker, const HVOutcome<HVStatsShow::Result>& outcome);
   // Forgets the figures, badge progress and graphs shown.
   void clearFigures();
   void makeBadgeView(bool isProvider);

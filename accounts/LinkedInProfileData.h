@@ -2,10 +2,11 @@
 // The LinkedIn profile data that the backend returns for an account not yet
 // registered, read into what it puts into the sign-up form.
 
-#include <QJsonObject>
 #include <QString>
 
 #include <optional>
+
+#include "app/requests/HVAccountRequests.h"
 
 namespace accounts {
 
@@ -20,12 +21,9 @@ struct LinkedInFormFill {
   std::optional<QString> summary;     // talent only
 };
 
-// "name" split at blanks gives the first piece as first name and the last as
-// last name (one word fills both); "hourly_rate" counts only as a whole number.
-LinkedInFormFill linkedInFormFill(const QJsonObject& data, bool provider, bool overrideStepOneFields);
-
-// "linkedin_id" as the LinkedIn sign-up sends it: a text as it is, a whole
-// number in decimal, anything else empty.
-QString linkedInIDText(const QJsonObject& data);
+// The name split at blanks gives the first piece as first name and the last
+// as last name (one word fills both).
+LinkedInFormFill linkedInFormFill(const HVLinkedInProfile& profile, bool provider,
+                                  bool overrideStepOneFields);
 
 }  // namespace accounts

@@ -23,6 +23,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
+#include "app/requests/HVScreenRequests.h"
 #include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
@@ -476,29 +477,20 @@ void LoginViewController::login() {
   if (!handler) return;
   const QString email = m_loginEmailField->text();
   const QString password = m_loginPasswordField->text();
-  QPointer<LoginViewController> self(this);
-  // The password goes in the form body, never in the address.
-  handler->sendHVPostRequestWithTrailingURL(
-      QStringLiteral("user/signin"), accounts::signInParameters(email, password),
-      [self, email, password](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        const std::optional<QJsonObject> payload = self->payloadOrShowError(reply);
-        if (!payload || !self->loginModel()) return;
-        self->loginModel()->loggedInSuccessfullyWithUserInfo(*payload,
-                                                             accounts::emailLoginInfo(email, password));
-        if (self) self->tellDelegateFinishedLogin();
-      });
+  handler->send(HVUserSignIn{email, password},
+                whileShown<HVUserSignIn>(*this, [email, password](LoginViewController& self,
+                                                                  const std::optional<HVSignedIn>& signedIn) {
+                  if (!signedInOrShowError(signedIn) || !self.loginModel()) return;
+                  QPointer<LoginViewController> guard(&self);
+                  self.loginModel()->loggedInSuccessfullyWithUserInfo(
+                      signedIn->userInfo, accounts::emailLoginInfo(email, password));
+                  if (guard) guard->tellDelegateFinishedLogin();
+                }));
 }
 
-std::optional<QJsonObject> LoginViewController::payloadOrShowError(const std::optional<QJsonObject>& reply) {
-  std::optional<QJsonObject> payload = accounts::signInPayload(reply);
-  if (!payload) displayErrors(QStringList{accounts::kUnreadableSignInReply});
-  return payload;
+bool LoginViewController::signedInOrShowError(const std::optional<HVSignedIn>& signedIn) {
+  if (!signedIn) displayErrors(QStringList{accounts::kUnreadableSignInReply});
+  return signedIn.has_value();
 }
 
 void LoginViewController::tellDelegateFinishedLogin() {

@@ -5,7 +5,6 @@
 // opened this one is told; it decides what follows.
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -18,6 +17,7 @@
 #include "accounts/SignupForm.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/networking/OAuth2Client.h"
 #include "platform/screens/WeakDelegate.h"
 #include "platform/widgets/AlertView.h"
@@ -132,7 +132,7 @@ class LoginViewController : public HVViewController,
 
   // --- LinkedIn ---
   void linkedInUserWantsToBeProvider(bool provider);
-  void fillFieldsWithLinkedInInfo(const QJsonObject& info, bool overrideStepOneFields);
+  void fillFieldsWithLinkedInInfo(const HVLinkedInProfile& info, bool overrideStepOneFields);
   void showLinkedInSignupOptions();
   void hideLinkedInSignupOptions();
   void showCompleteWithLinkedInButtons();
@@ -217,7 +217,7 @@ class LoginViewController : public HVViewController,
   const std::shared_ptr<HVWorkCategory>& providerCategory() const { return m_providerCategory; }
   const std::shared_ptr<HVSchool>& selectedSchool() const { return m_selectedSchool; }
   const std::optional<QString>& linkedInAccessToken() const { return m_linkedInAccessToken; }
-  const std::optional<QJsonObject>& linkedInUserInfo() const { return m_linkedInUserInfo; }
+  const std::optional<HVLinkedInProfile>& linkedInUserInfo() const { return m_linkedInUserInfo; }
   halvery::OAuth2Client* linkedInClient() const { return m_linkedInClient; }
   accounts::ProfileMediaChooser* mediaChooser() const { return m_mediaChooser; }
 
@@ -251,10 +251,12 @@ class LoginViewController : public HVViewController,
   void reloadCategories();
 
   // Requests.
-  void sendSignup(const QString& path, const HVParameters& parameters, const QString& linkedInToken);
-  void finishSignup(const QJsonObject& payload, const HVLoginInfo& loginInfo, bool uploadPhoto);
-  // The sign-in payload of a reply, or the error shown in its place.
-  std::optional<QJsonObject> payloadOrShowError(const std::optional<QJsonObject>& reply);
+  // How a sign-up ends: signed in with the e-mail account, or (with its
+  // token) the LinkedIn one.
+  HVRequestCompletion<HVUserSignup> signupEnded(const QString& linkedInToken);
+  void finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo, bool uploadPhoto);
+  // Whether there is a user to sign in; if not, the error is shown.
+  static bool signedInOrShowError(const std::optional<HVSignedIn>& signedIn);
   void tellDelegateFinishedLogin();
   QString locationMode() const;
   void checkZipThen(const QString& zip, std::function<void()> then);
@@ -265,8 +267,8 @@ class LoginViewController : public HVViewController,
   void linkedInTokenReceived(const QString& accessToken);
   void linkedInFailed(halvery::OAuth2Client::Stage stage, const QString& error);
   void checkBackendForLinkedInUser(const QString& accessToken);
-  void checkLinkedInUserWithAccessToken(
-      const QString& accessToken, std::function<void(bool registered, const QJsonObject& data)> completion);
+  void checkLinkedInUserWithAccessToken(const QString& accessToken,
+                                        std::function<void(const HVLinkedInCheck& check)> completion);
 
   halvery::WeakDelegate<LoginViewControllerDelegate> m_delegate;
 
@@ -359,6 +361,6 @@ class LoginViewController : public HVViewController,
   halvery::OAuth2Client* m_linkedInClient = nullptr;
   LinkedInFlow m_linkedInFlow = LinkedInFlow::SignIn;
   std::optional<QString> m_linkedInAccessToken;
-  std::optional<QJsonObject> m_linkedInUserInfo;
+  std::optional<HVLinkedInProfile> m_linkedInUserInfo;
   QPointer<halvery::AlertView> m_welcomeAlert;
 };

@@ -14,6 +14,7 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
+#include "app/requests/HVScreenRequests.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/Fonts.h"
@@ -94,68 +95,56 @@ void LoginViewController::linkedInTokenReceived(const QString& accessToken) {
     return;
   }
   QPointer<LoginViewController> self(this);
-  checkLinkedInUserWithAccessToken(
-      accessToken, [self, accessToken](bool registered, const QJsonObject& data) {
-        if (!self) return;
-        if (registered) {
-          auto* alert = new halvery::AlertView(QString(), QStringLiteral("User already exists"), nullptr,
-                                               QStringLiteral("OK"), {}, self->window());
-          alert->show();
-          return;
-        }
-        self->m_linkedInAccessToken = accessToken;
-        self->m_linkedInUserInfo = data;
-        self->m_linkedInWantsToBeProvider = self->m_wantsToBeProvider;
-        self->fillFieldsWithLinkedInInfo(data, false);
-      });
+  checkLinkedInUserWithAccessToken(accessToken, [self, accessToken](const HVLinkedInCheck& check) {
+    if (!self) return;
+    if (check.registered) {
+      auto* alert = new halvery::AlertView(QString(), QStringLiteral("User already exists"), nullptr,
+                                           QStringLiteral("OK"), {}, self->window());
+      alert->show();
+      return;
+    }
+    self->m_linkedInAccessToken = accessToken;
+    self->m_linkedInUserInfo = check.profile;
+    self->m_linkedInWantsToBeProvider = self->m_wantsToBeProvider;
+    self->fillFieldsWithLinkedInInfo(check.profile, false);
+  });
 }
 
 void LoginViewController::checkLinkedInUserWithAccessToken(
-    const QString& accessToken, std::function<void(bool registered, const QJsonObject& data)> completion) {
+    const QString& accessToken, std::function<void(const HVLinkedInCheck& check)> completion) {
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
-  QPointer<LoginViewController> self(this);
-  handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/check_linkedin_user"), {{QStringLiteral("access_token"), accessToken}},
-      [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
-                                                 const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        const QJsonObject response =
-            reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject();
-        const QJsonValue registered = response.value(QStringLiteral("registered"));
-        const QJsonValue data = response.value(QStringLiteral("data"));
-        if (!registered.isBool() || !data.isObject()) {
-          displayErrors(QStringList{accounts::kUnreadableSignInReply});
-          return;
-        }
-        completion(registered.toBool(), data.toObject());
-      });
+  handler->send(HVUserCheckLinkedInUser{accessToken},
+                whileShown<HVUserCheckLinkedInUser>(
+                    *this, [completion = std::move(completion)](LoginViewController&,
+                                                                const std::optional<HVLinkedInCheck>& check) {
+                      if (!check) {
+                        displayErrors(QStringList{accounts::kUnreadableSignInReply});
+                        return;
+                      }
+                      completion(*check);
+                    }));
 }
 
 void LoginViewController::checkBackendForLinkedInUser(const QString& accessToken) {
   QPointer<LoginViewController> self(this);
-  checkLinkedInUserWithAccessToken(accessToken, [self, accessToken](bool registered,
-                                                                    const QJsonObject& data) {
+  checkLinkedInUserWithAccessToken(accessToken, [self, accessToken](const HVLinkedInCheck& check) {
     if (!self) return;
     self->m_linkedInAccessToken = accessToken;
-    if (!registered) {
-      self->m_linkedInUserInfo = data;
+    if (!check.registered) {
+      self->m_linkedInUserInfo = check.profile;
       self->showLinkedInSignupOptions();
       return;
     }
-    const std::optional<QJsonObject> payload = accounts::signInPayload(QJsonValue(data));
-    if (!payload) {
+    const std::optional<HVSignedIn>& signedIn = check.member;
+    if (!signedIn) {
       self->m_linkedInAccessToken.reset();
       displayErrors(QStringList{accounts::kUnreadableSignInReply});
       return;
     }
     if (!self->loginModel()) return;
-    self->loginModel()->loggedInSuccessfullyWithUserInfo(*payload, accounts::linkedInLoginInfo(accessToken));
+    self->loginModel()->loggedInSuccessfullyWithUserInfo(signedIn->userInfo,
+                                                         accounts::linkedInLoginInfo(accessToken));
     if (self) self->tellDelegateFinishedLogin();
   });
 }
@@ -198,7 +187,8 @@ void showFilled(HVFormTextField* field, const QString& text) {
 
 }  // namespace
 
-void LoginViewController::fillFieldsWithLinkedInInfo(const QJsonObject& info, bool overrideStepOneFields) {
+void LoginViewController::fillFieldsWithLinkedInInfo(const HVLinkedInProfile& info,
+                                                     bool overrideStepOneFields) {
   m_linkedInUserInfo = info;
   const accounts::LinkedInFormFill fill =
       accounts::linkedInFormFill(info, m_linkedInWantsToBeProvider, overrideStepOneFields);
@@ -241,10 +231,11 @@ void LoginViewController::showCompleteWithLinkedInButtons() {
 // ----- the LinkedIn sign-up
 
 void LoginViewController::signUpWithLinkedIn() {
+  HVNetworkHandler* handler = context().handler;
+  if (!handler) return;
   const QString token = m_linkedInAccessToken.value_or(QString());
-  const QString linkedInID = m_linkedInUserInfo ? accounts::linkedInIDText(*m_linkedInUserInfo) : QString();
-  sendSignup(QStringLiteral("user/linkedin_signup"),
-             accounts::linkedInSignupParameters(currentForm(), m_linkedInWantsToBeProvider, token, linkedInID,
-                                                locationMode()),
-             token);
+  const QString linkedInID = m_linkedInUserInfo ? m_linkedInUserInfo->linkedInID : QString();
+  handler->send(HVUserLinkedInSignup{accounts::linkedInSignupParameters(
+                    currentForm(), m_linkedInWantsToBeProvider, token, linkedInID, locationMode())},
+                signupEnded(token));
 }

@@ -16,6 +16,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
+#include "app/requests/HVScreenRequests.h"
 #include "platform/maps/LocationManager.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
@@ -327,40 +328,30 @@ void LoginViewController::signup() {
     signUpWithLinkedIn();
     return;
   }
-  const accounts::SignupForm form = currentForm();
-  sendSignup(QStringLiteral("user/signup"),
-             accounts::signupParameters(form, m_wantsToBeProvider, locationMode()), QString());
-}
-
-void LoginViewController::sendSignup(const QString& path, const HVParameters& parameters,
-                                     const QString& linkedInToken) {
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
+  const accounts::SignupForm form = currentForm();
+  handler->send(HVUserSignup{accounts::signupParameters(form, m_wantsToBeProvider, locationMode())},
+                signupEnded(QString()));
+}
+
+HVRequestCompletion<HVUserSignup> LoginViewController::signupEnded(const QString& linkedInToken) {
   const QString email = m_emailField->text();
   const QString password = m_passwordField->text();
-  QPointer<LoginViewController> self(this);
   // Passwords go in the form body, never in the address.
-  handler->sendHVPostRequestWithTrailingURL(
-      path, parameters,
-      [self, email, password, linkedInToken](const std::optional<QJsonObject>& reply,
-                                             const QStringList& errors) {
-        if (!self) return;
-        self->stopAnimatingProgress();
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        const std::optional<QJsonObject> payload = self->payloadOrShowError(reply);
-        if (!payload) return;
+  return whileShown<HVUserSignup>(
+      *this,
+      [email, password, linkedInToken](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
+        if (!signedInOrShowError(signedIn)) return;
         if (linkedInToken.isEmpty()) {
-          self->finishSignup(*payload, accounts::emailLoginInfo(email, password), true);
+          self.finishSignup(*signedIn, accounts::emailLoginInfo(email, password), true);
         } else {
-          self->finishSignup(*payload, accounts::linkedInLoginInfo(linkedInToken), false);
+          self.finishSignup(*signedIn, accounts::linkedInLoginInfo(linkedInToken), false);
         }
       });
 }
 
-void LoginViewController::finishSignup(const QJsonObject& payload, const HVLoginInfo& loginInfo,
+void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo,
                                        bool uploadPhoto) {
   m_welcomeAlert = new halvery::AlertView(
       QString(), QStringLiteral("Congratulations, and welcome to Halvery! Your account is now active."), this,
@@ -368,7 +359,7 @@ void LoginViewController::finishSignup(const QJsonObject& payload, const HVLogin
   m_welcomeAlert->show();
   HVLoginModel* session = loginModel();
   if (!session) return;
-  session->loggedInSuccessfullyWithUserInfo(payload, loginInfo);
+  session->loggedInSuccessfullyWithUserInfo(signedIn.userInfo, loginInfo);
   // Both go out for the user just installed.
   if (!m_videoData.isEmpty()) session->uploadVideoWithDataToPost(m_videoData);
   if (uploadPhoto && !m_photoData.isEmpty()) session->uploadPhotoWithDataToPost(m_photoData);

@@ -1,6 +1,6 @@
 #include "accounts/SignInLogic.h"
 
-#include "app/HVRecords.h"
+#include "app/requests/HVAccountRequests.h"
 
 namespace accounts {
 
@@ -9,10 +9,6 @@ QStringList validateLogin(const QString& email, const QString& password) {
   if (email.isEmpty()) messages << QStringLiteral("Please enter an email address");
   if (password.isEmpty()) messages << QStringLiteral("Please enter a password");
   return messages;
-}
-
-HVParameters signInParameters(const QString& email, const QString& password) {
-  return {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
 }
 
 HVLoginInfo emailLoginInfo(const QString& email, const QString& password) {
@@ -27,12 +23,9 @@ HVLoginInfo linkedInLoginInfo(const QString& accessToken) {
 }
 
 std::optional<QJsonObject> signInPayload(const QJsonValue& payload) {
-  if (!payload.isObject()) return std::nullopt;
-  QJsonObject object = payload.toObject();
-  const QJsonValue user = object.value(QStringLiteral("user"));
-  // A user the backend could not name would send user 0 with every request.
-  if (!user.isObject() || !hvHasIdentifier(user.toObject())) return std::nullopt;
-  return object;
+  const std::optional<HVSignedIn> signedIn = HVSignInReply::decodePayload(payload);
+  if (!signedIn) return std::nullopt;
+  return signedIn->userInfo;
 }
 
 std::optional<QJsonObject> signInPayload(const std::optional<QJsonObject>& reply) {

@@ -1,7 +1,6 @@
 #pragma once
-// E-mail sign-in without a window: the form's check, the request's
-// parameters, the stored credentials of each kind of account, and the reading
-// of a sign-in reply, shared by the sign-in, sign-up and LinkedIn flows.
+// E-mail sign-in without a window: the form's check, the stored credentials of each kind of account, and the
+// reading of a sign-in reply, shared by the sign-in, sign-up and LinkedIn flows.
 
 #include <QJsonObject>
 #include <QString>
@@ -20,9 +19,6 @@ inline const QString kUnreadableSignInReply =
 
 // The messages of the sign-in form, in order; empty when it may be sent.
 QStringList validateLogin(const QString& email, const QString& password);
-
-// "user/signin": "email" and "password" as typed.
-HVParameters signInParameters(const QString& email, const QString& password);
 
 // The stored credentials of an e-mail account and of a LinkedIn account.
 HVLoginInfo emailLoginInfo(const QString& email, const QString& password);

@@ -83,6 +83,10 @@ void HVLoginModel::logoutWithCompletionHandler(HVCompletion completion) {
   m_signIn->logoutWithCompletionHandler(std::move(completion));
 }
 
+void HVLoginModel::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion) {
+  m_signIn->logoutWithCompletionHandler(std::move(completion));
+}
+
 void HVLoginModel::writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user) {
   m_signIn->writeToken(deviceToken, user);
 }
@@ -255,8 +259,14 @@ void HVLoginModel::setCreditCardWithToken(const QString& cardToken, HVCompletion
   m_account->setCreditCardWithToken(cardToken, std::move(completion));
 }
 
-HVParameters HVLoginModel::bankAccountParameters(const HVUser& user, const HVBankDetails& details) {
-  return HVSessionAccount::bankAccountParameters(user, details);
+void HVLoginModel::setBankDetails(const HVBankDetails& details,
+                                  HVRequestCompletion<HVUserSetBankAccount> completion) {
+  m_account->setBankDetails(details, std::move(completion));
+}
+
+void HVLoginModel::setCreditCardWithToken(const QString& cardToken,
+                                          HVRequestCompletion<HVUserSetCreditCard> completion) {
+  m_account->setCreditCardWithToken(cardToken, std::move(completion));
 }
 
 void HVLoginModel::parseBookings(const QJsonArray& envelopes) {

@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "app/HVNetworkHandler.h"
+#include "app/requests/HVAccountRequests.h"
 #include "app/requests/HVMessageRequests.h"
 
 class HVBooking;
@@ -128,8 +129,7 @@ class HVLoginModel : public QObject {
   // Said when a request answered without errors carries no "response".
   static inline const QString kUnreadableReply =
       QStringLiteral("The server's answer could not be read. Please try again.");
-  static inline const QString kUploadBoundary =
-      QStringLiteral("---------------------------14737809831466499882746641449");
+  static inline const QString& kUploadBoundary = kHVUploadBoundary;
 
   // The session works with the context's request sender, keychain, defaults,
   // location manager, geocoder, image cache and push device token.
@@ -143,6 +143,7 @@ class HVLoginModel : public QObject {
   void attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion);
   void loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo, const HVLoginInfo& loginInfo);
   void logoutWithCompletionHandler(HVCompletion completion = {});
+  void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion);
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   void resetState();
   // Replaces the signed-in user (a saved account); null is ignored.
@@ -204,7 +205,9 @@ class HVLoginModel : public QObject {
   // the numbers nor the token are ever written to the log.
   void setBankDetails(const HVBankDetails& details, HVCompletion completion);
   void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
-  static HVParameters bankAccountParameters(const HVUser& user, const HVBankDetails& details);
+  // The same with the typed outcome: a success always holds true.
+  void setBankDetails(const HVBankDetails& details, HVRequestCompletion<HVUserSetBankAccount> completion);
+  void setCreditCardWithToken(const QString& cardToken, HVRequestCompletion<HVUserSetCreditCard> completion);
   void parseBookings(const QJsonArray& envelopes);
   // Recounts the projects badge by the same rule over the records of the projects lists.
   void recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings);

@@ -10,6 +10,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/networking/Json.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/system/Log.h"
@@ -82,20 +83,15 @@ void HVSessionAccount::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUs
                                                       const QString& accessToken) {
   if (!user || accessToken.isEmpty()) return;  // an e-mail account has no LinkedIn contacts to ask for
   QPointer<HVSessionAccount> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/find_linkedin_connections"),
-      {{QStringLiteral("user_id"), integer(user->userID)},
-       {QStringLiteral("access_token"), accessToken},
-       {QStringLiteral("token"), user->userToken}},
-      [self](const std::optional<QJsonObject>& reply, const QStringList& errors) {
+  m_context.handler->send(
+      HVUserFindLinkedInConnections{accessToken}, [self](const HVOutcome<QJsonArray>& outcome) {
         if (!self) return;
-        if (!errors.isEmpty()) {
+        if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors getting LinkedIn connections: %1").arg(errorText(errors));
+              << QStringLiteral("errors getting LinkedIn connections: %1").arg(errorText(outcome.errors()));
           return;
         }
-        self->m_linkedInConnections =
-            reply ? reply->value(QStringLiteral("response")).toArray() : QJsonArray();
+        self->m_linkedInConnections = *outcome;
       });
 }
 
@@ -127,62 +123,64 @@ void HVSessionAccount::incrementUserVideoViews(const HVUser& user) {
 void HVSessionAccount::updateBankAndCCInfo() {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
   if (!user) return;
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/show"),
-      {{QStringLiteral("user_id"), integer(user->userID)}, {QStringLiteral("token"), user->userToken}},
-      [user](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!errors.isEmpty() || !reply) return;
-        const QJsonObject shown =
-            reply->value(QStringLiteral("response")).toObject().value(QStringLiteral("user")).toObject();
-        const QJsonValue customer = shown.value(QStringLiteral("stripe_customer_id"));
-        const QJsonValue recipient = shown.value(QStringLiteral("stripe_recipient_id"));
-        if (customer.isString()) user->stripeCustomerID = customer.toString();
-        if (recipient.isString()) user->stripeRecipientID = recipient.toString();
-      });
+  m_context.handler->send(HVUserShow{}, [user](const HVOutcome<HVPaymentIdentifiers>& outcome) {
+    if (!outcome) return;
+    if (outcome->customerID) user->stripeCustomerID = *outcome->customerID;
+    if (outcome->recipientID) user->stripeRecipientID = *outcome->recipientID;
+  });
 }
 
-HVParameters HVSessionAccount::bankAccountParameters(const HVUser& user, const HVBankDetails& details) {
-  return {{QStringLiteral("user_id"), integer(user.userID)},
-          {QStringLiteral("token"), user.userToken},
-          {QStringLiteral("name"), user.fullName},
-          {QStringLiteral("type"), details.accountType.toLower()},
-          {QStringLiteral("routing_number"), details.routingNumber},
-          {QStringLiteral("account_number"), details.accountNumber}};
+HVUserSetBankAccount HVSessionAccount::bankAccountRequest(const HVUser& user, const HVBankDetails& details) {
+  return {user.fullName, details.accountType.toLower(), details.routingNumber, details.accountNumber};
+}
+
+namespace {
+
+// The untyped completion's two values for a saving request's outcome.
+HVRequestCompletion<HVUserSetBankAccount> untyped(HVCompletion completion) {
+  return [completion = std::move(completion)](const HVOutcome<bool>& outcome) {
+    if (completion)
+      completion(outcome ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt, outcome.errors());
+  };
+}
+
+}  // namespace
+
+void HVSessionAccount::setBankDetails(const HVBankDetails& details,
+                                      HVRequestCompletion<HVUserSetBankAccount> completion) {
+  const std::shared_ptr<HVUser> user = m_session.loggedInUser();
+  if (!user) return;
+  sendPaymentRequest(bankAccountRequest(*user, details), std::move(completion));
 }
 
 void HVSessionAccount::setBankDetails(const HVBankDetails& details, HVCompletion completion) {
+  setBankDetails(details, untyped(std::move(completion)));
+}
+
+void HVSessionAccount::setCreditCardWithToken(const QString& cardToken,
+                                              HVRequestCompletion<HVUserSetCreditCard> completion) {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
   if (!user) return;
-  sendPaymentRequest(QStringLiteral("user/set_bank_account"), bankAccountParameters(*user, details),
-                     std::move(completion));
+  sendPaymentRequest(HVUserSetCreditCard{cardToken}, std::move(completion));
 }
 
 void HVSessionAccount::setCreditCardWithToken(const QString& cardToken, HVCompletion completion) {
-  const std::shared_ptr<HVUser> user = m_session.loggedInUser();
-  if (!user) return;
-  sendPaymentRequest(QStringLiteral("user/set_credit_card"),
-                     {{QStringLiteral("user_id"), integer(user->userID)},
-                      {QStringLiteral("token"), user->userToken},
-                      {QStringLiteral("stripe_token"), cardToken}},
-                     std::move(completion));
+  setCreditCardWithToken(cardToken, untyped(std::move(completion)));
 }
 
-void HVSessionAccount::sendPaymentRequest(const QString& path, const HVParameters& parameters,
-                                          HVCompletion completion) {
+template <class Request>
+void HVSessionAccount::sendPaymentRequest(const Request& request, HVRequestCompletion<Request> completion) {
   QPointer<HVSessionAccount> self(this);
-  // Account numbers and card tokens go in the body, never in the address.
-  m_context.handler->sendHVPostRequestWithTrailingURL(
-      path, parameters,
-      [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
-                                                 const QStringList& errors) {
-        if (errors.isEmpty() && !(reply && reply->contains(QStringLiteral("response")))) {
-          if (completion) completion(std::nullopt, {HVLoginModel::kUnreadableReply});
-          return;
-        }
-        // The identifiers are asked for only once the backend holds the new details.
-        if (errors.isEmpty() && self) self->updateBankAndCCInfo();
-        if (completion) completion(reply, errors);
-      });
+  m_context.handler->send(request,
+                          [self, completion = std::move(completion)](const HVOutcome<bool>& outcome) {
+                            if (outcome && !*outcome) {
+                              if (completion) completion(HVRequestError{{HVLoginModel::kUnreadableReply}});
+                              return;
+                            }
+                            // The identifiers are asked for only once the backend holds the new details.
+                            if (outcome && self) self->updateBankAndCCInfo();
+                            if (completion) completion(outcome);
+                          });
 }
 
 // --- projects badge ---

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/HVLoginModel.h"
+#include "app/requests/HVAccountRequests.h"
 #include "app/session/HVSessionArea.h"
 
 class HVBooking;
@@ -39,9 +40,12 @@ class HVSessionAccount : public HVSessionArea {
   void incrementUserProfileViews(const HVUser& user);
   void incrementUserVideoViews(const HVUser& user);
   void updateBankAndCCInfo();
+  // Saved only when the reply carries a "response": a success always holds true.
+  void setBankDetails(const HVBankDetails& details, HVRequestCompletion<HVUserSetBankAccount> completion);
   void setBankDetails(const HVBankDetails& details, HVCompletion completion);
+  void setCreditCardWithToken(const QString& cardToken, HVRequestCompletion<HVUserSetCreditCard> completion);
   void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
-  static HVParameters bankAccountParameters(const HVUser& user, const HVBankDetails& details);
+  static HVUserSetBankAccount bankAccountRequest(const HVUser& user, const HVBankDetails& details);
 
   // Keeps the projects of the sign-in and counts the badge from them.
   void setBookings(const QJsonArray& envelopes);
@@ -63,5 +67,6 @@ class HVSessionAccount : public HVSessionArea {
   std::int64_t m_menuBookingsCount = 0;
 
   // Sends a payment request and refreshes the identifiers once it was saved.
-  void sendPaymentRequest(const QString& path, const HVParameters& parameters, HVCompletion completion);
+  template <class Request>
+  void sendPaymentRequest(const Request& request, HVRequestCompletion<Request> completion);
 };

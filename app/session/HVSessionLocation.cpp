@@ -5,6 +5,7 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/maps/Geocoder.h"
 #include "platform/maps/LocationManager.h"
 #include "platform/system/Log.h"
@@ -127,23 +128,19 @@ void HVSessionLocation::writeLocationData(const halvery::GeoCoordinate& location
   user->userCity = address.value(QStringLiteral("City"));
   user->userState = address.value(QStringLiteral("State"));
   QPointer<HVSessionLocation> self(this);
-  // The backend takes this path by POST only: the same path carries password changes.
-  m_context.handler->sendHVPostRequestWithTrailingURL(
-      QStringLiteral("user/set_details"),
-      {{QStringLiteral("user_id"), integer(user->userID)},
-       {QStringLiteral("token"), user->userToken},
-       {QStringLiteral("attr[latitude]"), decimal(location.latitude)},
-       {QStringLiteral("attr[longitude]"), decimal(location.longitude)},
-       {QStringLiteral("attr[location_mode]"), user->locationMode},
-       {QStringLiteral("attr[user_city]"), user->userCity},
-       {QStringLiteral("attr[state]"), user->userState}},
-      [self, user](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!self) return;
-        if (!errors.isEmpty()) {
-          qCWarning(halvery::lcLocation).noquote()
-              << QStringLiteral("errors setting the location: %1").arg(errorText(errors));
-          return;
-        }
-        if (self->m_delegate) self->m_delegate->locationChanged(user);
-      });
+  const HVUserSetDetails request{hvCredentialsOf(*user),
+                                 {{QStringLiteral("latitude"), decimal(location.latitude)},
+                                  {QStringLiteral("longitude"), decimal(location.longitude)},
+                                  {QStringLiteral("location_mode"), user->locationMode},
+                                  {QStringLiteral("user_city"), user->userCity},
+                                  {QStringLiteral("state"), user->userState}}};
+  m_context.handler->send(request, [self, user](const HVOutcome<HVSavedAccount>& outcome) {
+    if (!self) return;
+    if (!outcome) {
+      qCWarning(halvery::lcLocation).noquote()
+          << QStringLiteral("errors setting the location: %1").arg(errorText(outcome.errors()));
+      return;
+    }
+    if (self->m_delegate) self->m_delegate->locationChanged(user);
+  });
 }

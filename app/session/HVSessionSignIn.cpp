@@ -8,6 +8,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/storage/KeychainStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Log.h"
@@ -42,52 +43,42 @@ void HVSessionSignIn::attemptLoginWithCompletionHandler(std::function<void(bool 
 
   QPointer<HVSessionSignIn> self(this);
   const QString accountType = loginInfo.value(kAccountType);
-  auto onSignIn = [self, loginInfo, completion](const std::optional<QJsonObject>& reply,
-                                                const QStringList& errors) {
-    if (self) self->handleStartupSignInReply(reply, errors, loginInfo, completion);
+  auto onSignIn = [self, loginInfo, completion](const HVOutcome<HVSignInReply::Result>& outcome) {
+    if (self) self->handleStartupSignInReply(outcome, loginInfo, completion);
   };
   if (accountType == u"HV") {
     m_loggingIn = true;
-    // The password goes in the form body, never in the address.
-    m_context.handler->sendHVPostRequestWithTrailingURL(
-        QStringLiteral("user/signin"),
-        {{QStringLiteral("email"), loginInfo.value(kEmail)},
-         {QStringLiteral("password"), loginInfo.value(kPassword)}},
-        onSignIn);
+    m_context.handler->send(HVUserSignIn{loginInfo.value(kEmail), loginInfo.value(kPassword)}, onSignIn);
   } else if (accountType == u"LI") {
     m_loggingIn = true;
-    m_context.handler->sendHVRequestWithTrailingURL(
-        QStringLiteral("user/linkedin_signin"),
-        {{QStringLiteral("access_token"), loginInfo.value(kLinkedInUserToken)}}, onSignIn);
+    m_context.handler->send(HVUserLinkedInSignIn{loginInfo.value(kLinkedInUserToken)}, onSignIn);
   } else {
-    m_context.handler->sendHVRequestWithTrailingURL(
-        QStringLiteral("get_info"), {},
-        [self, completion](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-          if (!self) return;
-          self->m_loggingIn = false;
-          self->m_startupSignInUnanswered =
-              !errors.isEmpty() && self->m_context.handler->lastRequestGotNoAnswer();
-          if (completion) completion(self->m_loggedIn);
-          if (!self) return;
-          if (!errors.isEmpty()) {
-            qCWarning(halvery::lcSession).noquote()
-                << QStringLiteral("errors getting info: %1").arg(errorText(errors));
-          } else if (reply) {
-            self->storeCategoriesOfReply(reply);
-          }
-        });
+    m_context.handler->send(HVGetInfo{}, [self, completion](const HVOutcome<HVGetInfo::Result>& outcome) {
+      if (!self) return;
+      self->m_loggingIn = false;
+      self->m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer;
+      if (completion) completion(self->m_loggedIn);
+      if (!self) return;
+      if (!outcome) {
+        qCWarning(halvery::lcSession).noquote()
+            << QStringLiteral("errors getting info: %1").arg(errorText(outcome.errors()));
+      } else {
+        self->storeCategories(*outcome);
+      }
+    });
   }
 }
 
-void HVSessionSignIn::handleStartupSignInReply(const std::optional<QJsonObject>& reply,
-                                               const QStringList& errors, const HVLoginInfo& stored,
+void HVSessionSignIn::handleStartupSignInReply(const HVOutcome<HVSignInReply::Result>& outcome,
+                                               const HVLoginInfo& stored,
                                                const std::function<void(bool)>& completion) {
   m_loggingIn = false;
-  m_startupSignInUnanswered = !errors.isEmpty() && m_context.handler->lastRequestGotNoAnswer();
-  if (!errors.isEmpty()) {
+  m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer;
+  if (!outcome) {
     // The stored credentials stay: a sign-in that got no answer is tried again
     // when the backend can be reached.
-    qCWarning(halvery::lcSession).noquote() << QStringLiteral("errors signing in: %1").arg(errorText(errors));
+    qCWarning(halvery::lcSession).noquote()
+        << QStringLiteral("errors signing in: %1").arg(errorText(outcome.errors()));
     if (completion) completion(m_loggedIn);
     return;
   }
@@ -100,55 +91,51 @@ void HVSessionSignIn::handleStartupSignInReply(const std::optional<QJsonObject>&
     loginInfo = {{kAccountType, QStringLiteral("LI")},
                  {kLinkedInUserToken, stored.value(kLinkedInUserToken)}};
   }
-  const QJsonObject response = reply ? reply->value(QStringLiteral("response")).toObject() : QJsonObject();
-  if (!hvHasIdentifier(response.value(QStringLiteral("user")).toObject())) {
+  const std::optional<HVSignedIn>& signedIn = *outcome;
+  if (!signedIn) {
     // A user the backend could not name would send user 0 with every request: not signed in, and
     // the stored credentials stay for the next attempt.
     qCWarning(halvery::lcSession).noquote() << QStringLiteral("errors signing in: the reply holds no user");
     if (completion) completion(m_loggedIn);
     return;
   }
-  m_session.loggedInSuccessfullyWithUserInfo(response, loginInfo);
+  const std::optional<QJsonArray> categories = signedIn->categories();
+  m_session.loggedInSuccessfullyWithUserInfo(signedIn->userInfo, loginInfo);
   QPointer<HVSessionSignIn> self(this);
   if (completion) completion(m_loggedIn);
-  if (self) storeCategoriesOfReply(reply);
+  if (self) storeCategories(categories);
 }
 
-void HVSessionSignIn::storeCategoriesOfReply(const std::optional<QJsonObject>& reply) {
-  const QJsonValue categories =
-      reply ? reply->value(QStringLiteral("response")).toObject().value(QStringLiteral("categories"))
-            : QJsonValue();
-  m_session.setWorkCategories(m_session.getWorkCategoriesWithInfo(
-      categories.isArray() ? std::optional<QJsonArray>(categories.toArray()) : std::nullopt));
+void HVSessionSignIn::storeCategories(const std::optional<QJsonArray>& categories) {
+  m_session.setWorkCategories(m_session.getWorkCategoriesWithInfo(categories));
 }
 
 void HVSessionSignIn::writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user) {
   if (!user || deviceToken.isEmpty() || deviceToken == user->deviceToken) return;
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/set_device_token"),
-      {{QStringLiteral("user_id"), integer(user->userID)},
-       {QStringLiteral("token"), user->userToken},
-       {QStringLiteral("device_token"), deviceToken}},
-      [](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!errors.isEmpty())
+  m_context.handler->send(
+      HVUserSetDeviceToken{hvCredentialsOf(*user), deviceToken}, [](const HVOutcome<HVNoResult>& outcome) {
+        if (!outcome)
           qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors setting the device token: %1").arg(errorText(errors));
+              << QStringLiteral("errors setting the device token: %1").arg(errorText(outcome.errors()));
       });
 }
 
-void HVSessionSignIn::logoutWithCompletionHandler(HVCompletion completion) {
+void HVSessionSignIn::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion) {
   if (!m_loggedInUser) return;
   QPointer<HVSessionSignIn> self(this);
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/logout"),
-      {{QStringLiteral("user_id"), integer(m_loggedInUser->userID)},
-       {QStringLiteral("token"), m_loggedInUser->userToken}},
-      [self, completion](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (completion) completion(reply, errors);
-        if (!self || !errors.isEmpty()) return;
-        self->m_session.resetState();
-        if (self && self->m_delegate) self->m_delegate->userLoggedOut();
-      });
+  m_context.handler->send(HVUserLogout{}, [self, completion](const HVOutcome<HVNoResult>& outcome) {
+    if (completion) completion(outcome);
+    if (!self || !outcome) return;
+    self->m_session.resetState();
+    if (self && self->m_delegate) self->m_delegate->userLoggedOut();
+  });
+}
+
+void HVSessionSignIn::logoutWithCompletionHandler(HVCompletion completion) {
+  logoutWithCompletionHandler([completion = std::move(completion)](const HVOutcome<HVNoResult>& outcome) {
+    if (completion)
+      completion(outcome ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt, outcome.errors());
+  });
 }
 
 HVLoginInfo HVSessionSignIn::getCachedLoginInfo() const {

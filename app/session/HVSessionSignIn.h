@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/HVLoginModel.h"
+#include "app/requests/HVAccountRequests.h"
 #include "app/session/HVSessionArea.h"
 
 class HVSessionSignIn : public HVSessionArea {
@@ -17,6 +18,7 @@ class HVSessionSignIn : public HVSessionArea {
   using HVSessionArea::HVSessionArea;
 
   void attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion);
+  void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion);
   void logoutWithCompletionHandler(HVCompletion completion);
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   HVLoginInfo getCachedLoginInfo() const;
@@ -36,9 +38,9 @@ class HVSessionSignIn : public HVSessionArea {
   void forget(const HVSessionListener* listener);
 
  private:
-  void handleStartupSignInReply(const std::optional<QJsonObject>& reply, const QStringList& errors,
-                                const HVLoginInfo& stored, const std::function<void(bool)>& completion);
-  void storeCategoriesOfReply(const std::optional<QJsonObject>& reply);
+  void handleStartupSignInReply(const HVOutcome<HVSignInReply::Result>& outcome, const HVLoginInfo& stored,
+                                const std::function<void(bool)>& completion);
+  void storeCategories(const std::optional<QJsonArray>& categories);
 
   std::shared_ptr<HVUser> m_loggedInUser;
   bool m_loggedIn = false;

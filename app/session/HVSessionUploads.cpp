@@ -17,41 +17,9 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/system/Log.h"
-
-namespace {
-
-void appendText(QByteArray& body, const QString& text) {
-  body.append(text.toUtf8());
-}
-
-// Each part's content is followed by "\r\n", and that line break belongs to the
-// next delimiter: the closing line therefore starts with "--" and no second
-// "\r\n", or a multipart reader would keep two more bytes in the last part (a
-// stored photo or movie would no longer be the chosen file).
-QByteArray uploadBody(const QList<QPair<QString, QString>>& fields, const QString& fileField,
-                      const QString& fileName, const QByteArray& data) {
-  const QString& boundary = HVLoginModel::kUploadBoundary;
-  QByteArray body;
-  for (const auto& [name, value] : fields) {
-    appendText(body, QStringLiteral("--%1\r\n").arg(boundary));
-    appendText(body, QStringLiteral("Content-Disposition: form-data; name=\"%1\"\r\n\r\n").arg(name));
-    appendText(body, value + QStringLiteral("\r\n"));
-  }
-  if (!data.isEmpty()) {
-    appendText(body, QStringLiteral("--%1\r\n").arg(boundary));
-    appendText(body, QStringLiteral("Content-Disposition: form-data; name=\"%1\"; filename=\"%2\"\r\n")
-                         .arg(fileField, fileName));
-    appendText(body, QStringLiteral("Content-Type: image/jpeg\r\n\r\n"));
-    body.append(data);
-    appendText(body, QStringLiteral("\r\n"));
-  }
-  appendText(body, QStringLiteral("--%1--\r\n").arg(boundary));
-  return body;
-}
-
-}  // namespace
 
 HVSessionUploads::HVSessionUploads(HVLoginModel& session, HVContext& context)
     : HVSessionArea(session, context), m_transport(context.transport) {
@@ -62,14 +30,12 @@ HVSessionUploads::~HVSessionUploads() = default;
 
 QByteArray HVSessionUploads::photoUploadBody(std::int32_t userID, const QString& userToken,
                                              const QByteArray& data) {
-  return uploadBody({{QStringLiteral("user_id"), integer(userID)}, {QStringLiteral("token"), userToken}},
-                    QStringLiteral("avatar"), QStringLiteral("image.jpg"), data);
+  return HVUserSetAvatar{data}.body({userID, userToken});
 }
 
 QByteArray HVSessionUploads::videoUploadBody(std::int32_t userID, const QString& userToken,
                                              const QByteArray& data) {
-  return uploadBody({{QStringLiteral("token"), userToken}, {QStringLiteral("user_id"), integer(userID)}},
-                    QStringLiteral("video"), QStringLiteral("video.mov"), data);
+  return HVUserSetVideo{data}.body({userID, userToken});
 }
 
 void HVSessionUploads::uploadPhotoWithDataToPost(const QByteArray& data) {
@@ -91,16 +57,15 @@ void HVSessionUploads::upload(UploadKind kind, const QByteArray& data) {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
   if (!user) return;
   const bool photo = kind == UploadKind::Photo;
-  const QByteArray body = photo ? photoUploadBody(user->userID, user->userToken, data)
-                                : videoUploadBody(user->userID, user->userToken, data);
+  const HVCredentials me = hvCredentialsOf(*user);
+  const QByteArray body = photo ? HVUserSetAvatar{data}.body(me) : HVUserSetVideo{data}.body(me);
   QUrl url = m_context.settings.backendBaseURL;
   if (!url.isValid() && m_context.handler) url = m_context.handler->baseURL();
-  const QString address = url.toString(QUrl::StripTrailingSlash) +
-                          (photo ? QStringLiteral("/user/set_avatar") : QStringLiteral("/user/set_video"));
+  const QStringView path = photo ? HVUserSetAvatar::kPath : HVUserSetVideo::kPath;
+  const QString address = url.toString(QUrl::StripTrailingSlash) + u'/' + path.toString();
   QNetworkRequest request{QUrl(address)};
-  request.setRawHeader(
-      "Content-Type",
-      QStringLiteral("multipart/form-data; boundary=%1").arg(HVLoginModel::kUploadBoundary).toUtf8());
+  request.setRawHeader("Content-Type",
+                       QStringLiteral("multipart/form-data; boundary=%1").arg(kHVUploadBoundary).toUtf8());
   request.setRawHeader("Content-Length", QByteArray::number(body.size()));
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   request.setTransferTimeout(30000);
@@ -158,8 +123,7 @@ void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& 
     qCWarning(halvery::lcSession).noquote()
         << QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure));
   } else {
-    const QString url =
-        doc.object().value(QStringLiteral("response")).toObject().value(QStringLiteral("url")).toString();
+    const QString url = HVUploadReply::decode(doc.object());
     if (photo) {
       user->photoURL = url;
       cacheImageData(data, url);

@@ -173,7 +173,7 @@ TEST(AccountForm, PopupChecksGiveTheirMessagesInOrder) {
 TEST(AccountForm, TalentSaveSendsEveryFieldInOrderAndThePasswordLast) {
   AccountForm form = talentForm();
   const HVParameters withoutSchool =
-      accounts::accountDetailsParameters(*user(42, "T"), form, true, std::nullopt);
+      accounts::accountDetailsRequest(*user(42, "T"), form, true, std::nullopt).parameters({});
   EXPECT_EQ(names(withoutSchool),
             (QStringList{"user_id", "token", "attr[zip]", "attr[hourly_rate]", "attr[name]", "attr[skills]",
                          "attr[category_id]", "attr[years_in_industry]", "attr[school_id]",
@@ -187,14 +187,14 @@ TEST(AccountForm, TalentSaveSendsEveryFieldInOrderAndThePasswordLast) {
   form.school = std::make_shared<HVSchool>();
   form.school->schoolID = 17;
   const HVParameters withPassword =
-      accounts::accountDetailsParameters(*user(42, "T"), form, true, QStringLiteral("newpass"));
+      accounts::accountDetailsRequest(*user(42, "T"), form, true, QStringLiteral("newpass")).parameters({});
   EXPECT_EQ(valueOf(withPassword, "attr[school_id]"), "17");
   EXPECT_EQ(withPassword.last(), qMakePair(QStringLiteral("attr[password]"), QStringLiteral("newpass")));
 }
 
 TEST(AccountForm, ClientSaveSendsTheClientFieldsOnly) {
   const HVParameters parameters =
-      accounts::accountDetailsParameters(*user(7, "T"), clientForm(), false, std::nullopt);
+      accounts::accountDetailsRequest(*user(7, "T"), clientForm(), false, std::nullopt).parameters({});
   EXPECT_EQ(names(parameters),
             (QStringList{"user_id", "token", "attr[name]", "attr[zip]", "attr[company_name]",
                          "attr[company_description]", "attr[category_id]"}));

@@ -256,7 +256,7 @@ TEST(LinkedInProfileData, FillsTheFormByRole) {
   const QJsonObject data = QJsonDocument::fromJson(R"({"email": "li@example.com", "name": "Mary Ann Smith",
       "description": "Tag", "experience": "Exp", "hourly_rate": 85, "summary": "Sum", "linkedin_id": "li-1"})")
                                .object();
-  accounts::LinkedInFormFill talent = accounts::linkedInFormFill(data, true, true);
+  accounts::LinkedInFormFill talent = accounts::linkedInFormFill(HVLinkedInProfile::decode(data), true, true);
   EXPECT_EQ(talent.email, "li@example.com");
   EXPECT_EQ(talent.firstName, "Mary");
   EXPECT_EQ(talent.lastName, "Smith");
@@ -267,18 +267,20 @@ TEST(LinkedInProfileData, FillsTheFormByRole) {
 
   // A client gets no talent texts, but the rate all the same; without the
   // override the typed e-mail stays.
-  accounts::LinkedInFormFill client = accounts::linkedInFormFill(data, false, false);
+  accounts::LinkedInFormFill client =
+      accounts::linkedInFormFill(HVLinkedInProfile::decode(data), false, false);
   EXPECT_FALSE(client.email);
   EXPECT_FALSE(client.tagline);
   EXPECT_FALSE(client.experience);
   EXPECT_FALSE(client.summary);
   EXPECT_EQ(client.hourlyRate, "85");
-  EXPECT_EQ(accounts::linkedInIDText(data), "li-1");
+  EXPECT_EQ(HVLinkedInProfile::decode(data).linkedInID, "li-1");
 }
 
 TEST(LinkedInProfileData, NamesRatesAndIdentifiersOfOtherShapes) {
   const auto fill = [](const char* json) {
-    return accounts::linkedInFormFill(QJsonDocument::fromJson(json).object(), true, true);
+    return accounts::linkedInFormFill(HVLinkedInProfile::decode(QJsonDocument::fromJson(json).object()), true,
+                                      true);
   };
   EXPECT_EQ(fill(R"({"name": "Cher"})").firstName, "Cher");
   EXPECT_EQ(fill(R"({"name": "Cher"})").lastName, "Cher");
@@ -291,8 +293,9 @@ TEST(LinkedInProfileData, NamesRatesAndIdentifiersOfOtherShapes) {
   EXPECT_FALSE(fill(R"({"hourly_rate": null})").hourlyRate);
   EXPECT_FALSE(fill(R"({"hourly_rate": -3})").hourlyRate);
   EXPECT_FALSE(fill(R"({"hourly_rate": 1e300})").hourlyRate);
-  EXPECT_EQ(accounts::linkedInIDText(QJsonDocument::fromJson(R"({"linkedin_id": 77})").object()), "77");
-  EXPECT_EQ(accounts::linkedInIDText(QJsonObject()), "");
+  EXPECT_EQ(HVLinkedInProfile::decode(QJsonDocument::fromJson(R"({"linkedin_id": 77})").object()).linkedInID,
+            "77");
+  EXPECT_EQ(HVLinkedInProfile::decode(QJsonObject()).linkedInID, "");
 }
 
 TEST(ProfilePhoto, AnyPictureEndsAsTheCentreOfTheKeptSize) {

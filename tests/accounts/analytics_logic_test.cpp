@@ -9,6 +9,7 @@
 
 #include "accounts/HVAnalytics.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/system/DateFunctions.h"
 
 namespace {
@@ -46,7 +47,7 @@ TEST(AnalyticsLogic, RequestCarriesUserTokenAndTimeframeInOrder) {
   user.userID = 42;
   user.userToken = "t0k&n";
   const HVParameters expected{{"user_id", "42"}, {"token", "t0k&n"}, {"timeframe", "365"}};
-  EXPECT_EQ(HVAnalytics::statsParameters(user, 365), expected);
+  EXPECT_EQ(HVStatsShow{365}.parameters(hvCredentialsOf(user)), expected);
 }
 
 TEST(AnalyticsLogic, ProviderAnswerGivesCountsMoneyWithCentsAndFiveSeries) {

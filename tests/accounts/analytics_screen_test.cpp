@@ -20,6 +20,7 @@
 #include "accounts/HVAnalyticsGraph.h"
 #include "accounts_fixture.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "common/BackendProcess.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
@@ -90,12 +91,12 @@ class AnalyticsScreenTest : public ::testing::Test {
     HVNetworkHandler direct(QUrl(backend->baseUrl()));
     std::optional<QJsonObject> answer;
     bool arrived = false;
-    direct.sendHVRequestWithTrailingURL(kStats,
-                                        HVAnalytics::statsParameters(*f->session->loggedInUser(), timeframe),
-                                        [&](const std::optional<QJsonObject>& reply, const QStringList&) {
-                                          answer = reply;
-                                          arrived = true;
-                                        });
+    direct.sendHVRequestWithTrailingURL(
+        kStats, HVStatsShow{timeframe}.parameters(hvCredentialsOf(*f->session->loggedInUser())),
+        [&](const std::optional<QJsonObject>& reply, const QStringList&) {
+          answer = reply;
+          arrived = true;
+        });
     EXPECT_TRUE(waitUntil([&] { return arrived; }));
     return answer.value_or(QJsonObject()).value("response").toObject();
   }

@@ -1,0 +1,276 @@
+#pragma once
+// Accounts: signing in and up, the start-up information, the signed-in user's
+// details, devices, payment details and statistics, and the two uploads.
+
+#include <QByteArray>
+#include <QJsonArray>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "app/requests/HVRequest.h"
+
+class HVUser;
+
+// The user a request speaks for when that is not (or not yet) the session's
+// signed-in user: the account being signed in, or the one a screen edits.
+HVCredentials hvCredentialsOf(const HVUser& user);
+
+// Whether a reply answered without errors carries a "response" at all.
+bool hvHasResponse(const QJsonObject& reply);
+
+// A sign-in's payload: the reply's "response", holding a "user" the backend
+// could name, and with it "bookings", "messages", "favourites" and "categories".
+struct HVSignedIn {
+  QJsonObject userInfo;
+  // The work categories it carries, when it carries a list.
+  std::optional<QJsonArray> categories() const;
+};
+
+// Every sign-in and sign-up answers the same way; without a user to sign in
+// (nothing may be signed in from such a reply) the result is empty. Each of
+// those types decodes with this one.
+struct HVSignInReply {
+  using Result = std::optional<HVSignedIn>;
+  static Result decode(const QJsonObject& reply);
+  // The same for a payload found elsewhere (the LinkedIn check's "data").
+  static Result decodePayload(const QJsonValue& payload);
+};
+
+// The password goes in the form body, never in the address.
+struct HVUserSignIn {
+  static constexpr QStringView kPath = u"user/signin";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  QString email;
+  QString password;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVSignInReply::Result;
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+};
+
+struct HVUserLinkedInSignIn {
+  static constexpr QStringView kPath = u"user/linkedin_signin";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  QString accessToken;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVSignInReply::Result;
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+};
+
+// The sign-up forms' fields in the order the form logic gives them (the
+// account's e-mail, passwords, role and place, then the role's own fields).
+struct HVUserSignup {
+  static constexpr QStringView kPath = u"user/signup";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  HVParameters form;
+  HVParameters parameters(const HVCredentials&) const { return form; }
+  using Result = HVSignInReply::Result;
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+};
+
+struct HVUserLinkedInSignup {
+  static constexpr QStringView kPath = u"user/linkedin_signup";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  HVParameters form;
+  HVParameters parameters(const HVCredentials&) const { return form; }
+  using Result = HVSignInReply::Result;
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+};
+
+// What LinkedIn says of a member without an account here, for the sign-up
+// form: each text only when given as a text.
+struct HVLinkedInProfile {
+  std::optional<QString> email;
+  std::optional<QString> name;
+  std::optional<QString> description;
+  std::optional<QString> experience;
+  std::optional<QString> summary;
+  std::optional<QString> hourlyRate;  // only a whole number counts, in decimal
+  QString linkedInID;                 // a text as it is, a whole number in decimal, else empty
+  static HVLinkedInProfile decode(const QJsonObject& data);
+};
+
+// Whether a LinkedIn member has an account here: then its sign-in (empty
+// when the backend names no user), otherwise their LinkedIn profile.
+struct HVLinkedInCheck {
+  bool registered = false;
+  std::optional<HVSignedIn> member;
+  HVLinkedInProfile profile;
+};
+
+struct HVUserCheckLinkedInUser {
+  static constexpr QStringView kPath = u"user/check_linkedin_user";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  QString accessToken;
+  HVParameters parameters(const HVCredentials& me) const;
+  // Empty when the reply holds no flag or no data.
+  using Result = std::optional<HVLinkedInCheck>;
+  static Result decode(const QJsonObject& reply);
+};
+
+// What a start without an account needs: the work categories.
+struct HVGetInfo {
+  static constexpr QStringView kPath = u"get_info";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  HVParameters parameters(const HVCredentials&) const { return {}; }
+  using Result = std::optional<QJsonArray>;
+  static Result decode(const QJsonObject& reply);
+};
+
+// Sent while the account is being signed in, before the session holds it.
+struct HVUserSetDeviceToken {
+  static constexpr QStringView kPath = u"user/set_device_token";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  HVCredentials user;
+  QString deviceToken;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVNoResult;
+  static Result decode(const QJsonObject&) { return {}; }
+};
+
+struct HVUserLogout {
+  static constexpr QStringView kPath = u"user/logout";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVNoResult;
+  static Result decode(const QJsonObject&) { return {}; }
+};
+
+struct HVUserDestroy {
+  static constexpr QStringView kPath = u"user/destroy";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  HVParameters parameters(const HVCredentials& me) const;
+  // Whether the reply confirms it: only a confirmed deletion ends the session.
+  using Result = bool;
+  static Result decode(const QJsonObject& reply) { return hvHasResponse(reply); }
+};
+
+// The LinkedIn contacts' user identifiers (the reply's "response" list).
+struct HVUserFindLinkedInConnections {
+  static constexpr QStringView kPath = u"user/find_linkedin_connections";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  QString accessToken;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = QJsonArray;
+  static Result decode(const QJsonObject& reply);
+};
+
+// The signed-in user's payment identifiers, each when the reply gives a text.
+struct HVPaymentIdentifiers {
+  std::optional<QString> customerID;
+  std::optional<QString> recipientID;
+};
+
+struct HVUserShow {
+  static constexpr QStringView kPath = u"user/show";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVPaymentIdentifiers;
+  static Result decode(const QJsonObject& reply);
+};
+
+// Account numbers and card tokens go in the body, never in the address. Each
+// result says whether the reply carries a "response": only then was it saved.
+struct HVUserSetBankAccount {
+  static constexpr QStringView kPath = u"user/set_bank_account";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  QString name;  // the account holder: the user's full name
+  QString type;  // "individual" or "corporation"
+  QString routingNumber;
+  QString accountNumber;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = bool;
+  static Result decode(const QJsonObject& reply) { return hvHasResponse(reply); }
+};
+
+struct HVUserSetCreditCard {
+  static constexpr QStringView kPath = u"user/set_credit_card";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  QString cardToken;
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = bool;
+  static Result decode(const QJsonObject& reply) { return hvHasResponse(reply); }
+};
+
+// The account as the backend holds it after a change of details.
+struct HVSavedAccount {
+  std::int32_t id = 0;           // the "id" it names (0 without one)
+  std::shared_ptr<HVUser> user;  // null when the reply holds no account
+};
+
+// Changes some of a user's details: each attribute goes as "attr[name]", in
+// the given order. The backend takes this path by POST only: the same path
+// carries password changes. It speaks for the user whose details they are.
+struct HVUserSetDetails {
+  static constexpr QStringView kPath = u"user/set_details";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::None;
+  HVCredentials user;
+  HVParameters attributes;  // names without "attr[...]"
+  HVParameters parameters(const HVCredentials& me) const;
+  using Result = HVSavedAccount;
+  static Result decode(const QJsonObject& reply);
+};
+
+// The statistics of the signed-in user over the last `timeframe` days: the
+// reply's "response" object, read by the statistics screen's logic.
+struct HVStatsShow {
+  static constexpr QStringView kPath = u"stats/show";
+  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  int timeframe = 0;
+  HVParameters parameters(const HVCredentials& me) const;
+  struct Result {
+    QJsonObject response;
+  };
+  static Result decode(const QJsonObject& reply);
+};
+
+// The two uploads travel as multipart bodies (the file as its last part) by the
+// session's uploads area, not by the request sender: its deadline and headers
+// are their own. `parameters` gives the text parts in order and `body` the
+// whole body; the reply's "response" names the stored file's "url".
+struct HVUploadReply {
+  using Result = QString;
+  static Result decode(const QJsonObject& reply);
+};
+
+struct HVUserSetAvatar {
+  static constexpr QStringView kPath = u"user/set_avatar";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  QByteArray image;  // JPEG; empty sends no file part
+  HVParameters parameters(const HVCredentials& me) const;
+  QByteArray body(const HVCredentials& me) const;
+  using Result = HVUploadReply::Result;
+  static Result decode(const QJsonObject& reply) { return HVUploadReply::decode(reply); }
+};
+
+struct HVUserSetVideo {
+  static constexpr QStringView kPath = u"user/set_video";
+  static constexpr HVMethod kMethod = HVMethod::Post;
+  static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  QByteArray movie;  // empty sends no file part
+  HVParameters parameters(const HVCredentials& me) const;
+  QByteArray body(const HVCredentials& me) const;
+  using Result = HVUploadReply::Result;
+  static Result decode(const QJsonObject& reply) { return HVUploadReply::decode(reply); }
+};
+
+// The boundary between the parts of an upload's body.
+inline const QString kHVUploadBoundary =
+    QStringLiteral("---------------------------14737809831466499882746641449");

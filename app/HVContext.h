@@ -1,10 +1,9 @@
 #pragma once
 // What the screens and the session parts work with, gathered in one place: the
-// composition root (app/main.cpp) makes the one context and fills it in, each
+// composition root (app/main.cpp) makes the app's context and fills it in, each
 // test makes its own. The storyboard's factories hand it to every screen they
-// make; a screen keeps it and uses what it holds. The class operations
-// (getLoginModel, getHandler, getNavigation, getCache) read the one context
-// there is, so no class registers itself anywhere when it is made.
+// make; a screen keeps it and uses what it holds. Nothing reaches a context
+// except through its owner, so any number may live side by side.
 
 #include <QHash>
 #include <QPointer>
@@ -34,14 +33,10 @@ class ViewController;
 
 class HVContext {
  public:
-  // Becomes the one context; throws std::logic_error while another one exists.
   HVContext();
   ~HVContext();
   HVContext(const HVContext&) = delete;
   HVContext& operator=(const HVContext&) = delete;
-
-  // The one context, or null when there is none.
-  static HVContext* current();
 
   // The screens by identifier; its factories are handed this context.
   halvery::Storyboard& storyboard() const { return *m_storyboard; }

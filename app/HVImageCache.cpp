@@ -8,7 +8,6 @@
 #include <QUrl>
 
 #include "app/Extensions.h"
-#include "app/HVContext.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/widgets/BundleImage.h"
 
@@ -36,11 +35,6 @@ HVImageCache::HVImageCache(std::shared_ptr<halvery::HttpTransport> transport, QO
       m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {}
 
 HVImageCache::~HVImageCache() = default;
-
-HVImageCache* HVImageCache::getCache() {
-  HVContext* context = HVContext::current();
-  return context ? context->imageCache : nullptr;
-}
 
 void HVImageCache::getImageWithURL(const QUrl& url, ImageCompletion completion) {
   if (!url.isEmpty()) {

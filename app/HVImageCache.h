@@ -34,9 +34,6 @@ class HVImageCache : public QObject {
                         QObject* parent = nullptr);
   ~HVImageCache() override;
 
-  // The one context's instance, or null.
-  static HVImageCache* getCache();
-
   // A cached picture is handed over before this returns; a missing one is
   // downloaded (http and https only) and handed over later on the main thread.
   void getImageWithURL(const QUrl& url, ImageCompletion completion);

@@ -50,11 +50,6 @@ HVLoginModel::HVLoginModel(HVContext& context, QObject* parent)
 
 HVLoginModel::~HVLoginModel() = default;
 
-HVLoginModel* HVLoginModel::getLoginModel() {
-  HVContext* context = HVContext::current();
-  return context ? context->session : nullptr;
-}
-
 // --- sign-in, sign-out, stored credentials ---
 
 void HVLoginModel::attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion) {

@@ -136,9 +136,6 @@ class HVLoginModel : public QObject {
   explicit HVLoginModel(HVContext& context, QObject* parent = nullptr);
   ~HVLoginModel() override;
 
-  // The one context's session, or null.
-  static HVLoginModel* getLoginModel();
-
   // --- sign-in, sign-out, stored credentials ---
   void attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion);
   void loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo, const HVLoginInfo& loginInfo);

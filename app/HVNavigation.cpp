@@ -58,11 +58,6 @@ HVNavigation::HVNavigation(halvery::NavigationController* navigationController, 
 
 HVNavigation::~HVNavigation() = default;
 
-HVNavigation* HVNavigation::getNavigation() {
-  HVContext* context = HVContext::current();
-  return context ? context->navigation : nullptr;
-}
-
 halvery::NavigationController* HVNavigation::navigationController() const {
   return m_navigationController;
 }

@@ -28,9 +28,6 @@ class HVNavigation : public QObject {
                QObject* parent = nullptr);
   ~HVNavigation() override;
 
-  // The one context's registry, or null.
-  static HVNavigation* getNavigation();
-
   // The context's kept screen of the identifier, made on first request; null
   // when the storyboard cannot make it.
   halvery::ViewController* getControllerWithIdentifier(const QString& identifier);

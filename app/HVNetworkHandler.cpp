@@ -6,7 +6,6 @@
 #include <QJsonValue>
 #include <QPointer>
 
-#include "app/HVContext.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/system/Log.h"
 
@@ -44,11 +43,6 @@ HVNetworkHandler::HVNetworkHandler(const QUrl& baseURL, std::shared_ptr<halvery:
       m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {}
 
 HVNetworkHandler::~HVNetworkHandler() = default;
-
-HVNetworkHandler* HVNetworkHandler::getHandler() {
-  HVContext* context = HVContext::current();
-  return context ? context->handler : nullptr;
-}
 
 QString HVNetworkHandler::encodeParameters(const HVParameters& parameters) {
   QByteArray out;

@@ -55,9 +55,6 @@ class HVNetworkHandler : public QObject {
                             QObject* parent = nullptr);
   ~HVNetworkHandler() override;
 
-  // The one context's instance, or null.
-  static HVNetworkHandler* getHandler();
-
   // Sends a typed request (app/requests/): its parameters with the signed-in
   // user's credentials, by its method; the completion gets its decoded result
   // or its error, always on the main thread and never before this returns.

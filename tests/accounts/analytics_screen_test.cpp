@@ -22,6 +22,7 @@
 #include "app/HVUser.h"
 #include "app/requests/HVAccountRequests.h"
 #include "common/BackendProcess.h"
+#include "common/BackendSuite.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/Keyboard.h"
@@ -50,16 +51,8 @@ QStringList texts(const QList<QLabel*>& labels) {
   return all;
 }
 
-class AnalyticsScreenTest : public ::testing::Test {
+class AnalyticsScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     f = std::make_unique<AccountsFixture>(QUrl(backend->baseUrl()));
@@ -106,7 +99,6 @@ class AnalyticsScreenTest : public ::testing::Test {
     EXPECT_TRUE(f->window.grab().save(path)) << path.toStdString();
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<AccountsFixture> f;
 };
 

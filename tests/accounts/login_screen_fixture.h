@@ -26,6 +26,7 @@
 #include "app/HVNetworkHandler.h"
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
+#include "common/BackendSuite.h"
 #include "common/MovieFiles.h"
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
@@ -167,23 +168,14 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
 
 // A suite of sign-in screen tests over one backend (demo data, development
 // stand-ins); each test gets a fixture of its own.
-class LoginScreenSuite : public ::testing::Test {
+class LoginScreenSuite : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<LoginScreenFixture>(*backend);
   }
   void TearDown() override { fixture.reset(); }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<LoginScreenFixture> fixture;
   LoginViewController* screen = nullptr;
 };

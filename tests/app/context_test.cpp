@@ -1,5 +1,5 @@
-// The one context: what the class operations read, the storyboard that hands
-// it to the screens it makes, and the screens it keeps.
+// The context: the storyboard that hands it to the screens it makes, and the
+// screens it keeps.
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,8 @@
 #include <QPointer>
 
 #include <memory>
-#include <stdexcept>
 
 #include "app/HVContext.h"
-#include "app/HVImageCache.h"
-#include "app/HVLoginModel.h"
-#include "app/HVNavigation.h"
-#include "app/HVNetworkHandler.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/screens/ViewController.h"
@@ -31,43 +26,24 @@ class ContextScreen : public ViewController {
 
 }  // namespace
 
-TEST(Context, ClassOperationsReadTheOneContextAndNothingRegistersItself) {
-  EXPECT_EQ(HVContext::current(), nullptr);
-  {
-    HVContext context;
-    EXPECT_EQ(HVContext::current(), &context);
-    // Made, but not handed to the context: the class operations do not see them.
-    HVNetworkHandler handler(QUrl(QStringLiteral("http://127.0.0.1:9")));
-    HVImageCache cache;
-    HVLoginModel session(context);
-    halvery::NavigationController stack(nullptr);
-    HVNavigation navigation(&stack, context);
-    EXPECT_EQ(HVNetworkHandler::getHandler(), nullptr);
-    EXPECT_EQ(HVImageCache::getCache(), nullptr);
-    EXPECT_EQ(HVLoginModel::getLoginModel(), nullptr);
-    EXPECT_EQ(HVNavigation::getNavigation(), nullptr);
+// Nothing reads a context but its owner: two live side by side, each handing
+// itself to the screens its storyboard makes and keeping its own shared screens.
+TEST(Context, ContextsLiveSideBySideEachWithItsOwnScreens) {
+  HVContext first;
+  auto second = std::make_unique<HVContext>();
+  for (HVContext* context : {&first, second.get()})
+    context->storyboard().registerScreen("Shared", [](HVContext& c) { return new ContextScreen(c); });
 
-    context.handler = &handler;
-    context.imageCache = &cache;
-    context.session = &session;
-    context.navigation = &navigation;
-    EXPECT_EQ(HVNetworkHandler::getHandler(), &handler);
-    EXPECT_EQ(HVImageCache::getCache(), &cache);
-    EXPECT_EQ(HVLoginModel::getLoginModel(), &session);
-    EXPECT_EQ(HVNavigation::getNavigation(), &navigation);
+  auto* mine = static_cast<ContextScreen*>(first.sharedScreen("Shared"));
+  QPointer<ViewController> theirs = second->sharedScreen("Shared");
+  ASSERT_TRUE(mine && theirs && mine != theirs.data());
+  EXPECT_EQ(mine->context, &first);
+  EXPECT_EQ(static_cast<ContextScreen*>(theirs.data())->context, second.get());
 
-    // A second context is refused while this one exists, and leaves it in place.
-    EXPECT_THROW(HVContext second, std::logic_error);
-    EXPECT_EQ(HVContext::current(), &context);
-    EXPECT_EQ(HVNetworkHandler::getHandler(), &handler);
-  }
-  EXPECT_EQ(HVContext::current(), nullptr);
-  EXPECT_EQ(HVNetworkHandler::getHandler(), nullptr);
-  EXPECT_EQ(HVLoginModel::getLoginModel(), nullptr);
-
-  // Once it is gone, a new one may be made (each test makes its own).
-  HVContext next;
-  EXPECT_EQ(HVContext::current(), &next);
+  // The second going takes its own kept screen and leaves the first's.
+  second.reset();
+  EXPECT_TRUE(theirs.isNull());
+  EXPECT_EQ(first.sharedScreen("Shared"), mine);
 }
 
 TEST(Context, StoryboardHandsItsContextToEachScreen) {

@@ -17,6 +17,7 @@
 
 #include "app/HVNetworkHandler.h"
 #include "common/BackendProcess.h"
+#include "common/BackendSuite.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
 #include "platform/networking/HttpTransport.h"
@@ -53,18 +54,8 @@ struct Outcome {
   }
 };
 
-class NetworkHostileTest : public ::testing::Test {
+class NetworkHostileTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-
-  static inline BackendProcess* backend = nullptr;
   // The server between the app and the backend, and another one that would pass
   // on (and keep) whatever reached it.
   HostileServer proxy{backend->baseUrl()};

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/HVMenu.h"
+#include "common/BackendSuite.h"
 #include "discovery/HVFavouritesLogic.h"
 #include "discovery/HVRowViews.h"
 #include "discovery/MainViewController.h"
@@ -21,16 +22,8 @@ namespace {
 
 constexpr int kTimeoutMs = ProfileScreensFixture::kTimeoutMs;
 
-class FavouritesScreenTest : public ::testing::Test {
+class FavouritesScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<ProfileScreensFixture>(*backend);
@@ -51,7 +44,6 @@ class FavouritesScreenTest : public ::testing::Test {
     return dynamic_cast<HVFavouritesCell*>(screen->favouritesTableView()->cellForRowIfVisible(row));
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<ProfileScreensFixture> fixture;
 };
 

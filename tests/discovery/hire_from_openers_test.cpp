@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "common/BackendSuite.h"
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVFavouritesViewController.h"
 #include "discovery/HVProfileViewController.h"
@@ -18,16 +19,8 @@
 
 namespace {
 
-class HireFromOpenersTest : public ::testing::Test {
+class HireFromOpenersTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<ProfileScreensFixture>(*backend);
@@ -63,7 +56,6 @@ class HireFromOpenersTest : public ::testing::Test {
     return QString::number(fixture->transport->sentPaths.count(QStringLiteral("booking/create")));
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<ProfileScreensFixture> fixture;
 };
 

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include "app/network_test_server.h"
+#include "common/BackendSuite.h"
 #include "discovery/HVRowViews.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/screens/Animations.h"
@@ -60,16 +61,8 @@ halvery::AlertView* lastAlert() {
   return open.isEmpty() ? nullptr : open.last();
 }
 
-class ProfileScreenTest : public ::testing::Test {
+class ProfileScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<ProfileScreensFixture>(*backend);
@@ -99,7 +92,6 @@ class ProfileScreenTest : public ::testing::Test {
     return false;
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<ProfileScreensFixture> fixture;
 };
 

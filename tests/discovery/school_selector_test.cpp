@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/HVRecords.h"
+#include "common/BackendSuite.h"
 #include "common/TestSupport.h"
 #include "discovery/HVSchoolSelector.h"
 #include "platform/screens/ViewAlpha.h"
@@ -66,16 +67,8 @@ TEST(SchoolSearchReply, ReadsHitsInOrderAndSkipsThoseWithoutASchool) {
   }
 }
 
-class SchoolSelectorTest : public ::testing::Test {
+class SchoolSelectorTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<SearchScreenFixture>(*backend);
@@ -106,7 +99,6 @@ class SchoolSelectorTest : public ::testing::Test {
     return titles;
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<SearchScreenFixture> fixture;
   std::unique_ptr<QWidget> view;
   HVSchoolSelector* selector = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/HVUser.h"
+#include "common/BackendSuite.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
 #include "discovery/HVUserCell.h"
@@ -35,16 +36,8 @@ constexpr int kPatienceMs = 2000;
 // What the server and the network take, under any load of the machine.
 constexpr int kNetworkMs = 30000;
 
-class SearchHostileTest : public ::testing::Test {
+class SearchHostileTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     proxy = std::make_unique<HostileServer>(backend->baseUrl());
@@ -86,7 +79,6 @@ class SearchHostileTest : public ::testing::Test {
     return alerts.isEmpty() ? QString() : alerts.first()->message();
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<HostileServer> proxy;
   std::unique_ptr<SearchScreenFixture> fixture;
   MainViewController* screen = nullptr;

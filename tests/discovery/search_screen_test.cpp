@@ -18,6 +18,7 @@
 #include "app/HVBooking.h"
 #include "app/HVMenu.h"
 #include "app/HVUser.h"
+#include "common/BackendSuite.h"
 #include "common/TestSupport.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
@@ -39,16 +40,8 @@ class LoginStandIn : public halvery::ViewController, public HVLoginScreen {
   LoginViewControllerDelegate* delegate = nullptr;
 };
 
-class SearchScreenTest : public ::testing::Test {
+class SearchScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<SearchScreenFixture>(*backend);
@@ -75,7 +68,6 @@ class SearchScreenTest : public ::testing::Test {
     EXPECT_TRUE(fixture->navigationController->grab().save(path)) << path.toStdString();
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<SearchScreenFixture> fixture;
 };
 

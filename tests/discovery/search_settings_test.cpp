@@ -8,6 +8,7 @@
 #include "app/HVMenu.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/BackendSuite.h"
 #include "discovery/SearchSettings.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
@@ -32,16 +33,8 @@ struct SettingsListener : QObject, SearchSettingsViewControllerDelegate {
   std::shared_ptr<const SearchSettings> last;
 };
 
-class SearchSettingsTest : public ::testing::Test {
+class SearchSettingsTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     fixture = std::make_unique<SearchSettingsFixture>(*backend);
@@ -83,7 +76,6 @@ class SearchSettingsTest : public ::testing::Test {
     return xs;
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<SearchSettingsFixture> fixture;
   MainViewController* root = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "app/Extensions.h"
 #include "app/HVRecords.h"
+#include "common/BackendSuite.h"
 #include "common/PhoneScrolling.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVInboxLogic.h"
@@ -28,16 +29,8 @@ namespace {
 constexpr int kTimeoutMs = MessagesFixture::kTimeoutMs;
 using halvery_test::ManualTimer;
 
-class ConversationScreenTest : public ::testing::Test {
+class ConversationScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     f = std::make_unique<MessagesFixture>(*backend);
@@ -110,7 +103,6 @@ class ConversationScreenTest : public ::testing::Test {
                                    kTimeoutMs);
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<MessagesFixture> f;
 };
 

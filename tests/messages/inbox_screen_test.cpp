@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/BackendSuite.h"
 #include "messages/HVInboxLogic.h"
 #include "messages_fixture.h"
 #include "platform/screens/ViewAlpha.h"
@@ -34,16 +35,8 @@ double contrastWithWhite(const QColor& colour) {
   return 1.05 / (luminance + 0.05);
 }
 
-class InboxScreenTest : public ::testing::Test {
+class InboxScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     f = std::make_unique<MessagesFixture>(*backend);
@@ -62,7 +55,6 @@ class InboxScreenTest : public ::testing::Test {
     return qobject_cast<HVInboxCell*>(screen->messagesTableView()->cellForRowIfVisible(row));
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<MessagesFixture> f;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/HVRecords.h"
+#include "common/BackendSuite.h"
 #include "common/HostileServer.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVInboxLogic.h"
@@ -36,16 +37,8 @@ constexpr int kNetworkMs = 30000;
 const std::string kHuge(10 * 1000 * 1000, 'N');
 const QString kShownName = QString(200, u'N') + QChar(0x2026);
 
-class MessagesHostileTest : public ::testing::Test {
+class MessagesHostileTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     proxy = std::make_unique<HostileServer>(backend->baseUrl());
@@ -78,7 +71,6 @@ class MessagesHostileTest : public ::testing::Test {
     return handledAfterArrival(QStringLiteral("messages/list"), [this] { f->session->retrieveInboxInfo(); });
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<HostileServer> proxy;
   std::unique_ptr<MessagesFixture> f;
 };

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/BackendProcess.h"
+#include "common/BackendSuite.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
 #include "platform/networking/CardPaymentClient.h"
@@ -22,17 +23,8 @@ using halvery::CardTokenResult;
 
 namespace {
 
-class CardPaymentClientTest : public ::testing::Test {
+class CardPaymentClientTest : public halvery_test::BackendSuite<BackendProcess::Options{.dev = true}> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, false});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-
   static QUrl tokenURL() { return QUrl(backend->baseUrl() + QStringLiteral("/dev/stripe/v1/tokens")); }
 
   static CardTokenResult ask(CardPaymentClient& client, const Card& card) {
@@ -42,7 +34,6 @@ class CardPaymentClientTest : public ::testing::Test {
     return answer.value_or(CardTokenResult{});
   }
 
-  static inline BackendProcess* backend = nullptr;
   const int nextYear = QDate::currentDate().year() + 1;
 };
 

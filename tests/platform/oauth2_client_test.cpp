@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 
 #include "common/BackendProcess.h"
+#include "common/BackendSuite.h"
 #include "common/BrowserStandIn.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
@@ -26,17 +27,8 @@ using halvery_test::waitUntil;
 
 namespace {
 
-class OAuth2ClientTest : public ::testing::Test {
+class OAuth2ClientTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
-
   OAuth2Client::Application application() const {
     return {QUrl(backend->baseUrl() + QStringLiteral("/dev/linkedin/oauth/v2/authorization")),
             QUrl(backend->baseUrl() + QStringLiteral("/dev/linkedin/oauth/v2/accessToken")),
@@ -50,7 +42,6 @@ class OAuth2ClientTest : public ::testing::Test {
   QTemporaryDir dir;
   halvery::KeychainStore keychain{QStringLiteral("halvery-test"), dir.filePath(QStringLiteral("keychain")),
                                   halvery::KeychainStore::Backend::File};
-  static inline BackendProcess* backend = nullptr;
 };
 
 }  // namespace

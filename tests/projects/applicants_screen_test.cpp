@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "app/HVBooking.h"
+#include "common/BackendSuite.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/TableView.h"
 #include "projects/HVAgreementSheet.h"
@@ -49,16 +50,8 @@ class TalentRowStandIn : public QWidget, public HVFavouritesRow {
   bool hire = false;
 };
 
-class ApplicantsScreenTest : public ::testing::Test {
+class ApplicantsScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     f = std::make_unique<ProjectsFixture>(*backend);
@@ -87,7 +80,6 @@ class ApplicantsScreenTest : public ::testing::Test {
     return dynamic_cast<TalentRowStandIn*>(details->applicantsTableView()->visibleCellAtIndexPath(path));
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<ProjectsFixture> f;
 };
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "booking_forms_fixture.h"
+#include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/DatePicker.h"
@@ -18,16 +19,8 @@ namespace {
 
 const QString kCreate = QStringLiteral("booking/create");
 
-class HireFormTest : public ::testing::Test {
+class HireFormTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override { f = std::make_unique<BookingFormsFixture>(*backend); }
   void TearDown() override { f.reset(); }
 
@@ -49,7 +42,6 @@ class HireFormTest : public ::testing::Test {
     ASSERT_TRUE(BookingFormsFixture::answerAlert(QStringLiteral("Hire")));
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<BookingFormsFixture> f;
 };
 

@@ -11,6 +11,7 @@
 #include "app/HVBooking.h"
 #include "app/HVRecords.h"
 #include "booking_forms_fixture.h"
+#include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/DatePicker.h"
@@ -25,16 +26,8 @@ namespace {
 const QString kCreate = QStringLiteral("booking/create");
 const QString kTokens = QStringLiteral("dev/stripe/v1/tokens");
 
-class PostFormTest : public ::testing::Test {
+class PostFormTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override { f = std::make_unique<BookingFormsFixture>(*backend); }
   void TearDown() override { f.reset(); }
 
@@ -58,7 +51,6 @@ class PostFormTest : public ::testing::Test {
     form->donePressed();
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<BookingFormsFixture> f;
 };
 

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/HVBooking.h"
+#include "common/BackendSuite.h"
 #include "common/PhoneScrolling.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/ElidedLabel.h"
@@ -31,16 +32,8 @@ namespace {
 constexpr int kTimeoutMs = ProjectsFixture::kTimeoutMs;
 using S = HVBookingSegment;
 
-class ProjectsScreenTest : public ::testing::Test {
+class ProjectsScreenTest : public halvery_test::BackendSuite<> {
  protected:
-  static void SetUpTestSuite() {
-    backend = new BackendProcess(BackendProcess::Options{true, true});
-    ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
-  }
-  static void TearDownTestSuite() {
-    delete backend;
-    backend = nullptr;
-  }
   void SetUp() override {
     halvery::AlertView::dismissAll();
     f = std::make_unique<ProjectsFixture>(*backend);
@@ -51,7 +44,6 @@ class ProjectsScreenTest : public ::testing::Test {
     return qobject_cast<HVBookingCell*>(screen->bookingsTableView()->cellForRowIfVisible(row));
   }
 
-  static inline BackendProcess* backend = nullptr;
   std::unique_ptr<ProjectsFixture> f;
 };
 

@@ -194,6 +194,30 @@ void HVNetworkHandler::sendTyped(HVMethod method, QStringView path, HVSignIn sig
        });
 }
 
+void HVNetworkHandler::sendTypedRaw(QStringView path, HVSignIn signIn,
+                                    const std::function<HVParameters(const HVCredentials&)>& parameters,
+                                    HVTransportCompletion completion,
+                                    std::function<void(const QStringList& errors)> refused) {
+  const HVCredentials me = credentials();
+  if (signIn == HVSignIn::Required && !me.signedIn()) {
+    QMetaObject::invokeMethod(
+        this, [refused = std::move(refused)]() { refused({kSignInRequiredText}); }, Qt::QueuedConnection);
+    return;
+  }
+  sendRequestToURL(addressForPath(path.toString()), parameters(me), std::move(completion));
+}
+
+void HVNetworkHandler::sendTo(HVMethod method, const QUrl& address, const HVParameters& parameters,
+                              HVTypedCompletion completion) {
+  QPointer<HVNetworkHandler> self(this);
+  send(method == HVMethod::Post ? QStringLiteral("POST") : QStringLiteral("GET"), address.toString(),
+       parameters,
+       [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
+                                                  const QStringList& errors) {
+         completion(reply, errors, self && self->lastRequestGotNoAnswer());
+       });
+}
+
 void HVNetworkHandler::sendHVRequestWithTrailingURL(const QString& path, const HVParameters& parameters,
                                                     HVCompletion completion) {
   send(QStringLiteral("GET"), addressForPath(path), parameters, std::move(completion));

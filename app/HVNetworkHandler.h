@@ -130,6 +130,14 @@ class HVNetworkHandler : public QObject {
   void sendTyped(HVMethod method, QStringView path, HVSignIn signIn,
                  const std::function<HVParameters(const HVCredentials&)>& parameters,
                  HVTypedCompletion completion);
+  // The road of a request that reads the transport's raw result (a GET):
+  // `refused` instead when it needs a signed-in user and there is none.
+  void sendTypedRaw(QStringView path, HVSignIn signIn,
+                    const std::function<HVParameters(const HVCredentials&)>& parameters,
+                    HVTransportCompletion completion, std::function<void(const QStringList& errors)> refused);
+  // The road of a request to a full address of its own.
+  void sendTo(HVMethod method, const QUrl& address, const HVParameters& parameters,
+              HVTypedCompletion completion);
 
   QUrl m_baseURL;
   std::shared_ptr<halvery::HttpTransport> m_transport;
@@ -141,16 +149,34 @@ class HVNetworkHandler : public QObject {
 
 template <HVRequestType R>
 void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion) {
-  sendTyped(
-      R::kMethod, R::kPath, R::kSignIn,
-      [&request](const HVCredentials& me) { return request.parameters(me); },
-      [completion = std::move(completion)](const std::optional<QJsonObject>& reply, const QStringList& errors,
-                                           bool noAnswer) {
-        if (!completion) return;
-        if (!errors.isEmpty()) {
-          completion(HVRequestError{errors, noAnswer});
-        } else {
-          completion(R::decode(reply.value_or(QJsonObject())));
-        }
-      });
+  const auto parameters = [&request](const HVCredentials& me) { return request.parameters(me); };
+  if constexpr (HVRawBodyRequest<R>) {
+    auto shared = std::make_shared<HVRequestCompletion<R>>(std::move(completion));
+    sendTypedRaw(
+        R::kPath, R::kSignIn, parameters,
+        [shared](const halvery::HttpResult& result) {
+          if (*shared) (*shared)(R::decodeBody(result));
+        },
+        [shared](const QStringList& errors) {
+          if (*shared) (*shared)(HVRequestError{errors, false});
+        });
+  } else {
+    // The decoded reply, or the error.
+    HVTypedCompletion decoded = [completion = std::move(completion)](const std::optional<QJsonObject>& reply,
+                                                                     const QStringList& errors,
+                                                                     bool noAnswer) {
+      if (!completion) return;
+      if (!errors.isEmpty()) {
+        completion(HVRequestError{errors, noAnswer});
+      } else {
+        completion(R::decode(reply.value_or(QJsonObject())));
+      }
+    };
+    if constexpr (HVAddressedRequest<R>) {
+      static_assert(R::kSignIn == HVSignIn::None, "credentials never go to another service");
+      sendTo(R::kMethod, QUrl(request.address), parameters(HVCredentials{}), std::move(decoded));
+    } else {
+      sendTyped(R::kMethod, R::kPath, R::kSignIn, parameters, std::move(decoded));
+    }
+  }
 }

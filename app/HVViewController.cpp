@@ -8,13 +8,13 @@
 #include "app/HVNavigation.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/requests/HVDirectionsRequests.h"
 #include "app/requests/HVProjectRequests.h"
 #include "platform/maps/MapView.h"
 #include "platform/maps/Polyline.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/screens/ViewAlpha.h"
-#include "platform/storage/Settings.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/ActivityIndicatorView.h"
@@ -26,10 +26,6 @@
 namespace {
 
 const QString kSignInRequiredMessage = QStringLiteral("To proceed, you must log in. Thx.");
-
-QString sixPlaces(double value) {
-  return QString::number(value, 'f', 6);
-}
 
 }  // namespace
 
@@ -515,47 +511,30 @@ void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location
   const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
   // No route from or to a place that is not known (0, 0 is no place).
   if (!me || !me->hasPosition() || (location.latitude == 0 && location.longitude == 0)) return;
-  const HVParameters parameters{
-      {QStringLiteral("origin"),
-       QStringLiteral("%1,%2").arg(sixPlaces(me->userLatitude), sixPlaces(me->userLongitude))},
-      {QStringLiteral("destination"),
-       QStringLiteral("%1,%2").arg(sixPlaces(location.latitude), sixPlaces(location.longitude))},
-      {QStringLiteral("sensor"), QStringLiteral("true")},
-  };
-  QUrl address = m_context.settings.directionsURL;
-  if (address.isEmpty()) address = halvery::Settings::defaults(handler->baseURL()).directionsURL;
+  const HVDirections request{HVDirections::serviceAddress(m_context.settings, handler->baseURL()),
+                             {me->userLatitude, me->userLongitude},
+                             location};
 
   QPointer<HVViewController> self(this);
   const quint64 showing = m_mapShowing;
-  handler->sendRequestWithURL(
-      address.toString(), parameters,
-      [self, showing](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-          return;
-        }
-        if (!self || !reply) return;
-        const QJsonArray routes = reply->value(QStringLiteral("routes")).toArray();
-        if (routes.isEmpty()) return;
-        // Only while the showing that asked is still on: not hidden (nor fading
-        // out) and not shown again for another place since.
-        if (!self->m_mapShown || self->m_mapShowing != showing) return;
-        const QString points = routes.first()
-                                   .toObject()
-                                   .value(QStringLiteral("overview_polyline"))
-                                   .toObject()
-                                   .value(QStringLiteral("points"))
-                                   .toString();
-        const auto path = halvery::decodePolyline(points);
-        if (!path) {
-          qCWarning(halvery::lcApp).noquote()
-              << QStringLiteral("The directions reply held no readable route");
-          return;
-        }
-        auto polyline = halvery::MapPolyline::polylineWithPath(*path);
-        polyline->setStrokeWidth(kRouteStrokeWidth);
-        polyline->setMap(self->m_mapView);
-        self->m_routePolylines.append(polyline);
-        self->m_previousPolyline = polyline;
-      });
+  handler->send(request, [self, showing](const HVOutcome<HVDirections::Result>& outcome) {
+    if (!outcome) {
+      displayErrors(outcome.errors());
+      return;
+    }
+    if (!self || !*outcome) return;
+    // Only while the showing that asked is still on: not hidden (nor fading
+    // out) and not shown again for another place since.
+    if (!self->m_mapShown || self->m_mapShowing != showing) return;
+    const auto path = halvery::decodePolyline((*outcome)->points);
+    if (!path) {
+      qCWarning(halvery::lcApp).noquote() << QStringLiteral("The directions reply held no readable route");
+      return;
+    }
+    auto polyline = halvery::MapPolyline::polylineWithPath(*path);
+    polyline->setStrokeWidth(kRouteStrokeWidth);
+    polyline->setMap(self->m_mapView);
+    self->m_routePolylines.append(polyline);
+    self->m_previousPolyline = polyline;
+  });
 }

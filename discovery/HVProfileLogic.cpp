@@ -1,15 +1,12 @@
 #include "discovery/HVProfileLogic.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonValue>
 #include <QRegularExpression>
 
 #include <cmath>
 
 #include "app/HVUser.h"
+#include "app/requests/HVProfileRequests.h"
 #include "platform/maps/Geodesic.h"
-#include "platform/networking/Json.h"
 
 namespace HVProfileLogic {
 
@@ -58,23 +55,16 @@ QList<QPair<QString, QString>> profileFields(const HVUser& user) {
   return fields;
 }
 
-QList<HVReview> reviewsFromResponse(const QJsonValue& response, bool shownIsProvider) {
-  namespace json = halvery::json;
-  const QString reviewerKey = shownIsProvider ? QStringLiteral("demander") : QStringLiteral("provider");
-  const QString textKey =
-      shownIsProvider ? QStringLiteral("review_provider") : QStringLiteral("review_demander");
-  const QString rateKey = shownIsProvider ? QStringLiteral("rate_provider") : QStringLiteral("rate_demander");
-  const QString dateKey =
-      shownIsProvider ? QStringLiteral("date_reviewed_provider") : QStringLiteral("date_reviewed_demander");
-  auto text = [](const QJsonValue& value) { return json::isText(value) ? value.toString() : QString(); };
-
+QList<HVReview> reviewsOf(const QList<HVReviewEntry>& entries, bool shownIsProvider) {
   QList<HVReview> reviews;
-  for (const QJsonValue& entry : response.toArray()) {
-    const QJsonObject review = entry.toObject();
-    const QJsonValue rating = review.value(rateKey);
-    if (!json::isNumber(rating)) continue;
-    reviews.append({text(review.value(reviewerKey)), text(review.value(textKey)), json::int32Value(rating),
-                    text(review.value(dateKey))});
+  for (const HVReviewEntry& entry : entries) {
+    const std::optional<std::int32_t>& rating = shownIsProvider ? entry.rateProvider : entry.rateDemander;
+    if (!rating) continue;
+    if (shownIsProvider) {
+      reviews.append({entry.demander, entry.reviewProvider, *rating, entry.dateReviewedProvider});
+    } else {
+      reviews.append({entry.provider, entry.reviewDemander, *rating, entry.dateReviewedDemander});
+    }
   }
   return reviews;
 }

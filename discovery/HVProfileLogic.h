@@ -11,7 +11,7 @@
 #include <optional>
 
 class HVUser;
-class QJsonValue;
+struct HVReviewEntry;
 
 // One review as the profile shows it.
 struct HVReview {
@@ -42,8 +42,8 @@ std::optional<QUrl> portfolioURL(const QString& link);
 // "Summary", "Experience", "Education".
 QList<QPair<QString, QString>> profileFields(const HVUser& user);
 
-// The reviews of "user/get_reviews" that have a numeric rating, in list order,
-// read with the keys of the shown user's role.
-QList<HVReview> reviewsFromResponse(const QJsonValue& response, bool shownIsProvider);
+// The reviews that have a numeric rating, in list order, read with the fields
+// of the shown user's role.
+QList<HVReview> reviewsOf(const QList<HVReviewEntry>& entries, bool shownIsProvider);
 
 }  // namespace HVProfileLogic

@@ -1,8 +1,6 @@
 #include "discovery/HVProfileViewController.h"
 
 #include <QFontMetrics>
-#include <QJsonArray>
-#include <QJsonValue>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +13,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/requests/HVProfileRequests.h"
 #include "app/requests/HVProjectRequests.h"
 #include "app/requests/HVScreenRequests.h"
 #include "discovery/HVProfileLogic.h"
@@ -395,31 +394,29 @@ void HVProfileViewController::getReviewsWithUser(const HVUser& user) {
   // The reply fills the reviews section of the build that asked for it.
   QPointer<HVProfileViewController> self(this);
   QPointer<QWidget> section = m_reviewView;
-  handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/get_reviews"), {{QStringLiteral("user_id"), QString::number(user.userID)}},
-      [self, section](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        if (!errors.isEmpty()) {
-          qCWarning(halvery::lcSearch).noquote()
-              << QStringLiteral("errors getting reviews: %1").arg(errors.join(QStringLiteral(", ")));
-          return;
-        }
-        if (!self || !section || section != self->m_reviewView || !reply) return;
-        self->formatReviews(reply->value(QStringLiteral("response")));
-      });
+  handler->send(HVUserReviews{user.userID}, [self, section](const HVOutcome<HVUserReviews::Result>& outcome) {
+    if (!outcome) {
+      qCWarning(halvery::lcSearch).noquote()
+          << QStringLiteral("errors getting reviews: %1").arg(outcome.errors().join(QStringLiteral(", ")));
+      return;
+    }
+    if (!self || !section || section != self->m_reviewView) return;
+    self->formatReviews(*outcome);
+  });
 }
 
-void HVProfileViewController::formatReviews(const QJsonValue& reviews) {
+void HVProfileViewController::formatReviews(const QList<HVReviewEntry>& reviews) {
   if (!m_reviewView || !m_userProfile) return;
   const QFont font = halvery::appFont(0, 14);
   QRect frame = m_reviewView->geometry();
-  if (!reviews.isArray() || reviews.toArray().isEmpty()) {
+  if (reviews.isEmpty()) {
     const QString text = QStringLiteral("No Reviews Yet");
     const int h = neededHeight(font, text, kTextWidth);
     sectionLabel(m_reviewView, QRect(20, 30, kTextWidth, h), font, text);
     frame.setHeight(40 + h);
   } else {
     int y = 30;
-    for (const HVReview& review : HVProfileLogic::reviewsFromResponse(reviews, m_userProfile->isProvider)) {
+    for (const HVReview& review : HVProfileLogic::reviewsOf(reviews, m_userProfile->isProvider)) {
       auto* row = new QWidget(m_reviewView);
       row->setGeometry(20, y, kTextWidth, 100);
       row->show();

@@ -15,7 +15,7 @@
 #include "platform/widgets/WebView.h"
 
 class HVBooking;
-class QJsonValue;
+struct HVReviewEntry;
 class QLabel;
 class QPushButton;
 
@@ -70,7 +70,7 @@ class HVProfileViewController : public HVViewController,
 
   // --- reviews ---
   void getReviewsWithUser(const HVUser& user);
-  void formatReviews(const QJsonValue& reviews);
+  void formatReviews(const QList<HVReviewEntry>& reviews);
 
   // --- portfolio ---
   void viewPortfolioPressed();

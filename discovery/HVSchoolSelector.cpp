@@ -1,7 +1,5 @@
 #include "discovery/HVSchoolSelector.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,7 +10,7 @@
 #include "app/HVContext.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
-#include "platform/networking/Json.h"
+#include "app/requests/HVSearchRequests.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
@@ -47,24 +45,6 @@ class SchoolCell : public QLabel {
 };
 
 }  // namespace
-
-QList<std::shared_ptr<HVSchool>> HVSchoolSearch::schoolsFromReply(const QJsonObject& reply) {
-  QList<std::shared_ptr<HVSchool>> schools;
-  const QJsonValue response = reply.value(QLatin1String("response"));
-  if (!response.isArray()) return schools;
-  for (const QJsonValue& hit : response.toArray()) {
-    const QJsonValue source = hit.toObject().value(QLatin1String("_source"));
-    if (!source.isObject()) continue;
-    const QJsonObject fields = source.toObject();
-    const QJsonValue id = fields.value(QLatin1String("id"));
-    if (!id.isDouble()) continue;
-    auto school = std::make_shared<HVSchool>();
-    school->schoolID = halvery::json::truncToInt64(id.toDouble());
-    school->schoolName = halvery::json::textValue(fields.value(QLatin1String("name")));
-    schools.append(std::move(school));
-  }
-  return schools;
-}
 
 HVSchoolSelector::HVSchoolSelector(HVContext& context, QWidget* parent)
     : QWidget(parent), m_context(context) {
@@ -185,22 +165,20 @@ void HVSchoolSelector::searchPressed() {
   if (!handler) return;
   const std::uint64_t search = ++m_searchCount;
   QPointer<HVSchoolSelector> self(this);
-  handler->sendHVRequestWithTrailingURL(
-      QString::fromLatin1(HVSchoolSearch::kPath), {{QStringLiteral("search"), text}},
-      [self, search](const std::optional<QJsonObject>& reply, const QStringList& errors) {
-        // An earlier search answering late would put its hits over the newer ones.
-        if (!self || search != self->m_searchCount) return;
-        if (!errors.isEmpty()) {
-          displayErrors(errors);
-        } else {
-          self->applyReply(reply.value_or(QJsonObject{}));
-        }
-        emit self->searchAnswered();
-      });
+  handler->send(HVSchoolsSearch{text}, [self, search](const HVOutcome<HVSchoolsSearch::Result>& outcome) {
+    // An earlier search answering late would put its hits over the newer ones.
+    if (!self || search != self->m_searchCount) return;
+    if (!outcome) {
+      displayErrors(outcome.errors());
+    } else {
+      self->showSchools(*outcome);
+    }
+    emit self->searchAnswered();
+  });
 }
 
-void HVSchoolSelector::applyReply(const QJsonObject& reply) {
-  m_schoolsArray = HVSchoolSearch::schoolsFromReply(reply);
+void HVSchoolSelector::showSchools(QList<std::shared_ptr<HVSchool>> schools) {
+  m_schoolsArray = std::move(schools);
   m_searchResultsTableView->reloadData();
   if (m_schoolsArray.isEmpty()) {
     auto* alert =

@@ -17,7 +17,6 @@
 class HVContext;
 class HVSchool;
 
-class QJsonObject;
 class QLabel;
 class QPushButton;
 
@@ -25,18 +24,6 @@ namespace halvery {
 class Storyboard;
 class TableView;
 }  // namespace halvery
-
-// Reading the reply of a school search.
-namespace HVSchoolSearch {
-
-inline constexpr char kPath[] = "schools/search";
-
-// One school per hit of the reply's "response" list, in reply order. A hit is
-// read from its "_source" dictionary; hits without one, or without a numeric
-// "id", are no school and are skipped. A missing "name" reads as empty.
-QList<std::shared_ptr<HVSchool>> schoolsFromReply(const QJsonObject& reply);
-
-}  // namespace HVSchoolSearch
 
 class HVSchoolSelector : public QWidget, public HVSchoolSelectorView, public halvery::TextFieldDelegate {
   Q_OBJECT
@@ -90,7 +77,7 @@ class HVSchoolSelector : public QWidget, public HVSchoolSelectorView, public hal
  private:
   void build();
   void layoutParts();
-  void applyReply(const QJsonObject& reply);
+  void showSchools(QList<std::shared_ptr<HVSchool>> schools);
 
   HVContext& m_context;
   QLabel* m_titleLabel = nullptr;

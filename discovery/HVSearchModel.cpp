@@ -1,6 +1,5 @@
 #include "discovery/HVSearchModel.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -12,23 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/HVNetworkHandler.h"
-#include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/Geodesic.h"
-#include "platform/networking/HttpTransport.h"
 #include "platform/system/TextMatcher.h"
 #include "platform/system/VectorState.h"
 
 namespace HVSearch {
 
 namespace {
-
-QString sixPlaces(double value) {
-  return QString::asprintf("%f", value);
-}
 
 // How many users ahead a pass over the records asks for the next one's memory.
 constexpr qsizetype kAhead = 8;
@@ -172,21 +164,17 @@ void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& sett
   users.resize(kept);
 }
 
-HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser) {
-  HVParameters parameters;
+HVSearchUsers searchRequest(const SearchSettings& settings, const HVUser* loggedInUser) {
+  HVSearchUsers request;
   if (settings.locationType == SearchSettings::kCurrentLocation && loggedInUser &&
-      loggedInUser->hasPosition()) {
-    parameters.append({QStringLiteral("lat"), sixPlaces(loggedInUser->userLatitude)});
-    parameters.append({QStringLiteral("lon"), sixPlaces(loggedInUser->userLongitude)});
-    parameters.append({QStringLiteral("radius"), QStringLiteral("80.5")});
-  }
+      loggedInUser->hasPosition())
+    request.around = halvery::GeoCoordinate{loggedInUser->userLatitude, loggedInUser->userLongitude};
   if (settings.resultsType == SearchSettings::kProviders) {
-    parameters.append({QStringLiteral("type"), QStringLiteral("provider")});
+    request.kind = HVSearchUsers::Kind::Providers;
   } else if (settings.resultsType == SearchSettings::kDemanders) {
-    parameters.append({QStringLiteral("type"), QStringLiteral("demander")});
+    request.kind = HVSearchUsers::Kind::Demanders;
   }
-  if (loggedInUser) parameters.append({QStringLiteral("user_id"), QString::number(loggedInUser->userID)});
-  return parameters;
+  return request;
 }
 
 std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const SearchSettings> settings,
@@ -201,43 +189,19 @@ std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const Searc
 
 QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
                                            const HVUser* viewer) {
-  QList<std::shared_ptr<HVUser>> users;
-  if (!response.isArray()) return users;  // missing (or not a list) counts as no users
-  const QJsonArray list = response.toArray();
-  users.reserve(list.size());
-  for (const QJsonValue& entry : list) {
-    // Nulls are skipped, and so is anything else that is no user.
-    if (entry.isObject()) users.append(HVUser::initWithDictionary(entry.toObject()));
-  }
+  QList<std::shared_ptr<HVUser>> users = HVSearchUsers::usersOf(response);
   keepShown(users, settings, viewer);
   return users;
 }
 
 QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
                                             const HVUser* viewer, QStringList& errors) {
-  errors.clear();
-  halvery::clearUpperVectorState();
-  if (result.error.isEmpty()) {
-    bool tooMany = false;
-    if (auto users = HVRecordStream::usersOfReply(result.body, kMaxUsers, &tooMany)) {
-      keepShown(*users, settings, viewer);
-      return std::move(*users);
-    }
-    if (tooMany) {
-      errors << halvery::tooLargeText();
-      return {};
-    }
-  }
-  std::optional<QJsonObject> reply;
-  HVNetworkHandler::decodeReply(result, reply, errors);
-  if (!reply) return {};
-  const QJsonValue response = reply->value(QStringLiteral("response"));
-  const QJsonArray list = response.toArray();
-  if (std::count_if(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }) > kMaxUsers) {
-    errors << halvery::tooLargeText();
-    return {};
-  }
-  return decodeUsers(response, settings, viewer);
+  HVOutcome<HVSearchUsers::Result> decoded = HVSearchUsers::decodeBody(result);
+  errors = decoded.errors();
+  if (!decoded) return {};
+  QList<std::shared_ptr<HVUser>> users = std::move(decoded).take();
+  keepShown(users, settings, viewer);
+  return users;
 }
 
 namespace {
@@ -339,15 +303,22 @@ bool HVSearchModel::applyReply(std::uint64_t ticket, const QJsonObject& reply, c
   return true;
 }
 
+bool HVSearchModel::applyUsers(std::uint64_t ticket, QList<std::shared_ptr<HVUser>>&& users,
+                               const SearchSettings& settings, const HVUser* viewer) {
+  if (!isLatest(ticket)) return false;
+  HVSearch::keepShown(users, settings, viewer);
+  sortArray(users, settings, sorting_);
+  HVSearch::releaseUsers(std::exchange(searchResults_, std::move(users)));
+  return true;
+}
+
 bool HVSearchModel::applyResult(std::uint64_t ticket, const halvery::HttpResult& result,
                                 const SearchSettings& settings, const HVUser* viewer, QStringList& errors) {
   errors.clear();
   if (!isLatest(ticket)) return false;
-  QList<std::shared_ptr<HVUser>> users = HVSearch::decodeResult(result, settings, viewer, errors);
-  if (!errors.isEmpty()) return false;
-  sortArray(users, settings, sorting_);
-  HVSearch::releaseUsers(std::exchange(searchResults_, std::move(users)));
-  return true;
+  HVOutcome<HVSearchUsers::Result> decoded = HVSearchUsers::decodeBody(result);
+  errors = decoded.errors();
+  return decoded && applyUsers(ticket, std::move(decoded).take(), settings, viewer);
 }
 
 QList<std::shared_ptr<HVUser>> HVSearchModel::filterSearchResults(const QJsonValue& response,

@@ -1,22 +1,21 @@
 #pragma once
-// The logic of a talent search: the request parameters, the filter and the
+// The logic of a talent search: the request, the filter and the
 // ordering of the returned users, and the state the search screen keeps
 // between searches (last search, ordered results, sort key).
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <memory>
 
+#include "app/requests/HVSearchRequests.h"
+
 class HVUser;
 class QJsonObject;
 class QJsonValue;
 class SearchSettings;
-
-using HVParameters = QList<QPair<QString, QString>>;
 
 namespace halvery {
 struct HttpResult;
@@ -26,15 +25,10 @@ namespace HVSearch {
 
 enum SortType : std::int32_t { kSortNone = 0, kSortExperience = 1, kSortDistance = 2, kSortCost = 3 };
 
-inline constexpr const char* kSearchPath = "users/search_users";
-// The backend answers a search with at most this many users; a reply with more
-// did not come from it and fails as too large.
-inline constexpr qsizetype kMaxUsers = 500;
-
-// "lat", "lon", "radius" for the current location, "type" for one kind of
-// users, "user_id" when signed in; in this order, each only under its condition.
-// Without a signed-in user's place there is no current location to send.
-HVParameters searchParameters(const SearchSettings& settings, const HVUser* loggedInUser);
+// The request of a search: around the signed-in user's place for the current
+// location, one kind of users or both. Without a signed-in user's place there is
+// no current location to send. ("user_id" goes along when someone is signed in.)
+HVSearchUsers searchRequest(const SearchSettings& settings, const HVUser* loggedInUser);
 
 // The search that `settings` can run: around the current location only where
 // the signed-in user has a place, otherwise the same search of all locations
@@ -50,11 +44,9 @@ std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const Searc
 QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
                                            const HVUser* viewer);
 
-// The users of the transport's result of a search, kept and measured as
-// decodeUsers does, decoded from the body in one streaming pass (a reply the
-// pass does not take is read as a QJsonObject, with the same outcome). Errors of
-// the transport or the reply come back in `errors`, with no users; so does a
-// list of more than kMaxUsers users, read no further than that.
+// The users of the transport's result of a search (HVSearchUsers::decodeBody),
+// kept and measured as decodeUsers does. Errors of the transport or the reply
+// come back in `errors`, with no users.
 QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
                                             const HVUser* viewer, QStringList& errors);
 
@@ -92,6 +84,10 @@ class HVSearchModel {
   // a search that a later one replaced.
   bool applyReply(std::uint64_t ticket, const QJsonObject& reply, const SearchSettings& settings,
                   const HVUser* viewer);
+
+  // The same for the users of the search's reply as decoded (HVSearchUsers).
+  bool applyUsers(std::uint64_t ticket, QList<std::shared_ptr<HVUser>>&& users,
+                  const SearchSettings& settings, const HVUser* viewer);
 
   // The same for the transport's result of the search (see decodeResult). False,
   // with nothing changed, for a stale ticket or when `errors` were filled.

@@ -1,6 +1,5 @@
 #include "discovery/MainViewController.h"
 
-#include <QJsonObject>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,7 +20,6 @@
 #include "discovery/HVRowViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
-#include "platform/networking/HttpTransport.h"
 #include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
@@ -372,7 +370,7 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
   if (!settings) return;
   m_missedSearch.reset();
   const std::uint64_t ticket = m_search.beginSearch(settings);
-  const HVParameters parameters = HVSearch::searchParameters(*settings, viewer());
+  const HVSearchUsers request = HVSearch::searchRequest(*settings, viewer());
 
   if (settings->locationType == SearchSettings::kCurrentLocation) {
     zoomToLoggedInUserCoordinatesAnimated(false);
@@ -383,37 +381,36 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
   QPointer<MainViewController> self(this);
-  handler->sendHVRequestToTrailingURL(
-      QString::fromLatin1(HVSearch::kSearchPath), parameters,
-      [self, ticket, settings](const halvery::HttpResult& result) {
-        // A reply of a search that a later one replaced would put stale results
-        // (or stale errors) over the newer ones: only the latest search's counts.
-        if (!self || !self->m_search.isLatest(ticket)) return;
-        const bool unanswered = result.gotNoAnswer();
-        // Any answer means the backend is back: the alert saying it could not be reached is stale.
-        if (!unanswered && self->m_noAnswerAlert) self->m_noAnswerAlert->dismiss();
-        // The users shown so far are held here until the map and the list have let go of them
-        // too, so that their last holder frees them in one pass (HVSearch::releaseUsers).
-        QList<std::shared_ptr<HVUser>> shownBefore = self->searchResults();
-        QStringList errors;
-        if (!self->m_search.applyResult(ticket, result, *settings, self->viewer(), errors)) {
-          if (unanswered) {
-            // A search that got no answer at all runs again once the backend answers.
-            self->m_missedSearch = settings;
-            if (self->m_noAnswerAlert && self->m_noAnswerAlert->isVisible()) return;  // already says so
-            if (!errors.isEmpty()) self->m_noAnswerAlert = displayErrors(errors);
-            return;
-          }
-          if (!errors.isEmpty()) displayErrors(errors);
-          return;
-        }
-        self->populateMapView(self->searchResults());
-        self->m_resultsTableView->reloadData();
-        HVSearch::releaseUsers(std::move(shownBefore));
-        if (self->searchResults().isEmpty() && self->m_listShown) self->mapToggleButtonPressed();
-        self->setAttributedTitleWithResults(self->searchResults().size(), settings->locationType);
-        emit self->searchResultsApplied();
-      });
+  handler->send(request, [self, ticket, settings](HVOutcome<HVSearchUsers::Result>&& outcome) {
+    // A reply of a search that a later one replaced would put stale results
+    // (or stale errors) over the newer ones: only the latest search's counts.
+    if (!self || !self->m_search.isLatest(ticket)) return;
+    const bool unanswered = !outcome && outcome.error().gotNoAnswer;
+    // Any answer means the backend is back: the alert saying it could not be reached is stale.
+    if (!unanswered && self->m_noAnswerAlert) self->m_noAnswerAlert->dismiss();
+    if (!outcome) {
+      const QStringList errors = outcome.errors();
+      if (unanswered) {
+        // A search that got no answer at all runs again once the backend answers.
+        self->m_missedSearch = settings;
+        if (self->m_noAnswerAlert && self->m_noAnswerAlert->isVisible()) return;  // already says so
+        self->m_noAnswerAlert = displayErrors(errors);
+        return;
+      }
+      displayErrors(errors);
+      return;
+    }
+    // The users shown so far are held here until the map and the list have let go of them
+    // too, so that their last holder frees them in one pass (HVSearch::releaseUsers).
+    QList<std::shared_ptr<HVUser>> shownBefore = self->searchResults();
+    self->m_search.applyUsers(ticket, std::move(outcome).take(), *settings, self->viewer());
+    self->populateMapView(self->searchResults());
+    self->m_resultsTableView->reloadData();
+    HVSearch::releaseUsers(std::move(shownBefore));
+    if (self->searchResults().isEmpty() && self->m_listShown) self->mapToggleButtonPressed();
+    self->setAttributedTitleWithResults(self->searchResults().size(), settings->locationType);
+    emit self->searchResultsApplied();
+  });
 }
 
 void MainViewController::setAttributedTitleWithResults(qsizetype results, std::int32_t locationType) {

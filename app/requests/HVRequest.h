@@ -24,17 +24,32 @@
 // A reply can answer without errors and still hold what the app will not take
 // (a list longer than the backend ever sends): its decode then returns
 // HVOutcome<Result>, an error in place of the result.
+//
+// Two additions a type may make (see the concepts at the end):
+// - A reply too large to build a QJsonObject of first (the talent search) is
+//   read from the transport's raw result by the type itself:
+//     static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
+//   which judges the transport's failure and the envelope too. Its completion
+//   takes the outcome as an rvalue, so the result is moved out, not copied.
+// - A request to a service outside the backend (the directions) names its full
+//   address in a member `QUrl address`; its kPath is empty and its kSignIn
+//   None, so no credentials ever go there.
 
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <concepts>
 #include <functional>
 #include <utility>
 #include <variant>
+
+namespace halvery {
+struct HttpResult;
+}
 
 // Ordered name/value pairs; callers format the values (integers in decimal,
 // decimals with six places, flags 0 or 1, texts as typed).
@@ -78,6 +93,8 @@ class HVOutcome {
   bool ok() const { return m_value.index() == 0; }
   explicit operator bool() const { return ok(); }
   const T& value() const { return std::get<0>(m_value); }
+  // The result itself, for the outcome's holder to keep.
+  T take() && { return std::get<0>(std::move(m_value)); }
   const T* operator->() const { return &value(); }
   const T& operator*() const { return value(); }
   const HVRequestError& error() const { return std::get<1>(m_value); }
@@ -101,8 +118,28 @@ concept HVRequestType = requires(const R& request, const HVCredentials& me, cons
   { R::decode(reply) } -> HVDecoded<typename R::Result>;
 };
 
+// A type that reads the transport's raw result itself (see the note above).
 template <class R>
-using HVRequestCompletion = std::function<void(const HVOutcome<typename R::Result>& outcome)>;
+concept HVRawBodyRequest = HVRequestType<R> && requires(const halvery::HttpResult& result) {
+  { R::decodeBody(result) } -> std::same_as<HVOutcome<typename R::Result>>;
+};
+
+// A type sent to a full address of its own instead of the backend (see above).
+template <class R>
+concept HVAddressedRequest = HVRequestType<R> && requires(const R& request) {
+  { request.address } -> std::convertible_to<QUrl>;
+};
+
+template <class R>
+struct HVCompletionOf {
+  using type = std::function<void(const HVOutcome<typename R::Result>& outcome)>;
+};
+template <HVRawBodyRequest R>
+struct HVCompletionOf<R> {
+  using type = std::function<void(HVOutcome<typename R::Result>&& outcome)>;
+};
+template <class R>
+using HVRequestCompletion = typename HVCompletionOf<R>::type;
 
 // Parameter values: integers in decimal, decimals with six places, flags 0 or 1.
 inline QString hvInteger(qint64 value) {

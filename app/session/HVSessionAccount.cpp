@@ -11,6 +11,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVAccountRequests.h"
+#include "app/requests/HVProfileRequests.h"
 #include "platform/networking/Json.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/system/Log.h"
@@ -101,23 +102,19 @@ bool HVSessionAccount::isUserConnectedOnLinkedIn(const HVUser& user) const {
 }
 
 void HVSessionAccount::incrementUserProfileViews(const HVUser& user) {
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/increment_profile_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
-      [](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!errors.isEmpty())
-          qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors counting a profile view: %1").arg(errorText(errors));
-      });
+  m_context.handler->send(HVIncrementProfileViews{user.userID}, [](const HVOutcome<HVNoResult>& outcome) {
+    if (!outcome)
+      qCWarning(halvery::lcSession).noquote()
+          << QStringLiteral("errors counting a profile view: %1").arg(errorText(outcome.errors()));
+  });
 }
 
 void HVSessionAccount::incrementUserVideoViews(const HVUser& user) {
-  m_context.handler->sendHVRequestWithTrailingURL(
-      QStringLiteral("user/increment_video_views"), {{QStringLiteral("user_id"), integer(user.userID)}},
-      [](const std::optional<QJsonObject>&, const QStringList& errors) {
-        if (!errors.isEmpty())
-          qCWarning(halvery::lcSession).noquote()
-              << QStringLiteral("errors counting a video view: %1").arg(errorText(errors));
-      });
+  m_context.handler->send(HVIncrementVideoViews{user.userID}, [](const HVOutcome<HVNoResult>& outcome) {
+    if (!outcome)
+      qCWarning(halvery::lcSession).noquote()
+          << QStringLiteral("errors counting a video view: %1").arg(errorText(outcome.errors()));
+  });
 }
 
 void HVSessionAccount::updateBankAndCCInfo() {

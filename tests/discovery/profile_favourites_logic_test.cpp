@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "app/HVUser.h"
+#include "app/requests/HVProfileRequests.h"
 #include "discovery/HVFavouritesLogic.h"
 #include "discovery/HVProfileLogic.h"
 #include "discovery/HVVideoPitchView.h"
@@ -99,7 +100,7 @@ TEST(ProfileLogic, ReviewsAreReadWithTheKeysOfTheShownRole) {
   ])")
                                  .array();
 
-  const QList<HVReview> ofProvider = HVProfileLogic::reviewsFromResponse(reviews, true);
+  const QList<HVReview> ofProvider = HVProfileLogic::reviewsOf(HVUserReviews::entriesOf(reviews), true);
   ASSERT_EQ(ofProvider.size(), 2);
   EXPECT_EQ(ofProvider[0].reviewer, QStringLiteral("Dana"));
   EXPECT_EQ(ofProvider[0].review, QStringLiteral("Great"));
@@ -111,7 +112,7 @@ TEST(ProfileLogic, ReviewsAreReadWithTheKeysOfTheShownRole) {
   EXPECT_EQ(ofProvider[1].rating, 3);
   EXPECT_EQ(ofProvider[1].date, QString());
 
-  const QList<HVReview> ofDemander = HVProfileLogic::reviewsFromResponse(reviews, false);
+  const QList<HVReview> ofDemander = HVProfileLogic::reviewsOf(HVUserReviews::entriesOf(reviews), false);
   ASSERT_EQ(ofDemander.size(), 2);
   EXPECT_EQ(ofDemander[0].reviewer, QStringLiteral("Pat"));
   EXPECT_EQ(ofDemander[0].review, QStringLiteral("Clear brief"));
@@ -120,7 +121,7 @@ TEST(ProfileLogic, ReviewsAreReadWithTheKeysOfTheShownRole) {
   EXPECT_EQ(ofDemander[1].reviewer, QString());
   EXPECT_EQ(ofDemander[1].rating, 1);  // true counts as a number
 
-  EXPECT_TRUE(HVProfileLogic::reviewsFromResponse(QJsonValue(), true).isEmpty());
+  EXPECT_TRUE(HVProfileLogic::reviewsOf(HVUserReviews::entriesOf(QJsonValue()), true).isEmpty());
 }
 
 TEST(FavouritesLogic, EachKeyOrdersInItsOwnDirection) {

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/HVRecords.h"
+#include "app/requests/HVSearchRequests.h"
 #include "common/BackendSuite.h"
 #include "common/TestSupport.h"
 #include "discovery/HVSchoolSelector.h"
@@ -60,7 +61,7 @@ TEST(SchoolSearchReply, ReadsHitsInOrderAndSkipsThoseWithoutASchool) {
       {"no response", R"({})", {}},
   };
   for (const Case& c : cases) {
-    const auto schools = HVSchoolSearch::schoolsFromReply(reply(c.json));
+    const auto schools = HVSchoolsSearch::decode(reply(c.json));
     QList<QPair<qint64, QString>> read;
     for (const auto& school : schools) read.append({school->schoolID, school->schoolName});
     EXPECT_EQ(read, c.schools) << c.name;

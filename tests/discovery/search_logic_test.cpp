@@ -50,6 +50,11 @@ QString joined(const HVParameters& parameters) {
   return pieces.join(QLatin1Char('&'));
 }
 
+// The signed-in user as the request sender names them to a request.
+HVCredentials signedInAs(const HVUser* user) {
+  return user ? HVCredentials{user->userID, QStringLiteral("token")} : HVCredentials{};
+}
+
 QStringList names(const QList<std::shared_ptr<HVUser>>& users) {
   QStringList list;
   for (const auto& u : users) list << u->fullName;
@@ -92,7 +97,8 @@ TEST(SearchRequest, ParametersInOrderUnderTheirConditions) {
       {"unknown kind asks for both", makeSearch(2, 0), nullptr, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(joined(HVSearch::searchParameters(*c.settings, c.user)), c.expected) << c.what;
+    EXPECT_EQ(joined(HVSearch::searchRequest(*c.settings, c.user).parameters(signedInAs(c.user))), c.expected)
+        << c.what;
 }
 
 TEST(SearchRequest, TheCurrentLocationNeedsASignedInUsersPlace) {

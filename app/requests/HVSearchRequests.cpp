@@ -1,0 +1,87 @@
+#include "app/requests/HVSearchRequests.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <algorithm>
+
+#include "app/HVNetworkHandler.h"
+#include "app/HVRecordStream.h"
+#include "app/HVRecords.h"
+#include "app/HVUser.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/networking/Json.h"
+#include "platform/system/VectorState.h"
+
+HVParameters HVSearchUsers::parameters(const HVCredentials& me) const {
+  HVParameters parameters;
+  if (around) {
+    parameters.append({QStringLiteral("lat"), hvDecimal(around->latitude)});
+    parameters.append({QStringLiteral("lon"), hvDecimal(around->longitude)});
+    parameters.append({QStringLiteral("radius"), QStringLiteral("80.5")});
+  }
+  if (kind == Kind::Providers) {
+    parameters.append({QStringLiteral("type"), QStringLiteral("provider")});
+  } else if (kind == Kind::Demanders) {
+    parameters.append({QStringLiteral("type"), QStringLiteral("demander")});
+  }
+  if (me.signedIn()) parameters.append({QStringLiteral("user_id"), hvInteger(me.userID)});
+  return parameters;
+}
+
+HVSearchUsers::Result HVSearchUsers::decode(const QJsonObject& reply) {
+  return usersOf(reply.value(QStringLiteral("response")));
+}
+
+HVSearchUsers::Result HVSearchUsers::usersOf(const QJsonValue& response) {
+  Result users;
+  if (!response.isArray()) return users;
+  const QJsonArray list = response.toArray();
+  users.reserve(list.size());
+  for (const QJsonValue& entry : list) {
+    // Nulls are skipped, and so is anything else that is no user.
+    if (entry.isObject()) users.append(HVUser::initWithDictionary(entry.toObject()));
+  }
+  return users;
+}
+
+HVOutcome<HVSearchUsers::Result> HVSearchUsers::decodeBody(const halvery::HttpResult& result) {
+  halvery::clearUpperVectorState();
+  if (result.error.isEmpty()) {
+    bool tooMany = false;
+    if (auto users = HVRecordStream::usersOfReply(result.body, kMaxUsers, &tooMany)) return std::move(*users);
+    if (tooMany) return HVRequestError{{halvery::tooLargeText()}};
+  }
+  // What the streaming pass does not take (a failed envelope, a fault, JSON it
+  // leaves to the tree) is read as a QJsonObject, with the same outcome.
+  std::optional<QJsonObject> reply;
+  QStringList errors;
+  HVNetworkHandler::decodeReply(result, reply, errors);
+  if (!reply) return HVRequestError{errors, result.gotNoAnswer()};
+  const QJsonArray list = reply->value(QStringLiteral("response")).toArray();
+  if (std::count_if(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }) > kMaxUsers)
+    return HVRequestError{{halvery::tooLargeText()}};
+  return decode(*reply);
+}
+
+HVParameters HVSchoolsSearch::parameters(const HVCredentials&) const {
+  return {{QStringLiteral("search"), search}};
+}
+
+HVSchoolsSearch::Result HVSchoolsSearch::decode(const QJsonObject& reply) {
+  Result schools;
+  const QJsonValue response = reply.value(QLatin1String("response"));
+  if (!response.isArray()) return schools;
+  for (const QJsonValue& hit : response.toArray()) {
+    const QJsonValue source = hit.toObject().value(QLatin1String("_source"));
+    if (!source.isObject()) continue;
+    const QJsonObject fields = source.toObject();
+    const QJsonValue id = fields.value(QLatin1String("id"));
+    if (!id.isDouble()) continue;
+    auto school = std::make_shared<HVSchool>();
+    school->schoolID = halvery::json::truncToInt64(id.toDouble());
+    school->schoolName = halvery::json::textValue(fields.value(QLatin1String("name")));
+    schools.append(std::move(school));
+  }
+  return schools;
+}

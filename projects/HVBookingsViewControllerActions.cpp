@@ -8,6 +8,7 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
+#include "app/requests/HVAccountRequests.h"
 #include "app/requests/HVProjectRequests.h"
 #include "app/requests/HVScreenRequests.h"
 #include "platform/screens/ViewAlpha.h"
@@ -299,22 +300,15 @@ void HVBookingsViewController::bankInfoContinuePressed() {
   if (!user || !session) return;
   m_bankInfoView->donePressed();
   beginAnimatingProgress();
-  QPointer<HVBookingsViewController> self(this);
   // Sent in a POST body; the session refreshes the payout identifiers once the details are saved.
   session->setBankDetails(HVBankDetails{type, routing, account},
-                          [self](const auto&, const QStringList& errors) {
-                            if (!self) return;
-                            self->stopAnimatingProgress();
-                            if (!errors.isEmpty()) {
-                              displayErrors(errors);
-                              return;
-                            }
-                            self->hideBankInfoPopup();
+                          whileShown<HVUserSetBankAccount>(*this, [](HVBookingsViewController& self, bool) {
+                            self.hideBankInfoPopup();
                             // On with the project the bank details were asked for, as the lists now hold it.
-                            if (const std::shared_ptr<HVBooking> booking = self->bookingToAccept()) {
-                              self->decideAcceptance(booking, false);
+                            if (const std::shared_ptr<HVBooking> booking = self.bookingToAccept()) {
+                              self.decideAcceptance(booking, false);
                             } else {
-                              self->bookingToAcceptGone();
+                              self.bookingToAcceptGone();
                             }
-                          });
+                          }));
 }

@@ -18,8 +18,15 @@
 //     static Result decode(const QJsonObject& reply);           // the whole reply
 //   };
 //
-// and one line to the wire table of tests/app/requests_wire_test.cpp that
-// holds its path, method and encoded parameters.
+// and one line to its area's wire table (tests/app/requests_<area>_wire_test.cpp)
+// that holds its path, method and encoded parameters.
+//
+// Who sends it: where the answer changes what the session holds (the user, the
+// projects, the conversations, the favourites), the session's area class in
+// app/session/ sends it and screens call that area; where only one screen
+// cares, the screen sends it through HVScreenRequests.h, which ends it the one
+// guarded way. The two multipart uploads are types too (their body(me) builds
+// the form), sent by the uploads area on its own transport for their deadline.
 //
 // A reply can answer without errors and still hold what the app will not take
 // (a list longer than the backend ever sends): its decode then returns

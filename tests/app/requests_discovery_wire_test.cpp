@@ -13,31 +13,17 @@
 #include "app/requests/HVProfileRequests.h"
 #include "app/requests/HVSearchRequests.h"
 #include "tests/app/network_test_server.h"
+#include "tests/app/request_wire.h"
 
 using halvery_test::LoopbackServer;
 using halvery_test::waitUntil;
 
+using halvery_test::wire;
+
 namespace {
 
-const HVCredentials kMe{42, QStringLiteral("t0k&n")};
+const HVCredentials kMe = halvery_test::kWireUser;
 const HVCredentials kNobody{};
-
-// What goes out: the method, the path (or a full address of its own), and the
-// encoded parameters after "?" (in the address) or after a blank (in the form body).
-template <HVRequestType R>
-std::string wire(const R& request, const HVCredentials& me = kMe) {
-  const std::string encoded = HVNetworkHandler::encodeParameters(request.parameters(me)).toStdString();
-  const bool post = R::kMethod == HVMethod::Post;
-  std::string where;
-  if constexpr (HVAddressedRequest<R>) {
-    where = request.address.toString().toStdString();
-  } else {
-    where = R::kPath.toString().toStdString();
-  }
-  std::string out = (post ? "POST " : "GET ") + where;
-  if (!encoded.empty()) out += (post ? " " : "?") + encoded;
-  return out;
-}
 
 HVSearchUsers search(std::optional<halvery::GeoCoordinate> around, HVSearchUsers::Kind kind) {
   HVSearchUsers request;

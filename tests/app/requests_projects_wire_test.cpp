@@ -15,21 +15,13 @@
 #include "app/requests/HVMessageRequests.h"
 #include "app/requests/HVProjectRequests.h"
 #include "platform/networking/HttpTransport.h"
+#include "tests/app/request_wire.h"
+
+using halvery_test::wire;
 
 namespace {
 
-const HVCredentials kMe{42, QStringLiteral("t0k&n")};
-
-// What goes out: the method, the path, and the encoded parameters after "?"
-// (in the address) or after a blank (in the form body).
-template <HVRequestType R>
-std::string wire(const R& request, const HVCredentials& me = kMe) {
-  const std::string encoded = HVNetworkHandler::encodeParameters(request.parameters(me)).toStdString();
-  const bool post = R::kMethod == HVMethod::Post;
-  std::string out = (post ? "POST " : "GET ") + R::kPath.toString().toStdString();
-  if (!encoded.empty()) out += (post ? " " : "?") + encoded;
-  return out;
-}
+const HVCredentials kMe = halvery_test::kWireUser;
 
 const QDateTime kDue = QDateTime::fromSecsSinceEpoch(1900000000, Qt::UTC);
 

@@ -6,24 +6,16 @@
 #include "app/HVNetworkHandler.h"
 #include "app/requests/HVFavouriteRequests.h"
 #include "tests/app/network_test_server.h"
+#include "tests/app/request_wire.h"
 
 using halvery_test::LoopbackServer;
 using halvery_test::waitUntil;
 
+using halvery_test::wire;
+
 namespace {
 
-const HVCredentials kMe{42, QStringLiteral("t0k&n")};
-
-// What goes out: the method, the path, and the encoded parameters after "?"
-// (in the address) or after a blank (in the form body).
-template <HVRequestType R>
-std::string wire(const R& request, const HVCredentials& me = kMe) {
-  const std::string encoded = HVNetworkHandler::encodeParameters(request.parameters(me)).toStdString();
-  const bool post = R::kMethod == HVMethod::Post;
-  std::string out = (post ? "POST " : "GET ") + R::kPath.toString().toStdString();
-  if (!encoded.empty()) out += (post ? " " : "?") + encoded;
-  return out;
-}
+const HVCredentials kMe = halvery_test::kWireUser;
 
 // Every request type as it goes on the wire, parameters in the backend's order.
 TEST(RequestWire, EveryRequestGoesOutAsTheBackendReadsIt) {

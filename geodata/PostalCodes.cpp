@@ -1,7 +1,8 @@
 #include "geodata/PostalCodes.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "geodata/ByteReader.h"
 
 namespace halvery {
 
@@ -9,75 +10,8 @@ namespace halvery {
 extern const unsigned char kPostalDirectory[];
 extern const std::size_t kPostalDirectorySize;
 
-namespace {
-
-// Little-endian numbers, varints and zig-zag varints as generate.js writes
-// them; any read past the end fails the whole reading.
-class Input {
- public:
-  explicit Input(std::span<const unsigned char> data) : m_data(data) {}
-
-  bool ok() const { return m_ok; }
-  std::size_t offset() const { return m_offset; }
-  std::size_t remaining() const { return m_data.size() - m_offset; }
-
-  bool magic(std::string_view expected) {
-    if (remaining() < expected.size() ||
-        std::memcmp(m_data.data() + m_offset, expected.data(), expected.size()) != 0)
-      return fail();
-    m_offset += expected.size();
-    return true;
-  }
-  std::uint32_t u32() {
-    if (remaining() < 4) return fail();
-    const unsigned char* p = m_data.data() + m_offset;
-    m_offset += 4;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-  }
-  std::uint64_t varint() {
-    std::uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (remaining() == 0) return fail();
-      const unsigned char b = m_data[m_offset++];
-      v |= std::uint64_t(b & 0x7f) << shift;
-      if (!(b & 0x80)) return v;
-    }
-    return fail();
-  }
-  std::int64_t zigzag() {
-    const std::uint64_t v = varint();
-    return std::int64_t(v >> 1) ^ -std::int64_t(v & 1);
-  }
-  std::string text() {
-    if (remaining() < 2) return fail(), std::string();
-    const std::size_t n = std::size_t(m_data[m_offset]) | std::size_t(m_data[m_offset + 1]) << 8;
-    if (remaining() < 2 + n) return fail(), std::string();
-    std::string s(reinterpret_cast<const char*>(m_data.data() + m_offset + 2), n);
-    m_offset += 2 + n;
-    return s;
-  }
-  // A count that the rest of the data could hold, each item taking at least `minBytes`.
-  std::size_t count(std::uint64_t n, std::size_t minBytes) {
-    if (n > remaining() / minBytes) return fail();
-    return std::size_t(n);
-  }
-  int fail() {
-    m_ok = false;
-    m_offset = m_data.size();
-    return 0;
-  }
-
- private:
-  std::span<const unsigned char> m_data;
-  std::size_t m_offset = 0;
-  bool m_ok = true;
-};
-
-}  // namespace
-
 std::optional<PostalCodeTable> readPostalCodeTable(std::span<const unsigned char> data, std::size_t* end) {
-  Input in(data);
+  ByteReader in(data);
   if (!in.magic("HVZIPS01")) return std::nullopt;
   PostalCodeTable table;
   table.places.resize(in.count(in.u32(), 4));

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
+#include "geodata/ByteReader.h"
 #include "geodata/PostalCodes.h"
 #include "platform/system/Log.h"
 
@@ -34,84 +34,19 @@ QByteArray resource(const char* name) {
   return r.uncompressedData();
 }
 
-// Reads what geodata/generate.js writes; past the end every read gives zero and
-// ok() turns false, so damaged data yields less, never a crash.
-class Reader {
- public:
-  Reader(const QByteArray& data, qsizetype offset = 0, qsizetype length = -1)
-      : m_p(reinterpret_cast<const unsigned char*>(data.constData()) + std::min(offset, data.size())),
-        m_end(length < 0
-                  ? reinterpret_cast<const unsigned char*>(data.constData()) + data.size()
-                  : m_p + std::clamp<qsizetype>(length, 0, data.size() - std::min(offset, data.size()))) {}
+// The bytes of `data` from `offset`, `length` of them (the rest when negative).
+ByteReader readerOf(const QByteArray& data, qsizetype offset = 0, qsizetype length = -1) {
+  const qsizetype start = std::clamp<qsizetype>(offset, 0, data.size());
+  const qsizetype n = length < 0 ? data.size() - start : std::min(length, data.size() - start);
+  return ByteReader({reinterpret_cast<const unsigned char*>(data.constData()) + start, std::size_t(n)});
+}
 
-  bool ok() const { return m_ok; }
-  bool atEnd() const { return m_p >= m_end; }
-  qsizetype remaining() const { return m_end - m_p; }
-
-  bool skip(qsizetype n) {
-    if (n > remaining()) return fail();
-    m_p += n;
-    return true;
-  }
-  bool magic(const char* expected) {
-    const std::size_t n = std::strlen(expected);
-    if (std::size_t(remaining()) < n || std::memcmp(m_p, expected, n) != 0) return fail();
-    m_p += n;
-    return true;
-  }
-  std::uint32_t u32() {
-    if (remaining() < 4) return fail();
-    const std::uint32_t v = std::uint32_t(m_p[0]) | std::uint32_t(m_p[1]) << 8 | std::uint32_t(m_p[2]) << 16 |
-                            std::uint32_t(m_p[3]) << 24;
-    m_p += 4;
-    return v;
-  }
-  float f32() {
-    const std::uint32_t bits = u32();
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-  }
-  std::uint64_t varint() {
-    std::uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      if (atEnd()) return fail();
-      const unsigned char b = *m_p++;
-      v |= std::uint64_t(b & 0x7f) << shift;
-      if (!(b & 0x80)) return v;
-    }
-    return fail();
-  }
-  std::int64_t zigzag() {
-    const std::uint64_t v = varint();
-    return std::int64_t(v >> 1) ^ -std::int64_t(v & 1);
-  }
-  QString text() {
-    const std::uint32_t n = std::uint32_t(m_p + 2 <= m_end ? m_p[0] | m_p[1] << 8 : 0);
-    if (remaining() < 2 + qsizetype(n)) return fail(), QString();
-    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(m_p + 2), n);
-    m_p += 2 + n;
-    return s;
-  }
-  // A count that the rest of the data could hold (each item at least `minBytes`).
-  std::uint64_t count(std::uint64_t n, int minBytes) {
-    if (n > std::uint64_t(remaining()) / std::uint64_t(std::max(minBytes, 1))) return fail();
-    return n;
-  }
-
- private:
-  int fail() {
-    m_ok = false;
-    m_p = m_end;
-    return 0;
-  }
-  const unsigned char* m_p;
-  const unsigned char* m_end;
-  bool m_ok = true;
-};
+QString utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 // Shapes of integer points delta-coded from the origin, into a path.
-void readShapes(Reader& in, int bits, bool closed, QPainterPath& path) {
+void readShapes(ByteReader& in, int bits, bool closed, QPainterPath& path) {
   const double scale = 1.0 / double(std::uint64_t(1) << bits);
   const std::uint64_t shapes = in.count(in.varint(), 1);
   for (std::uint64_t s = 0; s < shapes && in.ok(); ++s) {
@@ -133,7 +68,7 @@ void readShapes(Reader& in, int bits, bool closed, QPainterPath& path) {
 }
 
 // Shapes in degrees: latitude and longitude as deltas of 1e-5 degree.
-std::vector<GeoCoordinate> readDegrees(Reader& in) {
+std::vector<GeoCoordinate> readDegrees(ByteReader& in) {
   std::vector<GeoCoordinate> points(in.count(in.varint(), 2));
   std::int64_t lat = 0;
   std::int64_t lon = 0;
@@ -170,7 +105,7 @@ const BaseMapData& BaseMapData::builtIn() {
 }
 
 BaseMapData::BaseMapData(QByteArray data) : m_data(std::move(data)) {
-  Reader in(m_data);
+  ByteReader in = readerOf(m_data);
   if (!in.magic("HVBMAP01")) return;
   const std::uint32_t levels = std::min<std::uint32_t>(in.u32(), 32);
   std::vector<Level> read;
@@ -183,7 +118,7 @@ BaseMapData::BaseMapData(QByteArray data) : m_data(std::move(data)) {
     for (std::uint32_t c = 0; c < cells && in.ok(); ++c) {
       const std::uint32_t key = in.u32();
       const std::uint32_t length = in.u32();
-      const qsizetype offset = m_data.size() - in.remaining();
+      const qsizetype offset = m_data.size() - qsizetype(in.remaining());
       if (in.skip(length)) level.cells.emplace(key, std::pair<int, int>(int(offset), int(length)));
     }
     read.push_back(std::move(level));
@@ -215,7 +150,7 @@ BaseMapData::Cell BaseMapData::cell(int level, int x, int y) const {
   if (!hasCell(level, x, y)) return cell;
   const Level& l = m_levels[level];
   const auto [offset, length] = l.cells.at(std::uint32_t(y) * std::uint32_t(l.grid) + std::uint32_t(x));
-  Reader in(m_data, offset, length);
+  ByteReader in = readerOf(m_data, offset, length);
   for (int layer = 0; layer < kLayerCount; ++layer)
     readShapes(in, l.bits, layer == Land || layer == Lakes, cell.layers[layer]);
   return cell;
@@ -229,7 +164,7 @@ const PlaceNames& PlaceNames::builtIn() {
 }
 
 PlaceNames::PlaceNames(const QByteArray& data) {
-  Reader in(data);
+  ByteReader in = readerOf(data);
   if (!in.magic("HVPLAC02")) return;
   const std::uint32_t bits = std::clamp<std::uint32_t>(in.u32(), 1, 31);
   const int outlineBits = int(std::clamp<std::uint32_t>(in.u32(), 1, 30));
@@ -240,7 +175,7 @@ PlaceNames::PlaceNames(const QByteArray& data) {
     const double y = in.u32() * scale;
     place.world = {x, y};
     place.population = in.u32();
-    place.name = in.text();
+    place.name = utf8(in.text());
   }
   std::vector<State> states(in.count(in.u32(), 28));
   for (State& state : states) {
@@ -248,8 +183,8 @@ PlaceNames::PlaceNames(const QByteArray& data) {
     for (std::uint32_t& value : v) value = in.u32();
     state.world = {v[0] * scale, v[1] * scale};
     state.bounds = QRectF(QPointF(v[2] * scale, v[3] * scale), QPointF(v[4] * scale, v[5] * scale));
-    state.name = in.text();
-    state.code = in.text();
+    state.name = utf8(in.text());
+    state.code = utf8(in.text());
     QPainterPath outline;
     readShapes(in, outlineBits, true, outline);
     for (const QPolygonF& part : outline.toSubpathPolygons()) state.outline.push_back(part);
@@ -309,7 +244,7 @@ PostalDirectory::PostalDirectory(const QByteArray& data) {
   codes.reserve(table->codes.size());
   for (const PostalCodeTable::Code& code : table->codes)
     codes.push_back({code.zip, float(code.latitudeE4 * 1e-4), float(code.longitudeE4 * 1e-4), code.place});
-  Reader in(data, qsizetype(tableEnd));
+  ByteReader in = readerOf(data, qsizetype(tableEnd));
   auto shapes = [&in] {
     std::vector<Shape> list(in.count(in.varint(), 1));
     for (Shape& shape : list) {

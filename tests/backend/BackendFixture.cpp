@@ -100,14 +100,40 @@ httplib::Result BackendTest::multipart(const std::string& path,
   return client_->Post("/" + path, items);
 }
 
-Account BackendTest::signUp(const std::string& email, bool provider, const std::string& password) {
+Fields BackendTest::signUpForm(const std::string& email, bool provider, const std::string& password,
+                               const std::string& name, const std::string& zip, const std::string& mode) {
   Fields fields{{"email", email},
                 {"password", password},
                 {"password_confirmation", password},
                 {"is_provider", provider ? "1" : "0"},
-                {"location_mode", "address"},
-                {"name", provider ? "Tara Talent" : "Carl Client"},
-                {"zip", "10001"}};
+                {"location_mode", mode},
+                {"name", name},
+                {"zip", zip}};
+  if (provider) {
+    fields.insert(fields.end(), {{"category_id", "1"},
+                                 {"skills", "Logo design"},
+                                 {"hourly_rate", "40"},
+                                 {"years_in_industry", "5"},
+                                 {"description", "Designer"}});
+  }
+  return fields;
+}
+
+Fields BackendTest::projectForm(const Account& client, const std::string& zip) {
+  return {{"token", client.token},
+          {"demander_id", std::to_string(client.id)},
+          {"category_id", "1"},
+          {"budget", "500"},
+          {"due_date", "1900000000.000000"},
+          {"title", "Logo"},
+          {"description", "A new logo"},
+          {"skills", "Logo design"},
+          {"zip", zip}};
+}
+
+Account BackendTest::signUp(const std::string& email, bool provider, const std::string& password) {
+  const Fields fields =
+      signUpForm(email, provider, password, provider ? "Tara Talent" : "Carl Client", "10001");
   if (provider) {
     // A category must exist for talent.
     Json info = get("get_info");
@@ -115,11 +141,6 @@ Account BackendTest::signUp(const std::string& email, bool provider, const std::
       hvb::Connection& db = server_->database().connection();
       db.exec("INSERT OR IGNORE INTO categories(id, name) VALUES (1, 'Design'), (2, 'Software')");
     }
-    fields.insert(fields.end(), {{"category_id", "1"},
-                                 {"skills", "Logo design"},
-                                 {"hourly_rate", "40"},
-                                 {"years_in_industry", "5"},
-                                 {"description", "Designer"}});
   }
   Json reply = post("user/signup", fields);
   EXPECT_TRUE(isSuccess(reply)) << reply.dump();

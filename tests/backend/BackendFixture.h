@@ -48,6 +48,12 @@ class BackendTest : public ::testing::Test {
   httplib::Result rawGet(const std::string& target);
   httplib::Result multipart(const std::string& path, const httplib::MultipartFormDataItems& items);
 
+  // The sign-up form of a client or a talent (category 1, which the caller makes sure of) at `zip`.
+  static Fields signUpForm(const std::string& email, bool provider, const std::string& password,
+                           const std::string& name, const std::string& zip,
+                           const std::string& mode = "address");
+  // The form of a project `client` posts at `zip` (category 1); callers add a position or a card.
+  static Fields projectForm(const Account& client, const std::string& zip = "10001");
   // Signs up a talent or a client in New York (ZIP 10001) and returns its id and token.
   Account signUp(const std::string& email, bool provider, const std::string& password = "secret-1");
   // A card token from the development stand-in (the server must run with --dev).

@@ -59,20 +59,7 @@ class PlacesTest : public BackendTest {
   Json signUpAt(const std::string& email, const std::string& zip, bool provider = false,
                 const std::string& mode = "address") {
     db().exec("INSERT OR IGNORE INTO categories(id, name) VALUES (1, 'Design')");
-    Fields fields{{"email", email},
-                  {"password", "secret-1"},
-                  {"password_confirmation", "secret-1"},
-                  {"is_provider", provider ? "1" : "0"},
-                  {"location_mode", mode},
-                  {"name", "New Person"},
-                  {"zip", zip}};
-    if (provider) {
-      fields.insert(fields.end(), {{"category_id", "1"},
-                                   {"skills", "Logo design"},
-                                   {"hourly_rate", "40"},
-                                   {"years_in_industry", "5"},
-                                   {"description", "Designer"}});
-    }
+    const Fields fields = signUpForm(email, provider, "secret-1", "New Person", zip, mode);
     Json reply = post("user/signup", fields);
     EXPECT_TRUE(isSuccess(reply)) << zip << " " << reply.dump();
     return reply.contains("response") ? reply["response"]["user"] : Json::object();
@@ -182,15 +169,7 @@ TEST_F(PlacesTest, APostedProjectWithoutAPositionIsPlacedAtItsZip) {
       {{"user_id", std::to_string(client.id)}, {"token", client.token}, {"stripe_token", cardToken()}})));
   db().exec("INSERT OR IGNORE INTO categories(id, name) VALUES (1, 'Design')");
   auto postAt = [&](const std::string& zip, Fields position = {}) {
-    Fields fields{{"token", client.token},
-                  {"demander_id", std::to_string(client.id)},
-                  {"category_id", "1"},
-                  {"budget", "500"},
-                  {"due_date", "1900000000.000000"},
-                  {"title", "Logo"},
-                  {"description", "A new logo"},
-                  {"skills", "Logo design"},
-                  {"zip", zip}};
+    Fields fields = projectForm(client, zip);
     fields.insert(fields.end(), position.begin(), position.end());
     Json reply = post("booking/create", fields);
     EXPECT_TRUE(isSuccess(reply)) << zip << " " << reply.dump();

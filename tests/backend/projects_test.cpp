@@ -16,18 +16,10 @@ class ProjectsTest : public BackendTest {
     return p;
   }
   std::int64_t postProject(const Account& client, const std::string& stripeToken) {
-    Json reply = post("booking/create", {{"token", client.token},
-                                         {"demander_id", std::to_string(client.id)},
-                                         {"category_id", "1"},
-                                         {"budget", "500"},
-                                         {"due_date", "1900000000.000000"},
-                                         {"title", "Logo"},
-                                         {"description", "A new logo"},
-                                         {"skills", "Logo design"},
-                                         {"zip", "10001"},
-                                         {"latitude", "40.750742"},
-                                         {"longitude", "-73.996530"},
-                                         {"stripe_token", stripeToken}});
+    Fields fields = projectForm(client);
+    fields.insert(fields.end(),
+                  {{"latitude", "40.750742"}, {"longitude", "-73.996530"}, {"stripe_token", stripeToken}});
+    Json reply = post("booking/create", fields);
     EXPECT_TRUE(isSuccess(reply)) << reply.dump();
     return reply["response"].value("id", std::int64_t{0});
   }

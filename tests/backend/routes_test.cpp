@@ -94,16 +94,9 @@ class RoutesTest : public BackendTest {
     act("booking/accept_project", talent, completed);
     act("booking/complete", client, completed);
     ids["completed"] = std::to_string(completed);
-    const std::int64_t posted = ok(post("booking/create", {{"token", client.token},
-                                                           {"demander_id", ids["client"]},
-                                                           {"category_id", "1"},
-                                                           {"budget", "500"},
-                                                           {"due_date", "1900000000.000000"},
-                                                           {"title", "Logo"},
-                                                           {"description", "A new logo"},
-                                                           {"skills", "Logo design"},
-                                                           {"zip", "10001"},
-                                                           {"stripe_token", "(null)"}}))["response"]["id"];
+    Fields postForm = projectForm(client);
+    postForm.emplace_back("stripe_token", "(null)");
+    const std::int64_t posted = ok(post("booking/create", postForm))["response"]["id"];
     act("booking/add_applicant", talent, posted);
     ids["posted"] = std::to_string(posted);
     ids["nda"] = std::to_string(ok(post("nda/create", {{"user_id_1", ids["client"]},

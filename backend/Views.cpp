@@ -94,11 +94,14 @@ const std::string kUserColumns = selectList(kUserSelect);
 const char* const kUserFrom = " FROM users u LEFT JOIN schools s ON s.id = u.school_id ";
 const std::string kProjectColumns = selectList(kProjectSelect);
 
+// A project still open to applicants: posted, nobody hired, not finished or turned down.
+const char* const kOpenProject =
+    "p.posted = 1 AND p.provider_id IS NULL AND p.completed = 0 AND p.rejected = 0";
+
 // A demander's open projects, newest first.
-const std::string kOpenBookingsSql =
-    std::string("SELECT ") + kProjectColumns +
-    " FROM projects p WHERE p.demander_id = ? AND p.posted = 1 AND p.provider_id IS NULL "
-    "AND p.completed = 0 AND p.rejected = 0 ORDER BY p.created_at DESC, p.id DESC";
+const std::string kOpenBookingsSql = std::string("SELECT ") + kProjectColumns +
+                                     " FROM projects p WHERE p.demander_id = ? AND " + kOpenProject +
+                                     " ORDER BY p.created_at DESC, p.id DESC";
 
 std::string mediaUrl(const std::string& baseUrl, const std::optional<std::string>& path) {
   if (!path || path->empty()) return {};
@@ -220,8 +223,8 @@ json bookingFromRow(const Query& q) {
 
 // Where a demander's dictionary takes its open projects from.
 struct OpenProjects {
-  Connection* db = nullptr;           // a statement of its own
-  const std::string* text = nullptr;  // or this array, read beforehand with others
+  Connection* db = nullptr;                             // a statement of its own
+  std::optional<std::string_view> text = std::nullopt;  // or this array, read beforehand with others'
 };
 
 // One user's dictionary, a demander's with the open projects; the own view with `token` when one is given.
@@ -280,8 +283,9 @@ void writeUser(JsonText& out, const Query& q, UserView view, const std::string& 
 
 }  // namespace
 
-void writePublicUser(JsonText& out, Connection& db, const Query& q, const std::string& baseUrl) {
-  writeUser(out, q, UserView::Public, baseUrl, {.db = &db});
+void writePublicUser(JsonText& out, const Query& q, const std::string& baseUrl,
+                     std::string_view openProjects) {
+  writeUser(out, q, UserView::Public, baseUrl, {.text = openProjects});
 }
 
 json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl) {
@@ -301,9 +305,6 @@ json bookingDict(Connection& db, std::int64_t projectId) {
   return bookingFromRow(q);
 }
 
-namespace {
-
-// An identifier list as JSON text, for json_each(): one statement for any number of rows.
 std::string idList(const std::vector<std::int64_t>& ids) {
   std::string list = "[";
   for (std::int64_t id : ids) {
@@ -313,6 +314,32 @@ std::string idList(const std::vector<std::int64_t>& ids) {
   list += ']';
   return list;
 }
+
+void forEachOpenProjectRow(Connection& db, const std::vector<std::int64_t>& users,
+                           const std::function<void(const Query&)>& row) {
+  static const std::string sql =
+      std::string("SELECT ") + kProjectColumns +
+      " FROM projects p WHERE p.demander_id IN (SELECT value FROM json_each(?)) AND " + kOpenProject +
+      " ORDER BY p.demander_id, p.created_at DESC, p.id DESC";
+  if (users.empty()) return;
+  auto q = db.query(sql, idList(users));
+  while (q.next()) row(q);
+}
+
+std::unordered_map<std::int64_t, std::string> openProjectTexts(Connection& db,
+                                                               const std::vector<std::int64_t>& users) {
+  std::unordered_map<std::int64_t, std::string> open;
+  forEachOpenProjectRow(db, users, [&](const Query& q) {
+    std::string& text = open[q.integer(P::DemanderId)];
+    text += text.empty() ? '[' : ',';
+    JsonText out(text);
+    writeBooking(out, q);
+  });
+  for (auto& [demander, text] : open) text += ']';
+  return open;
+}
+
+namespace {
 
 // The dictionaries of every user that one reply names, read with two statements whatever their number:
 // the open projects of them all, then their rows. Each is written once and copied wherever the reply
@@ -329,27 +356,10 @@ class UserDicts {
     std::sort(ids_.begin(), ids_.end());
     ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
     if (ids_.empty()) return;
-    const std::string list = idList(ids_);
-    // Each demander's open projects, newest first, as the text of a JSON array.
-    std::unordered_map<std::int64_t, std::string> open;
-    {
-      static const std::string sql =
-          std::string("SELECT ") + kProjectColumns +
-          " FROM projects p WHERE p.demander_id IN (SELECT value FROM json_each(?)) AND p.posted = 1 "
-          "AND p.provider_id IS NULL AND p.completed = 0 AND p.rejected = 0 "
-          "ORDER BY p.demander_id, p.created_at DESC, p.id DESC";
-      auto q = db.query(sql, list);
-      while (q.next()) {
-        std::string& text = open[q.integer(P::DemanderId)];
-        text += text.empty() ? '[' : ',';
-        JsonText out(text);
-        writeBooking(out, q);
-      }
-      for (auto& [demander, text] : open) text += ']';
-    }
+    const auto open = openProjectTexts(db, ids_);
     static const std::string sql =
         std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id IN (SELECT value FROM json_each(?))";
-    auto q = db.query(sql, list);
+    auto q = db.query(sql, idList(ids_));
     static const std::string none = "[]";
     while (q.next()) {
       const std::int64_t id = q.integer(U::Id);
@@ -359,10 +369,10 @@ class UserDicts {
       std::string& dict = dicts_[id];
       dict.reserve(1024 + projects.size());  // a dictionary is some 700 bytes beside its projects
       JsonText out(dict);
-      writeUser(out, q, viewer ? UserView::Own : UserView::Public, baseUrl_, {.text = &projects});
+      writeUser(out, q, viewer ? UserView::Own : UserView::Public, baseUrl_, {.text = projects});
       if (viewer && !token.empty()) {
         JsonText withToken(viewerWithToken_);
-        writeUser(withToken, q, UserView::Own, baseUrl_, {.text = &projects}, token);
+        writeUser(withToken, q, UserView::Own, baseUrl_, {.text = projects}, token);
       }
     }
   }

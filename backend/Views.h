@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace hvb {
 
@@ -87,9 +91,22 @@ enum class UserView {
   Own,     // the signed-in user's own record, with e-mail, payment identifiers and device token
 };
 
-// The public dictionary of the user in a row of kUserColumns (a demander's with the open projects), written
-// straight as text: for long lists. userDict reads this writer's text back, so the two cannot part.
-void writePublicUser(JsonText& out, Connection& db, const Query& q, const std::string& baseUrl);
+// An identifier list as JSON text, for json_each(): one statement for any number of rows.
+std::string idList(const std::vector<std::int64_t>& ids);
+
+// The open projects of the demanders among `users` (rows of kProjectColumns), by demander, each one's
+// newest first: one statement however many.
+void forEachOpenProjectRow(Connection& db, const std::vector<std::int64_t>& users,
+                           const std::function<void(const Query&)>& row);
+// The same, each demander's as the text of a JSON array; a demander without one is absent.
+std::unordered_map<std::int64_t, std::string> openProjectTexts(Connection& db,
+                                                               const std::vector<std::int64_t>& users);
+
+// The public dictionary of the user in a row of kUserColumns, a demander's with `openProjects` (the text of
+// its array, from openProjectTexts), written straight as text: for long lists. It is the writer of userDict,
+// so the two cannot part.
+void writePublicUser(JsonText& out, const Query& q, const std::string& baseUrl,
+                     std::string_view openProjects);
 // The dictionary of one user, or null when there is none.
 nlohmann::json userDict(Connection& db, std::int64_t userId, UserView view, const std::string& baseUrl);
 

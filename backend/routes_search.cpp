@@ -84,23 +84,27 @@ void forEachUserRow(Connection& db, const std::vector<std::int64_t>& ids,
   static const std::string sql = std::string("SELECT ") + kUserColumns +
                                  " FROM json_each(?) j JOIN users u ON u.id = j.value "
                                  "LEFT JOIN schools s ON s.id = u.school_id ORDER BY j.key";
-  std::string list = "[";
-  for (std::int64_t id : ids) {
-    if (list.size() > 1) list += ',';
-    list += std::to_string(id);
-  }
-  list += ']';
-  auto q = db.query(sql, list);
+  auto q = db.query(sql, idList(ids));
   while (q.next()) row(q);
 }
 
 std::string searchReplyText(Connection& db, const SearchQuery& query, const std::string& baseUrl) {
+  // Three statements however many users and projects: the users, their open projects, their rows; read in
+  // one snapshot, so that a project taken meanwhile is not shown as open.
+  ReadSnapshot snapshot(db);
   const std::vector<std::int64_t> ids = searchUserIds(db, query);
+  const auto open = openProjectTexts(db, ids);
   std::string text;
-  text.reserve(64 + ids.size() * 1024);  // a user is some 700 bytes: the text grows only for long ones
+  std::size_t projectBytes = 0;
+  for (const auto& [demander, projects] : open) projectBytes += projects.size();
+  // A user is some 700 bytes: the text grows only for long ones.
+  text.reserve(64 + ids.size() * 1024 + projectBytes);
   JsonText out(text);
   out.beginObject().key("response").beginArray();
-  forEachUserRow(db, ids, [&](const Query& q) { writePublicUser(out, db, q, baseUrl); });
+  forEachUserRow(db, ids, [&](const Query& q) {
+    const auto projects = open.find(q.integer(UserColumn::Id));
+    writePublicUser(out, q, baseUrl, projects == open.end() ? std::string_view("[]") : projects->second);
+  });
   out.endArray().endObject();
   return text;
 }

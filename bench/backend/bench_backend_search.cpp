@@ -1,7 +1,9 @@
-// "users/search_users" with 100,000 seeded users: 8 concurrent HTTP clients on loopback that take gzip
-// as the app does, beside 8 threads reading the same rows straight from SQLite (the same statements,
-// every column read, nothing built). Each round runs both, so both meet the same machine load; the
-// figures are the median and the 99th percentile of every request's time, and their ratios.
+// "users/search_users" with 100,000 seeded users, talent and clients (some with open projects) within 80.5
+// miles of a city: 8 concurrent HTTP clients on loopback that take gzip as the app does, beside 8 threads
+// reading the same rows straight from SQLite (the same statements in one snapshot, every column read,
+// nothing built). Each round runs both, so both meet the same machine load; the figures are the median and
+// the 99th percentile of every request's time, and their ratios. The goal: the HTTP median at most 1.5 x the
+// SQLite one. A request that fails or finds nobody fails the benchmark.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -70,27 +72,29 @@ hvb::SearchQuery queryAt(std::size_t i) {
   query.latitude = city.latitude;
   query.longitude = city.longitude;
   query.radiusMiles = 80.5;
-  query.providers = true;
   return query;
 }
 
 std::string target(std::size_t i) {
   const hvb::SearchQuery query = queryAt(i);
   char buffer[200];
-  std::snprintf(buffer, sizeof buffer,
-                "/users/search_users?lat=%f&lon=%f&radius=80.5&type=provider&user_id=7", *query.latitude,
-                *query.longitude);
+  std::snprintf(buffer, sizeof buffer, "/users/search_users?lat=%f&lon=%f&radius=80.5&user_id=7",
+                *query.latitude, *query.longitude);
   return buffer;
 }
 
 // Every column of a user row, read as the dictionary reads it, without building anything.
-std::size_t readRow(const hvb::Query& q) {
+std::size_t readUserRow(const hvb::Query& q) {
   using C = hvb::UserColumn;
   std::size_t sum = 0;
   for (int i = 0; i < static_cast<int>(C::Count); ++i) {
     const auto c = static_cast<C>(i);
     if (q.isNull(c)) continue;
     switch (c) {
+      case C::Latitude:
+      case C::Longitude:
+        sum += static_cast<std::size_t>(q.real(c));
+        break;
       case C::Id:
       case C::IsProvider:
       case C::HourlyRate:
@@ -102,15 +106,48 @@ std::size_t readRow(const hvb::Query& q) {
       case C::PaidCents:
         sum += static_cast<std::size_t>(q.integer(c));
         break;
-      case C::Latitude:
-      case C::Longitude:
-        sum += static_cast<std::size_t>(q.real(c));
-        break;
       default:
         sum += q.textView(c).size();
     }
   }
   return sum;
+}
+
+// Every column of a project row, the same way.
+std::size_t readProjectRow(const hvb::Query& q) {
+  using C = hvb::ProjectColumn;
+  std::size_t sum = 0;
+  for (int i = 0; i < static_cast<int>(C::Count); ++i) {
+    const auto c = static_cast<C>(i);
+    if (q.isNull(c)) continue;
+    switch (c) {
+      case C::DueDate:
+      case C::CreatedAt:
+      case C::Latitude:
+      case C::Longitude:
+      case C::DatePaid:
+      case C::DateReviewedProvider:
+      case C::DateReviewedDemander:
+        sum += static_cast<std::size_t>(q.real(c));
+        break;
+      case C::Title:
+      case C::Description:
+      case C::ReviewProvider:
+      case C::ReviewDemander:
+      case C::Skills:
+      case C::Zip:
+        sum += q.textView(c).size();
+        break;
+      default:
+        sum += static_cast<std::size_t>(q.integer(c));
+    }
+  }
+  return sum;
+}
+
+// A reply the app would take: a 200 with the search's list, not the failure envelope.
+bool isSearchReply(const httplib::Result& result, const std::string& body) {
+  return result && result->status == 200 && body.rfind("{\"response\":[", 0) == 0;
 }
 
 double milliseconds(std::chrono::steady_clock::duration d) {
@@ -151,7 +188,7 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
   Fixture& f = fixture();
   constexpr int kPerThread = 25;
   std::vector<double> http, sqlite;
-  std::atomic<std::size_t> replyBytes = 0, rows = 0;
+  std::atomic<std::size_t> replyBytes = 0, rows = 0, projects = 0;
   std::atomic<bool> failed = false;
   for (auto _ : state) {
     auto httpTimes = concurrently(kPerThread, [&](int) {
@@ -170,7 +207,7 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
                                     body->append(data, size);
                                     return true;
                                   });
-        if (!result || result->status != 200)
+        if (!isSearchReply(result, *body))
           failed = true;
         else
           replyBytes = body->size();
@@ -178,21 +215,30 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
     });
     auto sqliteTimes = concurrently(kPerThread, [&](int) {
       auto database = std::make_shared<hvb::Database>(f.server->config().dbPath);
-      return [database, &rows](std::size_t i) {
+      return [database, &rows, &projects](std::size_t i) {
         hvb::Connection& db = database->connection();
-        std::size_t n = 0, sum = 0;
-        hvb::forEachUserRow(db, hvb::searchUserIds(db, queryAt(i)), [&](const hvb::Query& q) {
-          sum += readRow(q);
-          ++n;
+        hvb::ReadSnapshot snapshot(db);
+        std::size_t users = 0, open = 0, sum = 0;
+        const std::vector<std::int64_t> ids = hvb::searchUserIds(db, queryAt(i));
+        hvb::forEachOpenProjectRow(db, ids, [&](const hvb::Query& q) {
+          sum += readProjectRow(q);
+          ++open;
+        });
+        hvb::forEachUserRow(db, ids, [&](const hvb::Query& q) {
+          sum += readUserRow(q);
+          ++users;
         });
         benchmark::DoNotOptimize(sum);
-        rows = n;
+        rows = users;
+        projects = open;
       };
     });
     http.insert(http.end(), httpTimes.begin(), httpTimes.end());
     sqlite.insert(sqlite.end(), sqliteTimes.begin(), sqliteTimes.end());
   }
-  if (failed) state.SkipWithError("a request failed");
+  if (failed) return state.SkipWithError("a search over HTTP failed or was refused");
+  if (rows == 0 || projects == 0)
+    return state.SkipWithError("the search found no users or no open projects: nothing was measured");
   const double httpMedian = percentile(http, 0.5), sqliteMedian = percentile(sqlite, 0.5);
   const double httpP99 = percentile(http, 0.99), sqliteP99 = percentile(sqlite, 0.99);
   state.counters["http_median_ms"] = httpMedian;
@@ -202,7 +248,11 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
   state.counters["x_median"] = httpMedian / sqliteMedian;
   state.counters["x_p99"] = httpP99 / sqliteP99;
   state.counters["rows"] = static_cast<double>(rows.load());
+  state.counters["open_projects"] = static_cast<double>(projects.load());
   state.counters["reply_kB"] = static_cast<double>(replyBytes.load()) / 1000.0;
+  constexpr double kGoal = 1.5;
+  state.SetLabel(httpMedian <= kGoal * sqliteMedian ? "goal x_median <= 1.5: met"
+                                                    : "goal x_median <= 1.5: MISSED");
 }
 BENCHMARK(BM_SearchUsersBesideSqlite)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -214,7 +264,11 @@ void BM_SearchUsersBoundingBoxOnly(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const auto& city = hvb::demoCities()[i++ % hvb::demoCities().size()];
-    auto hits = hvb::usersWithinRadius(db, city.latitude, city.longitude, 80.5, true);
+    auto hits = hvb::usersWithinRadius(db, city.latitude, city.longitude, 80.5, std::nullopt);
+    if (hits.empty()) {
+      state.SkipWithError("nobody within the radius: nothing was measured");
+      break;
+    }
     benchmark::DoNotOptimize(hits);
   }
   state.SetItemsProcessed(state.iterations());

@@ -235,6 +235,12 @@ void BM_SignInBesideSearchInProcess(benchmark::State& state) {
              searchUsers = static_cast<double>(distinctUsers(searchReply));
   state.counters["signin_users"] = signInUsers;
   state.counters["search_users"] = searchUsers;
+  if (signInUsers == 0 || searchUsers == 0)
+    return state.SkipWithError("a reply named nobody: nothing was measured");
+  // Both replies are read with a fixed number of statements, whatever the data holds.
+  constexpr int kSearchStatements = 5;
+  state.SetLabel(searchStatements <= kSearchStatements ? "goal search_statements <= 5: met"
+                                                       : "goal search_statements <= 5: MISSED");
   // The same per user whose dictionary the reply carries.
   state.counters["x_per_user"] = (median(signIn) / signInUsers) / (median(search) / searchUsers);
 }
@@ -251,16 +257,17 @@ void BM_SignInBesideSearchOverHttp(benchmark::State& state) {
     accessToken = hvb::issueLinkedInToken(database.connection(), "client");
   }
   bool failed = false;
+  // A reply the app takes: a 200 with a payload, not the failure envelope.
   auto fetch = [&](const std::string& target) {
     auto result = client.Get(target, gzip);
-    if (!result || result->status != 200) failed = true;
+    if (!result || result->status != 200 || result->body.rfind("{\"response\":", 0) != 0) failed = true;
   };
   std::vector<double> signIn, search;
   for (auto _ : state) {
     signIn.push_back(timed([&] { fetch("/user/linkedin_signin?access_token=" + accessToken); }));
     search.push_back(timed([&] { fetch("/users/search_users"); }));
   }
-  if (failed) state.SkipWithError("a request failed");
+  if (failed) state.SkipWithError("a sign-in or a search over HTTP failed or was refused");
   state.counters["signin_ms"] = median(signIn);
   state.counters["search_ms"] = median(search);
   state.counters["x_signin_over_search"] = median(signIn) / median(search);

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -13,6 +14,10 @@
 
 #include "Config.h"
 #include "Server.h"
+
+namespace hvb {
+class Connection;
+}
 
 using Json = nlohmann::json;
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -68,6 +73,9 @@ class BackendTest : public ::testing::Test {
   std::thread thread_;
   std::unique_ptr<httplib::Client> client_;
 };
+
+// The statements that run on the connection while `read` runs.
+int statementsDuring(hvb::Connection& db, const std::function<void()>& read);
 
 ::testing::AssertionResult isFailure(const Json& reply);
 ::testing::AssertionResult isSuccess(const Json& reply);

@@ -235,3 +235,48 @@ TEST_F(SearchTest, TextsAndNumbersAreWrittenAsTheDictionariesDumpThem) {
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->body, dumped(expected));
 }
+
+// However many users and open projects a search finds, it reads them with the same five statements (the
+// snapshot's BEGIN and COMMIT, the users, their open projects, their rows), and each user comes out byte for
+// byte as its own dictionary, read with statements of its own, writes it: a client's open projects newest
+// first (the later posted of two at the same time first), taken ones left out.
+TEST_F(SearchTest, ReadsAnyNumberOfUsersAndProjectsWithTheSameStatements) {
+  hvb::Connection& db = server_->database().connection();
+  const std::string base = "http://127.0.0.1";
+  hvb::SearchQuery newest, nearby, clients;
+  nearby.latitude = 40.7;
+  nearby.longitude = -74.0;
+  nearby.radiusMiles = 80.5;
+  clients.providers = false;
+  int added = 0;
+  for (int more : {1, 30}) {
+    for (int i = 0; i < more; ++i, ++added) {
+      addUser("talent" + std::to_string(added) + "@x", true, 40.7, -74.0);
+      const std::int64_t talent = db.lastInsertId();
+      addUser("client" + std::to_string(added) + "@x", false, 40.71, -74.01);
+      const std::int64_t client = db.lastInsertId();
+      for (int created : {1, 2, 2})
+        db.query(
+              "INSERT INTO projects(demander_id, posted, title, budget, created_at) VALUES (?, 1, ?, 100, ?)",
+              client, "Open " + std::to_string(created), created)
+            .run();
+      db.query(
+            "INSERT INTO projects(demander_id, provider_id, posted, title, budget, created_at) VALUES (?, ?, "
+            "1, "
+            "'Taken', 100, 3)",
+            client, talent)
+          .run();
+    }
+    for (const auto& [name, query] :
+         {std::pair{"newest", newest}, {"nearby", nearby}, {"clients", clients}}) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(added) + " clients");
+      std::string reply;
+      EXPECT_EQ(statementsDuring(db, [&] { reply = hvb::searchReplyText(db, query, base); }), 5);
+      Json expected = Json::array();
+      for (std::int64_t id : hvb::searchUserIds(db, query))
+        expected.push_back(hvb::userDict(db, id, hvb::UserView::Public, base));
+      EXPECT_EQ(reply, dumped(expected));
+      EXPECT_EQ(expected.size(), static_cast<std::size_t>(query.providers ? added : 2 * added));
+    }
+  }
+}

@@ -1,5 +1,3 @@
-#include <sqlite3.h>
-
 #include <functional>
 #include <map>
 
@@ -10,21 +8,6 @@
 #include "Views.h"
 
 namespace {
-
-// The statements that run on the connection while `read` runs.
-int statementsDuring(hvb::Connection& db, const std::function<void()>& read) {
-  int count = 0;
-  sqlite3_trace_v2(
-      db.handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* counter, void*, void*) {
-        ++*static_cast<int*>(counter);
-        return 0;
-      },
-      &count);
-  read();
-  sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
-  return count;
-}
 
 class SignInPayloadTest : public BackendTest {
  protected:

@@ -10,7 +10,10 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace halvery::bench {
 
@@ -38,6 +41,22 @@ class Reporter : public benchmark::ConsoleReporter {
 
   bool anyFailed() const { return !failed_.empty(); }
 
+  // The library's --benchmark_color reaches only the reporter it makes itself:
+  // read here from the command line, colour where the output is a terminal
+  // unless it says otherwise (the library's "auto").
+  void chooseColour(int argc, char** argv) {
+    bool colour = isatty(STDOUT_FILENO) != 0;
+    const std::string_view flag = "--benchmark_color=";
+    for (int i = 1; i < argc; ++i) {
+      const std::string_view arg = argv[i];
+      if (!arg.starts_with(flag)) continue;
+      const std::string_view value = arg.substr(flag.size());
+      if (value == "true" || value == "yes" || value == "1") colour = true;
+      if (value == "false" || value == "no" || value == "0") colour = false;
+    }
+    output_options_ = colour ? OO_ColorTabular : OO_Tabular;
+  }
+
  private:
   std::vector<std::string> failed_;
 };
@@ -46,6 +65,7 @@ class Reporter : public benchmark::ConsoleReporter {
 // 0 when each of them measured its work; 1 when one failed, when none ran (a
 // filter that matches nothing) or when an argument was not understood.
 inline int runBenchmarks(int argc, char** argv, Reporter& reporter) {
+  reporter.chooseColour(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -505,7 +505,7 @@ class GoalReporter : public halvery::bench::Reporter {
     } else {
       const bool met = *value <= most;
       missed_ = missed_ || !met;
-      std::snprintf(line, sizeof line, "  %s: %.2f x (goal <= %.2f): %s\n", what.c_str(), *value, most,
+      std::snprintf(line, sizeof line, "  %s: %.3f x (goal <= %.2f): %s\n", what.c_str(), *value, most,
                     met ? "met" : "MISSED");
     }
     out << line;

@@ -1,4 +1,7 @@
-// Decoding a talent search reply into user records, next to the bare JSON parse of the same bytes.
+// User records made from the dictionaries of a talent search reply read as a
+// JSON tree (HVUser::initWithDictionary), next to the bare JSON parse of the same
+// bytes, at the sizes the backend sends (at most 500 users). A decode that did not
+// give every user of the reply, each with its identifier, fails with the reason.
 
 #include <benchmark/benchmark.h>
 
@@ -8,11 +11,15 @@
 
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "app/HVUser.h"
+#include "bench/BenchReporter.h"
 
 namespace {
+
+constexpr int kFirstID = 1000;
 
 const char* const kFirst[] = {"Ann", "Bo", "Cher", "Dee", "Eli", "Fay", "Gus", "Hana", "Ivo", "Jade"};
 const char* const kLast[] = {"Lee", "Ray", "Smith", "Moreno", "Okafor", "Nguyen", "Kowalski", "Hart"};
@@ -47,7 +54,7 @@ QByteArray searchReply(int count) {
     const auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
     const int city = static_cast<int>(rng() % std::size(kCities));
     QJsonObject u{
-        {"id", 1000 + i},
+        {"id", kFirstID + i},
         {"name", QString("%1 %2").arg(pick(kFirst), pick(kLast))},
         {"email", QString("user%1@example.com").arg(i)},
         {"token", QString("tok%1abcdef0123456789").arg(i)},
@@ -89,24 +96,45 @@ QByteArray searchReply(int count) {
   return QJsonDocument(QJsonObject{{"response", users}}).toJson(QJsonDocument::Compact);
 }
 
+// Why `users` are not the `count` users of searchReply(count), or empty when they are.
+std::string missingUsers(const std::vector<std::shared_ptr<HVUser>>& users, int count) {
+  if (users.size() != static_cast<std::size_t>(count))
+    return "the decode gave " + std::to_string(users.size()) + " of the reply's " + std::to_string(count) +
+           " users";
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    if (!users[i] || users[i]->userID != kFirstID + static_cast<std::int64_t>(i))
+      return "the decode gave user " + std::to_string(i) + " without its identifier";
+  }
+  return {};
+}
+
 void BM_ParseOnly(benchmark::State& state) {
   const QByteArray bytes = searchReply(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     QJsonDocument document = QJsonDocument::fromJson(bytes);
     benchmark::DoNotOptimize(document);
+    if (!document.isObject()) {
+      state.SkipWithError("QJsonDocument refused the reply");
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_DecodeUsers(benchmark::State& state) {
-  const QByteArray bytes = searchReply(static_cast<int>(state.range(0)));
+  const int count = static_cast<int>(state.range(0));
+  const QByteArray bytes = searchReply(count);
   for (auto _ : state) {
     const QJsonArray list = QJsonDocument::fromJson(bytes).object().value("response").toArray();
     std::vector<std::shared_ptr<HVUser>> users;
     users.reserve(static_cast<std::size_t>(list.size()));
     for (const QJsonValue& value : list) users.push_back(HVUser::initWithDictionary(value.toObject()));
     benchmark::DoNotOptimize(users.data());
+    if (const std::string missing = missingUsers(users, count); !missing.empty()) {
+      state.SkipWithError(missing.c_str());
+      break;
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes.size());
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -115,9 +143,12 @@ void BM_DecodeUsers(benchmark::State& state) {
 }  // namespace
 
 // Registered in pairs so that each size's parse and decode are reported side by side.
-BENCHMARK(BM_ParseOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeUsers)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeUsers)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnly)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUsers)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseOnly)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeUsers)->Arg(500)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  halvery::bench::Reporter reporter;
+  return halvery::bench::runBenchmarks(argc, argv, reporter);
+}

@@ -2,6 +2,8 @@
 // base map alone and with ten thousand markers, on the whole-country view the
 // app starts on and on a city, for a frame that moved (a pan) as for one that
 // did not, and the first frame of a new map (its cells and names not yet read).
+// A benchmark whose map lacks its pins, or whose frame shows nothing (or not
+// the pins), fails with the reason.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,10 @@
 #include <QPainter>
 #include <QRandomGenerator>
 
+#include <string>
+
+#include "bench/BenchReporter.h"
+#include "bench/MapFrames.h"
 #include "platform/maps/MapView.h"
 
 namespace {
@@ -53,6 +59,7 @@ void paint(benchmark::State& state, const halvery::CameraPosition& camera, int p
   // A pan moves the camera by a few points every frame, back and forth.
   const QPointF middle(160, 226.5);
   int frame = 0;
+  search.target.fill(Qt::transparent);
   for (auto _ : state) {
     if (pan) {
       const double sign = frame++ % 20 < 10 ? 1 : -1;
@@ -63,6 +70,8 @@ void paint(benchmark::State& state, const halvery::CameraPosition& camera, int p
     search.map.render(&search.target);
     benchmark::DoNotOptimize(search.target.constBits());
   }
+  const std::string missing = halvery::bench::missingFromFrame(search.map, search.target, search.markers);
+  if (!missing.empty()) state.SkipWithError(missing.c_str());
 }
 
 void BM_CountryBaseMap(benchmark::State& state) {
@@ -101,6 +110,7 @@ BENCHMARK(BM_CityWithTenThousandPinsOfTwoKindsPanned)->Unit(benchmark::kMillisec
 // A new map's first frame: its cells decoded and its names drawn for the first time.
 void BM_FirstFrameOfANewCityMap(benchmark::State& state) {
   QImage target(320, 453, QImage::Format_ARGB32_Premultiplied);
+  target.fill(Qt::transparent);
   for (auto _ : state) {
     halvery::MapView map;
     map.resize(target.size());
@@ -108,6 +118,8 @@ void BM_FirstFrameOfANewCityMap(benchmark::State& state) {
     map.render(&target);
     benchmark::DoNotOptimize(target.constBits());
   }
+  if (!halvery::bench::drawnOn(target))
+    state.SkipWithError("the render drew nothing: the frame is one colour");
 }
 BENCHMARK(BM_FirstFrameOfANewCityMap)->Unit(benchmark::kMillisecond);
 
@@ -118,7 +130,15 @@ void BM_ReplaceTenThousandMarkers(benchmark::State& state) {
     markers.push_back(halvery::MapMarker::markerWithPosition({40.0, -74.0 + i * 1e-4}));
   for (auto _ : state) {
     for (const auto& m : markers) m->setMap(&map);
+    const std::size_t added = map.markerCount();
     for (const auto& m : markers) m->setMap(nullptr);
+    if (added != markers.size() || map.markerCount() != 0) {
+      state.SkipWithError(("the map held " + std::to_string(added) + " of the " +
+                           std::to_string(markers.size()) + " markers added, and " +
+                           std::to_string(map.markerCount()) + " after they were taken off")
+                              .c_str());
+      break;
+    }
   }
 }
 BENCHMARK(BM_ReplaceTenThousandMarkers)->Unit(benchmark::kMillisecond);
@@ -128,7 +148,6 @@ BENCHMARK(BM_ReplaceTenThousandMarkers)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  halvery::bench::Reporter reporter;
+  return halvery::bench::runBenchmarks(argc, argv, reporter);
 }

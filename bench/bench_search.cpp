@@ -1,6 +1,12 @@
-// The talent search pipeline on replies of 1,000 and 10,000 users, beside the
-// parse alone of the same reply by QJsonDocument and by simdjson, as ratios; and
-// painting a map of 10,000 markers.
+// The talent search pipeline on replies of the sizes the backend sends (at
+// most 500 users; the app refuses a longer list), beside the parse alone of the
+// same reply by QJsonDocument and by simdjson, as ratios; how it grows from 50 to
+// 500 users beside those parses; its stages; and painting the search map. After
+// the table, the goals beside this run's figures (exit status 2 when one is
+// missed).
+//
+// A benchmark whose search failed, or kept fewer users or placed fewer markers
+// than its reply holds, fails with the reason: it timed no search.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -17,11 +23,14 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/HVRecordStream.h"
 #include "app/HVUser.h"
+#include "app/requests/HVSearchRequests.h"
+#include "bench/BenchReporter.h"
+#include "bench/MapFrames.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchMarkers.h"
 #include "discovery/SearchSettings.h"
@@ -32,17 +41,35 @@
 
 namespace {
 
-// A reply like the backend's: providers and demanders spread over the country,
-// a few on the very same spot, demanders with open projects, some nulls.
-QByteArray makeReply(int users) {
+// The goals: at the most users a reply holds, the pipeline takes at most half
+// the QJsonDocument parse of the same bytes; from a few users to the most, it
+// grows at most 1.1 x as fast as that bare parse does.
+constexpr int kMostUsers = static_cast<int>(HVSearchUsers::kMaxUsers);
+constexpr int kFewUsers = 50;
+constexpr double kGoalOfParse = 0.5;
+constexpr double kGoalOfParseGrowth = 1.1;
+
+// A reply like the backend's: `users` providers and demanders (identifiers from
+// `first` + 1 on) spread over the country, a few on the very same spot,
+// demanders with open projects, and a null entry now and then; with what a
+// search makes of it.
+struct Reply {
+  QByteArray body;
+  qsizetype users = 0;      // each with an identifier and a place: a search keeps them all
+  std::size_t markers = 0;  // one per user and one per open project
+};
+
+Reply makeReply(int users, int first = 0) {
   QRandomGenerator random(42);
   static const char* words[] = {"logo", "design", "web", "brand", "copy", "photo", "video", "print"};
+  Reply reply;
   QJsonArray list;
-  for (int i = 0; i < users; ++i) {
-    if (i % 97 == 0) {
+  for (int entry = 0; reply.users < users; ++entry) {
+    if (entry % 97 == 0) {
       list.append(QJsonValue::Null);
       continue;
     }
+    const int i = first + entry;
     const bool provider = i % 3 != 0;
     // Every tenth user shares a spot with the one before.
     const int spot = i % 10 == 0 ? i - 1 : i;
@@ -76,11 +103,15 @@ QByteArray makeReply(int users) {
                                     {"latitude", p == 0 ? latitude : latitude + 0.1 * p},
                                     {"longitude", p == 0 ? longitude : longitude - 0.1 * p}});
       }
+      reply.markers += static_cast<std::size_t>(projects.size());
       user.insert("open_bookings", projects);
     }
     list.append(user);
+    ++reply.users;
+    ++reply.markers;
   }
-  return QJsonDocument(QJsonObject{{"response", list}}).toJson(QJsonDocument::Compact);
+  reply.body = QJsonDocument(QJsonObject{{"response", list}}).toJson(QJsonDocument::Compact);
+  return reply;
 }
 
 // The app's state when a reply arrives: Qt has just drawn the screen (its raster
@@ -93,7 +124,7 @@ void drawLikeTheApp() {
   painter.fillRect(screen.rect(), QColor(240, 240, 240));
   painter.setBrush(QColor(40, 120, 200, 180));
   painter.drawRoundedRect(QRectF(10.5, 10.5, 300, 60), 8, 8);
-  painter.drawText(QRectF(20, 20, 280, 40), Qt::AlignCenter, QStringLiteral("All Locations\r1000 Results"));
+  painter.drawText(QRectF(20, 20, 280, 40), Qt::AlignCenter, QStringLiteral("All Locations\r500 Results"));
   for (int i = 0; i < 20; ++i) painter.drawPixmap(QPointF(15.3 * i, 100 + 11.7 * i), marker);
 }
 
@@ -115,38 +146,131 @@ double threadMilliseconds() {
 // A search of `users` users: the reply, two keywords over every kind of user, and
 // a signed-in viewer to measure distances from.
 struct SearchInput {
-  explicit SearchInput(int users)
+  explicit SearchInput(int users, int first = 0)
       : settings(SearchSettings::initWithCategory(nullptr, nullptr, {"logo", "design"},
                                                   SearchSettings::kAllLocations,
                                                   SearchSettings::kProvidersAndDemanders)),
         viewer(HVUser::initWithDictionary(QJsonObject{{"id", 1}, {"latitude", 40.7}, {"longitude", -74.0}})) {
+    Reply reply = makeReply(users, first);
+    this->users = reply.users;
+    markers = reply.markers;
     result.statusCode = 200;
-    result.body = makeReply(users);
+    result.body = std::move(reply.body);
     // As the network transport hands a body over: with room after its bytes.
     result.body.reserve(result.body.size() + halvery::kBodySpareBytes);
   }
   halvery::HttpResult result;
   std::shared_ptr<const SearchSettings> settings;
   std::shared_ptr<HVUser> viewer;
+  qsizetype users = 0;
+  std::size_t markers = 0;
 };
 
+// What one search made of its input.
+struct SearchOutcome {
+  QStringList errors;
+  bool applied = false;
+  qsizetype users = 0;
+  std::size_t markers = 0;
+};
+
+// Why `outcome` is not the search of `input` that a benchmark claims to time,
+// or empty when it kept every user of the reply and placed every marker.
+std::string failureOf(const SearchOutcome& outcome, const SearchInput& input) {
+  if (!outcome.errors.isEmpty())
+    return "the search failed: " + outcome.errors.join(QStringLiteral("; ")).toStdString();
+  if (!outcome.applied) return "the search's reply was refused without an error";
+  char text[120];
+  if (outcome.users != input.users) {
+    std::snprintf(text, sizeof text, "the search kept %lld of the reply's %lld users",
+                  static_cast<long long>(outcome.users), static_cast<long long>(input.users));
+    return text;
+  }
+  if (outcome.markers != input.markers) {
+    std::snprintf(text, sizeof text, "the search placed %zu of its %zu markers", outcome.markers,
+                  input.markers);
+    return text;
+  }
+  return {};
+}
+
+// False, with the benchmark failed and the reason given, when `outcome` is no
+// search of `input`.
+bool searched(benchmark::State& state, const SearchOutcome& outcome, const SearchInput& input) {
+  const std::string failure = failureOf(outcome, input);
+  if (failure.empty()) return true;
+  state.SkipWithError(failure.c_str());
+  return false;
+}
+
 // One search of the app from the reply's bytes to the map's markers: decoding,
-// filter, distances, ordering and marker placement, after a repaint as in the
-// app. Returns this thread's CPU time in milliseconds.
-double searchMilliseconds(const SearchInput& input, std::size_t& markers) {
+// filter, distances, ordering and marker placement; the results freed on return,
+// as the next search's results free them in the app.
+std::vector<HVMarkerPlacement> search(const SearchInput& input, SearchOutcome& outcome) {
+  HVSearchModel model;
+  model.sortResults(HVSearch::kSortDistance);
+  outcome.applied = model.applyResult(model.beginSearch(input.settings), input.result, *input.settings,
+                                      input.viewer.get(), outcome.errors);
+  outcome.users = model.searchResults().size();
+  std::vector<HVMarkerPlacement> placed = SearchMarkers::placeMarkers(model.searchResults());
+  outcome.markers = placed.size();
+  return placed;
+}
+
+// The search after a repaint as in the app; returns this thread's CPU time in
+// milliseconds.
+double searchMilliseconds(const SearchInput& input, SearchOutcome& outcome) {
+  outcome = {};
   drawLikeTheApp();
   const double start = threadMilliseconds();
   {
-    HVSearchModel model;
-    model.sortResults(HVSearch::kSortDistance);
-    QStringList errors;
-    model.applyResult(model.beginSearch(input.settings), input.result, *input.settings, input.viewer.get(),
-                      errors);
-    const auto placed = SearchMarkers::placeMarkers(model.searchResults());
-    markers = placed.size();
+    const std::vector<HVMarkerPlacement> placed = search(input, outcome);
     benchmark::DoNotOptimize(placed.data());
-  }  // the results freed, as the next search's results free them in the app
+  }
   return threadMilliseconds() - start;
+}
+
+// The bare parses of the same bytes, each after a repaint too (not with the
+// reply still in the caches from the pipeline): this thread's CPU time in
+// milliseconds, or nothing when the parser refused the bytes.
+std::optional<double> qtParseMilliseconds(const QByteArray& body) {
+  drawLikeTheApp();
+  const double start = threadMilliseconds();
+  bool parsed = false;
+  {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    parsed = document.isObject();
+    benchmark::DoNotOptimize(document);
+  }
+  const double ms = threadMilliseconds() - start;
+  return parsed ? std::optional(ms) : std::nullopt;
+}
+
+std::optional<double> simdjsonParseMilliseconds(simdjson::dom::parser& parser,
+                                                const simdjson::padded_string& bytes) {
+  drawLikeTheApp();
+  const double start = threadMilliseconds();
+  simdjson::dom::element root;
+  const bool parsed = !parser.parse(bytes).get(root);
+  benchmark::DoNotOptimize(root);
+  const double ms = threadMilliseconds() - start;
+  return parsed ? std::optional(ms) : std::nullopt;
+}
+
+simdjson::padded_string padded(const QByteArray& body) {
+  return simdjson::padded_string(body.constData(), static_cast<std::size_t>(body.size()));
+}
+
+// Pushes a parse's time onto `samples`; false, with the benchmark failed, when
+// the parser refused the reply (a reference that measured nothing).
+bool parsed(benchmark::State& state, std::optional<double> ms, std::vector<double>& samples,
+            const char* parser) {
+  if (!ms) {
+    state.SkipWithError((std::string(parser) + " refused the reply").c_str());
+    return false;
+  }
+  samples.push_back(*ms);
+  return true;
 }
 
 // The whole pipeline (searchMilliseconds) beside, in the same iterations (so under
@@ -156,91 +280,68 @@ void BM_SearchPipeline(benchmark::State& state) {
   const SearchInput input(static_cast<int>(state.range(0)));
   const QByteArray& body = input.result.body;
   simdjson::dom::parser simdjsonParser;
-  const simdjson::padded_string padded(body.constData(), static_cast<std::size_t>(body.size()));
+  const simdjson::padded_string bytes = padded(body);
   std::vector<double> pipeline, qtParse, simdjsonParse;
-  std::size_t markers = 0;
   for (auto _ : state) {
-    pipeline.push_back(searchMilliseconds(input, markers));
+    SearchOutcome outcome;
+    pipeline.push_back(searchMilliseconds(input, outcome));
+    if (!searched(state, outcome, input)) break;
     state.SetIterationTime(pipeline.back() / 1000.0);
-
-    // Each parse too starts where the app's work would: after a repaint, not
-    // with the reply still in the caches from the pipeline.
-    drawLikeTheApp();
-    double start = threadMilliseconds();
-    {
-      QJsonDocument document = QJsonDocument::fromJson(body);
-      benchmark::DoNotOptimize(document);
-    }
-    qtParse.push_back(threadMilliseconds() - start);
-
-    drawLikeTheApp();
-    start = threadMilliseconds();
-    simdjson::dom::element root;
-    if (simdjsonParser.parse(padded).get(root)) state.SkipWithError("simdjson refused the reply");
-    benchmark::DoNotOptimize(root);
-    simdjsonParse.push_back(threadMilliseconds() - start);
+    if (!parsed(state, qtParseMilliseconds(body), qtParse, "QJsonDocument") ||
+        !parsed(state, simdjsonParseMilliseconds(simdjsonParser, bytes), simdjsonParse, "simdjson"))
+      break;
   }
+  if (state.error_occurred()) return;
   const double pipelineMs = medianOf(pipeline);
   state.counters["pipeline_ms"] = pipelineMs;
   state.counters["qt_parse_ms"] = medianOf(qtParse);
   state.counters["simdjson_parse_ms"] = medianOf(simdjsonParse);
   state.counters["x_qt_parse"] = pipelineMs / medianOf(qtParse);
   state.counters["x_simdjson_parse"] = pipelineMs / medianOf(simdjsonParse);
-  state.counters["markers"] = static_cast<double>(markers);
+  state.counters["users"] = static_cast<double>(input.users);
+  state.counters["markers"] = static_cast<double>(input.markers);
   state.counters["reply_kB"] = static_cast<double>(body.size()) / 1000.0;
 }
-BENCHMARK(BM_SearchPipeline)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPipeline)->Arg(100)->Arg(kMostUsers)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// How the pipeline grows from 1,000 to 10,000 users, both searched in the same
-// iterations: the two runs of BM_SearchPipeline are a while apart, and this
+// How the pipeline grows from 50 to 500 users, both searched in the same
+// iterations: two runs of BM_SearchPipeline are a while apart, and this
 // machine's memory speed can change between them (by 40%, as seen), which
 // their ratio would take for growth. Each measured search follows one of its own
 // size, as in a run of its own: right after the large one, the small one would
-// find the caches and the heap in the large one's state and take some 5% longer.
-// Beside it, in the same iterations, how the bare parses of the same bytes grow:
-// what the larger reply alone costs once it no longer fits a core's caches. The
-// pipeline's records take some two and a half times the reply's bytes, so it grows more.
+// find the caches and the heap in the large one's state.
+// Beside it, in the same iterations, how the bare parses of the same bytes grow;
+// each growth is the ratio of the medians of this thread's CPU time.
 void BM_SearchScaling(benchmark::State& state) {
-  const SearchInput small(1000);
-  const SearchInput large(10000);
+  const SearchInput few(kFewUsers);
+  const SearchInput most(kMostUsers);
   simdjson::dom::parser simdjsonParser;
-  const auto padded = [](const QByteArray& body) {
-    return simdjson::padded_string(body.constData(), static_cast<std::size_t>(body.size()));
-  };
-  const simdjson::padded_string smallPadded = padded(small.result.body),
-                                largePadded = padded(large.result.body);
-  const auto qtParse = [](const QByteArray& body) {
-    drawLikeTheApp();
-    const double start = threadMilliseconds();
-    benchmark::DoNotOptimize(QJsonDocument::fromJson(body));
-    return threadMilliseconds() - start;
-  };
-  const auto simdjsonParse = [&](const simdjson::padded_string& bytes) {
-    drawLikeTheApp();
-    const double start = threadMilliseconds();
-    simdjson::dom::element root;
-    if (simdjsonParser.parse(bytes).get(root)) state.SkipWithError("simdjson refused the reply");
-    benchmark::DoNotOptimize(root);
-    return threadMilliseconds() - start;
-  };
-  std::vector<double> smallMs, largeMs, qtRatio, simdjsonRatio;
-  std::size_t markers = 0;
+  const simdjson::padded_string fewBytes = padded(few.result.body), mostBytes = padded(most.result.body);
+  std::vector<double> fewMs, mostMs, qtFew, qtMost, simdjsonFew, simdjsonMost;
   for (auto _ : state) {
-    searchMilliseconds(small, markers);
-    smallMs.push_back(searchMilliseconds(small, markers));
-    searchMilliseconds(large, markers);
-    largeMs.push_back(searchMilliseconds(large, markers));
-    state.SetIterationTime((smallMs.back() + largeMs.back()) / 1000.0);
-    const double qtSmall = qtParse(small.result.body);
-    qtRatio.push_back(qtParse(large.result.body) / qtSmall);
-    const double simdjsonSmall = simdjsonParse(smallPadded);
-    simdjsonRatio.push_back(simdjsonParse(largePadded) / simdjsonSmall);
+    SearchOutcome outcome;
+    searchMilliseconds(few, outcome);
+    fewMs.push_back(searchMilliseconds(few, outcome));
+    if (!searched(state, outcome, few)) break;
+    searchMilliseconds(most, outcome);
+    mostMs.push_back(searchMilliseconds(most, outcome));
+    if (!searched(state, outcome, most)) break;
+    state.SetIterationTime((fewMs.back() + mostMs.back()) / 1000.0);
+    if (!parsed(state, qtParseMilliseconds(few.result.body), qtFew, "QJsonDocument") ||
+        !parsed(state, qtParseMilliseconds(most.result.body), qtMost, "QJsonDocument") ||
+        !parsed(state, simdjsonParseMilliseconds(simdjsonParser, fewBytes), simdjsonFew, "simdjson") ||
+        !parsed(state, simdjsonParseMilliseconds(simdjsonParser, mostBytes), simdjsonMost, "simdjson"))
+      break;
   }
-  state.counters["pipeline_1000_ms"] = medianOf(smallMs);
-  state.counters["pipeline_10000_ms"] = medianOf(largeMs);
-  state.counters["x_1000_users"] = medianOf(largeMs) / medianOf(smallMs);
-  state.counters["qt_parse_x_1000_users"] = medianOf(qtRatio);
-  state.counters["simdjson_parse_x_1000_users"] = medianOf(simdjsonRatio);
+  if (state.error_occurred()) return;
+  const double growth = medianOf(mostMs) / medianOf(fewMs);
+  const double qtGrowth = medianOf(qtMost) / medianOf(qtFew);
+  state.counters["pipeline_few_ms"] = medianOf(fewMs);
+  state.counters["pipeline_most_ms"] = medianOf(mostMs);
+  state.counters["growth"] = growth;
+  state.counters["qt_parse_growth"] = qtGrowth;
+  state.counters["simdjson_parse_growth"] = medianOf(simdjsonMost) / medianOf(simdjsonFew);
+  state.counters["growth_x_qt_parse"] = growth / qtGrowth;
 }
 BENCHMARK(BM_SearchScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -250,9 +351,6 @@ BENCHMARK(BM_SearchScaling)->UseManualTime()->Unit(benchmark::kMillisecond);
 // iterations (each after a repaint, as in the app).
 void BM_SearchStages(benchmark::State& state) {
   const SearchInput input(static_cast<int>(state.range(0)));
-  const halvery::HttpResult& result = input.result;
-  const auto& settings = input.settings;
-  const auto& viewer = input.viewer;
   enum Stage { kDecode, kFilter, kOrder, kMarkers, kFree, kStages };
   static constexpr const char* kNames[kStages] = {"decode_ms", "filter_ms", "order_ms", "markers_ms",
                                                   "free_ms"};
@@ -261,91 +359,69 @@ void BM_SearchStages(benchmark::State& state) {
     drawLikeTheApp();
     halvery::clearUpperVectorState();
     double times[kStages + 1];
+    SearchOutcome outcome;
     times[0] = threadMilliseconds();
     {
-      auto users = HVRecordStream::usersOfReply(result.body);
-      if (!users) {
-        state.SkipWithError("the streaming decoder refused the reply");
+      HVOutcome<HVSearchUsers::Result> decoded = HVSearchUsers::decodeBody(input.result);
+      if (!decoded) {
+        outcome.errors = decoded.errors();
+        searched(state, outcome, input);  // fails the benchmark with the reason
         break;
       }
+      HVSearchUsers::Result users = std::move(decoded).take();
+      outcome.applied = true;
       times[kFilter] = threadMilliseconds();
-      HVSearch::keepShown(*users, *settings, viewer.get());
+      HVSearch::keepShown(users, *input.settings, input.viewer.get());
       times[kOrder] = threadMilliseconds();
-      HVSearch::orderUsers(*users, *settings, HVSearch::kSortDistance);
+      HVSearch::orderUsers(users, *input.settings, HVSearch::kSortDistance);
       times[kMarkers] = threadMilliseconds();
-      const auto placed = SearchMarkers::placeMarkers(*users);
+      const auto placed = SearchMarkers::placeMarkers(users);
       benchmark::DoNotOptimize(placed.data());
+      outcome.users = users.size();
+      outcome.markers = placed.size();
       times[kFree] = threadMilliseconds();
-      HVSearch::releaseUsers(std::move(*users));  // as the search model lets go of its results
+      HVSearch::releaseUsers(std::move(users));  // as the search model lets go of its results
     }
     times[kStages] = threadMilliseconds();
+    if (!searched(state, outcome, input)) break;
     for (int s = 0; s < kStages; ++s) samples[s].push_back(times[s + 1] - times[s]);
     total.push_back(times[kStages] - times[0]);
     state.SetIterationTime(total.back() / 1000.0);
   }
+  if (state.error_occurred()) return;
   for (int s = 0; s < kStages; ++s) state.counters[kNames[s]] = medianOf(samples[s]);
   state.counters["pipeline_ms"] = medianOf(total);
 }
-BENCHMARK(BM_SearchStages)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchStages)->Arg(100)->Arg(kMostUsers)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Prints, after the table, how the pipeline grows from 1,000 to 10,000 users: as
-// measured in the same iterations (BM_SearchScaling), and as the ratio of the two
-// runs of BM_SearchPipeline (the medians of the runs in this process).
-class ScalingReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With repetitions, the median of their medians.
-      if (run.repetitions > 1 && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-        continue;
-      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value.value;
-    }
+// The search map with the markers of `searches` searches of 500 users, each in
+// other places, painted into an image of the map's size, on the whole-country
+// view and zoomed in; `count` of them (every one with 0).
+void paintSearchMap(benchmark::State& state, int searches, std::size_t count = 0) {
+  std::vector<HVMarkerPlacement> placed;
+  for (int s = 0; s < searches; ++s) {
+    const SearchInput input(kMostUsers, s * 2 * kMostUsers);
+    SearchOutcome outcome;
+    const std::vector<HVMarkerPlacement> more = search(input, outcome);
+    if (!searched(state, outcome, input)) return;
+    placed.insert(placed.end(), more.begin(), more.end());
   }
-  void Finalize() override {
-    const double together = counter("BM_SearchScaling/:x_1000_users");
-    const double small = counter("BM_SearchPipeline/1000:pipeline_ms");
-    const double large = counter("BM_SearchPipeline/10000:pipeline_ms");
-    if (together > 0) {
-      std::printf("Search pipeline, 10,000 users / 1,000 users: %.2f x\n", together);
-      std::printf(
-          "  (in the same iterations, the bare parse by QJsonDocument: %.2f x, by simdjson: %.2f x)\n",
-          counter("BM_SearchScaling/:qt_parse_x_1000_users"),
-          counter("BM_SearchScaling/:simdjson_parse_x_1000_users"));
-    }
-    if (small > 0 && large > 0)
-      std::printf("  (between the two runs of BM_SearchPipeline: %.2f x)\n", large / small);
-    ConsoleReporter::Finalize();
+  if (count == 0) count = placed.size();
+  if (placed.size() < count) {
+    state.SkipWithError(("the searches placed " + std::to_string(placed.size()) + " of the " +
+                         std::to_string(count) + " markers")
+                            .c_str());
+    return;
   }
-
- private:
-  double counter(const std::string& name) const {
-    const auto found = counters_.find(name);
-    return found == counters_.end() ? 0 : found->second;
-  }
-  std::map<std::string, double> counters_;
-};
-
-// The search map of 10,000 markers (spread as the search places them) painted
-// into an image of the map's size, on the whole-country view and zoomed in.
-void BM_PaintMapWith10000Markers(benchmark::State& state) {
-  const QByteArray body = makeReply(10000);
-  const auto settings = SearchSettings::initWithCategory(nullptr, nullptr, {}, SearchSettings::kAllLocations,
-                                                         SearchSettings::kProvidersAndDemanders);
-  HVSearchModel model;
-  model.applyReply(model.beginSearch(settings), QJsonDocument::fromJson(body).object(), *settings, nullptr);
-  const auto placed = SearchMarkers::placeMarkers(model.searchResults());
+  placed.resize(count);
   const QPixmap provider = halvery::bundlePixmap(QStringLiteral("Provider-Marker"), QSize(30, 40));
   const QPixmap demander = halvery::bundlePixmap(QStringLiteral("Demander-Marker"), QSize(30, 40));
 
   halvery::MapView map;
   map.resize(320, 453);
   std::vector<std::shared_ptr<halvery::MapMarker>> markers;
-  markers.reserve(10000);
+  markers.reserve(placed.size());
   for (const auto& p : placed) {
-    if (markers.size() == 10000) break;
     auto marker = halvery::MapMarker::markerWithPosition({p.position.latitude, p.position.longitude});
     marker->setIcon(p.isProvider ? provider : demander);
     marker->setMap(&map);
@@ -355,23 +431,106 @@ void BM_PaintMapWith10000Markers(benchmark::State& state) {
   map.setCamera(zoomedIn ? halvery::CameraPosition{40.714353, -74.005973, 9.0f}
                          : halvery::CameraPosition{37.090240478515625, -95.712890625, 2.8f});
   QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
   for (auto _ : state) {
     map.render(&image);
     benchmark::DoNotOptimize(image.constBits());
   }
+  const std::string missing = halvery::bench::missingFromFrame(map, image, markers);
+  if (!missing.empty()) {
+    state.SkipWithError(missing.c_str());
+    return;
+  }
   state.counters["markers"] = static_cast<double>(map.markerCount());
+}
+
+// What the app paints: one search's markers (the most users a reply holds, and
+// their open projects).
+void BM_PaintMapOfOneSearch(benchmark::State& state) {
+  paintSearchMap(state, 1);
+}
+BENCHMARK(BM_PaintMapOfOneSearch)->Arg(0)->Arg(1)->ArgName("zoomedIn")->Unit(benchmark::kMillisecond);
+
+// Far more than one search places: the markers of fourteen, 10,000 of them.
+void BM_PaintMapWith10000Markers(benchmark::State& state) {
+  paintSearchMap(state, 14, 10000);
 }
 BENCHMARK(BM_PaintMapWith10000Markers)->Arg(0)->Arg(1)->ArgName("zoomedIn")->Unit(benchmark::kMillisecond);
 
+// After the table: the goals beside this run's figures (with repetitions, the
+// medians of their medians), each "met" or "MISSED".
+class GoalReporter : public halvery::bench::Reporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    Reporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.repetitions > 1 && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
+        continue;
+      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+      for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value.value;
+    }
+  }
+
+  void Finalize() override {
+    std::ostream& out = GetOutputStream();
+    out << "\nGoals:\n";
+    const std::string most = std::to_string(kMostUsers);
+    judge(out, "at " + most + " users, the pipeline / the QJsonDocument parse of the same bytes",
+          counter("BM_SearchPipeline/" + most + ":x_qt_parse"), kGoalOfParse);
+    const std::string scaling = "BM_SearchScaling/:";
+    judge(out,
+          "from " + std::to_string(kFewUsers) + " to " + most +
+              " users, the pipeline's growth / the bare QJsonDocument parse's",
+          counter(scaling + "growth_x_qt_parse"), kGoalOfParseGrowth);
+    if (const auto growth = counter(scaling + "growth")) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "    (pipeline %.2f x, QJsonDocument parse %.2f x, simdjson parse %.2f x)\n", *growth,
+                    counter(scaling + "qt_parse_growth").value_or(0),
+                    counter(scaling + "simdjson_parse_growth").value_or(0));
+      out << line;
+    }
+    out.flush();
+    Reporter::Finalize();
+  }
+
+  bool anyMissed() const { return missed_; }
+
+ private:
+  void judge(std::ostream& out, const std::string& what, std::optional<double> value, double most) {
+    char line[320];
+    if (!value) {
+      std::snprintf(line, sizeof line, "  %s: not measured in this run (goal <= %.2f)\n", what.c_str(), most);
+    } else {
+      const bool met = *value <= most;
+      missed_ = missed_ || !met;
+      std::snprintf(line, sizeof line, "  %s: %.3f x (goal <= %.2f): %s\n", what.c_str(), *value, most,
+                    met ? "met" : "MISSED");
+    }
+    out << line;
+  }
+
+  std::optional<double> counter(const std::string& name) const {
+    const auto found = counters_.find(name);
+    if (found == counters_.end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::map<std::string, double> counters_;
+  bool missed_ = false;
+};
+
 }  // namespace
 
+// Exits 1 when a benchmark's work failed (see BenchReporter.h), else 2 when a
+// goal was missed: the goals hold on a quiet machine, and a loaded one can miss
+// them, which the figures above then show.
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ScalingReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  GoalReporter reporter;
+  const int status = halvery::bench::runBenchmarks(argc, argv, reporter);
+  if (status != 0) return status;
+  return reporter.anyMissed() ? 2 : 0;
 }

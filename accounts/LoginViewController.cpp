@@ -254,8 +254,11 @@ void LoginViewController::buildToolbar() {
   m_navigator->setActionAfterLast(m_loginPasswordField, [this] { login(); });
   m_toolbar = m_navigator->toolbar();
 
-  const halvery::PickerBand band =
-      makeIndustryPickerBand(this, m_categories, 18, [this](int row) { industryPickerDidSelectRow(row); });
+  const halvery::PickerBand band = makeIndustryPickerBand(
+      this, m_categories, 18, [this](int row) { industryPickerDidSelectRow(row); },
+      [this] {
+        return m_firstResponder == m_demanderIndustryField ? m_demanderCategory : m_providerCategory;
+      });
   m_industryPickerView = band.view;
   m_industryPicker = band.picker;
   m_industryPicker->reportsTouchOnSelectedRow = true;

@@ -56,6 +56,8 @@ class LoginViewController : public HVViewController,
   static constexpr int kFlipDurationMs = 800;
   static constexpr int kOptionsFadeMs = 500;
   static constexpr int kFieldCount = 23;
+  // What a complete-with-LinkedIn button takes at the top of its form: its 40 points and a gap.
+  static constexpr int kLinkedInRoom = 45;
 
   static void registerInStoryboard(halvery::Storyboard& storyboard);
   // The LinkedIn client's application from the build settings.
@@ -237,6 +239,7 @@ class LoginViewController : public HVViewController,
   QWidget* makePanel();
   HVFormTextField* makeField(QWidget* container, int tag, const QString& placeholder, int y);
   QPushButton* makeButton(QWidget* container, const QString& title, const QRect& frame, bool green);
+  QPushButton* makeCompleteWithLinkedInButton(QWidget* content);
   void styleFields();
 
   // Flips.
@@ -298,8 +301,6 @@ class LoginViewController : public HVViewController,
   halvery::ScrollView* m_demanderScrollView = nullptr;
   halvery::ScrollView* m_providerStepTwoScrollView = nullptr;
   halvery::ScrollView* m_providerStepThreeScrollView = nullptr;
-  QRect m_demanderScrollFrame;  // as built, before the LinkedIn buttons are hidden
-  QRect m_providerStepThreeScrollFrame;
   bool m_completeWithLinkedInButtonsHidden = false;
   QWidget* m_linkedInSignupOptionsView = nullptr;
   QLabel* m_linkedInSignupOptionsTitleLabel = nullptr;

@@ -291,8 +291,9 @@ void HVAccountViewController::buildPickers() {
   m_navigator->setChains([this] { return halvery::FormNavigator::chainsByTag(m_allFields); });
   m_toolbar = m_navigator->toolbar();
 
-  const halvery::PickerBand categoryBand =
-      makeIndustryPickerBand(this, m_categories, 18, [this](int row) { categoryPickerDidSelectRow(row); });
+  const halvery::PickerBand categoryBand = makeIndustryPickerBand(
+      this, m_categories, 18, [this](int row) { categoryPickerDidSelectRow(row); },
+      [this] { return m_selectedCategory; });
   m_categoryPickerView = categoryBand.view;
   m_categoryPicker = categoryBand.picker;
   m_categoryPicker->reportsTouchOnSelectedRow = true;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 #include "accounts/AccountFormRules.h"
@@ -182,6 +183,10 @@ void LoginViewController::buildFrame() {
 
   m_backButton = accounts::makeBackButton(this);
   connect(m_backButton, &QPushButton::clicked, this, &LoginViewController::backPressed);
+  // Escape is the window's only while a sign-in waits, so it takes it from nothing else.
+  m_escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, this,
+                                   &LoginViewController::endSignInAttempt, Qt::WindowShortcut);
+  m_escapeShortcut->setEnabled(false);
 
   buildLinkedInOptions();
   buildToolbar();
@@ -249,8 +254,11 @@ void LoginViewController::buildToolbar() {
   m_navigator->setActionAfterLast(m_loginPasswordField, [this] { login(); });
   m_toolbar = m_navigator->toolbar();
 
-  const halvery::PickerBand band =
-      makeIndustryPickerBand(this, m_categories, 18, [this](int row) { industryPickerDidSelectRow(row); });
+  const halvery::PickerBand band = makeIndustryPickerBand(
+      this, m_categories, 18, [this](int row) { industryPickerDidSelectRow(row); },
+      [this] {
+        return m_firstResponder == m_demanderIndustryField ? m_demanderCategory : m_providerCategory;
+      });
   m_industryPickerView = band.view;
   m_industryPicker = band.picker;
   m_industryPicker->reportsTouchOnSelectedRow = true;
@@ -344,6 +352,10 @@ void LoginViewController::backToLogin() {
 }
 
 void LoginViewController::backPressed() {
+  if (m_signingIn) {
+    endSignInAttempt();
+    return;
+  }
   switch (m_backTag) {
     case SignIn:
       if (halvery::NavigationController* navigation = navigationController())
@@ -471,21 +483,42 @@ void LoginViewController::login() {
     displayErrors(messages);
     return;
   }
-  beginAnimatingProgress();
-  firstResponderResign();
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
+  beginAnimatingProgress();
+  firstResponderResign();
+  // The way out stays in reach above the spinner: an answer may take the whole deadline.
+  m_signingIn = true;
+  const quint64 attempt = ++m_signInAttempt;
+  m_backButton->raise();
+  m_escapeShortcut->setEnabled(true);
   const QString email = m_loginEmailField->text();
   const QString password = m_loginPasswordField->text();
+  HVRequestCompletion<HVUserSignIn> ended = whileShown<HVUserSignIn>(
+      *this, [email, password](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
+        if (!signedInOrShowError(signedIn) || !self.loginModel()) return;
+        QPointer<LoginViewController> guard(&self);
+        self.loginModel()->loggedInSuccessfullyWithUserInfo(signedIn->userInfo,
+                                                            accounts::emailLoginInfo(email, password));
+        if (guard) guard->tellDelegateFinishedLogin();
+      });
   handler->send(HVUserSignIn{email, password},
-                whileShown<HVUserSignIn>(*this, [email, password](LoginViewController& self,
-                                                                  const std::optional<HVSignedIn>& signedIn) {
-                  if (!signedInOrShowError(signedIn) || !self.loginModel()) return;
-                  QPointer<LoginViewController> guard(&self);
-                  self.loginModel()->loggedInSuccessfullyWithUserInfo(
-                      signedIn->userInfo, accounts::emailLoginInfo(email, password));
-                  if (guard) guard->tellDelegateFinishedLogin();
-                }));
+                [self = QPointer<LoginViewController>(this), attempt,
+                 ended = std::move(ended)](const HVOutcome<HVUserSignIn::Result>& outcome) {
+                  if (self && (!self->m_signingIn || self->m_signInAttempt != attempt)) return;
+                  if (self) self->endSignInAttempt();
+                  ended(outcome);
+                });
+}
+
+void LoginViewController::endSignInAttempt() {
+  if (!m_signingIn) return;
+  m_signingIn = false;
+  ++m_signInAttempt;
+  m_escapeShortcut->setEnabled(false);
+  // Back again under the LinkedIn role choice, as it was built.
+  m_backButton->stackUnder(m_linkedInSignupOptionsView);
+  stopAnimatingProgress();
 }
 
 bool LoginViewController::signedInOrShowError(const std::optional<HVSignedIn>& signedIn) {

@@ -26,6 +26,7 @@ class HVSchool;
 class HVWorkCategory;
 class QLabel;
 class QPushButton;
+class QShortcut;
 
 namespace accounts {
 class ProfileMediaChooser;
@@ -55,6 +56,8 @@ class LoginViewController : public HVViewController,
   static constexpr int kFlipDurationMs = 800;
   static constexpr int kOptionsFadeMs = 500;
   static constexpr int kFieldCount = 23;
+  // What a complete-with-LinkedIn button takes at the top of its form: its 40 points and a gap.
+  static constexpr int kLinkedInRoom = 45;
 
   static void registerInStoryboard(halvery::Storyboard& storyboard);
   // The LinkedIn client's application from the build settings.
@@ -110,6 +113,8 @@ class LoginViewController : public HVViewController,
   // --- steps ---
   void login();
   QStringList validateLogin() const;
+  // An e-mail sign-in is waiting for its answer; Back and Escape end it.
+  bool signingIn() const { return m_signingIn; }
   void completedSignupStepOne();
   void completedSignupStepTwoDemander();
   void completedSignupStepTwoProvider();
@@ -234,6 +239,7 @@ class LoginViewController : public HVViewController,
   QWidget* makePanel();
   HVFormTextField* makeField(QWidget* container, int tag, const QString& placeholder, int y);
   QPushButton* makeButton(QWidget* container, const QString& title, const QRect& frame, bool green);
+  QPushButton* makeCompleteWithLinkedInButton(QWidget* content);
   void styleFields();
 
   // Flips.
@@ -251,6 +257,8 @@ class LoginViewController : public HVViewController,
   void reloadCategories();
 
   // Requests.
+  // Ends the e-mail sign-in under way: its answer, whenever it comes, is dropped.
+  void endSignInAttempt();
   // How a sign-up ends: signed in with the e-mail account, or (with its
   // token) the LinkedIn one.
   HVRequestCompletion<HVUserSignup> signupEnded(const QString& linkedInToken);
@@ -278,6 +286,9 @@ class LoginViewController : public HVViewController,
   halvery::PageControl* m_pager = nullptr;
   QPushButton* m_backButton = nullptr;
   int m_backTag = SignIn;
+  bool m_signingIn = false;
+  quint64 m_signInAttempt = 0;
+  QShortcut* m_escapeShortcut = nullptr;
 
   QWidget* m_loginView = nullptr;
   QWidget* m_loginFieldsView = nullptr;
@@ -290,8 +301,6 @@ class LoginViewController : public HVViewController,
   halvery::ScrollView* m_demanderScrollView = nullptr;
   halvery::ScrollView* m_providerStepTwoScrollView = nullptr;
   halvery::ScrollView* m_providerStepThreeScrollView = nullptr;
-  QRect m_demanderScrollFrame;  // as built, before the LinkedIn buttons are hidden
-  QRect m_providerStepThreeScrollFrame;
   bool m_completeWithLinkedInButtonsHidden = false;
   QWidget* m_linkedInSignupOptionsView = nullptr;
   QLabel* m_linkedInSignupOptionsTitleLabel = nullptr;

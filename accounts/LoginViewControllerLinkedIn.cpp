@@ -207,16 +207,28 @@ void LoginViewController::fillFieldsWithLinkedInInfo(const HVLinkedInProfile& in
   if (fill.summary) showFilled(m_providerSummaryField, *fill.summary);
 }
 
+namespace {
+
+// Everything of a form below its top button moves by `by`, and the form's length with it.
+void shiftFormBelow(halvery::ScrollView* scroll, const QWidget* button, int by) {
+  for (QObject* child : scroll->contentView()->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && widget != button) widget->move(widget->x(), widget->y() + by);
+  }
+  const QSize size = scroll->contentSize();
+  scroll->setContentSize(QSize(size.width(), size.height() + by));
+}
+
+}  // namespace
+
 void LoginViewController::hideCompleteWithLinkedInButtons() {
   m_demanderCompleteWithLinkedInButton->hide();
   m_providerCompleteWithLinkedInButton->hide();
   if (m_completeWithLinkedInButtonsHidden) return;
   m_completeWithLinkedInButtonsHidden = true;
   // Each form takes the room its button leaves.
-  const int rise =
-      m_providerStepThreeScrollFrame.top() - m_providerCompleteWithLinkedInButton->geometry().top();
-  m_providerStepThreeScrollView->setGeometry(m_providerStepThreeScrollFrame.adjusted(0, -rise, 0, 0));
-  m_demanderScrollView->setGeometry(m_demanderScrollFrame.adjusted(0, -45, 0, 0));
+  shiftFormBelow(m_providerStepThreeScrollView, m_providerCompleteWithLinkedInButton, -kLinkedInRoom);
+  shiftFormBelow(m_demanderScrollView, m_demanderCompleteWithLinkedInButton, -kLinkedInRoom);
 }
 
 void LoginViewController::showCompleteWithLinkedInButtons() {
@@ -224,8 +236,8 @@ void LoginViewController::showCompleteWithLinkedInButtons() {
   m_providerCompleteWithLinkedInButton->show();
   if (!m_completeWithLinkedInButtonsHidden) return;
   m_completeWithLinkedInButtonsHidden = false;
-  m_providerStepThreeScrollView->setGeometry(m_providerStepThreeScrollFrame);
-  m_demanderScrollView->setGeometry(m_demanderScrollFrame);
+  shiftFormBelow(m_providerStepThreeScrollView, m_providerCompleteWithLinkedInButton, kLinkedInRoom);
+  shiftFormBelow(m_demanderScrollView, m_demanderCompleteWithLinkedInButton, kLinkedInRoom);
 }
 
 // ----- the LinkedIn sign-up

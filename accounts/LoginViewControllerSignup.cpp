@@ -30,6 +30,15 @@ constexpr int kFieldStep = 45;  // a 44-point field and a 1-point gap
 
 // ----- building
 
+QPushButton* LoginViewController::makeCompleteWithLinkedInButton(QWidget* content) {
+  // At the top of its step's form, scrolling with it.
+  QPushButton* button =
+      makeButton(content, QStringLiteral("Complete with LinkedIn"), QRect(0, 0, 280, 40), false);
+  button->setIcon(QIcon(halvery::bundlePixmap(QStringLiteral("LinkedIn-Icon"), QSize(20, 20))));
+  connect(button, &QPushButton::clicked, this, &LoginViewController::completeWithLinkedInPressed);
+  return button;
+}
+
 void LoginViewController::buildStepOnePanel() {
   m_signupStepOneView = makePanel();
 
@@ -59,25 +68,19 @@ void LoginViewController::buildStepOnePanel() {
 
 void LoginViewController::buildDemanderStepTwoPanel() {
   m_demanderStepTwoView = makePanel();
-  m_demanderCompleteWithLinkedInButton = makeButton(
-      m_demanderStepTwoView, QStringLiteral("Complete with LinkedIn"), QRect(20, 70, 280, 40), false);
-  m_demanderCompleteWithLinkedInButton->setIcon(
-      QIcon(halvery::bundlePixmap(QStringLiteral("LinkedIn-Icon"), QSize(20, 20))));
-  connect(m_demanderCompleteWithLinkedInButton, &QPushButton::clicked, this,
-          &LoginViewController::completeWithLinkedInPressed);
-
-  m_demanderScrollFrame = QRect(20, 115, 280, 413);
-  m_demanderScrollView = accounts::makeFormScrollView(m_demanderStepTwoView, m_demanderScrollFrame);
+  m_demanderScrollView = accounts::makeFormScrollView(m_demanderStepTwoView, QRect(20, 70, 280, 458));
   QWidget* content = m_demanderScrollView->contentView();
-  m_demanderFirstNameField = makeField(content, 1, QStringLiteral("First Name"), 0);
-  m_demanderLastNameField = makeField(content, 2, QStringLiteral("Last Name"), kFieldStep);
-  m_demanderZipField = makeField(content, 3, QStringLiteral("ZIP"), 2 * kFieldStep);
-  m_demanderCompanyField = makeField(content, 4, QStringLiteral("Company"), 3 * kFieldStep);
+  m_demanderCompleteWithLinkedInButton = makeCompleteWithLinkedInButton(content);
+  const int top = kLinkedInRoom;
+  m_demanderFirstNameField = makeField(content, 1, QStringLiteral("First Name"), top);
+  m_demanderLastNameField = makeField(content, 2, QStringLiteral("Last Name"), top + kFieldStep);
+  m_demanderZipField = makeField(content, 3, QStringLiteral("ZIP"), top + 2 * kFieldStep);
+  m_demanderCompanyField = makeField(content, 4, QStringLiteral("Company"), top + 3 * kFieldStep);
   m_demanderCompanyDescriptionField =
-      makeField(content, 5, QStringLiteral("Company Description"), 4 * kFieldStep);
-  m_demanderIndustryField = makeField(content, 6, QStringLiteral("Industry"), 5 * kFieldStep);
-  m_demanderCompleteProfileButton =
-      makeButton(content, QStringLiteral("Complete Profile"), QRect(0, 6 * kFieldStep + 10, 280, 44), true);
+      makeField(content, 5, QStringLiteral("Company Description"), top + 4 * kFieldStep);
+  m_demanderIndustryField = makeField(content, 6, QStringLiteral("Industry"), top + 5 * kFieldStep);
+  m_demanderCompleteProfileButton = makeButton(content, QStringLiteral("Complete Profile"),
+                                               QRect(0, top + 6 * kFieldStep + 10, 280, 44), true);
   connect(m_demanderCompleteProfileButton, &QPushButton::clicked, this,
           &LoginViewController::demanderCompleteProfilePressed);
   m_demanderScrollView->setContentSize(
@@ -115,31 +118,27 @@ void LoginViewController::buildProviderStepTwoPanel() {
 
 void LoginViewController::buildProviderStepThreePanel() {
   m_providerStepThreeView = makePanel();
-  m_providerCompleteWithLinkedInButton = makeButton(
-      m_providerStepThreeView, QStringLiteral("Complete with LinkedIn"), QRect(20, 70, 280, 40), false);
-  m_providerCompleteWithLinkedInButton->setIcon(
-      QIcon(halvery::bundlePixmap(QStringLiteral("LinkedIn-Icon"), QSize(20, 20))));
-  connect(m_providerCompleteWithLinkedInButton, &QPushButton::clicked, this,
-          &LoginViewController::completeWithLinkedInPressed);
-
-  m_providerStepThreeScrollFrame = QRect(20, 115, 280, 413);
   m_providerStepThreeScrollView =
-      accounts::makeFormScrollView(m_providerStepThreeView, m_providerStepThreeScrollFrame);
+      accounts::makeFormScrollView(m_providerStepThreeView, QRect(20, 70, 280, 458));
   QWidget* content = m_providerStepThreeScrollView->contentView();
-  m_providerIndustryField = makeField(content, 1, QStringLiteral("Industry"), 0);
-  m_providerSkillsField = makeField(content, 2, QStringLiteral("Skills"), kFieldStep);
-  m_providerHourlyRateField = makeField(content, 3, QStringLiteral("Hourly Rate"), 2 * kFieldStep);
-  m_providerExperienceField = makeField(content, 4, QStringLiteral("Experience"), 3 * kFieldStep);
-  m_providerYearsExperienceField = makeField(content, 5, QStringLiteral("Years in Industry"), 4 * kFieldStep);
-  m_providerTaglineField = makeField(content, 6, QStringLiteral("Tagline"), 5 * kFieldStep);
-  m_providerEducationField = makeField(content, 7, QStringLiteral("Education (optional)"), 6 * kFieldStep);
+  m_providerCompleteWithLinkedInButton = makeCompleteWithLinkedInButton(content);
+  const int top = kLinkedInRoom;
+  m_providerIndustryField = makeField(content, 1, QStringLiteral("Industry"), top);
+  m_providerSkillsField = makeField(content, 2, QStringLiteral("Skills"), top + kFieldStep);
+  m_providerHourlyRateField = makeField(content, 3, QStringLiteral("Hourly Rate"), top + 2 * kFieldStep);
+  m_providerExperienceField = makeField(content, 4, QStringLiteral("Experience"), top + 3 * kFieldStep);
+  m_providerYearsExperienceField =
+      makeField(content, 5, QStringLiteral("Years in Industry"), top + 4 * kFieldStep);
+  m_providerTaglineField = makeField(content, 6, QStringLiteral("Tagline"), top + 5 * kFieldStep);
+  m_providerEducationField =
+      makeField(content, 7, QStringLiteral("Education (optional)"), top + 6 * kFieldStep);
   m_providerPortfolioField =
-      makeField(content, 8, QStringLiteral("Portfolio Link (optional)"), 7 * kFieldStep);
-  m_providerSummaryField = makeField(content, 9, QStringLiteral("Summary (optional)"), 8 * kFieldStep);
-  m_hourlyRateInfoButton = accounts::makeInfoButton(content, QRect(252, 2 * kFieldStep + 11, 22, 22));
+      makeField(content, 8, QStringLiteral("Portfolio Link (optional)"), top + 7 * kFieldStep);
+  m_providerSummaryField = makeField(content, 9, QStringLiteral("Summary (optional)"), top + 8 * kFieldStep);
+  m_hourlyRateInfoButton = accounts::makeInfoButton(content, QRect(252, top + 2 * kFieldStep + 11, 22, 22));
   connect(m_hourlyRateInfoButton, &QPushButton::clicked, this, &LoginViewController::displayHourlyRateInfo);
-  m_providerCompleteProfileButton =
-      makeButton(content, QStringLiteral("Complete Profile"), QRect(0, 9 * kFieldStep + 10, 280, 44), true);
+  m_providerCompleteProfileButton = makeButton(content, QStringLiteral("Complete Profile"),
+                                               QRect(0, top + 9 * kFieldStep + 10, 280, 44), true);
   connect(m_providerCompleteProfileButton, &QPushButton::clicked, this,
           &LoginViewController::providerCompleteProfilePressed);
   m_providerStepThreeScrollView->setContentSize(

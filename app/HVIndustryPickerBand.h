@@ -14,7 +14,10 @@ class HVWorkCategory;
 
 // `industries` (the screen's own list, which outlives the band) is read each
 // time the wheel draws; each row's title is in the app's font type 0 at
-// `titleSize`; `didSelectRow` hears the row the wheel comes to rest on.
+// `titleSize`; `didSelectRow` hears the row the wheel comes to rest on. Each
+// time the band comes up, the wheel stands on the industry `chosen` gives (the
+// edited field's), without a report; with none chosen it stays where it was.
 halvery::PickerBand makeIndustryPickerBand(QWidget* owner,
                                            const QList<std::shared_ptr<HVWorkCategory>>& industries,
-                                           int titleSize, std::function<void(int row)> didSelectRow);
+                                           int titleSize, std::function<void(int row)> didSelectRow,
+                                           std::function<std::shared_ptr<HVWorkCategory>()> chosen);

@@ -64,6 +64,9 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
       HVUser::initWithDictionary(userInfo.value(QStringLiteral("user")).toObject());
   writeToken(m_context.deviceToken ? m_context.deviceToken() : QString(), user);
   updateUserLocation(user, user->locationMode);
+  // The contacts are the signed-in user's own: an e-mail account asks for none.
+  if (const std::shared_ptr<HVUser> previous = loggedInUser(); !previous || previous->userID != user->userID)
+    m_account->forgetLinkedInConnections();
   m_signIn->setSignedIn(user);
   cacheLoginInfo(loginInfo);
   m_account->setBookings(userInfo.value(QStringLiteral("bookings")).toArray());
@@ -92,6 +95,7 @@ void HVLoginModel::setLoggedInUser(const std::shared_ptr<HVUser>& user) {
 
 void HVLoginModel::resetState() {
   m_signIn->setSignedIn(nullptr);
+  m_account->forgetLinkedInConnections();
   setMenuMessagesCount(0);
   setMenuBookingsCount(0);
   cacheLoginInfo({});

@@ -142,6 +142,8 @@ class HVLoginModel : public QObject {
   void logoutWithCompletionHandler(HVCompletion completion = {});
   void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion);
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
+  // Forgets the signed-in user, the stored credentials and the user's LinkedIn
+  // contacts; the other lists stay in memory until the next sign-in.
   void resetState();
   // Replaces the signed-in user (a saved account); null is ignored.
   void setLoggedInUser(const std::shared_ptr<HVUser>& user);

@@ -86,8 +86,9 @@ void HVPostBookingViewController::buildProjectPanel() {
   connect(m_postButton, &QPushButton::clicked, this, &HVPostBookingViewController::continuePressed);
   m_backgroundScrollView->setContentSize(m_backgroundScrollView->size());
 
-  const halvery::PickerBand band =
-      makeIndustryPickerBand(this, m_allIndustries, 14, [this](int row) { selectIndustryAtIndex(row); });
+  const halvery::PickerBand band = makeIndustryPickerBand(
+      this, m_allIndustries, 14, [this](int row) { selectIndustryAtIndex(row); },
+      [this] { return m_selectedIndustry; });
   m_industryPickerView = band.view;
   m_industryPicker = band.picker;
   halvery::Keyboard::setInputView(m_industryField, m_industryPickerView);
@@ -136,12 +137,8 @@ bool HVPostBookingViewController::textFieldShouldChangeCharacters(halvery::TextF
 
 void HVPostBookingViewController::textFieldDidBeginEditing(halvery::TextField* field) {
   HVBookingFormViewController::textFieldDidBeginEditing(field);
-  if (field != m_industryField) return;
-  if (m_industryField->text().isEmpty()) {
-    selectIndustryAtIndex(0);
-  } else if (const qsizetype at = m_allIndustries.indexOf(m_selectedIndustry); at >= 0) {
-    m_industryPicker->selectRow(static_cast<int>(at), false);
-  }
+  // The wheel opens on the chosen industry by itself; an empty field takes the first.
+  if (field == m_industryField && m_industryField->text().isEmpty()) selectIndustryAtIndex(0);
 }
 
 void HVPostBookingViewController::selectIndustryAtIndex(int index) {

@@ -85,8 +85,12 @@ void HVSessionAccount::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUs
   if (!user || accessToken.isEmpty()) return;  // an e-mail account has no LinkedIn contacts to ask for
   QPointer<HVSessionAccount> self(this);
   m_context.handler->send(
-      HVUserFindLinkedInConnections{accessToken}, [self](const HVOutcome<QJsonArray>& outcome) {
+      HVUserFindLinkedInConnections{accessToken},
+      [self, askedFor = user->userID](const HVOutcome<QJsonArray>& outcome) {
         if (!self) return;
+        // Another account's contacts would mark talent the signed-in user does not know.
+        const std::shared_ptr<HVUser> me = self->m_session.loggedInUser();
+        if (!me || me->userID != askedFor) return;
         if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
               << QStringLiteral("errors getting LinkedIn connections: %1").arg(errorText(outcome.errors()));

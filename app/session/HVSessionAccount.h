@@ -34,9 +34,11 @@ class HVSessionAccount : public HVSessionArea {
   QString documentsFolder() const { return m_documentsFolder; }
   QString categoriesFilePath() const;
 
+  // The answer is taken only while `user` is still the one signed in.
   void getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>& user, const QString& accessToken);
   bool isUserConnectedOnLinkedIn(const HVUser& user) const;
   const QJsonArray& linkedInConnections() const { return m_linkedInConnections; }
+  void forgetLinkedInConnections() { m_linkedInConnections = QJsonArray(); }
   void incrementUserProfileViews(const HVUser& user);
   void incrementUserVideoViews(const HVUser& user);
   void updateBankAndCCInfo();

@@ -4,6 +4,8 @@
 #include <QAbstractScrollArea>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -71,9 +73,15 @@ void Keyboard::layOutViews() {
   m_viewsHeight = 0;
   const InputViews* views = viewsOf(m_input, false);
   if (!views) return;
-  // The input view takes the keys' place; the accessory sits above either.
+  // The input view takes the keys' place and the accessory sits above either, as on the phone.
+  // Keys that take no room (a desktop's) would have the accessory jump up and down as the
+  // edited input gains or loses an input view, so that a press meant for its Next lands on
+  // the wheel: there the accessory keeps the window's bottom and an input view rises above it.
   int top = m_window->height() - (views->input ? 0 : m_height);
-  for (QWidget* view : {views->input.data(), views->accessory.data()}) {
+  const bool accessoryAtBottom = m_height == 0;
+  QWidget* const below = accessoryAtBottom ? views->accessory.data() : views->input.data();
+  QWidget* const above = accessoryAtBottom ? views->input.data() : views->accessory.data();
+  for (QWidget* view : {below, above}) {
     if (!view || !view->parentWidget()) continue;
     QWidget* owner = view->parentWidget();
     const int bottom = owner->mapFrom(m_window, QPoint(0, top)).y();
@@ -161,6 +169,19 @@ bool movedByItsScreen(QWidget* window, const QWidget* input, const QWidget* pane
   return false;
 }
 
+// Scrolls a plain scroll area (no room of its own for the keyboard) as little as
+// needed to show `height` points from `top` (window coordinates) above `keyboardTop`,
+// as far as its content reaches; what is taller than the room shows its top.
+void scrollAreaToShow(QScrollArea* area, int top, int height, int keyboardTop) {
+  const QWidget* viewport = area->viewport();
+  const int viewTop = viewport->mapTo(viewport->window(), QPoint(0, 0)).y();
+  const int viewBottom = std::min(keyboardTop, viewTop + viewport->height());
+  int by = std::max(0, top + height - viewBottom);
+  by = std::min(by, top - viewTop);
+  QScrollBar* bar = area->verticalScrollBar();
+  bar->setValue(bar->value() + by);
+}
+
 void movePanel(QWidget* panel, const QPoint& to, const KeyboardNotification& notification) {
   delete panel->findChild<QPropertyAnimation*>(QLatin1String(kLiftAnimation), Qt::FindDirectChildrenOnly);
   if (notification.animationDurationMs <= 0 || panel->pos() == to) {
@@ -188,9 +209,13 @@ void Keyboard::revealInput(const KeyboardNotification& notification) {
   // The scroll views around the input, outermost first: an inner one comes to
   // rest where the ones around it leave it.
   QList<ScrollView*> scrolls;
+  QScrollArea* area = nullptr;
   for (QWidget* up = input->parentWidget(); up && up != m_window; up = up->parentWidget()) {
     auto* scroll = qobject_cast<ScrollView*>(up);
     if (scroll && scroll->contentView()->isAncestorOf(input)) scrolls.prepend(scroll);
+    auto* scrollArea = qobject_cast<QScrollArea*>(up);
+    if (!area && scrollArea && scrollArea->widget() && scrollArea->widget()->isAncestorOf(input))
+      area = scrollArea;
   }
   for (const QPointer<ScrollView>& given : std::as_const(m_roomGiven)) {
     if (given && !scrolls.contains(given.data())) given->setKeyboardOverlap(0);
@@ -206,6 +231,12 @@ void Keyboard::revealInput(const KeyboardNotification& notification) {
     const QPoint at = input->parentWidget()->mapTo(scroll->contentView(), wanted.topLeft());
     scroll->scrollRectToVisible(QRect(at, wanted.size()), true);
     rising += qRound(scroll->targetContentOffset().y() - before);
+  }
+  if (scrolls.isEmpty() && area) {
+    scrollAreaToShow(area, input->parentWidget()->mapTo(m_window, wanted.topLeft()).y(), wanted.height(),
+                     keyboardTop);
+    lowerLifted(notification);
+    return;
   }
   // The panel of the screen that holds an input no scroll view holds (a popup);
   // a list's row is left to its list.

@@ -6,14 +6,17 @@
 // no room unless given a height. What an input adds to the keyboard on the
 // phone does take room: its input view (a picker in place of the keys) and its
 // input accessory (a toolbar) show at the bottom of the window while it is
-// edited, and the notices' frame holds them.
+// edited, and the notices' frame holds them. While the keys take no room the
+// accessory keeps the window's bottom, with an input view above it, so that a
+// form's bar stays in one place from input to input.
 //
 // Once a will-show notice has gone out (the screen has set its insets), the
 // keyboard keeps the edited input in sight above its frame: each scroll view
 // around the input is given the room the frame takes of it and scrolls the
 // input (with a button just below it, a form's Continue) into the part above;
-// an input that no scroll view holds, on a panel of its screen (a popup), has
-// that panel lifted while it is edited, unless the screen moves it itself.
+// a plain scroll area scrolls it there as far as its content goes; an input
+// that neither holds, on a panel of its screen (a popup), has that panel
+// lifted while it is edited, unless the screen moves it itself.
 
 #include <QEasingCurve>
 #include <QList>

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -58,8 +59,14 @@ void PickerView::turnTo(int row, bool animated, bool report) {
   stopTurning();
   const bool changed = row != m_selected;
   m_selected = row;
+  const quint64 turn = ++m_turns;
   // The choice is reported as it is made, so that a turn cut short by the next one loses none.
-  if (report && changed && didSelectRow) didSelectRow(row);
+  if (report && changed && didSelectRow) {
+    QPointer<PickerView> self(this);
+    didSelectRow(row);
+    // The listener turned the wheel itself (back from a row it refuses): that turn stands.
+    if (!self || m_turns != turn) return;
+  }
   const int duration = animated ? Animations::duration(kTurnMs) : 0;
   if (duration <= 0 || m_position == row) {
     setPosition(row);

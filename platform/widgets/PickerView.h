@@ -40,6 +40,8 @@ class PickerView : public QWidget {
   bool reportsTouchOnSelectedRow = false;
 
   int selectedRow() const { return m_selected; }
+  // The row drawn in the middle band now (between two rows while turning).
+  double position() const { return m_position; }
   // Turns the wheel to the row without telling the data source.
   void selectRow(int row, bool animated);
   // Asks the data source again (the chosen row is kept within the new count).
@@ -66,6 +68,8 @@ class PickerView : public QWidget {
   double m_pressY = 0.0;
   double m_pressPosition = 0.0;
   double m_wheelRemainder = 0.0;
+  // Counts turns, so a turn that its own report overtook ends there.
+  quint64 m_turns = 0;
   QVariantAnimation* m_animation = nullptr;
 };
 

@@ -48,7 +48,7 @@ class AccountScreenTest : public LoginScreenSuite {
 
   // A new account of the role made on the backend, then signed in by the
   // session as a start-up does.
-  bool signUpAndSignIn(bool talent, const QString& name = QString()) {
+  bool signUpAndSignIn(bool talent, const QString& name = QString(), int categoryID = 1) {
     email = newEmail(talent ? "talent" : "client");
     HVParameters parameters{{"email", email},
                             {"password", kPassword},
@@ -60,10 +60,16 @@ class AccountScreenTest : public LoginScreenSuite {
                                                      : "Dan Brooks"},
                             {"zip", "10001"}};
     if (talent) {
-      parameters += {{"category_id", "1"},       {"skills", "Logos"},        {"hourly_rate", "40"},
-                     {"years_in_industry", "7"}, {"description", "Letters"}, {"experience", "Print"}};
+      parameters += {{"category_id", QString::number(categoryID)},
+                     {"skills", "Logos"},
+                     {"hourly_rate", "40"},
+                     {"years_in_industry", "7"},
+                     {"description", "Letters"},
+                     {"experience", "Print"}};
     } else {
-      parameters += {{"company_description", "Coffee"}, {"company_name", "Roastery"}, {"category_id", "1"}};
+      parameters += {{"company_description", "Coffee"},
+                     {"company_name", "Roastery"},
+                     {"category_id", QString::number(categoryID)}};
     }
     bool signedUp = false;
     fixture->handler.sendHVPostRequestWithTrailingURL(
@@ -245,6 +251,24 @@ TEST_F(AccountScreenTest, AFirstNameOfTwoWordsKeepsBothWordsThroughASave) {
 
 // The toolbar's Next and Previous step through the role's fields in their order
 // (and through a popup's own), and close the keyboard at either end.
+// The wheel opens on the account's own industry (not on its first row), for either role's field.
+TEST_F(AccountScreenTest, TheIndustryWheelOpensOnTheAccountsIndustry) {
+  for (const bool talent : {true, false}) {
+    SCOPED_TRACE(talent ? "talent" : "client");
+    ASSERT_TRUE(signUpAndSignIn(talent, QString(), 4));
+    openAccount();
+    const qsizetype row = account->categories().indexOf(account->selectedCategory());
+    ASSERT_GT(row, 0);
+    QTest::mouseClick(talent ? account->categoryField() : account->demanderIndustryField(), Qt::LeftButton);
+    halvery::PickerView* picker = account->categoryPicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }));
+    EXPECT_EQ(picker->selectedRow(), row);
+    EXPECT_EQ(picker->position(), double(row));
+    account->donePressed();
+    fixture->navigationController->popViewControllerAnimated(false);
+  }
+}
+
 TEST_F(AccountScreenTest, TheToolbarStepsThroughTheRolesFieldsAndStopsAtTheEnds) {
   ASSERT_TRUE(signUpAndSignIn(false));
   openAccount();

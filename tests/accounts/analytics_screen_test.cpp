@@ -23,6 +23,7 @@
 #include "app/requests/HVAccountRequests.h"
 #include "common/BackendProcess.h"
 #include "common/BackendSuite.h"
+#include "common/KeyboardChecks.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/Keyboard.h"
@@ -203,7 +204,11 @@ TEST_F(AnalyticsScreenTest, EachTimeframeAsksForItsDaysAndComingBackStartsFromTh
   halvery::PickerView* picker = screen->timeframePicker();
   EXPECT_EQ(halvery::Keyboard::inputView(field), picker->parentWidget());
   EXPECT_TRUE(picker->isVisible());
-  EXPECT_EQ(picker->mapTo(&f->window, QPoint(0, picker->height())).y(), 568);
+  // The Done bar keeps the window's bottom (a desktop's keys take no room), the wheel right above.
+  const QWidget* bar = halvery::Keyboard::inputAccessoryView(field);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->mapTo(&f->window, QPoint(0, bar->height())).y(), 568);
+  EXPECT_EQ(picker->mapTo(&f->window, QPoint(0, picker->height())).y(), bar->mapTo(&f->window, QPoint()).y());
   const struct {
     int row;
     const char* option;
@@ -229,6 +234,20 @@ TEST_F(AnalyticsScreenTest, EachTimeframeAsksForItsDaysAndComingBackStartsFromTh
   EXPECT_EQ(field->text(), "Since One Week");
   EXPECT_EQ(screen->timeframePicker()->selectedRow(), 2);
   EXPECT_TRUE(waitUntil([&] { return screen->graphs()[0]->points().size() == 7; }));
+}
+
+// The field stays in sight above its wheel and bar, for either role's overview.
+TEST_F(AnalyticsScreenTest, TheTimeframeFieldShowsAboveItsWheelAndBar) {
+  for (const auto& [email, password] :
+       {std::pair{kTalentEmail, kTalentPassword}, {kClientEmail, kClientPassword}}) {
+    SCOPED_TRACE(email.toStdString());
+    ASSERT_TRUE(f->signIn(email, password));
+    HVAnalyticsViewController* screen = openStats();
+    ASSERT_NE(screen, nullptr);
+    for (const int keys : {0, 216})
+      EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard({screen->timeframeTextField()}, keys)) << keys;
+    f->nav->popToRootViewControllerAnimated(false);
+  }
 }
 
 TEST_F(AnalyticsScreenTest, DemanderSeesProjectsAndProfileViewsOnly) {

@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include <chrono>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "accounts/HVFormTextField.h"
 #include "accounts/SignInLogic.h"
@@ -134,6 +137,55 @@ TEST_F(SignInScreenTest, ATrickledSignInEndsAtItsDeadline) {
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), QStringLiteral("The request timed out."));
   EXPECT_TRUE(waitUntil([&] { return !screen->progressAnimationIndicator()->isAnimating(); }, 1000));
   EXPECT_FALSE(fixture->session->loggedIn());
+  fixture->context.handler = &fixture->handler;
+}
+
+// A sign-in that hangs is ended by a touch on Back (drawn above the spinner) or by Escape: the
+// screen stays with what was typed, and the answer that comes later signs nobody in.
+TEST_F(SignInScreenTest, BackOrEscapeEndsASignInThatHangs) {
+  halvery_test::HostileServer proxy(backend->baseUrl());
+  proxy.set("/user/signin", halvery_test::HostileServer::hold());
+  HVNetworkHandler held(QUrl(proxy.baseURL()), fixture->transport);
+  fixture->context.handler = &held;
+  QWidget* window = screen->window();
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Back",
+       [&] {
+         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                           screen->backButton()->mapTo(window, screen->backButton()->rect().center()));
+       }},
+      {"Escape", [&] { QTest::keyClick(window, Qt::Key_Escape); }},
+  };
+  std::size_t sent = 0;
+  for (const auto& [name, end] : ways) {
+    SCOPED_TRACE(name);
+    typeCredentials(kTalentEmail, kTalentPassword);
+    screen->loginPressed();
+    ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/signin") == sent + 1; }));
+    ++sent;
+    ASSERT_TRUE(screen->signingIn());
+    EXPECT_TRUE(screen->progressAnimationIndicator()->isAnimating());
+    end();
+    EXPECT_FALSE(screen->signingIn());
+    EXPECT_TRUE(waitUntil([&] { return !screen->progressAnimationIndicator()->isAnimating(); }, 1000));
+    EXPECT_EQ(fixture->navigationController->topViewController(), screen);
+    EXPECT_EQ(screen->loginEmailField()->text(), kTalentEmail);
+  }
+
+  proxy.release();
+  ASSERT_TRUE(waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/signin")) == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(fixture->session->loggedIn());
+  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+  EXPECT_EQ(fixture->opener->finishedLogins, 0);
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+
+  // With no sign-in waiting, Back leaves the screen as before; Escape ends nothing.
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_EQ(fixture->navigationController->topViewController(), screen);
+  screen->backPressed();
+  ASSERT_TRUE(
+      waitUntil([&] { return fixture->navigationController->topViewController() == fixture->opener; }));
   fixture->context.handler = &fixture->handler;
 }
 

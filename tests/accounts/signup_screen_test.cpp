@@ -387,6 +387,50 @@ TEST_F(SignupScreenTest, ToolbarWalksAGroupAndStopsAtItsEnds) {
   EXPECT_EQ(screen->demanderScrollView()->contentInset().bottom(), 0);
 }
 
+// "Complete with LinkedIn" tops its step's form and scrolls with the fields; hidden (a LinkedIn
+// sign-up under way), it leaves its room to them.
+TEST_F(SignupScreenTest, CompleteWithLinkedInScrollsWithItsForm) {
+  completeStepOne(newEmail("linkedin-button"), true);
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
+  struct Form {
+    halvery::ScrollView* scroll;
+    QPushButton* button;
+    HVFormTextField* first;
+    HVFormTextField* last;
+  };
+  const Form talent{screen->providerStepThreeScrollView(), screen->providerCompleteWithLinkedInButton(),
+                    screen->providerIndustryField(), screen->providerSummaryField()};
+  const Form client{screen->demanderScrollView(), screen->demanderCompleteWithLinkedInButton(),
+                    screen->demanderFirstNameField(), screen->demanderIndustryField()};
+  for (const Form* form : {&talent, &client}) {
+    SCOPED_TRACE(form == &talent ? "talent step three" : "client step two");
+    if (form == &client) {
+      screen->backPressed();
+      screen->backPressed();
+      screen->lookingToHirePressed();
+      ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+    }
+    const QWidget* panel = form->scroll->parentWidget();
+    const auto top = [panel](const QWidget* view) { return view->mapTo(panel, QPoint()).y(); };
+    const int buttonTop = top(form->button);
+    const int firstTop = top(form->first);
+    ASSERT_LT(buttonTop, firstTop);
+    // The last field scrolls up above the keyboard, the button with it.
+    form->last->becomeFirstResponder();
+    const int moved = buttonTop - top(form->button);
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(firstTop - top(form->first), moved);
+    screen->donePressed();
+    ASSERT_TRUE(waitUntil([&] { return !halvery::Keyboard::of(screen)->isVisible(); }));
+    form->scroll->setContentOffset(QPointF(), false);
+
+    screen->hideCompleteWithLinkedInButtons();
+    EXPECT_EQ(top(form->first), buttonTop);
+    screen->showCompleteWithLinkedInButtons();
+    EXPECT_EQ(top(form->first), firstTop);
+  }
+}
+
 TEST_F(SignupScreenTest, ACancelledPickerKeepsTheEarlierPhoto) {
   screen->signupPressed();
   ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->photoFile()));

@@ -128,6 +128,42 @@ TEST_F(SessionBackendTest, EmailAccountsAskForNoLinkedInContacts) {
   EXPECT_TRUE(session().linkedInConnections().isEmpty());
 }
 
+// The contacts mark talent for the account that asked for them only: an answer that comes after
+// another account signed in is dropped, and another account's sign-in or a sign-out forgets them.
+TEST_F(SessionBackendTest, LinkedInContactsLeaveWithTheirAccount) {
+  const QString token = linkedInToken(backend.baseUrl(), "talent");
+  ASSERT_FALSE(token.isEmpty());
+  const HVLoginInfo linkedIn{{"AccountType", "LI"}, {"LinkedInUserToken", token}};
+  const QString contactsPath = QStringLiteral("user/find_linkedin_connections");
+  halvery_test::HostileServer proxy(backend.baseUrl());
+  proxy.set("/user/find_linkedin_connections", halvery_test::HostileServer::hold());
+  HVNetworkHandler throughProxy(QUrl(proxy.baseURL()), f->transport);
+  throughProxy.setCredentialsSource([this] { return f->handler.credentials(); });
+  f->context.handler = &throughProxy;
+
+  ASSERT_TRUE(signInAtStartUp(linkedIn));
+  ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/find_linkedin_connections") == 1; }));
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  proxy.release();
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answeredTo(contactsPath) == 1; }));
+  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+
+  ASSERT_TRUE(signInAtStartUp(linkedIn));
+  ASSERT_TRUE(waitUntil([&] { return !session().linkedInConnections().isEmpty(); }));
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+
+  ASSERT_TRUE(signInAtStartUp(linkedIn));
+  ASSERT_TRUE(waitUntil([&] { return !session().linkedInConnections().isEmpty(); }));
+  std::optional<QStringList> errors;
+  session().logoutWithCompletionHandler(
+      [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
+  ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
+  ASSERT_TRUE(errors->isEmpty());
+  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+  f->context.handler = &f->handler;
+}
+
 TEST_F(SessionBackendTest, FirstStartAfterInstallationForgetsOldCredentials) {
   f->defaults.remove(HVLoginModel::kHasLaunchedKey);
   session().cacheLoginInfo({{"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", kClientPassword}});

@@ -2,8 +2,8 @@
 // A server between the app and a real backend, as a broken proxy or a hostile
 // server on the way would be: it passes every request on to the backend and
 // hands back the backend's answer, except on the paths told otherwise, where it
-// sends the request elsewhere, trickles the answer, never answers or alters the
-// answer's body. Runs on its own threads on a free loopback port and records
+// sends the request elsewhere, trickles the answer, never answers, answers only
+// once released or alters the answer's body. Runs on its own threads on a free loopback port and records
 // the requests it received.
 
 #include <QString>
@@ -28,7 +28,7 @@ class HostileServer {
  public:
   // What the server does with the requests to one path.
   struct Mode {
-    enum class Kind { PassOn, Redirect, Trickle, Hang, Rewrite };
+    enum class Kind { PassOn, Redirect, Trickle, Hang, Hold, Rewrite };
     Kind kind = Kind::PassOn;
     // Redirect: the status, and the address that the request's path (or `path`) and query go to.
     int status = 302;
@@ -63,6 +63,12 @@ class HostileServer {
   static Mode hang() {
     Mode m;
     m.kind = Mode::Kind::Hang;
+    return m;
+  }
+  // Takes the request and passes it on only once release() is called.
+  static Mode hold() {
+    Mode m;
+    m.kind = Mode::Kind::Hold;
     return m;
   }
   // The backend's answer with its body altered by `rewrite`.
@@ -141,6 +147,14 @@ class HostileServer {
     m_modes[path] = std::move(mode);
   }
   void passOn(const std::string& path) { set(path, Mode{}); }
+  // Held requests, and those held from now on, go on to the backend.
+  void release() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_released = true;
+    }
+    m_wake.notify_all();
+  }
 
   std::vector<Received> received() const {
     std::lock_guard lock(m_mutex);
@@ -174,6 +188,12 @@ class HostileServer {
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [this] { return m_stopping; });
         return;
+      }
+      case Mode::Kind::Hold: {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_stopping || m_released; });
+        if (m_stopping) return;
+        break;
       }
       default:
         break;
@@ -227,6 +247,7 @@ class HostileServer {
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_stopping = false;
+  bool m_released = false;
   std::map<std::string, Mode> m_modes;
   std::vector<Received> m_received;
 };

@@ -65,13 +65,17 @@ TEST(DatePicker, NothingBeforeTheMinimumCanBePickedOrSet) {
   EXPECT_EQ(picker.date(), minimum);
 
   QSignalSpy changed(&picker, &DatePicker::dateChanged);
-  turn(picker.dayWheel(), -3);  // the 12th: before the minimum, the wheels turn back
+  // The 12th, then May: before the minimum, the wheels spring back and rest on the minimum,
+  // not on the greyed row that was touched.
+  turn(picker.dayWheel(), -3);
   EXPECT_EQ(picker.date(), minimum);
   EXPECT_EQ(picker.dayWheel()->selectedRow(), 14);
+  EXPECT_EQ(picker.dayWheel()->position(), 14.0);
   EXPECT_EQ(changed.count(), 0);
   turn(picker.monthWheel(), -1);
   EXPECT_EQ(picker.date(), minimum);
   EXPECT_EQ(picker.monthWheel()->selectedRow(), 5);
+  EXPECT_EQ(picker.monthWheel()->position(), 5.0);
 
   // The same day at an earlier hour is before the minimum too.
   picker.setDate(at(2030, 7, 15, 9, 0));

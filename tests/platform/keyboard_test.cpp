@@ -2,6 +2,10 @@
 
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <optional>
 
 #include "common/TestSupport.h"
 #include "platform/screens/Animations.h"
@@ -140,6 +144,42 @@ TEST_P(KeyboardTest, APopupThatItsScreenMovesItselfIsLeftToIt) {
   f.popupFields.last()->becomeFirstResponder();
   slide->stop();
   EXPECT_EQ(f.popup->pos(), before);
+}
+
+// A press on Next must find Next where it was, also on the field with the wheel.
+TEST_P(KeyboardTest, TheBarKeepsItsPlaceFromFieldToField) {
+  std::optional<QRect> bar;
+  for (halvery::TextField* field : std::as_const(f.fields)) {
+    field->becomeFirstResponder();
+    const QRect now = f.onScreen(f.toolbar);
+    if (!bar) bar = now;
+    EXPECT_EQ(now, *bar) << "field " << f.fields.indexOf(field);
+    EXPECT_TRUE(f.toolbar->isVisible());
+  }
+  EXPECT_FALSE(f.onScreen(f.picker).intersects(*bar));
+}
+
+// A screen that scrolls in a plain scroll area (no room of its own for the keyboard): a field
+// the keyboard would cover scrolls up above it, one in sight stays.
+TEST_P(KeyboardTest, AFieldInAPlainScrollAreaScrollsAboveTheKeyboard) {
+  auto* area = new QScrollArea(&f.screen);
+  area->setGeometry(0, 64, 320, 568 - 64);
+  area->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget;
+  content->resize(320, 1200);
+  area->setWidget(content);
+  halvery::TextField* high = f.field(content, QRect(10, 20, 300, 34));
+  halvery::TextField* low = f.field(content, QRect(10, 300, 300, 34));
+  halvery::Keyboard::setInputView(low, f.picker);
+  area->show();
+  high->becomeFirstResponder();
+  EXPECT_TRUE(f.inSight(high));
+  EXPECT_EQ(area->verticalScrollBar()->value(), 0);
+  low->becomeFirstResponder();
+  EXPECT_TRUE(f.inSight(low));
+  EXPECT_GT(area->verticalScrollBar()->value(), 0);
+  low->resignFirstResponder();
+  ASSERT_TRUE(f.keyboardGone());
 }
 
 INSTANTIATE_TEST_SUITE_P(DesktopAndPhoneKeys, KeyboardTest, ::testing::Values(0, 216),

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -146,12 +147,20 @@ void admitSignInAttempt(Context& ctx, std::int64_t userId) {
   double windowStart = now;
   double lockedUntil = 0;
   {
-    auto q = ctx.db.query(
-        "SELECT attempts, window_start, locked_until FROM signin_attempts WHERE user_id = ?", userId);
+    enum class C { Attempts, WindowStart, LockedUntil, Count };
+    static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+        {C::Attempts, "attempts"},
+        {C::WindowStart, "window_start"},
+        {C::LockedUntil, "locked_until"},
+    }};
+    static_assert(columnsInOrder(kSelect));
+    static const std::string sql =
+        "SELECT " + selectList(kSelect) + " FROM signin_attempts WHERE user_id = ?";
+    auto q = ctx.db.query(sql, userId);
     if (q.next()) {
-      attempts = static_cast<int>(q.integer(0));
-      windowStart = q.real(1);
-      lockedUntil = q.real(2);
+      attempts = static_cast<int>(q.integer(C::Attempts));
+      windowStart = q.real(C::WindowStart);
+      lockedUntil = q.real(C::LockedUntil);
     }
   }
   if (now < lockedUntil) {

@@ -97,7 +97,8 @@ class Query {
 
 // One column of a SELECT list: the enum value that names it, and its SQL. A list is an array of these in
 // its enum's order (columnsInOrder checks that at compile time), so its rows are read by name and the SQL
-// and the reader cannot drift apart.
+// and the reader cannot drift apart. A statement that selects one value (`SELECT id`, `SELECT COUNT(*)`)
+// reads it as column 0: with no order to keep, a name would guard nothing.
 template <class E>
 struct Column {
   E name;

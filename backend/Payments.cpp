@@ -1,5 +1,6 @@
 #include "Payments.h"
 
+#include <array>
 #include <regex>
 
 #include "Api.h"
@@ -20,11 +21,19 @@ void attachCardToken(Context& ctx, std::int64_t userId, const std::string& token
   std::string brand = "Card", last4 = "";
   if (ctx.config.dev) {
     // The stand-in recorded every token it issued; each is good for one use.
-    auto q = ctx.db.query("SELECT brand, last4, used FROM card_tokens WHERE id = ?", token);
+    enum class C { Brand, Last4, Used, Count };
+    static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+        {C::Brand, "brand"},
+        {C::Last4, "last4"},
+        {C::Used, "used"},
+    }};
+    static_assert(columnsInOrder(kSelect));
+    static const std::string sql = "SELECT " + selectList(kSelect) + " FROM card_tokens WHERE id = ?";
+    auto q = ctx.db.query(sql, token);
     if (!q.next()) refuse(400, "The card could not be read. Please enter your card again.");
-    if (q.integer(2)) refuse(400, "This card token was already used. Please enter your card again.");
-    brand = q.text(0);
-    last4 = q.text(1);
+    if (q.integer(C::Used)) refuse(400, "This card token was already used. Please enter your card again.");
+    brand = q.text(C::Brand);
+    last4 = q.text(C::Last4);
     ctx.db.query("UPDATE card_tokens SET used = 1 WHERE id = ?", token).run();
   } else {
     auto q = ctx.db.query("SELECT 1 FROM card_tokens WHERE id = ?", token);

@@ -66,9 +66,16 @@ std::optional<std::int64_t> typedWhole(Params& p, const std::string& name, std::
 
 // The stored addresses of the user's photo and video.
 std::vector<std::optional<std::string>> userMedia(Connection& db, std::int64_t userId) {
-  auto q = db.query("SELECT avatar_path, video_path FROM users WHERE id = ?", userId);
+  enum class C { AvatarPath, VideoPath, Count };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+      {C::AvatarPath, "avatar_path"},
+      {C::VideoPath, "video_path"},
+  }};
+  static_assert(columnsInOrder(kSelect));
+  static const std::string sql = "SELECT " + selectList(kSelect) + " FROM users WHERE id = ?";
+  auto q = db.query(sql, userId);
   if (!q.next()) return {};
-  return {q.optText(0), q.optText(1)};
+  return {q.optText(C::AvatarPath), q.optText(C::VideoPath)};
 }
 
 // Answers with the sign-in payload, written straight as text.
@@ -86,10 +93,17 @@ json signin(Context& ctx) {
   std::int64_t userId = 0;
   std::optional<std::string> hash;
   {
-    auto q = ctx.db.query("SELECT id, password_hash FROM users WHERE email = ?", email);
+    enum class C { Id, PasswordHash, Count };
+    static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+        {C::Id, "id"},
+        {C::PasswordHash, "password_hash"},
+    }};
+    static_assert(columnsInOrder(kSelect));
+    static const std::string sql = "SELECT " + selectList(kSelect) + " FROM users WHERE email = ?";
+    auto q = ctx.db.query(sql, email);
     if (q.next()) {
-      userId = q.integer(0);
-      hash = q.optText(1);
+      userId = q.integer(C::Id);
+      hash = q.optText(C::PasswordHash);
     }
   }
   if (!hash) {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -221,15 +222,23 @@ json linkedinAccessToken(Context& ctx) {
   std::string clientId = ctx.params.raw("client_id").value_or("");
   if (ctx.params.raw("client_secret").value_or("").empty())
     return oauthError(ctx, "invalid_client", "client_secret is missing");
+  enum class C { Account, ClientId, RedirectUri, CreatedAt, Used, Count };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+      {C::Account, "account"},
+      {C::ClientId, "client_id"},
+      {C::RedirectUri, "redirect_uri"},
+      {C::CreatedAt, "created_at"},
+      {C::Used, "used"},
+  }};
+  static_assert(columnsInOrder(kSelect));
+  static const std::string sql = "SELECT " + selectList(kSelect) + " FROM oauth_codes WHERE code_hash = ?";
   Transaction tx(ctx.db);
-  auto q = ctx.db.query(
-      "SELECT account, client_id, redirect_uri, created_at, used FROM oauth_codes WHERE code_hash = ?",
-      tokenDigest(code));
-  if (!q.next() || q.integer(4) || q.real(3) + 600 < nowSeconds())
+  auto q = ctx.db.query(sql, tokenDigest(code));
+  if (!q.next() || q.integer(C::Used) || q.real(C::CreatedAt) + 600 < nowSeconds())
     return oauthError(ctx, "invalid_grant", "The authorization code is not valid.");
-  if (q.text(1) != clientId || q.text(2) != redirect)
+  if (q.text(C::ClientId) != clientId || q.text(C::RedirectUri) != redirect)
     return oauthError(ctx, "invalid_grant", "The code was issued to another client or redirect_uri.");
-  std::string account = q.text(0);
+  std::string account = q.text(C::Account);
   ctx.db.query("UPDATE oauth_codes SET used = 1 WHERE code_hash = ?", tokenDigest(code)).run();
   std::string token = issueLinkedInToken(ctx.db, account);
   tx.commit();

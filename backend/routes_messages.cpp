@@ -23,6 +23,23 @@ struct Row {
   std::string contents;
 };
 
+// A message row, as a conversation and the unread messages select it.
+enum class MessageColumn { Id, SenderId, ReceiverId, Ts, Contents, Count };
+constexpr std::array<Column<MessageColumn>, static_cast<std::size_t>(MessageColumn::Count)> kMessageSelect{{
+    {MessageColumn::Id, "id"},
+    {MessageColumn::SenderId, "sender_id"},
+    {MessageColumn::ReceiverId, "receiver_id"},
+    {MessageColumn::Ts, "ts"},
+    {MessageColumn::Contents, "contents"},
+}};
+static_assert(columnsInOrder(kMessageSelect));
+
+Row rowOf(const Query& q) {
+  using C = MessageColumn;
+  return {q.integer(C::Id), q.integer(C::SenderId), q.integer(C::ReceiverId), q.real(C::Ts),
+          q.text(C::Contents)};
+}
+
 json envelopes(Context& ctx, const std::vector<Row>& rows) {
   json list = json::array();
   std::map<std::int64_t, json> users;
@@ -49,12 +66,12 @@ json conversation(Context& ctx) {
   std::vector<Row> rows;
   {
     // Newest first; the app reverses the list.
-    auto q = ctx.db.query(
-        "SELECT id, sender_id, receiver_id, ts, contents FROM messages WHERE (sender_id = ?1 AND receiver_id "
-        "= ?2) "
-        "OR (sender_id = ?2 AND receiver_id = ?1) ORDER BY ts DESC, id DESC LIMIT ?3",
-        me, other, kMaxConversation);
-    while (q.next()) rows.push_back({q.integer(0), q.integer(1), q.integer(2), q.real(3), q.text(4)});
+    static const std::string sql =
+        "SELECT " + selectList(kMessageSelect) +
+        " FROM messages WHERE (sender_id = ?1 AND receiver_id = ?2) "
+        "OR (sender_id = ?2 AND receiver_id = ?1) ORDER BY ts DESC, id DESC LIMIT ?3";
+    auto q = ctx.db.query(sql, me, other, kMaxConversation);
+    while (q.next()) rows.push_back(rowOf(q));
   }
   return envelopes(ctx, rows);
 }
@@ -97,13 +114,13 @@ json unread(Context& ctx) {
   const std::int64_t receiver = ctx.userId;
   std::vector<Row> rows;
   {
-    auto q = ctx.db.query(
-        "SELECT m.id, m.sender_id, m.receiver_id, m.ts, m.contents FROM messages m WHERE m.receiver_id = ?1 "
-        "AND "
-        "m.read = 0 AND NOT EXISTS (SELECT 1 FROM blocks b WHERE b.user_id = ?1 AND b.blocked_user_id = "
-        "m.sender_id) ORDER BY m.ts, m.id LIMIT 500",
-        receiver);
-    while (q.next()) rows.push_back({q.integer(0), q.integer(1), q.integer(2), q.real(3), q.text(4)});
+    // The select list names only the messages' columns: the blocks are read in their own subquery.
+    static const std::string sql =
+        "SELECT " + selectList(kMessageSelect) +
+        " FROM messages m WHERE m.receiver_id = ?1 AND m.read = 0 AND NOT EXISTS (SELECT 1 FROM blocks b "
+        "WHERE b.user_id = ?1 AND b.blocked_user_id = m.sender_id) ORDER BY m.ts, m.id LIMIT 500";
+    auto q = ctx.db.query(sql, receiver);
+    while (q.next()) rows.push_back(rowOf(q));
   }
   return envelopes(ctx, rows);
 }
@@ -227,13 +244,21 @@ json acceptAgreement(Context& ctx) {
   std::int64_t a = 0, b = 0;
   bool acceptedA = false, acceptedB = false;
   {
-    auto q = ctx.db.query(
-        "SELECT user_id_1, user_id_2, user_accepted_1, user_accepted_2 FROM agreements WHERE id = ?", ndaId);
+    enum class C { UserId1, UserId2, UserAccepted1, UserAccepted2, Count };
+    static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+        {C::UserId1, "user_id_1"},
+        {C::UserId2, "user_id_2"},
+        {C::UserAccepted1, "user_accepted_1"},
+        {C::UserAccepted2, "user_accepted_2"},
+    }};
+    static_assert(columnsInOrder(kSelect));
+    static const std::string sql = "SELECT " + selectList(kSelect) + " FROM agreements WHERE id = ?";
+    auto q = ctx.db.query(sql, ndaId);
     if (!q.next()) refuse(404, "This agreement does not exist.");
-    a = q.integer(0);
-    b = q.integer(1);
-    acceptedA = q.integer(2) != 0;
-    acceptedB = q.integer(3) != 0;
+    a = q.integer(C::UserId1);
+    b = q.integer(C::UserId2);
+    acceptedA = q.integer(C::UserAccepted1) != 0;
+    acceptedB = q.integer(C::UserAccepted2) != 0;
   }
   if (me != a && me != b) refuse(403, "Only the two parties can accept their agreement.");
   if (me == a) acceptedA = true;

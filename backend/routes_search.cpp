@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,20 @@
 using nlohmann::json;
 
 namespace hvb {
+
+namespace {
+
+// A user's place and kind, as the search by place selects them.
+enum class PlaceColumn { Id, Latitude, Longitude, IsProvider, Count };
+constexpr std::array<Column<PlaceColumn>, static_cast<std::size_t>(PlaceColumn::Count)> kPlaceSelect{{
+    {PlaceColumn::Id, "id"},
+    {PlaceColumn::Latitude, "latitude"},
+    {PlaceColumn::Longitude, "longitude"},
+    {PlaceColumn::IsProvider, "is_provider"},
+}};
+static_assert(columnsInOrder(kPlaceSelect));
+
+}  // namespace
 
 std::vector<SearchHit> usersWithinRadius(Connection& db, double lat, double lon, double radiusMiles,
                                          std::optional<bool> providers) {
@@ -33,15 +48,16 @@ std::vector<SearchHit> usersWithinRadius(Connection& db, double lat, double lon,
     }
   }
   // The index covers every column read here, so the scan never touches the table.
-  auto q = db.query(
-      "SELECT id, latitude, longitude, is_provider FROM users INDEXED BY users_position "
-      "WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?",
-      minLat, maxLat, minLon, maxLon);
+  using C = PlaceColumn;
+  static const std::string sql = "SELECT " + selectList(kPlaceSelect) +
+                                 " FROM users INDEXED BY users_position "
+                                 "WHERE latitude BETWEEN ? AND ? AND longitude BETWEEN ? AND ?";
+  auto q = db.query(sql, minLat, maxLat, minLon, maxLon);
   std::vector<SearchHit> hits;
   while (q.next()) {
-    if (providers && (q.integer(3) != 0) != *providers) continue;
-    const double miles = distanceMiles(lat, lon, q.real(1), q.real(2));
-    if (miles <= radiusMiles) hits.push_back({miles, q.integer(0)});
+    if (providers && (q.integer(C::IsProvider) != 0) != *providers) continue;
+    const double miles = distanceMiles(lat, lon, q.real(C::Latitude), q.real(C::Longitude));
+    if (miles <= radiusMiles) hits.push_back({miles, q.integer(C::Id)});
   }
   return hits;
 }
@@ -55,10 +71,13 @@ std::vector<std::int64_t> searchUserIds(Connection& db, const SearchQuery& query
     if (query.radiusMiles) {
       hits = usersWithinRadius(db, lat, lon, *query.radiusMiles, query.providers);
     } else {
-      auto q = db.query("SELECT id, latitude, longitude, is_provider FROM users");
+      using C = PlaceColumn;
+      static const std::string sql = "SELECT " + selectList(kPlaceSelect) + " FROM users";
+      auto q = db.query(sql);
       while (q.next()) {
-        if (query.providers && (q.integer(3) != 0) != *query.providers) continue;
-        hits.push_back({distanceMiles(lat, lon, q.real(1), q.real(2)), q.integer(0)});
+        if (query.providers && (q.integer(C::IsProvider) != 0) != *query.providers) continue;
+        hits.push_back(
+            {distanceMiles(lat, lon, q.real(C::Latitude), q.real(C::Longitude)), q.integer(C::Id)});
       }
     }
     std::size_t keep = std::min<std::size_t>(hits.size(), static_cast<std::size_t>(query.limit));

@@ -59,10 +59,17 @@ json searchSchools(Context& ctx) {
   std::string term = ctx.params.optText("search", 200).value_or(std::string());
   ctx.params.check();
   json list = json::array();
-  auto q = ctx.db.query(
-      "SELECT id, name FROM schools WHERE name LIKE ? ESCAPE '\\' ORDER BY name COLLATE NOCASE LIMIT 50",
-      likePattern(term));
-  while (q.next()) list.push_back({{"_source", {{"id", q.integer(0)}, {"name", q.text(1)}}}});
+  enum class C { Id, Name, Count };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+      {C::Id, "id"},
+      {C::Name, "name"},
+  }};
+  static_assert(columnsInOrder(kSelect));
+  static const std::string sql =
+      "SELECT " + selectList(kSelect) +
+      " FROM schools WHERE name LIKE ? ESCAPE '\\' ORDER BY name COLLATE NOCASE LIMIT 50";
+  auto q = ctx.db.query(sql, likePattern(term));
+  while (q.next()) list.push_back({{"_source", {{"id", q.integer(C::Id)}, {"name", q.text(C::Name)}}}});
   return list;
 }
 
@@ -83,26 +90,40 @@ json reviews(Context& ctx) {
   const bool provider = *kind;
   json list = json::array();
   // Reviews the user received in their own role, newest first, with the reviewer's name.
-  const char* sql =
-      provider
-          ? "SELECT u.name, p.review_provider, p.rate_provider, p.date_reviewed_provider FROM projects p "
-            "JOIN users u ON u.id = p.demander_id WHERE p.provider_id = ? AND p.date_reviewed_provider "
-            "IS NOT NULL ORDER BY p.date_reviewed_provider DESC LIMIT 200"
-          : "SELECT u.name, p.review_demander, p.rate_demander, p.date_reviewed_demander FROM projects p "
-            "JOIN users u ON u.id = p.provider_id WHERE p.demander_id = ? AND p.date_reviewed_demander "
-            "IS NOT NULL ORDER BY p.date_reviewed_demander DESC LIMIT 200";
-  auto q = ctx.db.query(sql, userId);
+  enum class C { Reviewer, Review, Rate, DateReviewed, Count };
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kOfProvider{{
+      {C::Reviewer, "u.name"},
+      {C::Review, "p.review_provider"},
+      {C::Rate, "p.rate_provider"},
+      {C::DateReviewed, "p.date_reviewed_provider"},
+  }};
+  static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kOfDemander{{
+      {C::Reviewer, "u.name"},
+      {C::Review, "p.review_demander"},
+      {C::Rate, "p.rate_demander"},
+      {C::DateReviewed, "p.date_reviewed_demander"},
+  }};
+  static_assert(columnsInOrder(kOfProvider) && columnsInOrder(kOfDemander));
+  static const std::string ofProvider =
+      "SELECT " + selectList(kOfProvider) +
+      " FROM projects p JOIN users u ON u.id = p.demander_id WHERE p.provider_id = ? AND "
+      "p.date_reviewed_provider IS NOT NULL ORDER BY p.date_reviewed_provider DESC LIMIT 200";
+  static const std::string ofDemander =
+      "SELECT " + selectList(kOfDemander) +
+      " FROM projects p JOIN users u ON u.id = p.provider_id WHERE p.demander_id = ? AND "
+      "p.date_reviewed_demander IS NOT NULL ORDER BY p.date_reviewed_demander DESC LIMIT 200";
+  auto q = ctx.db.query(provider ? ofProvider : ofDemander, userId);
   while (q.next()) {
     if (provider) {
-      list.push_back({{"demander", q.text(0)},
-                      {"review_provider", q.text(1)},
-                      {"rate_provider", q.integer(2)},
-                      {"date_reviewed_provider", dateText(q.real(3))}});
+      list.push_back({{"demander", q.text(C::Reviewer)},
+                      {"review_provider", q.text(C::Review)},
+                      {"rate_provider", q.integer(C::Rate)},
+                      {"date_reviewed_provider", dateText(q.real(C::DateReviewed))}});
     } else {
-      list.push_back({{"provider", q.text(0)},
-                      {"review_demander", q.text(1)},
-                      {"rate_demander", q.integer(2)},
-                      {"date_reviewed_demander", dateText(q.real(3))}});
+      list.push_back({{"provider", q.text(C::Reviewer)},
+                      {"review_demander", q.text(C::Review)},
+                      {"rate_demander", q.integer(C::Rate)},
+                      {"date_reviewed_demander", dateText(q.real(C::DateReviewed))}});
     }
   }
   return list;
@@ -121,30 +142,41 @@ json stats(Context& ctx) {
     // Counted as the app's projects lists sort them, so the figures and the lists agree: a project is
     // current once its provider has accepted it and until the user has rated the other party after
     // completion, and completed from then on. Posted projects and hires not yet accepted are pending.
-    const char* sql =
-        provider ? "SELECT COALESCE(SUM((completed = 0 AND accepted = 1) OR (completed = 1 AND "
-                   "date_reviewed_demander IS NULL)), 0), COALESCE(SUM(completed = 1 AND "
-                   "date_reviewed_demander IS NOT NULL), 0) FROM projects WHERE rejected = 0 AND "
-                   "provider_id = ?"
-                 : "SELECT COALESCE(SUM((completed = 0 AND accepted = 1 AND provider_id IS NOT NULL) OR "
-                   "(completed = 1 AND date_reviewed_provider IS NULL)), 0), COALESCE(SUM(completed = 1 AND "
-                   "date_reviewed_provider IS NOT NULL), 0) FROM projects WHERE rejected = 0 AND "
-                   "demander_id = ?";
-    auto q = ctx.db.query(sql, userId);
+    enum class C { Current, Completed, Count };
+    static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kOfProvider{{
+        {C::Current,
+         "COALESCE(SUM((completed = 0 AND accepted = 1) OR (completed = 1 AND date_reviewed_demander IS "
+         "NULL)), "
+         "0)"},
+        {C::Completed, "COALESCE(SUM(completed = 1 AND date_reviewed_demander IS NOT NULL), 0)"},
+    }};
+    static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kOfDemander{{
+        {C::Current,
+         "COALESCE(SUM((completed = 0 AND accepted = 1 AND provider_id IS NOT NULL) OR (completed = 1 AND "
+         "date_reviewed_provider IS NULL)), 0)"},
+        {C::Completed, "COALESCE(SUM(completed = 1 AND date_reviewed_provider IS NOT NULL), 0)"},
+    }};
+    static_assert(columnsInOrder(kOfProvider) && columnsInOrder(kOfDemander));
+    static const std::string ofProvider =
+        "SELECT " + selectList(kOfProvider) + " FROM projects WHERE rejected = 0 AND provider_id = ?";
+    static const std::string ofDemander =
+        "SELECT " + selectList(kOfDemander) + " FROM projects WHERE rejected = 0 AND demander_id = ?";
+    auto q = ctx.db.query(provider ? ofProvider : ofDemander, userId);
     q.next();
-    out[provider ? "provided_bookings_current" : "demanded_bookings_current"] = q.integer(0);
-    out[provider ? "provided_bookings_completed" : "demanded_bookings_completed"] = q.integer(1);
+    out[provider ? "provided_bookings_current" : "demanded_bookings_current"] = q.integer(C::Current);
+    out[provider ? "provided_bookings_completed" : "demanded_bookings_completed"] = q.integer(C::Completed);
   }
   {
-    std::string sql = std::string(
-                          "SELECT COALESCE(SUM(CASE WHEN status = 'held' THEN amount_cents END), 0), "
-                          "COALESCE(SUM(CASE WHEN status = 'released' THEN amount_cents END), 0) FROM "
-                          "payments WHERE ") +
-                      role + " = ?";
-    auto q = ctx.db.query(sql, userId);
+    enum class C { HeldCents, ReleasedCents, Count };
+    static constexpr std::array<Column<C>, static_cast<std::size_t>(C::Count)> kSelect{{
+        {C::HeldCents, "COALESCE(SUM(CASE WHEN status = 'held' THEN amount_cents END), 0)"},
+        {C::ReleasedCents, "COALESCE(SUM(CASE WHEN status = 'released' THEN amount_cents END), 0)"},
+    }};
+    static_assert(columnsInOrder(kSelect));
+    auto q = ctx.db.query("SELECT " + selectList(kSelect) + " FROM payments WHERE " + role + " = ?", userId);
     q.next();
-    out["unpaid"] = q.integer(0) / 100.0;
-    out["paid"] = q.integer(1) / 100.0;
+    out["unpaid"] = q.integer(C::HeldCents) / 100.0;
+    out["paid"] = q.integer(C::ReleasedCents) / 100.0;
   }
   // One entry per day of the timeframe, oldest first, days without activity as zeros.
   std::int64_t today = dayOf(nowSeconds());

@@ -180,6 +180,8 @@ void HVMessageViewController::buildScene() {
   m_messageTextView->setAccessibleName(QStringLiteral("Message"));
   m_messageTextView->setStyleSheet(kInputStyle.arg(QStringLiteral("#222222")));
   m_messageTextView->setDelegate(this);
+  // Two lines and more scroll inside the input, as on a phone: no desktop scroll bar with arrows.
+  halvery::showPhoneScrollIndicator(m_messageTextView);
   m_sendMessageButton = HVMessageViews::textButton(inputBar, QStringLiteral("Send"),
                                                    QRect(w - 72, 5, 67, kInputBarHeight - 10), green);
   connect(m_sendMessageButton, &QPushButton::clicked, this, [this] { sendMessagePressed(); });
@@ -417,7 +419,8 @@ QWidget* HVMessageViewController::viewForHeaderInSection(int section) {
   auto* header = new QWidget;
   header->resize(320, kTodayHeaderHeight);
   header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("background: rgba(247,247,247,0.92);"));
+  // Opaque: the rows scroll under it.
+  header->setStyleSheet(QStringLiteral("background: rgb(247,247,247);"));
   auto* label = new QLabel(QStringLiteral("Today"), header);
   label->setGeometry(10, 0, 300, kTodayHeaderHeight);
   label->setFont(halvery::appFont(5, 14));
@@ -596,8 +599,13 @@ void HVMessageViewController::showNDA(const std::shared_ptr<HVNDA>& agreement) {
   m_ndaToAccept = agreement;
   const logic::AgreementParties parties =
       logic::agreementParties(agreement.get(), *session->loggedInUser(), *m_messageUser);
-  // Drawn as the consulting agreement is.
-  m_ndaTextView->setText(agreementTextForDisplay(ndaStringWithSender(parties.sender, parties.receiver)));
+  // Drawn as the consulting agreement is. Every status answer opens the sheet
+  // again; setting the same text again would throw the reader back to its top.
+  const QString text = agreementTextForDisplay(ndaStringWithSender(parties.sender, parties.receiver));
+  if (text != m_ndaText) {
+    m_ndaText = text;
+    m_ndaTextView->setText(text);
+  }
   m_acceptNDAButton->setText(agreement ? QStringLiteral("Accept NDA") : QStringLiteral("Send NDA"));
   m_titleLabel->setText(QStringLiteral("NDA"));
   m_ndaView->raise();

@@ -165,6 +165,9 @@ class HVMessageViewController : public HVViewController,
   QLabel* m_titleLabel = nullptr;
   QWidget* m_ndaView = nullptr;
   halvery::TextView* m_ndaTextView = nullptr;
+  // The agreement text the sheet shows; set again only when it changes, so a
+  // reader keeps their place at every status answer.
+  QString m_ndaText;
   QLabel* m_ndaStatusLabel = nullptr;
   QWidget* m_loadFailedView = nullptr;
   QPushButton* m_tryAgainButton = nullptr;

@@ -106,6 +106,8 @@ class HVMessageUpdateDelegate : public HVSessionListener {
  public:
   // The history asked for with retrieveMessageHistoryByUserID, newest first.
   virtual void processMessages(const QList<std::shared_ptr<HVMessage>>& messages) = 0;
+  // The history asked for with retrieveMessageHistoryByUserID could not be loaded.
+  virtual void messagesFailedToLoad(const QStringList& errors) = 0;
   // The poll found unread messages.
   virtual void updateMessages() = 0;
   // A message handed to sendMessage was not accepted by the backend.

@@ -1,8 +1,11 @@
 #pragma once
-// The field tables of the user and open-project dictionaries. One table per
-// record drives both decoders, the one over a QJsonObject and the streaming one
-// (app/HVRecordStream), so every kind test, default and order is written once.
-// Only the decoders include this.
+// The field tables of the user and open-project dictionaries, and the drafts of
+// a message and a conversation entry. One table or draft per record drives both
+// decoders, the one over a QJsonObject and the streaming one (app/HVRecordStream),
+// so every kind test, default and order is written once. Only the decoders
+// include this.
+
+#include <QJsonObject>
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +13,9 @@
 #include "platform/networking/Json.h"
 
 class HVBooking;
+class HVMessage;
 class HVUser;
+struct HVConversationSummary;
 
 // A user being read: the record, and what is read before it becomes fields.
 struct HVUserDraft {
@@ -51,4 +56,28 @@ struct HVBookingDraft {
   void finish() {
     if (&texts == &ownTexts_) texts.make(0);
   }
+};
+
+// A message envelope being read: its parties' dictionaries as received, and the
+// values of its "message" object (absent when it has none).
+struct HVMessageDraft {
+  QJsonObject sender;
+  QJsonObject receiver;
+  halvery::json::Value ts;
+  halvery::json::Value contents;
+  halvery::json::Value id;
+
+  std::shared_ptr<HVMessage> make() const;
+};
+
+// A conversation entry being read: the partner's dictionary as received, the
+// unread count, and the values of "last_message" when it is an object.
+struct HVConversationDraft {
+  QJsonObject sender;
+  halvery::json::Value unread;
+  bool hasLastMessage = false;
+  halvery::json::Value lastTs;
+  halvery::json::Value lastContents;
+
+  HVConversationSummary make() const;
 };

@@ -1,6 +1,15 @@
 #include "app/HVRecordStream.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+#include <array>
+#include <cstring>
+#include <utility>
+
 #include "app/HVBooking.h"
+#include "app/HVLoginModel.h"
 #include "app/HVRecordFields.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -24,24 +33,125 @@ bool isKind(od::value& value, od::json_type kind, bool& is) {
   return true;
 }
 
-// The entries of a list that are objects, each read by `readEntry`; the others checked and left out.
-template <class ReadEntry>
-bool forEachObject(od::value& value, ReadEntry&& readEntry) {
+// Every element of a list, read by `readElement`; false on a fault or when it says stop.
+template <class ReadElement>
+bool forEachElement(od::value& value, ReadElement&& readElement) {
   od::array array;
   if (value.get_array().get(array)) return false;
   for (auto element : array) {
     od::value item;
-    bool isObject = false;
-    if (std::move(element).get(item) || !isKind(item, od::json_type::object, isObject)) return false;
-    if (!isObject) {
-      if (!stream::check(item)) return false;
-      continue;
-    }
-    od::object object;
-    if (item.get_object().get(object) || !readEntry(object)) return false;
+    if (std::move(element).get(item) || !readElement(item)) return false;
   }
   return true;
 }
+
+// An element reader that reads the objects by `readEntry` and checks and leaves out the rest.
+template <class ReadEntry>
+auto objectsBy(ReadEntry& readEntry) {
+  return [&readEntry](od::value& item) {
+    bool isObject = false;
+    if (!isKind(item, od::json_type::object, isObject)) return false;
+    if (!isObject) return stream::check(item);
+    od::object object;
+    return !item.get_object().get(object) && readEntry(object);
+  };
+}
+
+// The entries of a list that are objects, each read by `readEntry`; the others checked and left out.
+template <class ReadEntry>
+bool forEachObject(od::value& value, ReadEntry&& readEntry) {
+  return forEachElement(value, objectsBy(readEntry));
+}
+
+// The index of `key` among `keys`, or -1.
+template <std::size_t N>
+int indexOf(std::string_view key, const std::array<std::string_view, N>& keys) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (keys[i] == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// An object's members named in `keys`, each read by `read(index, value)`; the others
+// checked. A key given twice is a fault: the tree keeps only one of them.
+template <std::size_t N, class Read>
+bool readMembers(od::object& object, const std::array<std::string_view, N>& keys, Read&& read) {
+  static_assert(N <= 32);
+  std::uint32_t seen = 0;
+  for (auto member : object) {
+    od::field field;
+    std::string_view key;
+    if (std::move(member).get(field) || !stream::keyOf(field, key)) return false;
+    const int index = indexOf(key, keys);
+    if (index < 0) {
+      if (!stream::check(field.value())) return false;
+      continue;
+    }
+    const std::uint32_t bit = std::uint32_t{1} << index;
+    if (seen & bit) return false;
+    seen |= bit;
+    if (!read(index, field.value())) return false;
+  }
+  return true;
+}
+
+// The members of a value that is an object, as readMembers reads them; a value of
+// any other kind is checked and has none. `isObject` says which it was.
+template <std::size_t N, class Read>
+bool readObjectMembers(od::value& value, const std::array<std::string_view, N>& keys, bool& isObject,
+                       Read&& read) {
+  if (!isKind(value, od::json_type::object, isObject)) return false;
+  if (!isObject) return stream::check(value);
+  od::object object;
+  return !value.get_object().get(object) && readMembers(object, keys, std::forward<Read>(read));
+}
+
+// A value read whole as json::Value; false on a fault.
+bool valueOf(od::value& value, json::Value& into) {
+  bool ok = false;
+  into = stream::read(value, ok);
+  return ok;
+}
+
+// The JSON text of an object, taken as it stands; empty for a value of any other
+// kind, which is checked.
+bool objectText(od::value& value, std::string_view& text) {
+  text = {};
+  bool isObject = false;
+  if (!isKind(value, od::json_type::object, isObject)) return false;
+  if (!isObject) return stream::check(value);
+  od::object object;
+  return !value.get_object().get(object) && !object.raw_json().get(text);
+}
+
+// Dictionaries kept as received (the parties of a message) from their JSON text: the
+// tree's own reading of it, so they are the very objects the tree holds. The last few
+// texts are remembered, and one met again (a party of every message of a conversation)
+// is not read again.
+class ObjectsOfText {
+ public:
+  // Empty text: an empty object, as the tree reads a value that is no object.
+  // Nothing when the tree does not take the text.
+  std::optional<QJsonObject> of(std::string_view text) {
+    if (text.empty()) return QJsonObject();
+    for (const auto& [known, object] : recent_) {
+      if (known.size() == text.size() && std::memcmp(known.data(), text.data(), text.size()) == 0)
+        return object;
+    }
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), qsizetype(text.size())), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonObject object = document.object();
+    recent_[next_] = {text, object};
+    next_ = (next_ + 1) % recent_.size();
+    return object;
+  }
+
+ private:
+  std::array<std::pair<std::string_view, QJsonObject>, 4> recent_;
+  std::size_t next_ = 0;
+};
 
 // What reading one document carries from record to record: the key orders of its users
 // and of their open projects, and, for a list of users, the room their records are made
@@ -105,55 +215,171 @@ namespace HVRecordStream {
 
 namespace {
 
-std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std::size_t capacity,
-                                                        qsizetype maxUsers, bool* tooMany) {
+// The elements of the list of a good reply {"response": [...]}, each read by
+// `readElement`; a "response" that is missing or no list has none. False when
+// the pass does not take the bytes (see usersOfReply) or an element stopped it.
+template <class ReadElement>
+bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& readElement) {
   od::document document;
   od::object top;
-  if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top))
-    return std::nullopt;
-  QList<std::shared_ptr<HVUser>> users;
-  halvery::RecordChunks chunks;
-  DocumentReading reading;
-  reading.chunks = &chunks;
+  if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top)) return false;
   bool sawResponse = false;
   bool sawStatus = false;
   for (auto member : top) {
     od::field field;
     std::string_view key;
-    if (std::move(member).get(field) || !stream::keyOf(field, key)) return std::nullopt;
+    if (std::move(member).get(field) || !stream::keyOf(field, key)) return false;
     od::value& value = field.value();
     if (key == "response") {
-      if (sawResponse) return std::nullopt;
+      if (sawResponse) return false;
       sawResponse = true;
       bool isList = false;
-      if (!isKind(value, od::json_type::array, isList)) return std::nullopt;
+      if (!isKind(value, od::json_type::array, isList)) return false;
       if (!isList) {
-        if (!stream::check(value)) return std::nullopt;
+        if (!stream::check(value)) return false;
         continue;
       }
-      const bool read = forEachObject(value, [&users, &reading, maxUsers, tooMany](od::object& object) {
-        if (tooMany && users.size() >= maxUsers) {
-          *tooMany = true;
-          return false;
-        }
-        std::shared_ptr<HVUser> user = readUser(object, reading);
-        if (!user) return false;
-        users.append(std::move(user));
-        return true;
-      });
-      if (!read) return std::nullopt;
+      if (!forEachElement(value, readElement)) return false;
     } else if (key == "status") {
       // A failed envelope carries error texts: the caller's reading has the rules for them.
       bool ok = false;
       const json::Value status = stream::read(value, ok);
-      if (sawStatus || !ok || status.textIs(QLatin1StringView("failed"))) return std::nullopt;
+      if (sawStatus || !ok || status.textIs(QLatin1StringView("failed"))) return false;
       sawStatus = true;
     } else if (!stream::check(value)) {
-      return std::nullopt;
+      return false;
     }
   }
-  if (!stream::atEnd(document)) return std::nullopt;
+  return stream::atEnd(document);
+}
+
+std::optional<QList<std::shared_ptr<HVUser>>> readUsers(QByteArrayView body, std::size_t capacity,
+                                                        qsizetype maxUsers, bool* tooMany) {
+  QList<std::shared_ptr<HVUser>> users;
+  halvery::RecordChunks chunks;
+  DocumentReading reading;
+  reading.chunks = &chunks;
+  auto readEntry = [&users, &reading, maxUsers, tooMany](od::object& object) {
+    if (tooMany && users.size() >= maxUsers) {
+      *tooMany = true;
+      return false;
+    }
+    std::shared_ptr<HVUser> user = readUser(object, reading);
+    if (!user) return false;
+    users.append(std::move(user));
+    return true;
+  };
+  if (!readListReply(body, capacity, objectsBy(readEntry))) return std::nullopt;
   return users;
+}
+
+// The room after a byte array's bytes in their own allocation (none for raw
+// data). A second holder of the same data gives access to it without changing it.
+std::size_t capacityOf(const QByteArray& body) {
+  QByteArray held = body;
+  const qsizetype room = held.data_ptr().freeSpaceAtEnd();
+  return room > 0 ? static_cast<std::size_t>(body.size() + room) : 0;
+}
+
+// Whether the last "response" of a reply (the one the tree keeps) is a list of more
+// than `limit` elements, read no further than the first too many: a reply that the
+// record pass leaves to the tree (a key given twice, a number only the tree takes)
+// is refused without the tree reading it whole. False for bytes that are no object,
+// and for a failed envelope, whose texts the tree gives.
+bool responseLongerThan(QByteArrayView body, std::size_t capacity, qsizetype limit) {
+  od::document document;
+  od::object top;
+  if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top)) return false;
+  bool longer = false;
+  for (auto member : top) {
+    od::field field;
+    std::string_view key;
+    if (std::move(member).get(field) || !stream::keyOf(field, key)) return false;
+    if (key == "status") {
+      bool ok = false;
+      if (stream::read(field.value(), ok).textIs(QLatin1StringView("failed")) || !ok) return false;
+      continue;
+    }
+    if (key != "response") continue;
+    longer = false;
+    bool isList = false;
+    if (!isKind(field.value(), od::json_type::array, isList)) return false;
+    if (!isList) continue;
+    od::array array;
+    if (field.value().get_array().get(array)) return false;
+    qsizetype count = 0;
+    for (auto element : array) {
+      if (element.error()) return false;
+      if (++count > limit) {
+        longer = true;
+        break;
+      }
+    }
+  }
+  return longer;
+}
+
+// An element reader that counts the elements of a list against `maxEntries`: past it, it
+// sets `tooMany` and stops the pass before `read` sees the element.
+template <class Read>
+auto countedUpTo(qsizetype maxEntries, bool* tooMany, Read&& read) {
+  return
+      [maxEntries, tooMany, read = std::forward<Read>(read), count = qsizetype{0}](od::value& item) mutable {
+        if (count++ >= maxEntries) {
+          if (tooMany) *tooMany = true;
+          return false;
+        }
+        return read(item);
+      };
+}
+
+// A message envelope as the pass finds it: its parties' dictionaries as JSON text,
+// made into objects only once the whole list has been taken, and the values of its
+// "message" object.
+struct EnvelopeText {
+  std::string_view sender;
+  std::string_view receiver;
+  json::Value ts;
+  json::Value contents;
+  json::Value id;
+};
+
+bool readEnvelope(od::value& item, EnvelopeText& envelope) {
+  static constexpr std::array<std::string_view, 3> kKeys{"sender", "receiver", "message"};
+  static constexpr std::array<std::string_view, 3> kMessageKeys{"ts", "contents", "id"};
+  // Any other entry is an empty message, as the tree reads it.
+  bool isObject = false;
+  return readObjectMembers(item, kKeys, isObject, [&envelope](int index, od::value& value) {
+    if (index == 0) return objectText(value, envelope.sender);
+    if (index == 1) return objectText(value, envelope.receiver);
+    bool isMessage = false;
+    return readObjectMembers(value, kMessageKeys, isMessage, [&envelope](int field, od::value& v) {
+      return valueOf(v, field == 0 ? envelope.ts : field == 1 ? envelope.contents : envelope.id);
+    });
+  });
+}
+
+// A conversation entry as the pass finds it; its partner's dictionary as JSON text.
+struct EntryText {
+  std::string_view sender;
+  json::Value unread;
+  bool hasLastMessage = false;
+  json::Value lastTs;
+  json::Value lastContents;
+};
+
+bool readEntry(od::value& item, EntryText& entry) {
+  static constexpr std::array<std::string_view, 3> kKeys{"sender", "unread_messages", "last_message"};
+  static constexpr std::array<std::string_view, 2> kLastKeys{"ts", "contents"};
+  // Any other entry names no partner, as the tree reads it.
+  bool isObject = false;
+  return readObjectMembers(item, kKeys, isObject, [&entry](int index, od::value& value) {
+    if (index == 0) return objectText(value, entry.sender);
+    if (index == 1) return valueOf(value, entry.unread);
+    return readObjectMembers(value, kLastKeys, entry.hasLastMessage, [&entry](int field, od::value& v) {
+      return valueOf(v, field == 0 ? entry.lastTs : entry.lastContents);
+    });
+  });
 }
 
 }  // namespace
@@ -161,17 +387,73 @@ std::optional<QList<std::shared_ptr<HVUser>>> readReply(QByteArrayView body, std
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body, qsizetype maxUsers,
                                                            bool* tooMany) {
   if (tooMany) *tooMany = false;
-  return readReply(body, 0, maxUsers, tooMany);
+  return readUsers(body, 0, maxUsers, tooMany);
 }
 
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body, qsizetype maxUsers,
                                                            bool* tooMany) {
   if (tooMany) *tooMany = false;
-  // The room after the bytes in their own allocation (none for raw data). A
-  // second holder of the same data gives access to it without changing it.
-  QByteArray held = body;
-  const qsizetype room = held.data_ptr().freeSpaceAtEnd();
-  return readReply(body, room > 0 ? static_cast<std::size_t>(body.size() + room) : 0, maxUsers, tooMany);
+  return readUsers(body, capacityOf(body), maxUsers, tooMany);
+}
+
+std::optional<QList<std::shared_ptr<HVMessage>>> messagesOfReply(const QByteArray& body,
+                                                                 qsizetype maxMessages, bool* tooMany) {
+  if (tooMany) *tooMany = false;
+  QList<EnvelopeText> envelopes;
+  const std::size_t capacity = capacityOf(body);
+  const bool read = readListReply(body, capacity, countedUpTo(maxMessages, tooMany, [&](od::value& item) {
+                                    return readEnvelope(item, envelopes.emplace_back());
+                                  }));
+  if (!read) {
+    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxMessages);
+    return std::nullopt;
+  }
+  // The texts read above stay valid until the next pass starts.
+  ObjectsOfText objects;
+  QList<std::shared_ptr<HVMessage>> messages;
+  messages.reserve(envelopes.size());
+  for (const EnvelopeText& envelope : std::as_const(envelopes)) {
+    HVMessageDraft draft;
+    std::optional<QJsonObject> sender = objects.of(envelope.sender);
+    std::optional<QJsonObject> receiver = objects.of(envelope.receiver);
+    if (!sender || !receiver) return std::nullopt;
+    draft.sender = std::move(*sender);
+    draft.receiver = std::move(*receiver);
+    draft.ts = envelope.ts;
+    draft.contents = envelope.contents;
+    draft.id = envelope.id;
+    messages.append(draft.make());
+  }
+  return messages;
+}
+
+std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArray& body, qsizetype maxEntries,
+                                                                 bool* tooMany) {
+  if (tooMany) *tooMany = false;
+  QList<EntryText> entries;
+  const std::size_t capacity = capacityOf(body);
+  const bool read = readListReply(body, capacity, countedUpTo(maxEntries, tooMany, [&](od::value& item) {
+                                    return readEntry(item, entries.emplace_back());
+                                  }));
+  if (!read) {
+    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxEntries);
+    return std::nullopt;
+  }
+  ObjectsOfText objects;
+  QList<HVConversationSummary> summaries;
+  summaries.reserve(entries.size());
+  for (const EntryText& entry : std::as_const(entries)) {
+    HVConversationDraft draft;
+    std::optional<QJsonObject> sender = objects.of(entry.sender);
+    if (!sender) return std::nullopt;
+    draft.sender = std::move(*sender);
+    draft.unread = entry.unread;
+    draft.hasLastMessage = entry.hasLastMessage;
+    draft.lastTs = entry.lastTs;
+    draft.lastContents = entry.lastContents;
+    summaries.append(draft.make());
+  }
+  return summaries;
 }
 
 std::shared_ptr<HVUser> user(QByteArrayView json) {

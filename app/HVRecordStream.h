@@ -1,7 +1,8 @@
 #pragma once
-// Users decoded from JSON bytes in one streaming pass, by the same field tables
-// as HVUser::initWithDictionary: the same records, without building a tree of
-// the document first.
+// Records decoded from JSON bytes in one streaming pass, by the same rules as
+// their tree decoders (HVUser::initWithDictionary and the drafts of
+// HVRecordFields.h): the same records, without building a tree of the document
+// first, and a list longer than its limit is refused at its first entry too many.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -10,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+class HVMessage;
 class HVUser;
+struct HVConversationSummary;
 
 namespace HVRecordStream {
 
@@ -28,6 +31,22 @@ std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body, 
 // hands it over), taken where it stands.
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& body, qsizetype maxUsers = 0,
                                                            bool* tooMany = nullptr);
+
+// The messages of a good reply (a conversation, the unread ones), one per entry of
+// "response" in reply order; an entry that is no object is an empty message, as the
+// tree reads it. Nothing as for usersOfReply. A list of more than `maxMessages`
+// entries stops the pass at the first entry too many, before any record is made:
+// nothing comes back and `tooMany` is set; so too when the pass leaves such a
+// reply to the tree, unless it is a failed envelope.
+std::optional<QList<std::shared_ptr<HVMessage>>> messagesOfReply(const QByteArray& body,
+                                                                 qsizetype maxMessages,
+                                                                 bool* tooMany = nullptr);
+
+// The conversation summaries of a good reply, one per entry in reply order, the
+// partnerless ones too (an entry that is no object has an empty partner); nothing,
+// and the limit, as for messagesOfReply.
+std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArray& body, qsizetype maxEntries,
+                                                                 bool* tooMany = nullptr);
 
 // One user dictionary; null as above.
 std::shared_ptr<HVUser> user(QByteArrayView json);

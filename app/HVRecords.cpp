@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 
+#include "app/HVRecordFields.h"
 #include "platform/networking/Json.h"
 
 #include <cmath>
@@ -11,10 +12,13 @@ namespace json = halvery::json;
 namespace {
 
 // A value taken as it comes: a number (true/false as 1/0), or the leading number of a text.
-double anyDouble(const QJsonValue& v) {
-  if (json::isNumber(v)) return json::number(v);
-  if (json::isText(v)) return json::leadingDouble(v.toString());
+double anyDouble(const json::Value& v) {
+  if (v.isNumber()) return v.number();
+  if (v.isText()) return json::leadingDouble(v.text());
   return 0.0;
+}
+double anyDouble(const QJsonValue& v) {
+  return anyDouble(json::Value(v));
 }
 
 }  // namespace
@@ -32,14 +36,23 @@ QDateTime hvDateFromSeconds(double seconds) {
 }
 
 std::shared_ptr<HVMessage> HVMessage::initWithDictionary(const QJsonObject& envelope) {
-  auto message = std::make_shared<HVMessage>();
-  message->senderInfo = envelope.value(QLatin1StringView("sender")).toObject();
-  message->receiverInfo = envelope.value(QLatin1StringView("receiver")).toObject();
+  HVMessageDraft draft;
+  draft.sender = envelope.value(QLatin1StringView("sender")).toObject();
+  draft.receiver = envelope.value(QLatin1StringView("receiver")).toObject();
   const QJsonObject m = envelope.value(QLatin1StringView("message")).toObject();
-  message->creationDate = hvDateFromSeconds(anyDouble(m.value(QLatin1StringView("ts"))));
-  message->messageBody = json::textValue(m.value(QLatin1StringView("contents")));
-  const QJsonValue id = m.value(QLatin1StringView("id"));
-  message->messageID = json::isText(id) ? json::leadingInt32(id.toString()) : json::int64Value(id);
+  draft.ts = json::Value(m.value(QLatin1StringView("ts")));
+  draft.contents = json::Value(m.value(QLatin1StringView("contents")));
+  draft.id = json::Value(m.value(QLatin1StringView("id")));
+  return draft.make();
+}
+
+std::shared_ptr<HVMessage> HVMessageDraft::make() const {
+  auto message = std::make_shared<HVMessage>();
+  message->senderInfo = sender;
+  message->receiverInfo = receiver;
+  message->creationDate = hvDateFromSeconds(anyDouble(ts));
+  message->messageBody = contents.text();
+  message->messageID = id.isText() ? json::leadingInt32(id.text()) : id.int64();
   return message;
 }
 

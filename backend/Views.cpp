@@ -494,6 +494,9 @@ class UserProjects {
 // The user's conversations, latest first, one entry per partner: one statement.
 class UserConversations {
  public:
+  // The newest this many: as for every other list, the app refuses a longer one.
+  static constexpr std::size_t kMaxConversations = 500;
+
   void read(Connection& db, std::int64_t userId, UserDicts& users) {
     // The user's messages by partner, latest first (the last written of equal times), without partners
     // either side has blocked; folded here into one entry per partner with the count received unread.
@@ -508,15 +511,15 @@ class UserConversations {
     auto q = db.query(sql, userId);
     while (q.next()) {
       const std::int64_t partner = q.integer(M::Partner);
-      if (entries_.empty() || entries_.back().partner != partner) {
+      if (entries_.empty() || entries_.back().partner != partner)
         entries_.push_back({partner, q.real(M::Ts), q.text(M::Contents), 0});
-        users.add(partner);
-      }
       entries_.back().unread += q.integer(M::Unread);
     }
     std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
       return a.ts > b.ts || (a.ts == b.ts && a.partner < b.partner);
     });
+    if (entries_.size() > kMaxConversations) entries_.resize(kMaxConversations);
+    for (const Entry& e : entries_) users.add(e.partner);
   }
 
   // About the bytes that write() takes.

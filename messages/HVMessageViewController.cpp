@@ -180,16 +180,38 @@ void HVMessageViewController::buildScene() {
   m_messageTextView->setAccessibleName(QStringLiteral("Message"));
   m_messageTextView->setStyleSheet(kInputStyle.arg(QStringLiteral("#222222")));
   m_messageTextView->setDelegate(this);
+  // Two lines and more scroll inside the input, as on a phone: no desktop scroll bar with arrows.
+  halvery::showPhoneScrollIndicator(m_messageTextView);
   m_sendMessageButton = HVMessageViews::textButton(inputBar, QStringLiteral("Send"),
                                                    QRect(w - 72, 5, 67, kInputBarHeight - 10), green);
   connect(m_sendMessageButton, &QPushButton::clicked, this, [this] { sendMessagePressed(); });
   container->list = m_messagesTableView;
   container->inputBar = inputBar;
 
+  buildLoadFailedView();
   buildAgreementSheet();
   m_agreementBand->raise();
   m_ndaView->raise();
   m_topBar->raise();
+}
+
+void HVMessageViewController::buildLoadFailedView() {
+  // In the list's place, as a phone shows a list that did not load: it stays
+  // until a load succeeds, and the poll may fail again and again without an
+  // alert each time.
+  m_loadFailedView = new QWidget(m_messagesContainerView);
+  m_loadFailedView->setGeometry(0, kAgreementBandHeight, width(), 110);
+  auto* label = new QLabel(QStringLiteral("This conversation could not be loaded."), m_loadFailedView);
+  label->setGeometry(20, 20, width() - 40, 44);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setFont(halvery::appFont(0, 16));
+  label->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
+  m_tryAgainButton =
+      HVMessageViews::textButton(m_loadFailedView, QStringLiteral("Try Again"),
+                                 QRect((width() - 160) / 2, 64, 160, 40), halveryGreenColourWithAlpha(1.0));
+  connect(m_tryAgainButton, &QPushButton::clicked, this, [this] { tryLoadingAgain(); });
+  m_loadFailedView->hide();
 }
 
 void HVMessageViewController::buildAgreementSheet() {
@@ -291,6 +313,7 @@ void HVMessageViewController::showMenuAnimated(bool animated) {
 
 void HVMessageViewController::processMessages(const QList<std::shared_ptr<HVMessage>>& messages) {
   HVLoginModel* session = loginModel();
+  m_loadFailedView->hide();
   if (messages.isEmpty() || !m_messageUser || !session || !session->loggedInUser()) return;
   session->markMessagesAsViewedForUser(m_messageUser->userID);
   const logic::Split split = logic::splitMessages(messages, session->loggedInUser()->userID,
@@ -301,6 +324,19 @@ void HVMessageViewController::processMessages(const QList<std::shared_ptr<HVMess
   m_messagesTableView->reloadData();
   if (const auto target = logic::scrollTarget(m_messageHistory.size(), m_todayMessages.size()))
     m_messagesTableView->scrollToRowAtIndexPath(*target, halvery::TableView::ScrollPosition::Bottom);
+}
+
+void HVMessageViewController::messagesFailedToLoad(const QStringList&) {
+  // Messages shown from an earlier load stay; only an empty list says why it is empty.
+  if (!m_messageHistory.isEmpty() || !m_todayMessages.isEmpty()) return;
+  m_loadFailedView->show();
+  m_loadFailedView->raise();
+}
+
+void HVMessageViewController::tryLoadingAgain() {
+  m_loadFailedView->hide();
+  if (HVLoginModel* session = loginModel(); session && m_messageUser)
+    session->retrieveMessageHistoryByUserID(m_messageUser->userID);
 }
 
 void HVMessageViewController::updateMessages() {
@@ -348,6 +384,7 @@ void HVMessageViewController::sendMessagePressed() {
       logic::localCopy(*session->loggedInUser(), *m_messageUser, text, now);
   m_todayMessages.append(copy);
   m_pendingCopies.append(copy);
+  m_loadFailedView->hide();
   m_messagesTableView->reloadData();
   scrollToBottomOfToday();
   m_messageTextView->resignFirstResponder();
@@ -382,7 +419,8 @@ QWidget* HVMessageViewController::viewForHeaderInSection(int section) {
   auto* header = new QWidget;
   header->resize(320, kTodayHeaderHeight);
   header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("background: rgba(247,247,247,0.92);"));
+  // Opaque: the rows scroll under it.
+  header->setStyleSheet(QStringLiteral("background: rgb(247,247,247);"));
   auto* label = new QLabel(QStringLiteral("Today"), header);
   label->setGeometry(10, 0, 300, kTodayHeaderHeight);
   label->setFont(halvery::appFont(5, 14));
@@ -561,8 +599,13 @@ void HVMessageViewController::showNDA(const std::shared_ptr<HVNDA>& agreement) {
   m_ndaToAccept = agreement;
   const logic::AgreementParties parties =
       logic::agreementParties(agreement.get(), *session->loggedInUser(), *m_messageUser);
-  // Drawn as the consulting agreement is.
-  m_ndaTextView->setText(agreementTextForDisplay(ndaStringWithSender(parties.sender, parties.receiver)));
+  // Drawn as the consulting agreement is. Every status answer opens the sheet
+  // again; setting the same text again would throw the reader back to its top.
+  const QString text = agreementTextForDisplay(ndaStringWithSender(parties.sender, parties.receiver));
+  if (text != m_ndaText) {
+    m_ndaText = text;
+    m_ndaTextView->setText(text);
+  }
   m_acceptNDAButton->setText(agreement ? QStringLiteral("Accept NDA") : QStringLiteral("Send NDA"));
   m_titleLabel->setText(QStringLiteral("NDA"));
   m_ndaView->raise();

@@ -64,6 +64,7 @@ class HVMessageViewController : public HVViewController,
 
   // HVMessageUpdateDelegate
   void processMessages(const QList<std::shared_ptr<HVMessage>>& messages) override;
+  void messagesFailedToLoad(const QStringList& errors) override;
   void updateMessages() override;
   void messageSendingFailed(const QString& message, std::int32_t receiverID,
                             const QStringList& errors) override;
@@ -104,6 +105,11 @@ class HVMessageViewController : public HVViewController,
   QWidget* messagesContainerView() const { return m_messagesContainerView; }
   halvery::TextView* messageTextView() const { return m_messageTextView; }
   halvery::TextView* testView() const { return m_testView; }
+  // How many message texts have been laid out to measure their rows.
+  qsizetype textsMeasured() const { return m_rowHeights.size(); }
+  // Where the messages would be: says that the conversation could not be loaded.
+  QWidget* loadFailedView() const { return m_loadFailedView; }
+  QPushButton* tryAgainButton() const { return m_tryAgainButton; }
   QPushButton* sendMessageButton() const { return m_sendMessageButton; }
   QPushButton* backButton() const { return m_backButton; }
   QLabel* titleLabel() const { return m_titleLabel; }
@@ -124,6 +130,8 @@ class HVMessageViewController : public HVViewController,
   std::shared_ptr<HVMessage> messageAt(const halvery::IndexPath& path) const;
   void scrollToBottomOfToday();
   void showPlaceholder();
+  void buildLoadFailedView();
+  void tryLoadingAgain();
   // Starts listening to the session (again) and asks for the history.
   void listen();
   void scheduleNDARequest(int ms);
@@ -157,7 +165,12 @@ class HVMessageViewController : public HVViewController,
   QLabel* m_titleLabel = nullptr;
   QWidget* m_ndaView = nullptr;
   halvery::TextView* m_ndaTextView = nullptr;
+  // The agreement text the sheet shows; set again only when it changes, so a
+  // reader keeps their place at every status answer.
+  QString m_ndaText;
   QLabel* m_ndaStatusLabel = nullptr;
+  QWidget* m_loadFailedView = nullptr;
+  QPushButton* m_tryAgainButton = nullptr;
   QPushButton* m_sendNDAButton = nullptr;
   QPushButton* m_acceptNDAButton = nullptr;
   halvery::Toolbar* m_keyboardToolbar = nullptr;

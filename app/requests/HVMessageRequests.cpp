@@ -1,9 +1,13 @@
 #include "app/requests/HVMessageRequests.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include "app/HVLoginModel.h"
+#include "app/HVRecordFields.h"
+#include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
+#include "app/requests/HVStreamedReply.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/networking/Json.h"
 
@@ -15,42 +19,102 @@ QString seconds(const QDateTime& date) {
   return hvDecimal(date.toMSecsSinceEpoch() / 1000.0);
 }
 
-// The reply's list of messages; refused when it holds more than the backend sends.
-HVOutcome<QJsonArray> messagesOf(const QJsonObject& reply) {
+// The reply's list; refused when it holds more entries than the backend sends.
+HVOutcome<QJsonArray> listOf(const QJsonObject& reply, qsizetype limit) {
   QJsonArray list = reply.value(QStringLiteral("response")).toArray();
-  if (list.size() > kHVMaxMessages) return HVRequestError{{halvery::tooLargeText()}};
+  if (list.size() > limit) return HVRequestError{{halvery::tooLargeText()}};
   return list;
 }
 
+// Whether `a` is a newer state of a conversation than `b`: a later last message.
+// One without a last message is older than any with one.
+bool isNewer(const HVConversationSummary& a, const HVConversationSummary& b) {
+  if (!a.lastMessage) return false;
+  return !b.lastMessage || a.lastMessage->date > b.lastMessage->date;
+}
+
+// One summary per partner the backend could name: that partner's newest (of equal
+// ones the first), where their first entry stood. The backend sends one entry per
+// partner; two rows of one partner would open the same conversation and count its
+// unread messages twice.
+HVMessagesList::Result onePerPartner(const QList<HVConversationSummary>& all) {
+  HVMessagesList::Result kept;
+  QHash<std::int32_t, qsizetype> rowOfPartner;
+  for (const HVConversationSummary& summary : all) {
+    // Its row would open a conversation with user 0.
+    if (!hvHasIdentifier(summary.userInfo)) continue;
+    const std::int32_t partner = json::anyInt32(summary.userInfo.value(QStringLiteral("id")));
+    const auto row = rowOfPartner.constFind(partner);
+    if (row == rowOfPartner.cend()) {
+      rowOfPartner.insert(partner, kept.size());
+      kept.append(summary);
+    } else if (isNewer(summary, kept[*row])) {
+      kept[*row] = summary;
+    }
+  }
+  return kept;
+}
+
+// How many of the messages came from somebody the backend could name.
+qsizetype namedSenders(const QList<std::shared_ptr<HVMessage>>& messages) {
+  qsizetype count = 0;
+  for (const std::shared_ptr<HVMessage>& message : messages) {
+    if (hvHasIdentifier(message->senderInfo)) ++count;
+  }
+  return count;
+}
+
 }  // namespace
+
+HVConversationSummary HVConversationDraft::make() const {
+  HVConversationSummary summary;
+  summary.userInfo = sender;
+  summary.unreadMessages = unread.int64();
+  if (hasLastMessage)
+    summary.lastMessage =
+        HVConversationSummary::LastMessage{hvDateFromSeconds(lastTs.number()), lastContents.text()};
+  return summary;
+}
 
 HVParameters HVMessagesList::parameters(const HVCredentials& me) const {
   return {{QStringLiteral("user_id"), hvInteger(me.userID)}, {QStringLiteral("token"), me.token}};
 }
 
-HVMessagesList::Result HVMessagesList::decode(const QJsonObject& reply) {
+HVOutcome<HVMessagesList::Result> HVMessagesList::decode(const QJsonObject& reply) {
   return decodeEntries(reply.value(QStringLiteral("response")).toArray());
 }
 
-HVMessagesList::Result HVMessagesList::decodeEntries(const QJsonArray& entries) {
-  Result summaries;
+HVOutcome<HVMessagesList::Result> HVMessagesList::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
+        const std::optional<Result> all =
+            HVRecordStream::conversationsOfReply(body, kHVMaxConversations, tooMany);
+        if (!all) return std::nullopt;
+        return onePerPartner(*all);
+      },
+      &decode);
+}
+
+HVOutcome<HVMessagesList::Result> HVMessagesList::decodeEntries(const QJsonArray& entries) {
+  if (entries.size() > kHVMaxConversations) return HVRequestError{{halvery::tooLargeText()}};
+  Result all;
+  all.reserve(entries.size());
   for (const QJsonValue& value : entries) {
     const QJsonObject entry = value.toObject();
-    HVConversationSummary summary;
-    summary.userInfo = entry.value(QStringLiteral("sender")).toObject();
-    // Its row would open a conversation with user 0.
-    if (!hvHasIdentifier(summary.userInfo)) continue;
-    summary.unreadMessages = json::int64Value(entry.value(QStringLiteral("unread_messages")));
+    HVConversationDraft draft;
+    draft.sender = entry.value(QStringLiteral("sender")).toObject();
+    draft.unread = json::Value(entry.value(QStringLiteral("unread_messages")));
     const QJsonValue last = entry.value(QStringLiteral("last_message"));
-    if (last.isObject()) {
+    draft.hasLastMessage = last.isObject();
+    if (draft.hasLastMessage) {
       const QJsonObject message = last.toObject();
-      summary.lastMessage = HVConversationSummary::LastMessage{
-          hvDateFromSeconds(json::number(message.value(QStringLiteral("ts")))),
-          message.value(QStringLiteral("contents")).toString()};
+      draft.lastTs = json::Value(message.value(QStringLiteral("ts")));
+      draft.lastContents = json::Value(message.value(QStringLiteral("contents")));
     }
-    summaries.append(summary);
+    all.append(draft.make());
   }
-  return summaries;
+  return onePerPartner(all);
 }
 
 HVParameters HVMessagesConversation::parameters(const HVCredentials& me) const {
@@ -60,12 +124,22 @@ HVParameters HVMessagesConversation::parameters(const HVCredentials& me) const {
 }
 
 HVOutcome<HVMessagesConversation::Result> HVMessagesConversation::decode(const QJsonObject& reply) {
-  const HVOutcome<QJsonArray> envelopes = messagesOf(reply);
+  const HVOutcome<QJsonArray> envelopes = listOf(reply, kHVMaxMessages);
   if (!envelopes) return envelopes.error();
   Result messages;
   for (const QJsonValue& envelope : *envelopes)
     messages.append(HVMessage::initWithDictionary(envelope.toObject()));
   return messages;
+}
+
+HVOutcome<HVMessagesConversation::Result> HVMessagesConversation::decodeBody(
+    const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) {
+        return HVRecordStream::messagesOfReply(body, kHVMaxMessages, tooMany);
+      },
+      &decode);
 }
 
 HVParameters HVMessagesViewed::parameters(const HVCredentials& me) const {
@@ -88,13 +162,20 @@ HVParameters HVMessagesGetUnread::parameters(const HVCredentials& me) const {
 }
 
 HVOutcome<HVMessagesGetUnread::Result> HVMessagesGetUnread::decode(const QJsonObject& reply) {
-  const HVOutcome<QJsonArray> envelopes = messagesOf(reply);
-  if (!envelopes) return envelopes.error();
-  qsizetype count = 0;
-  for (const QJsonValue& envelope : *envelopes) {
-    if (hvHasIdentifier(envelope.toObject().value(QStringLiteral("sender")).toObject())) ++count;
-  }
-  return count;
+  const HVOutcome<HVMessagesConversation::Result> messages = HVMessagesConversation::decode(reply);
+  if (!messages) return messages.error();
+  return namedSenders(*messages);
+}
+
+HVOutcome<HVMessagesGetUnread::Result> HVMessagesGetUnread::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
+        const auto messages = HVRecordStream::messagesOfReply(body, kHVMaxMessages, tooMany);
+        if (!messages) return std::nullopt;
+        return namedSenders(*messages);
+      },
+      &decode);
 }
 
 HVParameters HVMessagesBlockUser::parameters(const HVCredentials& me) const {

@@ -16,21 +16,33 @@ class HVMessage;
 class QJsonArray;
 struct HVConversationSummary;
 
+namespace halvery {
+struct HttpResult;
+}
+
 // The backend sends at most this many messages of a conversation, and of the
 // unread ones; a longer list is refused.
 inline constexpr qsizetype kHVMaxMessages = 500;
+// The backend sends at most this many conversations, its newest; a longer list is refused.
+inline constexpr qsizetype kHVMaxConversations = 500;
 
-// One summary per conversation, in reply order.
+// The three lists below can be long: each is read from the raw body in one
+// streaming pass that stops at the list's limit, so a list the app refuses costs
+// no more than one it takes (decodeBody); decode holds the same rules for a tree.
+
+// One summary per partner, in reply order.
 struct HVMessagesList {
   static constexpr QStringView kPath = u"messages/list";
   static constexpr HVMethod kMethod = HVMethod::Get;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
   HVParameters parameters(const HVCredentials& me) const;
   using Result = QList<HVConversationSummary>;
-  static Result decode(const QJsonObject& reply);
-  // The entries as this reply and the sign-in reply carry them; a
-  // conversation with nobody the backend could name is none.
-  static Result decodeEntries(const QJsonArray& entries);
+  static HVOutcome<Result> decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
+  // The entries as this reply and the sign-in reply carry them, refused beyond
+  // kHVMaxConversations. A conversation with nobody the backend could name is
+  // none, and a partner named by several entries has one: the newest.
+  static HVOutcome<Result> decodeEntries(const QJsonArray& entries);
 };
 
 // The messages between the signed-in user and a partner, in reply order.
@@ -42,6 +54,7 @@ struct HVMessagesConversation {
   HVParameters parameters(const HVCredentials& me) const;
   using Result = QList<std::shared_ptr<HVMessage>>;
   static HVOutcome<Result> decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
 // The partner's messages to the signed-in user are read, as of `at`.
@@ -78,6 +91,7 @@ struct HVMessagesGetUnread {
   HVParameters parameters(const HVCredentials& me) const;
   using Result = qsizetype;
   static HVOutcome<Result> decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
 // No more messages from the partner, and no conversation with them in the inbox.

@@ -5,13 +5,11 @@
 
 #include <algorithm>
 
-#include "app/HVNetworkHandler.h"
 #include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/networking/HttpTransport.h"
+#include "app/requests/HVStreamedReply.h"
 #include "platform/networking/Json.h"
-#include "platform/system/VectorState.h"
 
 HVParameters HVSearchUsers::parameters(const HVCredentials& me) const {
   HVParameters parameters;
@@ -46,22 +44,18 @@ HVSearchUsers::Result HVSearchUsers::usersOf(const QJsonValue& response) {
 }
 
 HVOutcome<HVSearchUsers::Result> HVSearchUsers::decodeBody(const halvery::HttpResult& result) {
-  halvery::clearUpperVectorState();
-  if (result.error.isEmpty()) {
-    bool tooMany = false;
-    if (auto users = HVRecordStream::usersOfReply(result.body, kMaxUsers, &tooMany)) return std::move(*users);
-    if (tooMany) return HVRequestError{{halvery::tooLargeText()}};
-  }
-  // What the streaming pass does not take (a failed envelope, a fault, JSON it
-  // leaves to the tree) is read as a QJsonObject, with the same outcome.
-  std::optional<QJsonObject> reply;
-  QStringList errors;
-  HVNetworkHandler::decodeReply(result, reply, errors);
-  if (!reply) return HVRequestError{errors, result.gotNoAnswer()};
-  const QJsonArray list = reply->value(QStringLiteral("response")).toArray();
-  if (std::count_if(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }) > kMaxUsers)
-    return HVRequestError{{halvery::tooLargeText()}};
-  return decode(*reply);
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) {
+        return HVRecordStream::usersOfReply(body, kMaxUsers, tooMany);
+      },
+      [](const QJsonObject& reply) -> HVOutcome<Result> {
+        const QJsonArray list = reply.value(QStringLiteral("response")).toArray();
+        if (std::count_if(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }) >
+            kMaxUsers)
+          return HVRequestError{{halvery::tooLargeText()}};
+        return decode(reply);
+      });
 }
 
 HVParameters HVSchoolsSearch::parameters(const HVCredentials&) const {

@@ -50,7 +50,15 @@ void HVSessionConversations::retrieveInboxInfo() {
 }
 
 void HVSessionConversations::parseInboxInfo(const QJsonArray& entries) {
-  setInboxInfo(HVMessagesList::decodeEntries(entries));
+  HVOutcome<HVMessagesList::Result> summaries = HVMessagesList::decodeEntries(entries);
+  if (!summaries) {
+    qCWarning(halvery::lcSession).noquote()
+        << QStringLiteral("errors reading conversations: %1").arg(errorText(summaries.errors()));
+    // These are a new sign-in's: what the last account had is none of them.
+    setInboxInfo({});
+    return;
+  }
+  setInboxInfo(std::move(summaries).take());
 }
 
 void HVSessionConversations::setInboxInfo(QList<HVConversationSummary> summaries) {
@@ -75,10 +83,14 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
         if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
               << QStringLiteral("errors getting the conversation: %1").arg(errorText(outcome.errors()));
-          return;
         }
         if (!self->m_messageDelegate || self->m_messageDelegate != asker ||
             self->m_openConversationPartner != userID) {
+          return;
+        }
+        if (!outcome) {
+          // Otherwise a conversation that never loaded would look like one with no messages.
+          self->m_messageDelegate->messagesFailedToLoad(outcome.errors());
           return;
         }
         // The listener takes them newest first.

@@ -46,20 +46,24 @@ void ScrollIndicator::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()), kWidth / 2.0, kWidth / 2.0);
 }
 
-void scrollLikeAPhone(QAbstractScrollArea* area) {
+void showPhoneScrollIndicator(QAbstractScrollArea* area) {
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  enableKineticScrolling(area->viewport());
-  // A drag moves the text; it never selects (a press that outlasts the scroller's
-  // wait would otherwise reach the text and start a selection).
-  if (auto* text = qobject_cast<QTextEdit*>(area))
-    text->setTextInteractionFlags(text->textInteractionFlags() & ~Qt::TextSelectableByMouse);
   auto* indicator = new ScrollIndicator(area);
   const QScrollBar* bar = area->verticalScrollBar();
   QObject::connect(bar, &QScrollBar::valueChanged, indicator, [area, bar, indicator](int offset) {
     const int view = area->viewport()->height();
     indicator->flash(area->viewport()->geometry(), offset, view, bar->maximum() + view);
   });
+}
+
+void scrollLikeAPhone(QAbstractScrollArea* area) {
+  showPhoneScrollIndicator(area);
+  enableKineticScrolling(area->viewport());
+  // A drag moves the text; it never selects (a press that outlasts the scroller's
+  // wait would otherwise reach the text and start a selection).
+  if (auto* text = qobject_cast<QTextEdit*>(area))
+    text->setTextInteractionFlags(text->textInteractionFlags() & ~Qt::TextSelectableByMouse);
 }
 
 }  // namespace halvery

@@ -32,6 +32,11 @@ class ScrollIndicator : public QWidget {
   QTimer* m_rest;
 };
 
+// A scroll area that shows the thin bar while it moves in place of a desktop
+// scroll bar. What moves it stays as it is: an input of a few lines still
+// follows its caret, and the wheel still scrolls.
+void showPhoneScrollIndicator(QAbstractScrollArea* area);
+
 // A read-only scroll area (a text to read) scrolled as a phone does: no desktop
 // scroll bar, a drag or a flick moves it (the wheel still does) and selects no
 // text, and the thin bar shows while it moves. Call it once the text is read-only.

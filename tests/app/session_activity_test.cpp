@@ -31,8 +31,10 @@ struct InboxListener : InboxUpdateDelegate {
 struct ConversationListener : HVMessageUpdateDelegate {
   QList<QList<std::shared_ptr<HVMessage>>> histories;
   int updates = 0;
+  QList<QStringList> loadFailures;
   QStringList failedMessages;
   void processMessages(const QList<std::shared_ptr<HVMessage>>& messages) override { histories << messages; }
+  void messagesFailedToLoad(const QStringList& errors) override { loadFailures << errors; }
   void updateMessages() override { ++updates; }
   void messageSendingFailed(const QString& message, std::int32_t, const QStringList&) override {
     failedMessages << message;
@@ -182,6 +184,7 @@ TEST_F(SessionActivityTest, AConversationReadMarkedViewedAndSentTo) {
   session().setMessageUpdateDelegate(&conversation);
   session().retrieveMessageHistoryByUserID(talent.first);
   ASSERT_TRUE(waitUntil([&] { return conversation.histories.size() == 1; }));
+  EXPECT_TRUE(conversation.loadFailures.isEmpty());
   const auto& history = conversation.histories.first();
   ASSERT_GE(history.size(), 2);
   // Newest first: the reply's order reversed.

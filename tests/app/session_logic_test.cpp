@@ -132,6 +132,17 @@ TEST(SessionConversations, SummariesAndTheUnreadCount) {
   EXPECT_EQ(listener.last[0].lastMessage->contents, QStringLiteral("Hi"));
   EXPECT_FALSE(listener.last[1].lastMessage.has_value());
 
+  // A sign-in's list longer than the backend sends is none of the new account's: no
+  // conversations, not those of the account before.
+  QJsonArray tooMany;
+  for (int id = 1; id <= kHVMaxConversations + 1; ++id)
+    tooMany.append(QJsonObject{{"sender", QJsonObject{{"id", id}}}, {"unread_messages", 1}});
+  f.session->parseInboxInfo(tooMany);
+  EXPECT_TRUE(f.session->inboxInfo().isEmpty());
+  EXPECT_EQ(f.session->menuMessagesCount(), 0);
+  EXPECT_EQ(listener.calls, 2);
+
+  f.session->parseInboxInfo(array(R"([{"sender":{"id":7},"unread_messages":2}])"));
   f.session->parseInboxInfo({});
   EXPECT_EQ(f.session->menuMessagesCount(), 0);
 }

@@ -108,6 +108,28 @@ TEST_F(SignInPayloadTest, ReadsWithTheSameStatementsWhateverTheAccountHolds) {
   EXPECT_EQ(statements["sign-in payload of the client"], 9);
 }
 
+// Past 500 partners, the newest 500 conversations: the app refuses a longer list.
+TEST_F(SignInPayloadTest, TheConversationsAreTheNewest500) {
+  const std::int64_t client = addUser(false);
+  std::int64_t oldest = 0;
+  for (int i = 0; i < 501; ++i) {
+    const std::int64_t partner = addUser(true);
+    if (i == 0) oldest = partner;
+    db().query("INSERT INTO messages(sender_id, receiver_id, contents, ts) VALUES (?, ?, 'Hi', ?)", partner,
+               client, 1000 + i)
+        .run();
+  }
+  const Json listed = hvb::conversationsOfUser(db(), client, "http://127.0.0.1");
+  const Json payload =
+      Json::parse(hvb::signInReply(db(), client, "token", "http://127.0.0.1"))["response"]["messages"];
+  for (const Json& conversations : {listed, payload}) {
+    ASSERT_EQ(conversations.size(), 500u);
+    EXPECT_EQ(conversations.front()["last_message"]["ts"], 1500.0);
+    EXPECT_EQ(conversations.back()["last_message"]["ts"], 1001.0);
+    for (const Json& entry : conversations) EXPECT_NE(entry["sender"]["id"], oldest);
+  }
+}
+
 TEST_F(SignInPayloadTest, AnAccountGoneBeforeItsPayloadIsRefusedNotAnsweredEmpty) {
   std::string text;
   hvb::JsonText out(text);

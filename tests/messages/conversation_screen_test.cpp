@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -221,6 +222,24 @@ TEST_F(ConversationScreenTest, TodayAndHistoryRowsHeadersHeightsAndTaps) {
   halvery_test::waitUntil([&] { return !screen->keyboardToolbar()->isVisible(); }, kTimeoutMs);
   EXPECT_TRUE(f->saveScreenshot(QStringLiteral("conversation.png")));
 
+  // Today's rows scroll under its header, which hides them.
+  for (int more = 0; more < 3; ++more) {
+    type(screen, longText);
+    screen->sendMessagePressed();
+  }
+  table->scrollToRowAtIndexPath({1, int(screen->todayMessages().size() - 1)},
+                                halvery::TableView::ScrollPosition::Bottom);
+  QWidget* header = table->headerViewForSection(1);
+  ASSERT_NE(header, nullptr);
+  ASSERT_EQ(header->y(), 0);
+  // A row lies under it.
+  ASSERT_LT(table->rectForRowAtIndexPath({1, 0}).top(),
+            table->verticalScrollBar()->value() + header->height());
+  const QImage shown = table->viewport()->grab(header->geometry()).toImage();
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = shown.width() / 2; x < shown.width(); ++x)
+      ASSERT_EQ(shown.pixelColor(x, y), QColor(247, 247, 247)) << x << "," << y;
+
   // A tap on one's own message opens nothing; on the partner's, the partner's profile.
   const int mine = static_cast<int>(screen->todayMessages().size() - 1);
   table->selectRowAtIndexPath({1, mine});
@@ -262,6 +281,13 @@ TEST_F(ConversationScreenTest, TheKeyboardMovesTheMessagesAndCancelClosesIt) {
   EXPECT_TRUE(screen->showsPlaceholder());
   EXPECT_TRUE(screen->sendNDAButton()->isEnabled());
   EXPECT_TRUE(screen->messagesTableView()->isScrollEnabled());
+
+  // Lines past the input's height scroll inside it, with no desktop scroll bar.
+  type(screen, QStringLiteral("one\ntwo\nthree\nfour"));
+  ASSERT_GT(screen->messageTextView()->sizeThatFits(screen->messageTextView()->width()).height(),
+            screen->messageTextView()->height());
+  EXPECT_GT(screen->messageTextView()->verticalScrollBar()->maximum(), 0);
+  EXPECT_FALSE(screen->messageTextView()->verticalScrollBar()->isVisible());
 }
 
 TEST_F(ConversationScreenTest,
@@ -485,6 +511,14 @@ TEST_F(ConversationScreenTest, AnAgreementSentAcceptedAndShownOnBothSides) {
   EXPECT_EQ(screen->ndaTextView()->text(),
             shownText(agreementTextForDisplay(ndaStringWithSender(client->fullName, partner.name))));
   EXPECT_EQ(screen->acceptNDAButton()->text(), QStringLiteral("Accept NDA"));
+  // Each 5-second answer opens the sheet again, and its reader keeps their place.
+  QScrollBar* reading = screen->ndaTextView()->verticalScrollBar();
+  ASSERT_GT(reading->maximum(), 0);
+  reading->setValue(reading->maximum() / 2);
+  const int place = reading->value();
+  ASSERT_TRUE(fireNDAPoll(screen));
+  EXPECT_TRUE(screen->isNDAViewShowing());
+  EXPECT_EQ(reading->value(), place);
   // Closed, it opens again at the next 5-second answer.
   screen->backPressed();
   EXPECT_FALSE(screen->isNDAViewShowing());

@@ -1,11 +1,14 @@
 // The inbox, the conversation and the unread poll with a hostile server between
-// them and a real backend: oversized texts and lists show, or are left out,
-// within what a person waits, poll after poll.
+// them and a real backend: oversized texts reach the screens cut to what the
+// backend keeps, a text is laid out once however often the poll brings it again,
+// lists beyond the backend's are refused whole, and a conversation that does not
+// load says so. How long a poll keeps the main thread busy is measured by
+// bench/bench_hostile_messages.
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 
 #include <functional>
 #include <memory>
@@ -26,16 +29,19 @@ using halvery_test::waitUntil;
 
 namespace {
 
-// What a person waits for a list to show, from the answer's arrival until it shows;
-// the old screens froze for 9 to 41 s.
-constexpr int kPatienceMs = 2000;
-// The same at a poll whose answer is a list of 100,000 entries, all decoded before
-// any is looked at (the old inbox stalled 1.5-3.3 s at every such poll).
-constexpr int kLongListPatienceMs = 4000;
 // What the server and the network take, under any load of the machine.
 constexpr int kNetworkMs = 30000;
 const std::string kHuge(10 * 1000 * 1000, 'N');
 const QString kShownName = QString(200, u'N') + QChar(0x2026);
+const QString kShownBody = QString(10000, u'N') + QChar(0x2026);
+
+// A list of `count` copies of `entry` (JSON text).
+std::string listOf(const std::string& entry, int count) {
+  std::string list = "[";
+  for (int i = 0; i < count; ++i) list += entry + ",";
+  list.back() = ']';
+  return list;
+}
 
 class MessagesHostileTest : public halvery_test::BackendSuite<> {
  protected:
@@ -51,24 +57,32 @@ class MessagesHostileTest : public halvery_test::BackendSuite<> {
   }
 
   // Runs `send`, holds the answer of its request to `path` back until all of it has
-  // arrived, and hands it on: how long the app then takes until the window is painted
-  // again; -1 when no answer arrived.
-  qint64 handledAfterArrival(const QString& path, const std::function<void()>& send) {
+  // arrived, hands it on and paints the window; false when no answer arrived.
+  bool deliver(const QString& path, const std::function<void()>& send) {
     f->transport->holdPaths = {path};
     const std::size_t index = f->transport->held().size();
     send();
     f->transport->holdPaths.clear();
     const auto& held = f->transport->held();
-    if (!waitUntil([&] { return held.size() > index && held[index]->arrived; }, kNetworkMs)) return -1;
-    QElapsedTimer handled;
-    handled.start();
+    if (!waitUntil([&] { return held.size() > index && held[index]->arrived; }, kNetworkMs)) return false;
     f->transport->release(index);
     f->navigationController->grab();
-    return handled.elapsed();
+    return true;
   }
   // The session reloads the conversations, as a poll that finds unread messages does.
-  qint64 reloadConversations() {
-    return handledAfterArrival(QStringLiteral("messages/list"), [this] { f->session->retrieveInboxInfo(); });
+  bool reloadConversations() {
+    return deliver(QStringLiteral("messages/list"), [this] { f->session->retrieveInboxInfo(); });
+  }
+  void answerConversationsWith(const std::string& list) {
+    proxy->set("/messages/list", HostileServer::rewrite([list](const std::string& body) {
+                 return HostileServer::withResponse(body, list);
+               }));
+  }
+
+  static QList<std::int32_t> partners(const HVInboxViewController* screen) {
+    QList<std::int32_t> ids;
+    for (const HVConversationSummary& summary : screen->inboxInfo()) ids << HVInboxLogic::partnerID(summary);
+    return ids;
   }
 
   std::unique_ptr<HostileServer> proxy;
@@ -77,75 +91,96 @@ class MessagesHostileTest : public halvery_test::BackendSuite<> {
 
 }  // namespace
 
-// A partner's name and the last message of 10 MB each: the inbox shows its rows at
-// once, and again at every poll that reloads them.
-TEST_F(MessagesHostileTest, TheInboxShowsOversizedTextsAtOncePollAfterPoll) {
+// A partner's name and the last message of 10 MB each: the row shows them cut to
+// what the backend keeps, and a poll that brings the same again lays nothing out.
+TEST_F(MessagesHostileTest, TheInboxShowsOversizedTextsCutAndLaysThemOutOnce) {
   HVInboxViewController* screen = f->openInbox();
   ASSERT_NE(screen, nullptr);
   proxy->set("/messages/list", HostileServer::rewrite([](const std::string& body) {
                return HostileServer::withText(HostileServer::withText(body, "name", kHuge), "contents",
                                               kHuge);
              }));
+  ASSERT_TRUE(reloadConversations());
+  qsizetype row = -1;
+  for (qsizetype i = 0; i < screen->inboxInfo().size(); ++i) {
+    if (HVInboxLogic::partnerName(screen->inboxInfo()[i]).size() > 1000) row = i;
+  }
+  ASSERT_GE(row, 0);
+  screen->messagesTableView()->scrollToRowAtIndexPath({0, int(row)}, halvery::TableView::ScrollPosition::Top);
+  auto* cell = qobject_cast<HVInboxCell*>(screen->messagesTableView()->cellForRowIfVisible(int(row)));
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->nameLabel()->text(), kShownName);
+  EXPECT_LE(cell->nameLabel()->width(), 320);
+  EXPECT_EQ(cell->lastMessageLabel()->text(), kShownBody);
+  f->saveScreenshot(QStringLiteral("inbox-oversized-texts.png"));
+
+  const int reloads = screen->reloadCount();
   for (int poll = 0; poll < 2; ++poll) {
     SCOPED_TRACE(poll);
-    const qint64 handled = reloadConversations();
-    ASSERT_GE(handled, 0);
-    EXPECT_LT(handled, kPatienceMs);
-    qsizetype row = -1;
-    for (qsizetype i = 0; i < screen->inboxInfo().size(); ++i) {
-      if (screen->inboxInfo()[i].userInfo.value("name").toString().size() > 1000) row = i;
-    }
-    ASSERT_GE(row, 0);
-    screen->messagesTableView()->scrollToRowAtIndexPath({0, int(row)},
-                                                        halvery::TableView::ScrollPosition::Top);
-    auto* cell = qobject_cast<HVInboxCell*>(screen->messagesTableView()->cellForRowIfVisible(int(row)));
-    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(reloadConversations());
+    EXPECT_EQ(screen->reloadCount(), reloads);
     EXPECT_EQ(cell->nameLabel()->text(), kShownName);
-    EXPECT_LE(cell->nameLabel()->width(), 320);
-    EXPECT_EQ(cell->lastMessageLabel()->text(), QString(10000, u'N') + QChar(0x2026));
   }
-  f->saveScreenshot(QStringLiteral("inbox-oversized-texts.png"));
 }
 
 // Conversations with nobody the backend could name are no rows (a row would open a
-// conversation with user 0), and a list of 100,000 of them costs a poll no more
-// than a person notices.
-TEST_F(MessagesHostileTest, ConversationsWithoutAPartnerTheBackendCouldNameAreLeftOut) {
+// conversation with user 0), a partner named by several entries has one row, the
+// newest, and a list longer than the backend's is refused whole.
+TEST_F(MessagesHostileTest, OneRowPerPartnerTheBackendCouldNameAndNoListBeyondItsLimit) {
   HVInboxViewController* screen = f->openInbox();
   ASSERT_NE(screen, nullptr);
-  const std::string entry =
-      R"({"last_message":{"contents":"hi","ts":1700000000},"unread_messages":1,"sender":)";
+  const auto entry = [](const char* contents, int ts, int unread, const std::string& sender) {
+    return std::string(R"({"last_message":{"contents":")") + contents + R"(","ts":)" + std::to_string(ts) +
+           R"(},"unread_messages":)" + std::to_string(unread) + R"(,"sender":)" + sender + "}";
+  };
   std::string mixed = "[";
   for (const char* id : {"0", "-5", "\"abc\"", "null", "1e308", "[7]", "{}", "7", "\"8\""})
-    mixed += entry + R"({"id":)" + id + R"(,"name":"Partner"}},)";
-  mixed += entry + R"({"name":"Nobody"}},5,null,"text"])";
-  proxy->set("/messages/list", HostileServer::rewrite([&mixed](const std::string& body) {
-               return HostileServer::withResponse(body, mixed);
-             }));
-  ASSERT_GE(reloadConversations(), 0);
-  QList<std::int32_t> partners;
-  for (const HVConversationSummary& summary : screen->inboxInfo())
-    partners << HVInboxLogic::partnerID(summary);
-  EXPECT_EQ(partners, (QList<std::int32_t>{7, 8}));
+    mixed += entry("hi", 1700000000, 1, std::string(R"({"id":)") + id + R"(,"name":"Partner"})") + ",";
+  mixed += entry("hi", 1700000000, 1, R"({"name":"Nobody"})") + R"(,5,null,"text"])";
+  answerConversationsWith(mixed);
+  ASSERT_TRUE(reloadConversations());
+  EXPECT_EQ(partners(screen), (QList<std::int32_t>{7, 8}));
   EXPECT_EQ(f->session->menuMessagesCount(), 2);
 
-  std::string many = "[";
-  for (int i = 0; i < 100000; ++i) many += entry + R"({"id":0,"name":"Nobody"}},)";
-  many.back() = ']';
-  proxy->set("/messages/list", HostileServer::rewrite([&many](const std::string& body) {
-               return HostileServer::withResponse(body, many);
-             }));
-  const qint64 handled = reloadConversations();
-  ASSERT_GE(handled, 0);
-  EXPECT_LT(handled, kLongListPatienceMs);
-  EXPECT_TRUE(screen->inboxInfo().isEmpty());
-  EXPECT_TRUE(screen->noResultsView()->isVisible());
+  // Partner 7 a hundred times, at ever later dates but one.
+  std::string repeated = "[";
+  for (int i = 0; i < 100; ++i)
+    repeated += entry(i == 60 ? "newest" : "older", 1700000000 + (i == 60 ? 1000 : i), 1 + i % 3,
+                      R"({"id":7,"name":"Partner"})") +
+                ",";
+  repeated += entry("hello", 1600000000, 4, R"({"id":8,"name":"Other"})") + "]";
+  answerConversationsWith(repeated);
+  ASSERT_TRUE(reloadConversations());
+  ASSERT_EQ(partners(screen), (QList<std::int32_t>{7, 8}));
+  ASSERT_TRUE(screen->inboxInfo().first().lastMessage);
+  EXPECT_EQ(screen->inboxInfo().first().lastMessage->contents, QStringLiteral("newest"));
+  EXPECT_EQ(f->session->menuMessagesCount(), 1 + 60 % 3 + 4);
+  EXPECT_EQ(screen->messagesTableView()->numberOfRowsInSectionShown(0), 2);
+
+  // Past the limit the list is refused as a whole, even of partners it could name:
+  // the rows shown stay.
+  for (int count : {int(kHVMaxConversations) + 1, 100000}) {
+    SCOPED_TRACE(count);
+    answerConversationsWith(listOf(entry("hi", 1700000000, 1, R"({"id":9,"name":"Many"})"), count));
+    ASSERT_TRUE(reloadConversations());
+    EXPECT_EQ(partners(screen), (QList<std::int32_t>{7, 8}));
+    EXPECT_EQ(f->session->menuMessagesCount(), 1 + 60 % 3 + 4);
+  }
+  // Up to it, the list is taken.
+  std::string most = "[";
+  for (int id = 1; id <= kHVMaxConversations; ++id)
+    most += entry("hi", 1700000000 + id, 0, R"({"id":)" + std::to_string(id) + R"(,"name":"Partner"})") + ",";
+  most.back() = ']';
+  answerConversationsWith(most);
+  ASSERT_TRUE(reloadConversations());
+  EXPECT_EQ(screen->inboxInfo().size(), kHVMaxConversations);
+  EXPECT_EQ(HVInboxLogic::partnerID(screen->inboxInfo().first()), kHVMaxConversations);
 }
 
-// A message and its sender's name of 10 MB each: the conversation shows at once, its
-// row as tall as the backend's longest message makes it, and each text is measured
-// once however often the poll reloads the conversation.
-TEST_F(MessagesHostileTest, AConversationShowsAnOversizedMessageAtOnce) {
+// A message and its sender's name of 10 MB each: the conversation shows them cut,
+// its row as tall as the backend's longest message makes it, and each text is
+// measured once however often the poll reloads the conversation.
+TEST_F(MessagesHostileTest, AConversationShowsAnOversizedMessageCutAndMeasuresEachTextOnce) {
   const MessagesFixture::Party talent =
       f->signInDirectly(MessagesFixture::kTalentEmail, MessagesFixture::kTalentPassword);
   ASSERT_GT(talent.id, 0);
@@ -156,17 +191,14 @@ TEST_F(MessagesHostileTest, AConversationShowsAnOversizedMessageAtOnce) {
                                               kHuge);
              }));
   HVMessageViewController* screen = nullptr;
-  const qint64 shown = handledAfterArrival(QStringLiteral("messages/conversation"), [&] {
+  ASSERT_TRUE(deliver(QStringLiteral("messages/conversation"), [&] {
     screen = f->openConversation(MessagesFixture::userWith(talent.id, talent.name));
-  });
+  }));
   ASSERT_NE(screen, nullptr);
-  ASSERT_GE(shown, 0);
-  EXPECT_LT(shown, kPatienceMs);
   const auto all = [screen] { return screen->messageHistory() + screen->todayMessages(); };
   ASSERT_FALSE(all().isEmpty());
 
   // The row of the long message.
-  const QString shownBody = QString(10000, u'N') + QChar(0x2026);
   for (int section : {0, 1}) {
     const auto& list = section == 0 ? screen->messageHistory() : screen->todayMessages();
     for (int row = 0; row < list.size(); ++row) {
@@ -181,22 +213,69 @@ TEST_F(MessagesHostileTest, AConversationShowsAnOversizedMessageAtOnce) {
     if (c && c->contentTextView()->text().size() > 1000) cell = c;
   }
   ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->contentTextView()->text(), shownBody);
+  EXPECT_EQ(cell->contentTextView()->text(), kShownBody);
   EXPECT_EQ(cell->nameLabel()->text(), kShownName);
   EXPECT_EQ(cell->height(),
             HVConversationLogic::rowHeight(
-                screen->testView()->sizeThatFits(shownBody, HVConversationLogic::kTextWidth).height()));
+                screen->testView()->sizeThatFits(kShownBody, HVConversationLogic::kTextWidth).height()));
+  f->saveScreenshot(QStringLiteral("conversation-oversized-message.png"));
 
   // The poll finds unread messages and the conversation loads again, as often as it likes.
+  const qsizetype measured = screen->textsMeasured();
+  EXPECT_LE(measured, all().size());
   for (int poll = 0; poll < 3; ++poll) {
+    SCOPED_TRACE(poll);
     const auto before = all();
-    const qint64 again =
-        handledAfterArrival(QStringLiteral("messages/conversation"), [screen] { screen->updateMessages(); });
-    ASSERT_GE(again, 0);
-    EXPECT_LT(again, kPatienceMs);
+    ASSERT_TRUE(deliver(QStringLiteral("messages/conversation"), [screen] { screen->updateMessages(); }));
     EXPECT_NE(all().first(), before.first());  // delivered anew
+    EXPECT_EQ(screen->textsMeasured(), measured);
   }
-  f->saveScreenshot(QStringLiteral("conversation-oversized-message.png"));
+}
+
+// A conversation that does not load (more messages than the backend sends, a reply
+// cut short, a server's error) says so where the messages would be, and loads when
+// tried again.
+TEST_F(MessagesHostileTest, AConversationThatDoesNotLoadSaysSoAndLoadsWhenTriedAgain) {
+  const MessagesFixture::Party talent =
+      f->signInDirectly(MessagesFixture::kTalentEmail, MessagesFixture::kTalentPassword);
+  ASSERT_GT(talent.id, 0);
+  const std::string message = R"({"message":{"contents":"hi","id":1,"ts":1700000000},"receiver":{"id":)" +
+                              std::to_string(f->session->loggedInUser()->userID) + R"(},"sender":{"id":)" +
+                              std::to_string(talent.id) + "}}";
+  struct Case {
+    const char* what;
+    HostileServer::Mode mode;
+  };
+  const Case cases[] = {
+      {"too many", HostileServer::rewrite([&message](const std::string& body) {
+         return HostileServer::withResponse(body, listOf(message, int(kHVMaxMessages) + 1));
+       })},
+      {"cut short",
+       HostileServer::rewrite([](const std::string& body) { return body.substr(0, body.size() / 2); })},
+      {"refused", HostileServer::rewrite([](const std::string&) {
+         return std::string(
+             R"({"status":"failed","errors":["The server could not read the conversation."]})");
+       })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    proxy->set("/messages/conversation", c.mode);
+    HVMessageViewController* screen = nullptr;
+    ASSERT_TRUE(deliver(QStringLiteral("messages/conversation"), [&] {
+      screen = f->openConversation(MessagesFixture::userWith(talent.id, talent.name));
+    }));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->loadFailedView()->isVisibleTo(screen));
+    EXPECT_EQ(screen->messagesTableView()->numberOfRowsInSectionShown(0), 0);
+    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    if (c.what == std::string("too many")) f->saveScreenshot(QStringLiteral("conversation-not-loaded.png"));
+
+    proxy->passOn("/messages/conversation");
+    ASSERT_TRUE(deliver(QStringLiteral("messages/conversation"), [&] { screen->tryAgainButton()->click(); }));
+    EXPECT_FALSE(screen->loadFailedView()->isVisibleTo(screen));
+    EXPECT_FALSE((screen->messageHistory() + screen->todayMessages()).isEmpty());
+    f->navigationController->popViewControllerAnimated(false);
+  }
 }
 
 // The unread poll: more messages than the backend ever sends, and messages from
@@ -208,14 +287,12 @@ TEST_F(MessagesHostileTest, TheUnreadPollIgnoresWhatTheBackendNeverSends) {
     const char* what;
     std::string list;
   };
-  std::string tooMany = "[";
-  for (int i = 0; i < 100000; ++i) tooMany += envelope + R"("sender":{"id":7}},)";
-  tooMany.back() = ']';
   std::string nobody = "[";
   for (const char* id : {"0", "-5", "\"abc\"", "null", "1e308"})
     nobody += envelope + R"("sender":{"id":)" + id + "}},";
   nobody += envelope + R"("sender":"7"},5,null])";
-  const Case cases[] = {{"501 and more", tooMany}, {"from nobody", nobody}};
+  const Case cases[] = {{"501 and more", listOf(envelope + R"("sender":{"id":7}})", 100000)},
+                        {"from nobody", nobody}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     proxy->set("/messages/get_unread", HostileServer::rewrite([&c](const std::string& body) {
@@ -223,15 +300,13 @@ TEST_F(MessagesHostileTest, TheUnreadPollIgnoresWhatTheBackendNeverSends) {
                }));
     const qsizetype reloads = f->transport->queriesTo(QStringLiteral("messages/list")).size();
     // A tick polls once the round before has ended.
-    const qint64 handled = handledAfterArrival(QStringLiteral("messages/get_unread"), [&] {
+    ASSERT_TRUE(deliver(QStringLiteral("messages/get_unread"), [&] {
       const qsizetype polls = f->transport->queriesTo(QStringLiteral("messages/get_unread")).size();
       waitUntil([&] {
         f->timers.fire(interval);
         return f->transport->queriesTo(QStringLiteral("messages/get_unread")).size() > polls;
       });
-    });
-    ASSERT_GE(handled, 0);
-    EXPECT_LT(handled, kLongListPatienceMs);
+    }));
     EXPECT_EQ(f->transport->queriesTo(QStringLiteral("messages/list")).size(), reloads);
   }
 }

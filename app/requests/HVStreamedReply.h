@@ -1,0 +1,34 @@
+#pragma once
+// The decodeBody of a request type whose large reply is read from the raw body
+// in one streaming pass (see HVRequest.h). Include only where one is written.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+#include "app/HVNetworkHandler.h"
+#include "app/requests/HVRequest.h"
+#include "platform/networking/HttpTransport.h"
+#include "platform/system/VectorState.h"
+
+// `stream(body, &tooMany)` reads the body (app/HVRecordStream): its result, or,
+// when it stopped at a list's limit, "too large" without reading further. What it
+// does not take (a failed envelope, a fault, JSON it leaves to the tree) is read
+// as a QJsonObject and handed to `tree`, which holds the same rules and limits.
+template <class Result, class Stream, class Tree>
+HVOutcome<Result> hvDecodeStreamed(const halvery::HttpResult& result, Stream&& stream, Tree&& tree) {
+  halvery::clearUpperVectorState();
+  if (result.error.isEmpty()) {
+    bool tooMany = false;
+    if (std::optional<Result> read = stream(result.body, &tooMany)) return std::move(*read);
+    if (tooMany) return HVRequestError{{halvery::tooLargeText()}};
+  }
+  std::optional<QJsonObject> reply;
+  QStringList errors;
+  HVNetworkHandler::decodeReply(result, reply, errors);
+  if (!reply) return HVRequestError{errors, result.gotNoAnswer()};
+  return tree(*reply);
+}

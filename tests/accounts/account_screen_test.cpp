@@ -348,10 +348,15 @@ TEST_P(AccountKeyboardTest, EveryEditedFieldShowsAboveTheKeyboardItsBarAndItsPic
        {account->bankNumberField(), account->routingNumberField(), account->accountTypeField()}},
       {&HVAccountViewController::changeCCInfoPressed,
        {account->cardNumberField(), account->cvcField(), account->expiryDateField()}}};
+  // Called through a local: in a pointer-to-member call on `account` (a member of this fixture's base),
+  // GCC 12's vptr check sets its pointer to the base only on the virtual-function path, so a non-virtual
+  // call reads an unset pointer. Through the local, the check still tests that the object called is an
+  // account screen.
+  HVAccountViewController* const screen = account;
   for (const int keys : {0, 216}) {
     EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(form, keys)) << "keys " << keys;
     for (const auto& [open, fields] : popups) {
-      (account->*open)();
+      (screen->*open)();
       EXPECT_TRUE(halvery_test::inputsShowAboveTheKeyboard(fields, keys)) << "keys " << keys;
       account->backPressed();
     }

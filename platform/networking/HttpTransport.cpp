@@ -98,6 +98,10 @@ QString tooLargeText() {
   return kTooLargeText;
 }
 
+QString timedOutText() {
+  return kTimedOutText;
+}
+
 NetworkTransport::NetworkTransport() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
 
 NetworkTransport::~NetworkTransport() = default;

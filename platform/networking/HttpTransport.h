@@ -44,6 +44,8 @@ void setDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline);
 void setMaxBodySize(QNetworkRequest& request, qint64 bytes);
 // The failure of an answer larger than its request takes (or than its reader does).
 QString tooLargeText();
+// The failure of a request that ran out of time: its deadline, or its transfer timeout.
+QString timedOutText();
 
 class HttpTransport {
  public:

@@ -47,6 +47,10 @@ QString tooLargeText();
 // The failure of a request that ran out of time: its deadline, or its transfer timeout.
 QString timedOutText();
 
+// The most redirects one request follows (fewer when the request asks for fewer):
+// a loop fails as too many redirects after a few hops instead of Qt's 50.
+inline constexpr int kMaxRedirects = 5;
+
 class HttpTransport {
  public:
   using Completion = std::function<void(const HttpResult& result)>;

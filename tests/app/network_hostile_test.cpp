@@ -1,6 +1,6 @@
 // The request sender against a hostile server between it and a real backend:
-// redirects elsewhere are refused, a trickled answer ends at the request's
-// deadline, and a reply larger than the backend ever sends is refused.
+// redirects elsewhere are refused and a loop is given up, a trickled answer ends
+// at the request's deadline, and a reply larger than the backend ever sends is refused.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ const QString kRedirectRefused =
     QStringLiteral("The server sent the request on to another address; it was not followed.");
 const QString kTimedOut = QStringLiteral("The request timed out.");
 const QString kTooLarge = QStringLiteral("The reply from the server is too large.");
+const QString kTooManyRedirects = QStringLiteral("The server redirected the request too many times.");
 
 struct Outcome {
   int calls = 0;
@@ -154,6 +155,40 @@ TEST_F(NetworkHostileTest, RedirectsWithinTheBackendAreFollowed) {
   ASSERT_TRUE(outcome.reply.has_value());
   EXPECT_FALSE(outcome.reply->value("response").toObject().value("categories").toArray().isEmpty());
   EXPECT_EQ(proxy.count("/get_info"), 1u);
+}
+
+// A redirect loop on the backend's own address, which the sender follows, is given up after a few
+// hops with the failure for too many redirects, not some fifty requests for each one sent.
+TEST_F(NetworkHostileTest, ARedirectLoopOnTheBackendEndsAfterAFewHops) {
+  static_assert(halvery::kMaxRedirects >= 1 && halvery::kMaxRedirects <= 10);
+  struct Case {
+    const char* name;
+    int status;
+    bool post;
+  };
+  const std::vector<Case> cases = {
+      {"GET, found", 302, false},
+      {"GET, permanent", 308, false},
+      {"sign-in, temporary (posted again)", 307, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = QStringLiteral("loop/%1").arg(++index);
+    proxy.set("/" + path.toStdString(), HostileServer::redirectTo(proxy.baseURL(), c.status));
+    Outcome outcome;
+    if (c.post) {
+      handler.sendHVPostRequestWithTrailingURL(path, {{"email", "client@demo.halvery.example"}},
+                                               outcome.completion());
+    } else {
+      handler.sendHVRequestWithTrailingURL(path, {}, outcome.completion());
+    }
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.reply.has_value());
+    EXPECT_EQ(outcome.errors, QStringList{kTooManyRedirects});
+    // The request itself, then one for each hop followed.
+    EXPECT_EQ(proxy.count("/" + path.toStdString()), std::size_t(1 + halvery::kMaxRedirects));
+  }
 }
 
 // A server that sends a byte now and then is never silent for long: the deadline alone ends the

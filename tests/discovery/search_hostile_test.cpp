@@ -203,8 +203,8 @@ TEST_F(SearchHostileTest, ListsBeyondTheBackendsAndUsersWithoutIdentifiers) {
 }
 
 // A search that trickles in a byte a second fails at the request's deadline, never
-// before, with the timeout text, and one sent on to another address fails at once,
-// saying so.
+// before, with the timeout text; one sent on to another address fails at once, saying
+// so, and one sent round in a loop on the backend's own address after a few hops.
 TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
   fixture->handler.setTimeout(1500ms);
   proxy->set("/users/search_users", HostileServer::trickle(1000ms));
@@ -220,4 +220,10 @@ TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
   EXPECT_EQ(awaitAlert(),
             QStringLiteral("The server sent the request on to another address; it was not followed."));
   EXPECT_TRUE(elsewhere.received().empty());
+
+  const std::size_t before = proxy->count("/users/search_users");
+  proxy->set("/users/search_users", HostileServer::redirectTo(proxy->baseURL(), 302));
+  searchAgain();
+  EXPECT_EQ(awaitAlert(), QStringLiteral("The server redirected the request too many times."));
+  EXPECT_EQ(proxy->count("/users/search_users") - before, std::size_t(1 + halvery::kMaxRedirects));
 }

@@ -1,7 +1,7 @@
 // The search screen with a hostile server between it and a real backend: what
 // a broken proxy or a hostile server can send shows, or fails with a readable
 // alert, and what keeps the screen quick under it holds (the times themselves
-// are benchmarks).
+// are benchmarks). The app's connectivity watch probes the server as it would.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/AppDelegate.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
 #include "app/requests/HVSearchRequests.h"
@@ -24,6 +26,7 @@
 #include "discovery/HVUserInfoWindow.h"
 #include "platform/maps/MapView.h"
 #include "platform/networking/HttpTransport.h"
+#include "platform/networking/ReachabilityMonitor.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/TableView.h"
 #include "search_screen_fixture.h"
@@ -46,6 +49,14 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
     fixture = std::make_unique<SearchScreenFixture>(QUrl(proxy->baseURL()));
     // The first launch shows its welcome over the screen; this is not the first.
     fixture->defaults.setBool(QStringLiteral("DidOpenedApp"), true);
+    // The connectivity watch on the server the app talks to, probing often.
+    monitor = std::make_unique<halvery::ReachabilityMonitor>(
+        QStringLiteral("127.0.0.1:%1").arg(QUrl(proxy->baseURL()).port()));
+    monitor->setInterval(100);
+    appDelegate = std::make_unique<AppDelegate>(
+        fixture->context, AppDelegate::Services{QString(), nullptr, monitor.get(), nullptr});
+    fixture->context.appDelegate = appDelegate.get();
+    appDelegate->applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
     screen = fixture->show();
     QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
     ASSERT_TRUE(applied.wait(kNetworkMs));
@@ -53,7 +64,11 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
   }
   void TearDown() override {
     halvery::AlertView::dismissAll();
+    monitor->stopNotifier();
+    fixture->context.appDelegate = nullptr;
+    appDelegate.reset();
     fixture.reset();
+    monitor.reset();
     proxy.reset();
   }
 
@@ -81,6 +96,19 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
     return alerts.isEmpty() ? QString() : alerts.first()->message();
   }
 
+  // The searches the screen has sent.
+  qsizetype searchesSent() const {
+    return fixture->transport->queriesTo(QStringLiteral("users/search_users")).size();
+  }
+
+  // Has the backend answer a request that is no search, as the session's own requests do.
+  void backendAnswersSomething() {
+    bool answered = false;
+    fixture->handler.sendHVRequestWithTrailingURL(QStringLiteral("get_info"), {},
+                                                  [&answered](const auto&, const auto&) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }, kNetworkMs));
+  }
+
   // Waits for the search's alert and answers it; its message, empty when none came.
   static QString awaitAlert() {
     if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kNetworkMs)) return {};
@@ -91,6 +119,8 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
 
   std::unique_ptr<HostileServer> proxy;
   std::unique_ptr<SearchScreenFixture> fixture;
+  std::unique_ptr<halvery::ReachabilityMonitor> monitor;
+  std::unique_ptr<AppDelegate> appDelegate;
   MainViewController* screen = nullptr;
 };
 
@@ -226,4 +256,80 @@ TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
   searchAgain();
   EXPECT_EQ(awaitAlert(), QStringLiteral("The server redirected the request too many times."));
   EXPECT_EQ(proxy->count("/users/search_users") - before, std::size_t(1 + halvery::kMaxRedirects));
+}
+
+// A server that takes the search and never answers it still takes connections, so the
+// connectivity watch finds it back at once: the timed-out search runs again only once
+// the backend answers something, and when it times out again it is not sent a third time.
+TEST_F(SearchHostileTest, ATimedOutSearchRunsAgainOnlyWhenTheBackendAnswers) {
+  fixture->handler.setTimeout(1000ms);
+  proxy->set("/users/search_users", HostileServer::hang());
+  // The search that got no answer counts the connection lost, until the next probe finds the
+  // server taking connections.
+  QSignalSpy restored(appDelegate.get(), &AppDelegate::connectionRestored);
+  const qsizetype sent = searchesSent();
+  searchAgain();
+  EXPECT_EQ(awaitAlert(), kTimedOut);
+  ASSERT_TRUE(restored.count() == 1 || restored.wait(kNetworkMs));
+  EXPECT_EQ(searchesSent(), sent + 1);
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+
+  // The server answers again: the search runs at the first answer, and shows.
+  proxy->passOn("/users/search_users");
+  QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+  backendAnswersSomething();
+  EXPECT_EQ(searchesSent(), sent + 2);
+  ASSERT_TRUE(applied.wait(kNetworkMs));
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+
+  // Run again after a time-out, it times out again: the next answer runs nothing more.
+  proxy->set("/users/search_users", HostileServer::hang());
+  restored.clear();
+  searchAgain();
+  EXPECT_EQ(awaitAlert(), kTimedOut);
+  ASSERT_TRUE(restored.count() == 1 || restored.wait(kNetworkMs));
+  EXPECT_EQ(searchesSent(), sent + 3);
+  backendAnswersSomething();
+  EXPECT_EQ(searchesSent(), sent + 4);
+  restored.clear();
+  EXPECT_EQ(awaitAlert(), kTimedOut);
+  ASSERT_TRUE(restored.count() == 1 || restored.wait(kNetworkMs));
+  backendAnswersSomething();
+  EXPECT_EQ(searchesSent(), sent + 4);
+}
+
+// A search's failure shows while the search screen is on top; behind another screen it
+// would speak of something the person is not looking at.
+TEST_F(SearchHostileTest, ASearchAlertShowsOnlyWhileTheSearchScreenIsOnTop) {
+  fixture->handler.setTimeout(1000ms);
+  struct Case {
+    const char* name;
+    HostileServer::Mode mode;
+    QString alert;
+  };
+  const std::vector<Case> cases = {
+      {"timed out", HostileServer::hang(), kTimedOut},
+      {"too large", HostileServer::rewrite([](const std::string& body) {
+         std::string users = "[{}";
+         for (qsizetype i = 0; i < HVSearchUsers::kMaxUsers; ++i) users += ",{}";
+         return HostileServer::withResponse(body, users + "]");
+       }),
+       halvery::tooLargeText()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    proxy->set("/users/search_users", c.mode);
+    auto* other = new halvery::ViewController;
+    fixture->navigationController->pushViewController(other, false);
+    const qsizetype answered = fixture->transport->answeredTo(QStringLiteral("users/search_users"));
+    searchAgain();
+    ASSERT_TRUE(waitUntil(
+        [&] { return fixture->transport->answeredTo(QStringLiteral("users/search_users")) > answered; },
+        kNetworkMs));
+    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+
+    fixture->navigationController->popViewControllerAnimated(false);
+    searchAgain();
+    EXPECT_EQ(awaitAlert(), c.alert);
+  }
 }

@@ -138,7 +138,7 @@ void HVNetworkHandler::send(const QString& method, const QString& url, const HVP
   qCDebug(halvery::lcNetwork).noquote() << what;
   QPointer<HVNetworkHandler> self(this);
   m_transport->send(request->request, request->method, request->body,
-                    watchingForNoAnswer(
+                    watchingForAnAnswer(
                         request->request.url(),
                         [self, what, completion = std::move(completion)](const halvery::HttpResult& result) {
                           std::optional<QJsonObject> reply;
@@ -163,13 +163,18 @@ bool HVNetworkHandler::isBackendAddress(const QUrl& url) const {
          url.port(-1) == m_baseURL.port(-1);
 }
 
-HVTransportCompletion HVNetworkHandler::watchingForNoAnswer(const QUrl& url,
+HVTransportCompletion HVNetworkHandler::watchingForAnAnswer(const QUrl& url,
                                                             HVTransportCompletion completion) {
   if (!isBackendAddress(url)) return completion;
   QPointer<HVNetworkHandler> self(this);
   return [self, completion = std::move(completion)](const halvery::HttpResult& result) {
     completion(result);
-    if (self && result.gotNoAnswer()) emit self->backendGotNoAnswer();
+    if (!self) return;
+    if (result.gotNoAnswer()) {
+      emit self->backendGotNoAnswer();
+    } else {
+      emit self->backendAnswered();
+    }
   };
 }
 
@@ -254,5 +259,5 @@ void HVNetworkHandler::sendRequestToURL(const QString& url, const HVParameters& 
     return;
   }
   m_transport->send(request->request, request->method, request->body,
-                    watchingForNoAnswer(request->request.url(), std::move(completion)));
+                    watchingForAnAnswer(request->request.url(), std::move(completion)));
 }

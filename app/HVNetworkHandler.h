@@ -115,12 +115,16 @@ class HVNetworkHandler : public QObject {
  signals:
   // A request to the backend got no answer at all; emitted after its completion.
   void backendGotNoAnswer();
+  // A request to the backend got an answer (of any status, failed or not); emitted
+  // after its completion. Unlike a connect probe, a server that takes connections
+  // but leaves them unanswered never gives this.
+  void backendAnswered();
 
  private:
   QString addressForPath(const QString& path) const;
   bool isBackendAddress(const QUrl& url) const;
-  // The completion, followed by backendGotNoAnswer() when a backend request got no answer.
-  HVTransportCompletion watchingForNoAnswer(const QUrl& url, HVTransportCompletion completion);
+  // The completion, followed for a backend request by backendGotNoAnswer() or backendAnswered().
+  HVTransportCompletion watchingForAnAnswer(const QUrl& url, HVTransportCompletion completion);
   void send(const QString& method, const QString& url, const HVParameters& parameters,
             HVCompletion completion);
   // The untyped road of send<R>: the completion also learns whether the

@@ -20,11 +20,13 @@
 #include "discovery/HVRowViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
+#include "platform/networking/HttpTransport.h"
 #include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/screens/ViewAlpha.h"
 #include "platform/storage/UserDefaults.h"
+#include "platform/system/Log.h"
 #include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/AttributedText.h"
 #include "platform/widgets/BundleImage.h"
@@ -85,6 +87,9 @@ void MainViewController::viewDidLoad() {
   if (HVLoginModel* session = loginModel()) session->setLoginDelegate(this);
   if (AppDelegate* delegate = context().appDelegate) {
     connect(delegate, &AppDelegate::connectionRestored, this, &MainViewController::backendReachableAgain);
+  }
+  if (HVNetworkHandler* handler = context().handler) {
+    connect(handler, &HVNetworkHandler::backendAnswered, this, &MainViewController::backendAnsweredAgain);
   }
 
   buildControls();
@@ -276,7 +281,7 @@ void MainViewController::backendReachableAgain() {
   if (!m_startupFinished) return;
   HVLoginModel* session = loginModel();
   if (!session || !session->startupSignInUnanswered() || session->loggedIn() || session->loggingIn()) {
-    repeatMissedSearch();
+    repeatMissedSearch(false);
     return;
   }
   // The search waits for the sign-in: it is the signed-in user's search.
@@ -285,13 +290,20 @@ void MainViewController::backendReachableAgain() {
     if (!self) return;
     HVLoginModel* session = self->loginModel();
     if (loggedIn && session && self->homeMenu()) self->homeMenu()->showProfile(session->loggedInUser());
-    self->repeatMissedSearch();
+    self->repeatMissedSearch(false);
   });
 }
 
-void MainViewController::repeatMissedSearch() {
+void MainViewController::backendAnsweredAgain() {
+  if (m_startupFinished) repeatMissedSearch(true);
+}
+
+void MainViewController::repeatMissedSearch(bool answered) {
   if (!m_missedSearch) return;
-  getSearchResultsWithSettings(std::exchange(m_missedSearch, nullptr));
+  // A server that takes connections but leaves the search unanswered looks reachable
+  // to every connect probe: running it again then would only wait out the deadline again.
+  if (m_missedSearchTimedOut && !answered) return;
+  runSearch(std::exchange(m_missedSearch, nullptr), m_missedSearchTimedOut);
 }
 
 void MainViewController::showWelcomePicture() {
@@ -365,10 +377,28 @@ const HVUser* MainViewController::viewer() const {
   return signedIn() ? loginModel()->loggedInUser().get() : nullptr;
 }
 
+bool MainViewController::isOnTop() const {
+  const halvery::NavigationController* navigation = navigationController();
+  return !navigation || navigation->topViewController() == this;
+}
+
+halvery::AlertView* MainViewController::showSearchErrors(const QStringList& errors) {
+  if (isOnTop()) return displayErrors(errors);
+  // Over another screen the alert would speak of something the person is not looking at.
+  qCInfo(halvery::lcSearch).noquote()
+      << QStringLiteral("search failed behind another screen: %1").arg(errors.join(QStringLiteral("; ")));
+  return nullptr;
+}
+
 void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) {
+  runSearch(std::move(settings), false);
+}
+
+void MainViewController::runSearch(std::shared_ptr<const SearchSettings> settings, bool afterTimeout) {
   settings = HVSearch::withKnownPlace(std::move(settings), viewer());
   if (!settings) return;
   m_missedSearch.reset();
+  m_missedSearchTimedOut = false;
   const std::uint64_t ticket = m_search.beginSearch(settings);
   const HVSearchUsers request = HVSearch::searchRequest(*settings, viewer());
 
@@ -381,7 +411,7 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
   QPointer<MainViewController> self(this);
-  handler->send(request, [self, ticket, settings](HVOutcome<HVSearchUsers::Result>&& outcome) {
+  handler->send(request, [self, ticket, settings, afterTimeout](HVOutcome<HVSearchUsers::Result>&& outcome) {
     // A reply of a search that a later one replaced would put stale results
     // (or stale errors) over the newer ones: only the latest search's counts.
     if (!self || !self->m_search.isLatest(ticket)) return;
@@ -391,13 +421,19 @@ void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const Sear
     if (!outcome) {
       const QStringList errors = outcome.errors();
       if (unanswered) {
-        // A search that got no answer at all runs again once the backend answers.
-        self->m_missedSearch = settings;
+        // A search that got no answer at all runs again once the backend answers; one
+        // that timed out again when it ran again is left to the person, or a server
+        // that answers everything but the search would have it sent for ever.
+        const bool timedOut = errors == QStringList{halvery::timedOutText()};
+        if (!(timedOut && afterTimeout)) {
+          self->m_missedSearch = settings;
+          self->m_missedSearchTimedOut = timedOut;
+        }
         if (self->m_noAnswerAlert && self->m_noAnswerAlert->isVisible()) return;  // already says so
-        self->m_noAnswerAlert = displayErrors(errors);
+        self->m_noAnswerAlert = self->showSearchErrors(errors);
         return;
       }
-      displayErrors(errors);
+      self->showSearchErrors(errors);
       return;
     }
     // The users shown so far are held here until the map and the list have let go of them

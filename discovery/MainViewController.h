@@ -63,9 +63,12 @@ class MainViewController : public HVViewController,
   void viewWillAppear(bool animated) override;
   void viewWillDisappear(bool animated) override;
   void handleStartup();
-  // The backend answers again: runs the start-up sign-in and the search that
-  // got no answer while it could not be reached.
+  // The backend can be reached again: runs the start-up sign-in and the search
+  // that got no answer while it could not be reached.
   void backendReachableAgain();
+  // The backend answered a request: runs the search that got no answer, also
+  // one that timed out.
+  void backendAnsweredAgain();
 
   // --- searching (HVSearchRootScreen) ---
   void getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) override;
@@ -180,7 +183,13 @@ class MainViewController : public HVViewController,
   void updateKindButtons();
   void finishStartup(bool loggedIn, const std::shared_ptr<HVWorkCategory>& category);
   void showWelcomePicture();
-  void repeatMissedSearch();
+  // Runs the search; `afterTimeout`: it is a missed search run again after it timed out.
+  void runSearch(std::shared_ptr<const SearchSettings> settings, bool afterTimeout);
+  // `answered`: the backend has answered a request, not only taken a connection.
+  void repeatMissedSearch(bool answered);
+  // The search's errors as an alert, only while this screen is on top; null otherwise.
+  halvery::AlertView* showSearchErrors(const QStringList& errors);
+  bool isOnTop() const;
   const HVUser* viewer() const;
   bool signedIn() const;
 
@@ -216,6 +225,9 @@ class MainViewController : public HVViewController,
   bool m_startupFinished = false;
   // The latest search, while it got no answer from the backend.
   std::shared_ptr<const SearchSettings> m_missedSearch;
+  // The missed search timed out: the server took it and kept silent, so only an
+  // answer, not a connection taken again, says that running it again is worth it.
+  bool m_missedSearchTimedOut = false;
   // The error alert of a search that got no answer, while it is open.
   QPointer<halvery::AlertView> m_noAnswerAlert;
 };

@@ -11,6 +11,7 @@
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
+#include "app/HVUser.h"
 #include "discovery/HVSchoolSelector.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/LocationManager.h"
@@ -270,6 +271,13 @@ void SearchSettingsViewController::viewDidLoad() {
 
 void SearchSettingsViewController::viewWillAppear(bool animated) {
   HVViewController::viewWillAppear(animated);
+  // What a signed-in user looked for is theirs: after a sign-out, or under another user, the
+  // screen opens without it. A visitor's keywords stay for the one who signs in from here.
+  const std::int32_t user = signedInUserID();
+  if (m_keywordsOf != 0 && m_keywordsOf != user) {
+    while (!m_tags.isEmpty()) tagViewDeletePressed(m_tags.last());
+  }
+  m_keywordsOf = user;
   // The categories may have arrived since the last showing.
   m_industryPicker->reloadAllComponents();
   halvery::Keyboard* keyboard = halvery::Keyboard::of(this);
@@ -552,6 +560,10 @@ void SearchSettingsViewController::schoolSelectorDidCancel(HVSchoolSelectorView*
 
 bool SearchSettingsViewController::signedIn() const {
   return loginModel() && loginModel()->loggedIn();
+}
+
+std::int32_t SearchSettingsViewController::signedInUserID() const {
+  return signedIn() && loginModel()->loggedInUser() ? loginModel()->loggedInUser()->userID : 0;
 }
 
 void SearchSettingsViewController::showMenuAnimated(bool animated) {

@@ -163,6 +163,8 @@ class SearchSettingsViewController : public HVViewController,
   void openLoginScreen();
   void showInfo(const QString& message);
   void setPlaceholderShown(bool shown);
+  // The signed-in user's identifier, 0 with nobody signed in.
+  std::int32_t signedInUserID() const;
 
   std::shared_ptr<HVSchool> m_selectedSchool;
   std::shared_ptr<HVWorkCategory> m_selectedCategory;
@@ -190,4 +192,6 @@ class SearchSettingsViewController : public HVViewController,
   halvery::WeakDelegate<SearchSettingsViewControllerDelegate> m_delegate;
   // The keyword strip, the field behind it and the new-chip button share this box.
   QWidget* m_keywordsBox = nullptr;
+  // Whose keywords the chips are: the user signed in when the screen last appeared (0: nobody).
+  std::int32_t m_keywordsOf = 0;
 };

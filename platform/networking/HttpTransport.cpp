@@ -5,6 +5,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace halvery {
@@ -98,19 +99,25 @@ QString tooLargeText() {
   return kTooLargeText;
 }
 
+QString timedOutText() {
+  return kTimedOutText;
+}
+
 NetworkTransport::NetworkTransport() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
 
 NetworkTransport::~NetworkTransport() = default;
 
 void NetworkTransport::send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
                             Completion done) {
+  QNetworkRequest bounded = request;
+  bounded.setMaximumRedirectsAllowed(std::min(request.maximumRedirectsAllowed(), kMaxRedirects));
   QNetworkReply* reply = nullptr;
   if (method == "GET") {
-    reply = m_manager->get(request);
+    reply = m_manager->get(bounded);
   } else if (method == "POST") {
-    reply = m_manager->post(request, body);
+    reply = m_manager->post(bounded, body);
   } else {
-    reply = m_manager->sendCustomRequest(request, method, body);
+    reply = m_manager->sendCustomRequest(bounded, method, body);
   }
   // Set when this transport gives the reply up itself: the failure to report.
   auto givenUp = std::make_shared<QString>();

@@ -44,6 +44,12 @@ void setDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline);
 void setMaxBodySize(QNetworkRequest& request, qint64 bytes);
 // The failure of an answer larger than its request takes (or than its reader does).
 QString tooLargeText();
+// The failure of a request that ran out of time: its deadline, or its transfer timeout.
+QString timedOutText();
+
+// The most redirects one request follows (fewer when the request asks for fewer):
+// a loop fails as too many redirects after a few hops instead of Qt's 50.
+inline constexpr int kMaxRedirects = 5;
 
 class HttpTransport {
  public:

@@ -175,8 +175,9 @@ TEST_F(NetworkHandlerTest, TransportFailuresGiveOneErrorOnTheMainThread) {
   EXPECT_EQ(later.calls, 1);
 }
 
-// Only a backend request that got no answer at all says the backend is gone, and
-// only after its own completion (which records what it missed).
+// Only a backend request that got no answer at all says the backend is gone, and one
+// that got any answer says it answered, each only after its own completion (which
+// records what it missed).
 TEST_F(NetworkHandlerTest, ABackendRequestWithNoAnswerSaysSoAfterItsCompletion) {
   LoopbackServer gone;
   const QString closed = gone.baseURL();
@@ -190,6 +191,7 @@ TEST_F(NetworkHandlerTest, ABackendRequestWithNoAnswerSaysSoAfterItsCompletion) 
     HVNetworkHandler* handler;
     std::function<void(HVNetworkHandler&, std::function<void()>)> send;
     int noAnswerSignals;
+    int answeredSignals;
   };
   const auto decoded = [](const QString& path) {
     return [path](HVNetworkHandler& h, std::function<void()> done) {
@@ -202,32 +204,37 @@ TEST_F(NetworkHandlerTest, ABackendRequestWithNoAnswerSaysSoAfterItsCompletion) 
     };
   };
   const std::vector<Case> cases = {
-      {"backend unreachable", &toClosed, decoded("get_info"), 1},
-      {"backend unreachable, undecoded", &toClosed, raw("users/search_users"), 1},
-      {"backend refuses", &handler, decoded("refused"), 0},
-      {"backend answers an error page", &handler, raw("broken"), 0},
+      {"backend unreachable", &toClosed, decoded("get_info"), 1, 0},
+      {"backend unreachable, undecoded", &toClosed, raw("users/search_users"), 1, 0},
+      {"backend refuses", &handler, decoded("refused"), 0, 1},
+      {"backend answers an error page", &handler, raw("broken"), 0, 1},
       {"another host unreachable", &handler,
        [closed](HVNetworkHandler& h, std::function<void()> done) {
          h.sendRequestWithURL(closed + "/dev/directions/json", {},
                               [done](const auto&, const auto&) { done(); });
        },
-       0},
+       0, 0},
   };
   for (const Case& c : cases) {
     int said = 0;
+    int answered = 0;
     int saidBeforeCompletion = -1;
     bool completed = false;
     const QMetaObject::Connection watch =
         QObject::connect(c.handler, &HVNetworkHandler::backendGotNoAnswer, [&] { ++said; });
+    const QMetaObject::Connection watchAnswers =
+        QObject::connect(c.handler, &HVNetworkHandler::backendAnswered, [&] { ++answered; });
     c.send(*c.handler, [&] {
-      saidBeforeCompletion = said;
+      saidBeforeCompletion = said + answered;
       completed = true;
     });
     ASSERT_TRUE(waitUntil([&] { return completed; })) << c.name;
     // The signal is emitted right after the completion, in the same call.
     EXPECT_EQ(saidBeforeCompletion, 0) << c.name;
     EXPECT_EQ(said, c.noAnswerSignals) << c.name;
+    EXPECT_EQ(answered, c.answeredSignals) << c.name;
     QObject::disconnect(watch);
+    QObject::disconnect(watchAnswers);
   }
 }
 

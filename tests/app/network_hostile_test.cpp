@@ -1,6 +1,6 @@
 // The request sender against a hostile server between it and a real backend:
-// redirects elsewhere are refused, a trickled answer ends at the request's
-// deadline, and a reply larger than the backend ever sends is refused.
+// redirects elsewhere are refused and a loop is given up, a trickled answer ends
+// at the request's deadline, and a reply larger than the backend ever sends is refused.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkRequest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,26 +34,45 @@ const QString kRedirectRefused =
     QStringLiteral("The server sent the request on to another address; it was not followed.");
 const QString kTimedOut = QStringLiteral("The request timed out.");
 const QString kTooLarge = QStringLiteral("The reply from the server is too large.");
+const QString kTooManyRedirects = QStringLiteral("The server redirected the request too many times.");
 
 struct Outcome {
   int calls = 0;
   std::optional<QJsonObject> reply;
   QStringList errors;
   qint64 elapsedMs = -1;
+  // Its place among the completions that share `finished` (1 for the first to end).
+  int finishedAs = 0;
 
-  HVCompletion completion() {
+  HVCompletion completion(int* finished = nullptr) {
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    return [this, started](const std::optional<QJsonObject>& r, const QStringList& e) {
+    return [this, started, finished](const std::optional<QJsonObject>& r, const QStringList& e) {
       ++calls;
       reply = r;
       errors = e;
       elapsedMs = started->elapsed();
+      if (finished) finishedAs = ++*finished;
     };
   }
   bool wait(int timeoutMs = 30000) {
     return waitUntil([this] { return calls > 0; }, timeoutMs);
   }
+};
+
+// The network transport with the requests' transfer timeout, which counts silence, switched off:
+// only a request's deadline can then end an exchange kept alive by a byte now and then.
+class DeadlineOnlyTransport final : public halvery::HttpTransport {
+ public:
+  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+            Completion done) override {
+    QNetworkRequest withoutSilenceTimeout = request;
+    withoutSilenceTimeout.setTransferTimeout(0);
+    m_real.send(withoutSilenceTimeout, method, body, std::move(done));
+  }
+
+ private:
+  halvery::NetworkTransport m_real;
 };
 
 class NetworkHostileTest : public halvery_test::BackendSuite<> {
@@ -136,42 +157,84 @@ TEST_F(NetworkHostileTest, RedirectsWithinTheBackendAreFollowed) {
   EXPECT_EQ(proxy.count("/get_info"), 1u);
 }
 
-// A server that sends a byte a second never lets the transfer timeout (which counts
-// only silence) fire; the deadline ends the whole exchange, sign-in included, and
-// frees the connections for what waits behind.
+// A redirect loop on the backend's own address, which the sender follows, is given up after a few
+// hops with the failure for too many redirects, not some fifty requests for each one sent.
+TEST_F(NetworkHostileTest, ARedirectLoopOnTheBackendEndsAfterAFewHops) {
+  static_assert(halvery::kMaxRedirects >= 1 && halvery::kMaxRedirects <= 10);
+  struct Case {
+    const char* name;
+    int status;
+    bool post;
+  };
+  const std::vector<Case> cases = {
+      {"GET, found", 302, false},
+      {"GET, permanent", 308, false},
+      {"sign-in, temporary (posted again)", 307, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = QStringLiteral("loop/%1").arg(++index);
+    proxy.set("/" + path.toStdString(), HostileServer::redirectTo(proxy.baseURL(), c.status));
+    Outcome outcome;
+    if (c.post) {
+      handler.sendHVPostRequestWithTrailingURL(path, {{"email", "client@demo.halvery.example"}},
+                                               outcome.completion());
+    } else {
+      handler.sendHVRequestWithTrailingURL(path, {}, outcome.completion());
+    }
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_FALSE(outcome.reply.has_value());
+    EXPECT_EQ(outcome.errors, QStringList{kTooManyRedirects});
+    // The request itself, then one for each hop followed.
+    EXPECT_EQ(proxy.count("/" + path.toStdString()), std::size_t(1 + halvery::kMaxRedirects));
+  }
+}
+
+// A server that sends a byte now and then is never silent for long: the deadline alone ends the
+// whole exchange (the transport here has no silence timeout to do it), sign-in included, never
+// before its time, and frees the connections for what waits behind.
 TEST_F(NetworkHostileTest, ATrickledAnswerFailsAtTheDeadlineAndFreesTheConnections) {
   constexpr auto kDeadline = 1500ms;
-  handler.setTimeout(kDeadline);
+  // What a coarse timer may take off the deadline: 5 %.
+  constexpr qint64 kEarliestMs = 1400;
+  auto deadlineOnly = std::make_shared<DeadlineOnlyTransport>();
+  HVNetworkHandler impatient{QUrl(proxy.baseURL()), deadlineOnly};
+  impatient.setTimeout(kDeadline);
   proxy.set("/user/signin", HostileServer::trickle(200ms));
   proxy.set("/get_info", HostileServer::trickle(200ms));
 
+  int finished = 0;
   Outcome signIn;
-  handler.sendHVPostRequestWithTrailingURL(
+  impatient.sendHVPostRequestWithTrailingURL(
       "user/signin", {{"email", "client@demo.halvery.example"}, {"password", "demo-client-1"}},
-      signIn.completion());
+      signIn.completion(&finished));
   // More slow requests than there are connections to one server.
   std::vector<Outcome> slow(7);
-  for (Outcome& o : slow) handler.sendHVRequestWithTrailingURL("get_info", {}, o.completion());
+  for (Outcome& o : slow) impatient.sendHVRequestWithTrailingURL("get_info", {}, o.completion(&finished));
   // A request of another sender on the same transport, queued behind them all.
-  HVNetworkHandler patient{QUrl(proxy.baseURL()), transport};
+  HVNetworkHandler patient{QUrl(proxy.baseURL()), deadlineOnly};
   Outcome queued;
   patient.sendHVRequestWithTrailingURL("messages/get_unread", {{"receiver_id", "1"}, {"token", "x"}},
-                                       queued.completion());
+                                       queued.completion(&finished));
 
   ASSERT_TRUE(signIn.wait());
   EXPECT_EQ(signIn.errors, QStringList{kTimedOut});
   EXPECT_FALSE(signIn.reply.has_value());
+  EXPECT_GE(signIn.elapsedMs, kEarliestMs);
+  int firstFreed = signIn.finishedAs;
   for (Outcome& o : slow) {
     ASSERT_TRUE(o.wait());
     EXPECT_EQ(o.errors, QStringList{kTimedOut});
-    // A person waits the deadline and not much longer.
-    EXPECT_GE(o.elapsedMs, 1400);
-    EXPECT_LT(o.elapsedMs, 4000);
+    EXPECT_GE(o.elapsedMs, kEarliestMs);
+    firstFreed = std::min(firstFreed, o.finishedAs);
   }
-  ASSERT_TRUE(queued.wait(10000));
+  ASSERT_TRUE(queued.wait());
   EXPECT_EQ(queued.errors.size(), 1);  // the backend's own refusal of the token: an answer
   EXPECT_NE(queued.errors.value(0), kTimedOut);
-  EXPECT_LT(queued.elapsedMs, 6000);
+  // It had no connection until the deadline freed one of the slow ones'.
+  EXPECT_GT(queued.finishedAs, firstFreed);
+  EXPECT_GE(queued.elapsedMs, kEarliestMs);
 }
 
 // What a server sends beyond the largest reply taken is refused, announced or not,

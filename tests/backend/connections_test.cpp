@@ -229,6 +229,7 @@ TEST_F(BackendTest, StoppingEndsKeptAliveConnectionsThatKeepAsking) {
   ASSERT_TRUE(client.Get("/get_info"));
   std::atomic<int> answered = 0;
   std::atomic<bool> stopped = false;
+  std::atomic<bool> askerDone = false;
   int answeredAfterStop = 0;
   std::thread asker([&] {
     for (int i = 0; i < kAsks; ++i) {
@@ -238,8 +239,17 @@ TEST_F(BackendTest, StoppingEndsKeptAliveConnectionsThatKeepAsking) {
       if (stopped) ++answeredAfterStop;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    askerDone = true;
   });
-  while (answered < 3) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The first asks are answered long before the time given up; should they not be, the test fails
+  // instead of waiting for ever.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (answered < 3 && !askerDone && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (answered < 3) {
+    asker.join();
+    FAIL() << "the kept-alive connection's first asks got " << answered << " answers";
+  }
   stopServer();
   stopped = true;
   asker.join();

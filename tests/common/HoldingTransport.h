@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/networking/HttpTransport.h"
@@ -51,13 +52,13 @@ class HoldingTransport : public halvery::HttpTransport {
     });
   }
 
-  // Hands the held answer on; false while it has not arrived yet.
+  // Hands the held answer on, keeping none of its bytes; false while it has not arrived yet.
   bool release(std::size_t index) {
     auto& held = held_.at(index);
     if (!held->arrived || !held->done) return false;
     auto done = std::move(held->done);
     held->done = nullptr;
-    done(held->result);
+    done(std::exchange(held->result, {}));
     return true;
   }
 

@@ -446,3 +446,56 @@ TEST_F(SearchSettingsTest, ASearchThroughTheSettingsReachesTheBackendAndTheMap) 
   EXPECT_EQ(root->lastSearch()->settingsSchool->schoolName, QStringLiteral("Duke University"));
   fixture->saveScreenshot(QStringLiteral("search_settings_results_map.png"));
 }
+
+// Keywords tell what someone looked for: a signed-in user's go when that user signs out, so the
+// next person opens the settings without them; a visitor's stay for whoever signs in next.
+TEST_F(SearchSettingsTest, ASignedInUsersKeywordsGoWithTheSignOut) {
+  fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
+  SearchSettingsViewController* settings = openSettings();
+  ASSERT_TRUE(fixture->session->loggedIn());
+  const auto searchWithKeyword = [&](const QString& keyword) {
+    settings->newTagButtonPressed();
+    type(*settings, keyword);
+    QTest::keyClick(settings->tags().last()->textField(), Qt::Key_Return);
+    settings->searchButtonPressed();
+    fixture->navigationController->finishTransition();
+    ASSERT_EQ(fixture->navigationController->topViewController(), root);
+  };
+  const auto reopen = [&] {
+    root->searchButtonPressed();
+    fixture->navigationController->finishTransition();
+    ASSERT_EQ(fixture->navigationController->topViewController(), settings);
+  };
+  searchWithKeyword(QStringLiteral("logo"));
+  // Kept for the same user.
+  reopen();
+  ASSERT_EQ(settings->tags().size(), 1);
+  EXPECT_EQ(settings->tags().first()->textField()->text(), QStringLiteral("logo"));
+  QTest::mouseClick(settings->cancelButton(), Qt::LeftButton);
+  fixture->navigationController->finishTransition();
+
+  bool signedOut = false;
+  fixture->session->logoutWithCompletionHandler([&](const auto&, const auto&) { signedOut = true; });
+  ASSERT_TRUE(
+      halvery_test::waitUntil([&] { return signedOut && !fixture->session->loggedIn(); }, kTimeoutMs));
+  reopen();
+  EXPECT_TRUE(settings->tags().isEmpty());
+  EXPECT_EQ(settings->searchField()->placeholderText(), QStringLiteral("Keywords"));
+  EXPECT_EQ(settings->tagsScrollView()->contentSize().width(), 0);
+  EXPECT_EQ(settings->secondaryNewTagButton()->x(), settings->tagsScrollView()->x());
+  fixture->saveScreenshot(QStringLiteral("search_settings_after_sign_out.png"));
+
+  // A visitor's keyword, then a sign-in: still there.
+  settings->newTagButtonPressed();
+  type(*settings, QStringLiteral("print"));
+  QTest::keyClick(settings->tags().last()->textField(), Qt::Key_Return);
+  QTest::mouseClick(settings->cancelButton(), Qt::LeftButton);
+  fixture->navigationController->finishTransition();
+  fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
+  bool signedIn = false;
+  fixture->session->attemptLoginWithCompletionHandler([&](bool loggedIn) { signedIn = loggedIn; });
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return signedIn; }, kTimeoutMs));
+  reopen();
+  ASSERT_EQ(settings->tags().size(), 1);
+  EXPECT_EQ(settings->tags().first()->textField()->text(), QStringLiteral("print"));
+}

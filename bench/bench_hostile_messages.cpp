@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/HVRecords.h"
+#include "bench/BenchReporter.h"
 #include "common/BackendProcess.h"
 #include "common/HostileServer.h"
 #include "messages/HVInboxCell.h"
@@ -289,15 +290,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   halvery::Animations::setInstant(true);
   g_previousHandler = qInstallMessageHandler(keepWarnings);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  {
-    World w;
-    w.start();
-    g_world = &w;
-    benchmark::RunSpecifiedBenchmarks();
-    g_world = nullptr;
-  }
-  benchmark::Shutdown();
-  return 0;
+  World w;
+  w.start();
+  g_world = &w;
+  halvery::bench::Reporter reporter;
+  const int status = halvery::bench::runBenchmarks(argc, argv, reporter);
+  g_world = nullptr;
+  return status;
 }

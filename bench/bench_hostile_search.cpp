@@ -17,6 +17,7 @@
 
 #include "app/HVUser.h"
 #include "app/requests/HVSearchRequests.h"
+#include "bench/BenchReporter.h"
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
 #include "platform/networking/HttpTransport.h"
@@ -231,16 +232,6 @@ void BM_TrickledSearchEndsAtItsDeadline(benchmark::State& state) {
 }
 BENCHMARK(BM_TrickledSearchEndsAtItsDeadline)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The console's report, remembering whether a run failed.
-class FailureReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) failed = failed || run.error_occurred;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  bool failed = false;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,11 +239,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The screen's fades end at once: the time is the work, not an animation's length.
   halvery::Animations::setInstant(true);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  FailureReporter reporter;
-  const std::size_t ran = benchmark::RunSpecifiedBenchmarks(&reporter);
+  halvery::bench::Reporter reporter;
+  const int status = halvery::bench::runBenchmarks(argc, argv, reporter);
   Stage::tearDown();
-  benchmark::Shutdown();
-  return ran > 0 && !reporter.failed ? 0 : 1;
+  return status;
 }

@@ -228,13 +228,13 @@ void HVBookingsViewController::resetBookings() {
   m_reviewDrafts.clear();
   m_bookingToAccept.reset();
   m_bookingToAcceptID = 0;
-  m_shown = HVBookingSegment::None;
   m_bookingsTableView->reloadData();
   hideICAView();
   if (m_bankInfoView->isShown()) hideBankInfoPopup();
   showBookingSegmentsViewAnimated(false);
-  // The title names no list, as before one was first chosen, until the next user chooses one.
-  m_titleLabel->setText(QStringLiteral("Projects"));
+  // The list last chosen stays chosen, so the next fetch titles it again; until then the title
+  // counts the emptied list, never the last user's.
+  reloadTitleLabel();
 }
 
 void HVBookingsViewController::resetLoggedInUserOpenBookings() {

@@ -608,22 +608,27 @@ TEST_F(ProjectsOfANewTalentTest, TheStatisticsCountTheProjectsAsTheListsShowThem
 }
 
 // Another user's first look at the screen shows nothing of the last one's: no counts on the
-// segments, no list named in the title, while the fetch is on its way.
+// segments and none in the title while the fetch is on its way; the list chosen last stays chosen,
+// and the fetch titles it with the new user's count.
 TEST_F(ProjectsScreenTest, AnotherUserSeesNoCountsOfTheLastOneWhileTheFetchRuns) {
   ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
   HVBookingsViewController* screen = f->openProjects();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->lists().all().isEmpty(); }, kTimeoutMs));
   screen->showCurrentBookingsSegment();
-  ASSERT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("CURRENT")));
+  ASSERT_TRUE(screen->titleLabel()->text().contains(
+      QStringLiteral("%1 CURRENT").arg(screen->lists().count(S::Current))));
+  ASSERT_GT(screen->lists().count(S::Current), 0);
 
   f->session->resetState();
   ASSERT_TRUE(f->signIn(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1")));
   f->transport->holdPaths << QStringLiteral("bookings/list_all_bookings");
   ASSERT_EQ(f->openProjects(), screen);
-  EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Projects"));
-  EXPECT_EQ(screen->shownSegment(), S::None);
+  EXPECT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("0 CURRENT")))
+      << screen->titleLabel()->text().toStdString();
+  EXPECT_EQ(screen->shownSegment(), S::Current);
   EXPECT_TRUE(screen->lists().all().isEmpty());
+  EXPECT_TRUE(screen->bookings().isEmpty());
   for (QLabel* count :
        {screen->currentBookingsLabel(), screen->pendingBookingsLabel(), screen->completedBookingsLabel()})
     EXPECT_TRUE(count->isHidden());
@@ -633,10 +638,9 @@ TEST_F(ProjectsScreenTest, AnotherUserSeesNoCountsOfTheLastOneWhileTheFetchRuns)
   ASSERT_TRUE(halvery_test::waitUntil([&] { return f->transport->release(f->transport->held().size() - 1); },
                                       kTimeoutMs));
   ASSERT_FALSE(screen->lists().all().isEmpty());
-  EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Projects"));
-  screen->showPendingBookingsSegment();
   EXPECT_TRUE(screen->titleLabel()->text().contains(
-      QStringLiteral("%1 PENDING").arg(screen->lists().count(S::Pending))));
+      QStringLiteral("%1 CURRENT").arg(screen->lists().count(S::Current))))
+      << screen->titleLabel()->text().toStdString();
 }
 
 // The agreement sheet works on its project by identifier when the lists are fetched while it is

@@ -19,6 +19,8 @@
 #include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/KeyboardToolbar.h"
+#include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/TextField.h"
@@ -704,6 +706,61 @@ TEST_F(ProjectsOfANewTalentTest, TheBankPopupKeepsItsProjectThroughAFetch) {
   EXPECT_EQ(acceptedIDs(), QStringList{id});
   EXPECT_FALSE(bank->isShown());
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+}
+
+// The home menu, opened while the bank popup is, lies over it: a touch on the menu where the
+// popup's fields are reaches the menu, and the field being edited lets go of the keyboard.
+TEST_F(ProjectsOfANewTalentTest, TheOpenMenuLiesOverTheBankPopup) {
+  ASSERT_TRUE(newTalent("menu"));
+  ASSERT_TRUE(f->hire(client, talent, 60, false));
+  ASSERT_TRUE(signInAsTalent());
+  HVBookingsViewController* screen =
+      talentsProjects([](const HVBookingLists& l) { return l.count(S::Pending) == 1; });
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(acceptFirstPending(screen));
+  HVBankInfoView* bank = screen->bankInfoView();
+  ASSERT_TRUE(bank->isShown());
+  const auto inside = [](QWidget* widget, QWidget* ancestor) {
+    return widget && (widget == ancestor || ancestor->isAncestorOf(widget));
+  };
+  const auto centreOf = [&](QWidget* field) { return field->mapTo(screen, field->rect().center()); };
+  const QList<QWidget*> fields{bank->accountNumberField(), bank->routingNumberField(),
+                               bank->accountTypeField()};
+  for (QWidget* field : fields) ASSERT_TRUE(inside(screen->childAt(centreOf(field)), field));
+
+  // Back to the segments, with the popup still open; the menu opens by its icon, and by a drag.
+  QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+  for (const bool dragged : {false, true}) {
+    bank->accountTypeField()->becomeFirstResponder();
+    ASSERT_TRUE(bank->accountTypeField()->isEditing());
+    if (dragged) {
+      screen->menuScrollView()->setContentOffset(QPointF(HVViewController::kMenuOpenOffset, 0), false);
+    } else {
+      QTest::mouseClick(screen->menuIcon(), Qt::LeftButton);
+    }
+    if (!dragged) {
+      ASSERT_TRUE(screen->homeMenu()->menuVisible());
+    }
+    EXPECT_FALSE(bank->accountTypeField()->isEditing()) << (dragged ? "dragged" : "by the icon");
+    // The wheel and its bar go with the editing, off the menu's tiles.
+    EXPECT_TRUE(halvery_test::waitUntil(
+        [&] {
+          return !bank->toolbar()->isVisibleTo(screen) && !bank->accountTypePicker()->isVisibleTo(screen);
+        },
+        kTimeoutMs))
+        << (dragged ? "dragged" : "by the icon");
+    EXPECT_TRUE(bank->isShown());
+    for (QWidget* field : fields) {
+      EXPECT_TRUE(inside(screen->childAt(centreOf(field)), screen->menuScrollView()))
+          << field->accessibleName().toStdString() << (dragged ? ", dragged" : ", by the icon");
+    }
+    if (!dragged) {
+      EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-menu-over-bank-popup.png")));
+    }
+    screen->hideMenuAnimated(false);
+    // Closed, the menu leaves the popup to its touches.
+    EXPECT_TRUE(inside(screen->childAt(centreOf(bank->routingNumberField())), bank->routingNumberField()));
+  }
 }
 
 // The payout popup asks only a talent with no payout account on record: neither the project's

@@ -17,6 +17,7 @@
 #include "common/BackendSuite.h"
 #include "common/PhoneScrolling.h"
 #include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/BundleImage.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/KeyboardToolbar.h"
@@ -307,6 +308,14 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   EXPECT_EQ(cell->height(), HVBookingsLogic::kReviewRowHeight);
   EXPECT_TRUE(cell->reviewView()->isVisibleTo(cell));
   EXPECT_EQ(cell->reviewTitleLabel()->text(), QStringLiteral("Rate %1!").arg(client.name));
+  {
+    // The panel's picture fills the panel and is drawn at its own size, its middle in the panel's.
+    const halvery::ImageView* background = cell->reviewBackgroundView();
+    EXPECT_EQ(background->geometry(), cell->reviewView()->rect());
+    const QRectF drawn = background->imageRect();
+    EXPECT_EQ(drawn.size(), QSizeF(halvery::bundleImageSize(QStringLiteral("Map-BKG"))));
+    EXPECT_EQ(drawn.center(), QRectF(background->rect()).center());
+  }
 
   // No star: asked for feedback, nothing sent.
   QTest::mouseClick(cell->rateButton(), Qt::LeftButton);

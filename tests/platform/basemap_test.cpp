@@ -57,10 +57,12 @@ bool isWater(const CameraPosition& camera, GeoCoordinate at) {
   MapView map;
   map.resize(320, 453);
   map.setCamera(camera);
+  // Where the map puts its camera: near the world's edges, short of them.
+  const CameraPosition shown = map.camera();
   QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
-  baseMap.paint(painter, {QSizeF(map.size()), MapView::worldPoint({camera.latitude, camera.longitude}),
-                          double(camera.zoom)});
+  baseMap.paint(painter, {QSizeF(map.size()), MapView::worldPoint({shown.latitude, shown.longitude}),
+                          double(shown.zoom)});
   painter.end();
   const QColor colour = image.pixelColor(map.pointForCoordinate(at).toPoint());
   return colour.blue() > colour.red() + 20;

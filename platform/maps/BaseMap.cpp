@@ -201,13 +201,31 @@ std::vector<int> BaseMap::placeLabels(const std::vector<std::vector<QRectF>>& bo
   std::vector<QRectF> taken;
   // The dots of the places left out. A later, smaller place on the same spot (a suburb by its city)
   // stays out too: its shorter name would otherwise stand where the larger one's found no room.
-  std::vector<QRectF> leftOut;
+  // Kept by cell of a grid as wide as a spot's reach, so that each place looks at the few in the
+  // cells around its own, not at the hundreds a city view leaves out.
+  double widest = 0;
+  for (const QRectF& dot : dots) widest = std::max({widest, dot.width(), dot.height()});
+  const double reach = gap + widest;
+  const auto cellOf = [reach](double v) { return std::int64_t(std::floor(v / reach)); };
+  const auto key = [](std::int64_t x, std::int64_t y) {
+    return std::uint64_t(std::uint32_t(x)) << 32 | std::uint32_t(y);
+  };
+  std::unordered_map<std::uint64_t, std::vector<QRectF>> leftOut;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const QRectF dot = i < dots.size() ? dots[i] : QRectF();
-    const bool onALargerSpot =
-        !dot.isEmpty() && std::any_of(leftOut.begin(), leftOut.end(), [&](const QRectF& d) {
-          return d.adjusted(-gap, -gap, gap, gap).intersects(dot);
-        });
+    bool onALargerSpot = false;
+    if (!dot.isEmpty()) {
+      const std::int64_t cx = cellOf(dot.center().x()), cy = cellOf(dot.center().y());
+      for (std::int64_t y = cy - 1; y <= cy + 1 && !onALargerSpot; ++y) {
+        for (std::int64_t x = cx - 1; x <= cx + 1 && !onALargerSpot; ++x) {
+          const auto found = leftOut.find(key(x, y));
+          if (found == leftOut.end()) continue;
+          onALargerSpot = std::any_of(found->second.begin(), found->second.end(), [&](const QRectF& d) {
+            return d.adjusted(-gap, -gap, gap, gap).intersects(dot);
+          });
+        }
+      }
+    }
     for (std::size_t b = 0; b < boxes[i].size() && !onALargerSpot; ++b) {
       const QRectF& box = boxes[i][b];
       if (!bounds.contains(box)) continue;
@@ -218,7 +236,8 @@ std::vector<int> BaseMap::placeLabels(const std::vector<std::vector<QRectF>>& bo
       chosen[i] = int(b);
       break;
     }
-    if (chosen[i] < 0 && !dot.isEmpty()) leftOut.push_back(dot);
+    if (chosen[i] < 0 && !dot.isEmpty())
+      leftOut[key(cellOf(dot.center().x()), cellOf(dot.center().y()))].push_back(dot);
   }
   return chosen;
 }

@@ -211,8 +211,9 @@ void HVProfileViewController::loadPhoto() {
   if (m_photoURL.isEmpty() || !cache) return;
   QPointer<HVProfileViewController> self(this);
   cache->getImageWithURL(QUrl(m_photoURL), [self, wanted = m_photoURL](const QImage& image) {
-    // A photo that does not load leaves the placeholder as it is.
-    if (!self || image.isNull() || self->m_photoURL != wanted) return;
+    if (!self || self->m_photoURL != wanted) return;
+    // A photo that does not load arrives as no image: the picture empties, and the band is blurred
+    // over the empty picture.
     self->m_profilePictureView->setImage(image);
     self->blurProfileToolbar();
   });

@@ -118,6 +118,8 @@ HVBookingCell::HVBookingCell(QWidget* parent) : QWidget(parent) {
   m_reviewView->setGeometry(kReviewX, 0, 240, kReviewHeight);
   m_reviewBackgroundView = new halvery::ImageView(m_reviewView);
   m_reviewBackgroundView->setGeometry(0, 0, 240, kReviewHeight);
+  // The picture at its own size, its middle in the panel's, as the screens behind show it.
+  m_reviewBackgroundView->setContentMode(halvery::ImageView::ContentMode::Center);
   m_reviewBackgroundView->setImageNamed(QStringLiteral("Map-BKG"));
   m_reviewBackgroundView->setAttribute(Qt::WA_TransparentForMouseEvents);
   m_reviewTitleLabel = makeLabel(m_reviewView, QRect(10, 0, 220, 30), halvery::appFont(1, 12),

@@ -110,6 +110,7 @@ class HVBookingCell : public QWidget {
   QPushButton* pictureButton() const { return m_pictureButton; }
   QWidget* reviewView() const { return m_reviewView; }
   QLabel* reviewTitleLabel() const { return m_reviewTitleLabel; }
+  halvery::ImageView* reviewBackgroundView() const { return m_reviewBackgroundView; }
   halvery::ImageView* reviewRatingView() const { return m_reviewRatingView; }
   QPlainTextEdit* reviewBodyView() const { return m_reviewBodyView; }
   QPushButton* rateButton() const { return m_rateButton; }

@@ -146,19 +146,31 @@ void HVBookingsViewController::viewDidLoad() {
   m_noResultsLabel->setFont(halvery::appFont(5, 20));
   m_dateFormatter = std::make_unique<halvery::DateFormatter>(QStringLiteral("MM/dd/YY"));
   setViewsToFadeOutForMenuButton({m_searchButton});
-  // The base's overlays lie above the lists, the popup above the menu.
+  // The base's overlays lie above the lists, the menu above them.
   if (mapContainer()) mapContainer()->raise();
   if (menuScrollView()) menuScrollView()->raise();
   m_searchButton->raise();
   m_backButton->raise();
-  m_bankInfoView->raise();
+  stackPopupUnderMenu();
 }
 
 void HVBookingsViewController::layoutHomeMenu() {
   HVViewController::layoutHomeMenu();
   m_searchButton->raise();
   m_backButton->raise();
-  m_bankInfoView->raise();
+  stackPopupUnderMenu();
+  // A menu dragged open ends editing too, as one opened by its icon does: the popup's wheel and
+  // keyboard bar would otherwise lie over the menu's tiles.
+  if (halvery::ScrollView* menu = menuScrollView()) {
+    connect(menu, &halvery::ScrollView::didScroll, this, [this, menu] {
+      if (menu->contentOffset().x() < kMenuClosedOffset) resignFirstResponder();
+    });
+  }
+}
+
+void HVBookingsViewController::stackPopupUnderMenu() {
+  // The open menu takes every tap over the popup, never the popup's fields.
+  if (menuScrollView()) m_bankInfoView->stackUnder(menuScrollView());
 }
 
 void HVBookingsViewController::viewWillAppear(bool animated) {
@@ -228,13 +240,13 @@ void HVBookingsViewController::resetBookings() {
   m_reviewDrafts.clear();
   m_bookingToAccept.reset();
   m_bookingToAcceptID = 0;
-  m_shown = HVBookingSegment::None;
   m_bookingsTableView->reloadData();
   hideICAView();
   if (m_bankInfoView->isShown()) hideBankInfoPopup();
   showBookingSegmentsViewAnimated(false);
-  // The title names no list, as before one was first chosen, until the next user chooses one.
-  m_titleLabel->setText(QStringLiteral("Projects"));
+  // The list last chosen stays chosen, so the next fetch titles it again; until then the title
+  // counts the emptied list, never the last user's.
+  reloadTitleLabel();
 }
 
 void HVBookingsViewController::resetLoggedInUserOpenBookings() {

@@ -174,6 +174,8 @@ class HVBookingsViewController : public HVViewController,
   // The projects badge of the home menu, by the session's rule over the lists.
   void recountBadge();
   void resignFirstResponder();
+  // Keeps the bank popup under the home menu.
+  void stackPopupUnderMenu();
 
   HVBookingLists m_lists;
   HVBookingSegment m_shown = HVBookingSegment::None;

@@ -276,6 +276,7 @@ void HVBookingsViewController::reviewBooking(const std::shared_ptr<HVBooking>& b
 
 void HVBookingsViewController::showBankInfoPopup() {
   m_bankInfoView->showPopup();
+  stackPopupUnderMenu();
 }
 
 void HVBookingsViewController::hideBankInfoPopup() {

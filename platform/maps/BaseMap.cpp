@@ -195,12 +195,38 @@ std::uint32_t BaseMap::smallestPopulationAt(double zoom) {
   return 0;
 }
 
-std::vector<int> BaseMap::placeLabels(const std::vector<std::vector<QRectF>>& boxes, const QRectF& bounds,
-                                      double gap) {
+std::vector<int> BaseMap::placeLabels(const std::vector<std::vector<QRectF>>& boxes,
+                                      const std::vector<QRectF>& dots, const QRectF& bounds, double gap) {
   std::vector<int> chosen(boxes.size(), -1);
   std::vector<QRectF> taken;
+  // The dots of the places left out. A later, smaller place on the same spot (a suburb by its city)
+  // stays out too: its shorter name would otherwise stand where the larger one's found no room.
+  // Kept by cell of a grid as wide as a spot's reach, so that each place looks at the few in the
+  // cells around its own, not at the hundreds a city view leaves out.
+  double widest = 0;
+  for (const QRectF& dot : dots) widest = std::max({widest, dot.width(), dot.height()});
+  const double reach = gap + widest;
+  const auto cellOf = [reach](double v) { return std::int64_t(std::floor(v / reach)); };
+  const auto key = [](std::int64_t x, std::int64_t y) {
+    return std::uint64_t(std::uint32_t(x)) << 32 | std::uint32_t(y);
+  };
+  std::unordered_map<std::uint64_t, std::vector<QRectF>> leftOut;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
-    for (std::size_t b = 0; b < boxes[i].size(); ++b) {
+    const QRectF dot = i < dots.size() ? dots[i] : QRectF();
+    bool onALargerSpot = false;
+    if (!dot.isEmpty()) {
+      const std::int64_t cx = cellOf(dot.center().x()), cy = cellOf(dot.center().y());
+      for (std::int64_t y = cy - 1; y <= cy + 1 && !onALargerSpot; ++y) {
+        for (std::int64_t x = cx - 1; x <= cx + 1 && !onALargerSpot; ++x) {
+          const auto found = leftOut.find(key(x, y));
+          if (found == leftOut.end()) continue;
+          onALargerSpot = std::any_of(found->second.begin(), found->second.end(), [&](const QRectF& d) {
+            return d.adjusted(-gap, -gap, gap, gap).intersects(dot);
+          });
+        }
+      }
+    }
+    for (std::size_t b = 0; b < boxes[i].size() && !onALargerSpot; ++b) {
       const QRectF& box = boxes[i][b];
       if (!bounds.contains(box)) continue;
       const QRectF clear = box.adjusted(-gap, -gap, gap, gap);
@@ -210,6 +236,8 @@ std::vector<int> BaseMap::placeLabels(const std::vector<std::vector<QRectF>>& bo
       chosen[i] = int(b);
       break;
     }
+    if (chosen[i] < 0 && !dot.isEmpty())
+      leftOut[key(cellOf(dot.center().x()), cellOf(dot.center().y()))].push_back(dot);
   }
   return chosen;
 }
@@ -402,9 +430,16 @@ void BaseMap::paintLabels(QPainter& painter, const View& view) {
   for (auto* group : {&states, &places})
     std::move(group->begin(), group->end(), std::back_inserter(candidates));
   std::vector<std::vector<QRectF>> claims;
+  std::vector<QRectF> placeDots;
   claims.reserve(candidates.size());
-  for (const Candidate& c : candidates) claims.push_back(c.claims);
-  const std::vector<int> chosen = placeLabels(claims, bounds, kLabelGap);
+  placeDots.reserve(candidates.size());
+  for (const Candidate& c : candidates) {
+    claims.push_back(c.claims);
+    placeDots.push_back(c.kind == Label::City ? QRectF(c.anchor - QPointF(kDotRadius, kDotRadius),
+                                                       QSizeF(2 * kDotRadius, 2 * kDotRadius))
+                                              : QRectF());
+  }
+  const std::vector<int> chosen = placeLabels(claims, placeDots, bounds, kLabelGap);
 
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, true);

@@ -54,9 +54,12 @@ class BaseMap {
 
   // Places labels in order of importance: each takes the first of its boxes
   // that lies inside `bounds` and keeps `gap` points clear of every box taken
-  // before it, or stays out. Answers each label's chosen box index, or -1.
-  static std::vector<int> placeLabels(const std::vector<std::vector<QRectF>>& boxes, const QRectF& bounds,
-                                      double gap);
+  // before it, or stays out. A place whose dot lies within `gap` of the dot of
+  // one before it that stayed out stays out too (`dots` holds each label's
+  // dot, empty for a label without one, a state's). Answers each label's
+  // chosen box index, or -1.
+  static std::vector<int> placeLabels(const std::vector<std::vector<QRectF>>& boxes,
+                                      const std::vector<QRectF>& dots, const QRectF& bounds, double gap);
 
  private:
   struct CellPaths;

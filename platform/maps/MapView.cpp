@@ -196,8 +196,27 @@ GeoCoordinate MapView::coordinateForPoint(QPointF point) const {
   return coordinateForWorldPoint(world);
 }
 
-void MapView::setCameraAtOnce(CameraPosition camera) {
+CameraPosition MapView::constrainedCamera(CameraPosition camera) const {
   camera = clampCamera(camera);
+  // The map does not repeat: the world is never smaller than the view, and the view shows nothing
+  // past its edges (the Mercator limits above and below, the antimeridian at the sides).
+  const double longest = std::max(width(), height());
+  if (longest > 0) camera.zoom = clampZoom(std::max(camera.zoom, float(std::log2(longest / kTileSize))));
+  const double size = kTileSize * std::pow(2.0, double(camera.zoom));
+  const QPointF half(width() / 2.0 / size, height() / 2.0 / size);
+  const QPointF at = worldPoint({camera.latitude, camera.longitude});
+  const auto within = [](double v, double reach) {
+    return reach >= 0.5 ? 0.5 : std::clamp(v, reach, 1.0 - reach);
+  };
+  const QPointF kept(within(at.x(), half.x()), within(at.y(), half.y()));
+  // Only a side that was past an edge changes: a camera within keeps its values exactly.
+  if (kept.y() != at.y()) camera.latitude = coordinateForWorldPoint(kept).latitude;
+  if (kept.x() != at.x()) camera.longitude = coordinateForWorldPoint(kept).longitude;
+  return camera;
+}
+
+void MapView::setCameraAtOnce(CameraPosition camera) {
+  camera = constrainedCamera(camera);
   if (camera == m_camera) return;
   m_camera = camera;
   update();
@@ -219,7 +238,7 @@ void MapView::stopCameraAnimation() {
 
 void MapView::animateToCameraPosition(const CameraPosition& target) {
   stopCameraAnimation();
-  const CameraPosition end = clampCamera(target);
+  const CameraPosition end = constrainedCamera(target);
   const int duration = Animations::duration(kCameraAnimationMs);
   if (duration <= 0) {
     setCameraAtOnce(end);
@@ -541,6 +560,12 @@ void MapView::paintEvent(QPaintEvent* event) {
     p.setBrush(kMyLocation);
     p.drawEllipse(point, 6.5, 6.5);
   }
+}
+
+void MapView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A larger view may reach past the world's edges from where the camera is.
+  setCameraAtOnce(m_camera);
 }
 
 void MapView::mousePressEvent(QMouseEvent* event) {

@@ -120,8 +120,10 @@ class MapView : public QWidget {
   explicit MapView(QWidget* parent = nullptr);
   ~MapView() override;
 
-  // The camera; latitudes are kept within the Mercator range, zoom within
-  // kMinZoom..kMaxZoom.
+  // The camera; zoom is kept within kMinZoom..kMaxZoom, and the target where
+  // the view shows nothing past the world's edges: at the Mercator limits
+  // above and below, and at the antimeridian on either side (the map does not
+  // repeat). A drag stops there, and the world never gets smaller than the view.
   CameraPosition camera() const { return m_camera; }
   void setCamera(const CameraPosition& camera);
   void animateToCameraPosition(const CameraPosition& camera);
@@ -184,6 +186,7 @@ class MapView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -199,6 +202,8 @@ class MapView : public QWidget {
   void removePolyline(MapPolyline* polyline);
   void stopCameraAnimation();
   void setCameraAtOnce(CameraPosition camera);
+  // The camera as the view's size allows it (see camera()).
+  CameraPosition constrainedCamera(CameraPosition camera) const;
   double worldSize() const;
   QRectF markerRect(const MapMarker& marker, QPointF point) const;
   QSizeF iconSize(const MapMarker& marker) const;

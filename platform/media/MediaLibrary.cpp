@@ -76,6 +76,15 @@ QPushButton* barButton(const QString& title, QWidget* parent) {
   return button;
 }
 
+// The grid of tiles. Qt's static layout wraps a tile that would end exactly at
+// the edge of the area it lays out in, which would leave four tiles of a
+// quarter of the width three to a row: the area reaches one point past the
+// view (where nothing shows), so they fit four to a row.
+class TileGrid : public QListView {
+ public:
+  explicit TileGrid(QWidget* parent) : QListView(parent) { setViewportMargins(0, 0, -1, 0); }
+};
+
 }  // namespace
 
 // Draws a tile: the square picture, a grey square while it is made, a movie's
@@ -232,7 +241,7 @@ MediaLibrary::MediaLibrary(Kind kind, QWidget* parent)
   m_pages = new QStackedWidget(this);
 
   m_model = new QStandardItemModel(this);
-  m_grid = new QListView(m_pages);
+  m_grid = new TileGrid(m_pages);
   m_grid->setModel(m_model);
   m_grid->setItemDelegate(new MediaTileDelegate(this));
   m_grid->setViewMode(QListView::IconMode);
@@ -457,7 +466,8 @@ void MediaLibrary::cancel() {
 }
 
 int MediaLibrary::tileSide() const {
-  const int width = m_grid ? m_grid->viewport()->width() : 320;
+  // Of the view's own width: its viewport reaches a point further.
+  const int width = m_grid ? m_grid->width() : 320;
   return std::max(1, width / kColumns);
 }
 

@@ -26,21 +26,30 @@ void ImageView::setImage(const QImage& image) {
   update();
 }
 
+QRectF ImageView::imageRect() const {
+  const QRectF frame = rect();
+  QSizeF source;
+  if (!m_image.isNull()) {
+    source = m_image.deviceIndependentSize();
+  } else if (!m_name.isEmpty()) {
+    source = bundleImageSize(m_name);
+  }
+  if (source.isEmpty()) return {};
+  QSizeF drawn = source;
+  if (m_mode != ContentMode::Center) {
+    drawn = source.scaled(frame.size(), m_mode == ContentMode::AspectFill ? Qt::KeepAspectRatioByExpanding
+                                                                          : Qt::KeepAspectRatio);
+  }
+  return {frame.center().x() - drawn.width() / 2, frame.center().y() - drawn.height() / 2, drawn.width(),
+          drawn.height()};
+}
+
 void ImageView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const QRectF frame = rect();
-  QSizeF source;
-  if (!m_image.isNull()) {
-    source = m_image.size();
-  } else if (!m_name.isEmpty()) {
-    source = bundleImageSize(m_name);
-  }
-  if (source.isEmpty()) return;
-  const QSizeF drawn = source.scaled(
-      frame.size(), m_mode == ContentMode::AspectFill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-  const QRectF target(frame.center().x() - drawn.width() / 2, frame.center().y() - drawn.height() / 2,
-                      drawn.width(), drawn.height());
+  const QRectF target = imageRect();
+  if (target.isEmpty()) return;
   // A filled picture is cropped at the edges (rounded ones at the corners too).
   if (m_cornerRadius > 0) {
     QPainterPath clip;

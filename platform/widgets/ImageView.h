@@ -15,7 +15,8 @@ class ImageView : public QWidget {
   Q_OBJECT
 
  public:
-  enum class ContentMode { AspectFill, AspectFit };
+  // Center draws the picture at its own size in the middle of the frame, cropped by it.
+  enum class ContentMode { AspectFill, AspectFit, Center };
 
   explicit ImageView(QWidget* parent = nullptr);
 
@@ -28,6 +29,8 @@ class ImageView : public QWidget {
   QString imageName() const { return m_name; }
   const QImage& image() const { return m_image; }
   bool hasImage() const { return !m_image.isNull() || !m_name.isEmpty(); }
+  // Where the picture is drawn, in the view's points (empty without one); the frame crops it.
+  QRectF imageRect() const;
 
   // Rounds the corners of what is drawn (0: square).
   void setCornerRadius(double radius) {

@@ -486,6 +486,39 @@ TEST_F(ProfileScreenTest, ASavedPhotoShowsOnTheOwnProfileAndUnderTheOldAddress) 
   EXPECT_EQ(underOldAddress, QColor(Qt::red));
 }
 
+// A photo that does not load empties the picture, and the band is blurred again over the empty
+// picture: the placeholder does not stay.
+TEST_F(ProfileScreenTest, APhotoThatDoesNotLoadEmptiesThePicture) {
+  ASSERT_TRUE(fixture->signIn(ProfileScreensFixture::kClientEmail, ProfileScreensFixture::kClientPassword));
+  const auto maya = fixture->userNamed(QStringLiteral("Maya Torres"), true);
+  ASSERT_TRUE(maya);
+  maya->photoURL = backend->baseUrl() + QStringLiteral("/media/no-such-photo.jpg");
+  HVProfileViewController* screen = fixture->openProfile(maya);
+  ASSERT_NE(screen, nullptr);
+  // The head of the placeholder's figure, and a corner beside it.
+  const auto headAndCorner = [&] {
+    const QImage& shown = screen->profilePictureView()->image();
+    const qreal ratio = shown.devicePixelRatio();
+    return std::make_pair(shown.pixelColor((QPointF(160, 81) * ratio).toPoint()),
+                          shown.pixelColor((QPointF(5, 5) * ratio).toPoint()));
+  };
+  const QImage placeholder = screen->profilePictureView()->image();
+  ASSERT_FALSE(placeholder.isNull());
+  const auto [head, corner] = headAndCorner();
+  ASSERT_NE(head, corner) << "the placeholder shows its figure before the answer";
+
+  ASSERT_TRUE(halvery_test::waitUntil(
+      [&] { return screen->profilePictureView()->image().cacheKey() != placeholder.cacheKey(); },
+      kTimeoutMs));
+  const QImage& shown = screen->profilePictureView()->image();
+  EXPECT_EQ(shown.size(), placeholder.size()) << "blurred again: a picture of the view as it now is";
+  const auto [emptyHead, emptyCorner] = headAndCorner();
+  EXPECT_EQ(emptyHead, emptyCorner) << "no figure: the picture is empty";
+  // The band at the bottom is the blurred, lightened copy.
+  const qreal ratio = shown.devicePixelRatio();
+  EXPECT_GT(shown.pixelColor((QPointF(160, 230) * ratio).toPoint()).lightness(), emptyCorner.lightness());
+}
+
 class PortfolioTest : public ProfileScreenTest {
  protected:
   std::shared_ptr<HVUser> talentWithPortfolio(const QString& link, std::int32_t id = 999999) {

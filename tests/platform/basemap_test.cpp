@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "platform/maps/BaseMap.h"
 #include "platform/maps/GeoData.h"
 #include "platform/maps/MapView.h"
@@ -57,10 +59,12 @@ bool isWater(const CameraPosition& camera, GeoCoordinate at) {
   MapView map;
   map.resize(320, 453);
   map.setCamera(camera);
+  // Where the map puts its camera: near the world's edges, short of them.
+  const CameraPosition shown = map.camera();
   QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
   QPainter painter(&image);
-  baseMap.paint(painter, {QSizeF(map.size()), MapView::worldPoint({camera.latitude, camera.longitude}),
-                          double(camera.zoom)});
+  baseMap.paint(painter, {QSizeF(map.size()), MapView::worldPoint({shown.latitude, shown.longitude}),
+                          double(shown.zoom)});
   painter.end();
   const QColor colour = image.pixelColor(map.pointForCoordinate(at).toPoint());
   return colour.blue() > colour.red() + 20;
@@ -188,7 +192,24 @@ TEST(BaseMap, LabelsTakeTheFirstFreeBoxInOrderOfImportance) {
       {QRectF(44, 10, 10, 10)},                          // within the gap of the first: out
       {QRectF(60, 10, 10, 10)},
   };
-  EXPECT_EQ(BaseMap::placeLabels(boxes, bounds, 6.0), (std::vector<int>{0, 1, -1, 1, -1, 0}));
+  EXPECT_EQ(BaseMap::placeLabels(boxes, {}, bounds, 6.0), (std::vector<int>{0, 1, -1, 1, -1, 0}));
+}
+
+// A place that finds no room for its name keeps the smaller places on its spot out too: a suburb's
+// shorter name never stands where its city's found no room. Elsewhere its spot is free to name over.
+TEST(BaseMap, APlaceLeftOutKeepsTheSmallerOnesOnItsSpotOut) {
+  const QRectF bounds(0, 0, 100, 100);
+  const auto dot = [](double x, double y) { return QRectF(x - 2.5, y - 2.5, 5, 5); };
+  const std::vector<std::vector<QRectF>> boxes = {
+      {QRectF(30, 10, 40, 10)},                          // a large city: named
+      {QRectF(20, 14, 40, 10)},                          // the next, beside it: no room
+      {QRectF(22, 30, 40, 10), QRectF(60, 40, 30, 10)},  // a suburb of that one: room, but out
+      {QRectF(10, 28, 30, 10)},                          // a town beside, named over both their dots
+  };
+  const std::vector<QRectF> dots = {dot(28, 15), dot(18, 30), dot(20, 33), dot(45, 33)};
+  EXPECT_EQ(BaseMap::placeLabels(boxes, dots, bounds, 6.0), (std::vector<int>{0, -1, -1, 0}));
+  // Without the dots the suburb takes the room its city did not have, and the town loses its own.
+  EXPECT_EQ(BaseMap::placeLabels(boxes, {}, bounds, 6.0), (std::vector<int>{0, -1, 0, -1}));
 }
 
 TEST(BaseMap, SmallerPlacesAreNamedOnlyCloserIn) {
@@ -211,4 +232,38 @@ TEST(BaseMap, DamagedDataDrawsAPlainMap) {
   painter.end();
   EXPECT_TRUE(map.labels().empty());
   EXPECT_EQ(image.pixelColor(0, 0), image.pixelColor(63, 63));
+}
+
+// At world and regional zooms a suburb never stands where its city found no room (Pikine, on
+// Dakar's spot, once took the room Dakar's longer name did not have), and sections of places,
+// which the data often counts with their whole city or district (Teni at a million), are named
+// only close in, where every place is.
+TEST(BaseMap, SuburbsAndSectionsNeverStandForTheirCities) {
+  const auto& places = halvery::PlaceNames::builtIn().places();
+  const auto population = [&](const char* name) {
+    const auto it = std::find_if(places.begin(), places.end(),
+                                 [&](const auto& place) { return place.name == QLatin1StringView(name); });
+    return it == places.end() ? -1 : qint64(it->population);
+  };
+  EXPECT_EQ(population("Teni"), 0);
+  EXPECT_EQ(population("Shivaji Nagar"), 0);
+  EXPECT_GT(population("Delhi"), 10000000);
+  EXPECT_GT(population("Pikine"), 0) << "a city of its own";
+
+  MapView map;
+  map.resize(320, 453);
+  QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+  for (const float zoom : {1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 4.0f}) {
+    for (double latitude = -10; latitude <= 30; latitude += 10) {
+      for (double longitude = -40; longitude <= 80; longitude += 10) {
+        map.setCamera({latitude, longitude, zoom});
+        map.render(&image);
+        const QStringList named = textsOf(map.baseMap().labels());
+        if (named.contains(QStringLiteral("Pikine"))) {
+          EXPECT_TRUE(named.contains(QStringLiteral("Dakar"))) << named.join(", ").toStdString();
+        }
+        EXPECT_FALSE(named.contains(QStringLiteral("Teni"))) << named.join(", ").toStdString();
+      }
+    }
+  }
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <functional>
 #include <map>
 
 #include "platform/maps/LocationManager.h"
@@ -63,6 +66,83 @@ TEST_F(MapFixture, CameraStaysInRange) {
   // Animated moves land exactly on their target (instant in tests).
   map.animateToLocation({40.0, -74.0});
   EXPECT_EQ(map.camera(), (CameraPosition{40.0, -74.0, 2.8f}));
+}
+
+namespace {
+
+// Where the whole world lies in the view's points.
+QRectF worldInView(const MapView& map) {
+  constexpr double kEdge = 85.0511287798066;  // Web Mercator's limit
+  return QRectF(map.pointForCoordinate({kEdge, -180.0}), map.pointForCoordinate({-kEdge, 180.0}));
+}
+
+// A hand's drag across the map, in steps.
+void drag(MapView& map, QPoint by) {
+  const QPoint from = map.rect().center();
+  QTest::mousePress(&map, Qt::LeftButton, {}, from);
+  constexpr int kSteps = 30;
+  for (int step = 1; step <= kSteps; ++step) QTest::mouseMove(&map, from + by * step / kSteps);
+  QTest::mouseRelease(&map, Qt::LeftButton, {}, from + by);
+}
+
+}  // namespace
+
+// The map does not repeat: panning stops where the view would show past the world's edge, at the
+// top and bottom (Web Mercator's limits) and at the sides (the antimeridian), and a drag back
+// moves at once. The wheel and the camera's own moves stop there too.
+TEST_F(MapFixture, PanningStopsAtTheWorldsEdges) {
+  const QRectF view(map.rect());
+  // Whether the world covers the view's rectangle, to within rounding.
+  const auto within = [&](const QRectF& rect, double slack = 1e-6) {
+    return worldInView(map).adjusted(-slack, -slack, slack, slack).contains(rect);
+  };
+  struct Case {
+    const char* edge;
+    CameraPosition start;
+    QPoint drag;
+    std::function<double(const QRectF&)> side;  // of the world in the view
+    double atEdge;                              // where that side of the world stops
+  };
+  const Case cases[] = {
+      {"bottom", {-70.0, 20.0, 2.0f}, {0, -3000}, &QRectF::bottom, view.bottom()},
+      {"top", {70.0, 20.0, 2.0f}, {0, 3000}, &QRectF::top, 0},
+      {"left", {10.0, -150.0, 2.0f}, {3000, 0}, &QRectF::left, 0},
+      {"right", {10.0, 150.0, 2.0f}, {-3000, 0}, &QRectF::right, view.right()},
+  };
+  for (const Case& c : cases) {
+    for (const float zoom : {1.5f, c.start.zoom, 5.0f}) {
+      map.setCamera({c.start.latitude, c.start.longitude, zoom});
+      drag(map, c.drag);
+      EXPECT_NEAR(c.side(worldInView(map)), c.atEdge, 1e-6) << c.edge << " at zoom " << zoom;
+      EXPECT_TRUE(within(view)) << c.edge << " at zoom " << zoom;
+      // Back by 40 points: the map follows at once.
+      drag(map, -c.drag * 40 / 3000);
+      EXPECT_NEAR(c.side(worldInView(map)) - c.atEdge, (c.atEdge == 0 ? -40 : 40), 1e-6)
+          << c.edge << " at zoom " << zoom;
+    }
+  }
+
+  // Zooming out at the bottom edge keeps the view inside the world.
+  map.setCamera({-85.0, 30.0, 3.0f});
+  EXPECT_NEAR(worldInView(map).bottom(), view.bottom(), 1e-6);
+  QWheelEvent out(QPointF(155, 400), map.mapToGlobal(QPointF(155, 400)), {}, QPoint(0, -240), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(&map, &out);
+  EXPECT_EQ(map.camera().zoom, 2.0f);
+  EXPECT_TRUE(within(view));
+
+  // A view taller than the world at the farthest zoom: the world grows to fill it.
+  map.resize(310, 800);
+  map.setCamera({0.0, 0.0, MapView::kMinZoom});
+  EXPECT_GT(map.camera().zoom, MapView::kMinZoom);
+  EXPECT_TRUE(within(QRectF(map.rect()), 1e-3));
+  // And one that grows keeps the camera within the world at its new size.
+  map.resize(310, 493);
+  map.setCamera({-84.0, 0.0, 1.0f});
+  map.resize(310, 510);
+  (void)map.grab();  // the resize reaches a view that is not shown when it is drawn
+  EXPECT_TRUE(within(QRectF(map.rect())));
+  EXPECT_NEAR(worldInView(map).bottom(), 510, 1e-6);
 }
 
 TEST_F(MapFixture, MarkerTapAsksTheHandlerFirst) {

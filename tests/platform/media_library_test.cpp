@@ -187,6 +187,40 @@ TEST_F(MediaLibraryTest, TheGridShowsThePicturesOfPicturesAndVideosNewestFirstIn
   EXPECT_TRUE(waitUntil([&] { return ImagePicker::openPickers().isEmpty(); }));
 }
 
+// Four tiles fill each row, the last of them up to the window's right edge; the fifth starts the next row.
+TEST_F(MediaLibraryTest, FourTilesFillEachRow) {
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::magenta, Qt::cyan, Qt::yellow};
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int i = 0; i < 6; ++i) {
+    const QString path = pictures(QStringLiteral("tile-%1.png").arg(i));
+    writePicture(path, {30, 30}, colours[i]);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(now.addSecs(-10 * i), QFileDevice::FileModificationTime);  // newest first: in order
+  }
+  ImagePicker* picker = open(ImagePicker::MediaType::Image);
+  ASSERT_NE(picker, nullptr);
+  MediaLibrary* library = picker->library();
+  ASSERT_NE(library, nullptr);
+  const QListView* grid = library->grid();
+  ASSERT_EQ(grid->width(), 320);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(grid->visualRect(grid->model()->index(i, 0)), QRect(80 * (i % 4), 80 * (i / 4), 80, 80)) << i;
+  }
+
+  for (const QString& path : library->shownFiles())
+    EXPECT_TRUE(waitUntil([&] { return library->hasThumbnail(path); }));
+  QImage shot(window.size(), QImage::Format_RGB32);
+  window.render(&shot);
+  const QPoint gridTop = grid->viewport()->mapTo(&window, QPoint());
+  for (int i = 0; i < 6; ++i) {
+    // Inside each tile's picture, off the gap at its right and bottom.
+    const QPoint at = gridTop + QPoint(80 * (i % 4) + 70, 80 * (i / 4) + 70);
+    EXPECT_EQ(shot.pixelColor(at), colours[i]) << i;
+  }
+  EXPECT_EQ(shot.pixelColor(gridTop + QPoint(317, 40)), colours[3]) << "the row ends at the window's edge";
+}
+
 TEST_F(MediaLibraryTest, AMovieIsPickedFromItsTileWhichShowsItsLength) {
   writeMovie(videos("pitch.mov"), 12);
   writeMovie(pictures("clip.mp4"), 75);

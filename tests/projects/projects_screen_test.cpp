@@ -17,8 +17,11 @@
 #include "common/BackendSuite.h"
 #include "common/PhoneScrolling.h"
 #include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/BundleImage.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/KeyboardToolbar.h"
+#include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/TextField.h"
@@ -305,6 +308,14 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   EXPECT_EQ(cell->height(), HVBookingsLogic::kReviewRowHeight);
   EXPECT_TRUE(cell->reviewView()->isVisibleTo(cell));
   EXPECT_EQ(cell->reviewTitleLabel()->text(), QStringLiteral("Rate %1!").arg(client.name));
+  {
+    // The panel's picture fills the panel and is drawn at its own size, its middle in the panel's.
+    const halvery::ImageView* background = cell->reviewBackgroundView();
+    EXPECT_EQ(background->geometry(), cell->reviewView()->rect());
+    const QRectF drawn = background->imageRect();
+    EXPECT_EQ(drawn.size(), QSizeF(halvery::bundleImageSize(QStringLiteral("Map-BKG"))));
+    EXPECT_EQ(drawn.center(), QRectF(background->rect()).center());
+  }
 
   // No star: asked for feedback, nothing sent.
   QTest::mouseClick(cell->rateButton(), Qt::LeftButton);
@@ -608,22 +619,27 @@ TEST_F(ProjectsOfANewTalentTest, TheStatisticsCountTheProjectsAsTheListsShowThem
 }
 
 // Another user's first look at the screen shows nothing of the last one's: no counts on the
-// segments, no list named in the title, while the fetch is on its way.
+// segments and none in the title while the fetch is on its way; the list chosen last stays chosen,
+// and the fetch titles it with the new user's count.
 TEST_F(ProjectsScreenTest, AnotherUserSeesNoCountsOfTheLastOneWhileTheFetchRuns) {
   ASSERT_TRUE(f->signIn(ProjectsFixture::kClientEmail, ProjectsFixture::kClientPassword));
   HVBookingsViewController* screen = f->openProjects();
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->lists().all().isEmpty(); }, kTimeoutMs));
   screen->showCurrentBookingsSegment();
-  ASSERT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("CURRENT")));
+  ASSERT_TRUE(screen->titleLabel()->text().contains(
+      QStringLiteral("%1 CURRENT").arg(screen->lists().count(S::Current))));
+  ASSERT_GT(screen->lists().count(S::Current), 0);
 
   f->session->resetState();
   ASSERT_TRUE(f->signIn(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1")));
   f->transport->holdPaths << QStringLiteral("bookings/list_all_bookings");
   ASSERT_EQ(f->openProjects(), screen);
-  EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Projects"));
-  EXPECT_EQ(screen->shownSegment(), S::None);
+  EXPECT_TRUE(screen->titleLabel()->text().contains(QStringLiteral("0 CURRENT")))
+      << screen->titleLabel()->text().toStdString();
+  EXPECT_EQ(screen->shownSegment(), S::Current);
   EXPECT_TRUE(screen->lists().all().isEmpty());
+  EXPECT_TRUE(screen->bookings().isEmpty());
   for (QLabel* count :
        {screen->currentBookingsLabel(), screen->pendingBookingsLabel(), screen->completedBookingsLabel()})
     EXPECT_TRUE(count->isHidden());
@@ -633,10 +649,9 @@ TEST_F(ProjectsScreenTest, AnotherUserSeesNoCountsOfTheLastOneWhileTheFetchRuns)
   ASSERT_TRUE(halvery_test::waitUntil([&] { return f->transport->release(f->transport->held().size() - 1); },
                                       kTimeoutMs));
   ASSERT_FALSE(screen->lists().all().isEmpty());
-  EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Projects"));
-  screen->showPendingBookingsSegment();
   EXPECT_TRUE(screen->titleLabel()->text().contains(
-      QStringLiteral("%1 PENDING").arg(screen->lists().count(S::Pending))));
+      QStringLiteral("%1 CURRENT").arg(screen->lists().count(S::Current))))
+      << screen->titleLabel()->text().toStdString();
 }
 
 // The agreement sheet works on its project by identifier when the lists are fetched while it is
@@ -700,6 +715,61 @@ TEST_F(ProjectsOfANewTalentTest, TheBankPopupKeepsItsProjectThroughAFetch) {
   EXPECT_EQ(acceptedIDs(), QStringList{id});
   EXPECT_FALSE(bank->isShown());
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+}
+
+// The home menu, opened while the bank popup is, lies over it: a touch on the menu where the
+// popup's fields are reaches the menu, and the field being edited lets go of the keyboard.
+TEST_F(ProjectsOfANewTalentTest, TheOpenMenuLiesOverTheBankPopup) {
+  ASSERT_TRUE(newTalent("menu"));
+  ASSERT_TRUE(f->hire(client, talent, 60, false));
+  ASSERT_TRUE(signInAsTalent());
+  HVBookingsViewController* screen =
+      talentsProjects([](const HVBookingLists& l) { return l.count(S::Pending) == 1; });
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(acceptFirstPending(screen));
+  HVBankInfoView* bank = screen->bankInfoView();
+  ASSERT_TRUE(bank->isShown());
+  const auto inside = [](QWidget* widget, QWidget* ancestor) {
+    return widget && (widget == ancestor || ancestor->isAncestorOf(widget));
+  };
+  const auto centreOf = [&](QWidget* field) { return field->mapTo(screen, field->rect().center()); };
+  const QList<QWidget*> fields{bank->accountNumberField(), bank->routingNumberField(),
+                               bank->accountTypeField()};
+  for (QWidget* field : fields) ASSERT_TRUE(inside(screen->childAt(centreOf(field)), field));
+
+  // Back to the segments, with the popup still open; the menu opens by its icon, and by a drag.
+  QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+  for (const bool dragged : {false, true}) {
+    bank->accountTypeField()->becomeFirstResponder();
+    ASSERT_TRUE(bank->accountTypeField()->isEditing());
+    if (dragged) {
+      screen->menuScrollView()->setContentOffset(QPointF(HVViewController::kMenuOpenOffset, 0), false);
+    } else {
+      QTest::mouseClick(screen->menuIcon(), Qt::LeftButton);
+    }
+    if (!dragged) {
+      ASSERT_TRUE(screen->homeMenu()->menuVisible());
+    }
+    EXPECT_FALSE(bank->accountTypeField()->isEditing()) << (dragged ? "dragged" : "by the icon");
+    // The wheel and its bar go with the editing, off the menu's tiles.
+    EXPECT_TRUE(halvery_test::waitUntil(
+        [&] {
+          return !bank->toolbar()->isVisibleTo(screen) && !bank->accountTypePicker()->isVisibleTo(screen);
+        },
+        kTimeoutMs))
+        << (dragged ? "dragged" : "by the icon");
+    EXPECT_TRUE(bank->isShown());
+    for (QWidget* field : fields) {
+      EXPECT_TRUE(inside(screen->childAt(centreOf(field)), screen->menuScrollView()))
+          << field->accessibleName().toStdString() << (dragged ? ", dragged" : ", by the icon");
+    }
+    if (!dragged) {
+      EXPECT_TRUE(f->saveScreenshot(QStringLiteral("projects-menu-over-bank-popup.png")));
+    }
+    screen->hideMenuAnimated(false);
+    // Closed, the menu leaves the popup to its touches.
+    EXPECT_TRUE(inside(screen->childAt(centreOf(bank->routingNumberField())), bank->routingNumberField()));
+  }
 }
 
 // The payout popup asks only a talent with no payout account on record: neither the project's

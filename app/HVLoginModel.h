@@ -57,7 +57,9 @@ struct HVBankDetails {
 
 // One conversation of the signed-in user (the inbox's row).
 struct HVConversationSummary {
-  QJsonObject userInfo;             // "UserInfo": the partner's user dictionary as received
+  // "UserInfo": the partner's user dictionary, kept as received, not as a user
+  // record; what the inbox shows of it is read through the members below.
+  QJsonObject userInfo;
   std::int64_t unreadMessages = 0;  // "UnreadMessages"
   struct LastMessage {
     QDateTime date;    // "Date"
@@ -65,6 +67,15 @@ struct HVConversationSummary {
     friend bool operator==(const LastMessage&, const LastMessage&) = default;
   };
   std::optional<LastMessage> lastMessage;  // "LastMessage"; absent is the null marker
+
+  // The partner's "id", read as a user record reads it.
+  std::int32_t partnerID() const;
+  QString partnerName() const;  // "name"
+  // The address of the partner's photo ("avatar_url"); empty when there is none.
+  QString partnerPhotoURL() const;
+  // The partner as a user record, for the conversation and the profile.
+  std::shared_ptr<HVUser> partner() const;
+
   // Equal summaries show the same row.
   friend bool operator==(const HVConversationSummary&, const HVConversationSummary&) = default;
 };

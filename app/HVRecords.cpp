@@ -3,6 +3,7 @@
 #include <QJsonValue>
 
 #include "app/HVRecordFields.h"
+#include "app/HVUser.h"
 #include "platform/networking/Json.h"
 
 #include <cmath>
@@ -54,6 +55,38 @@ std::shared_ptr<HVMessage> HVMessageDraft::make() const {
   message->messageBody = contents.text();
   message->messageID = id.isText() ? json::leadingInt32(id.text()) : id.int64();
   return message;
+}
+
+std::int32_t HVMessage::senderID() const {
+  return json::anyInt32(senderInfo.value(QLatin1StringView("id")));
+}
+
+std::int32_t HVMessage::receiverID() const {
+  return json::anyInt32(receiverInfo.value(QLatin1StringView("id")));
+}
+
+QString HVMessage::senderName() const {
+  return senderInfo.value(QLatin1StringView("name")).toString();
+}
+
+QString HVMessage::senderPhotoURL() const {
+  return senderInfo.value(QLatin1StringView("avatar_url")).toString();
+}
+
+namespace {
+
+QJsonObject partyInfo(const HVUser& user) {
+  return {{QStringLiteral("id"), user.userID},
+          {QStringLiteral("name"), user.fullName},
+          {QStringLiteral("avatar_url"),
+           user.photoURL.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(user.photoURL)}};
+}
+
+}  // namespace
+
+void HVMessage::setParties(const HVUser& sender, const HVUser& receiver) {
+  senderInfo = partyInfo(sender);
+  receiverInfo = partyInfo(receiver);
 }
 
 std::shared_ptr<HVNDA> HVNDA::initWithDictionary(const QJsonObject& d) {

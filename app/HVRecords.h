@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class HVUser;
+
 // Whether `id` can name a record of the backend (a user, a project), which
 // numbers them from 1. Records without one are skipped where replies are read:
 // they name nothing, and their 0 or negative number must never be sent back.
@@ -29,10 +31,22 @@ class HVMessage {
   std::int64_t messageID = 0;
   QDateTime creationDate;  // UTC
   QString messageBody;
-  QJsonObject senderInfo;    // the sender's user dictionary as received
-  QJsonObject receiverInfo;  // the receiver's user dictionary as received
+  // The parties' user dictionaries are kept as received, not as user records;
+  // what a conversation shows of them is read through the members below.
+  QJsonObject senderInfo;
+  QJsonObject receiverInfo;
 
   static std::shared_ptr<HVMessage> initWithDictionary(const QJsonObject& envelope);
+
+  // The parties' "id", read as a user record reads it.
+  std::int32_t senderID() const;
+  std::int32_t receiverID() const;
+  QString senderName() const;  // "name"
+  // The address of the sender's photo ("avatar_url"); empty when there is none.
+  QString senderPhotoURL() const;
+  // The parties of a message the app sent itself, as the backend names users in
+  // messages: "id", "name", and "avatar_url" (null without a photo).
+  void setParties(const HVUser& sender, const HVUser& receiver);
 };
 
 class HVNDA {

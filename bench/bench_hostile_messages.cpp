@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "bench/BenchReporter.h"
 #include "common/BackendProcess.h"
 #include "common/HostileServer.h"
 #include "messages/HVInboxCell.h"
-#include "messages/HVInboxLogic.h"
 #include "messages/messages_fixture.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/screens/Animations.h"
@@ -172,7 +172,7 @@ void BM_InboxPollWithTenMegabyteTexts(benchmark::State& state) {
   // The long name's row, cut to what the backend keeps.
   const qsizetype row = [&] {
     for (qsizetype i = 0; i < screen->inboxInfo().size(); ++i) {
-      if (HVInboxLogic::partnerName(screen->inboxInfo()[i]).size() > 1000) return i;
+      if (screen->inboxInfo()[i].partnerName().size() > 1000) return i;
     }
     return qsizetype{-1};
   }();

@@ -209,8 +209,12 @@ bool searched(benchmark::State& state, const SearchOutcome& outcome, const Searc
 std::vector<HVMarkerPlacement> search(const SearchInput& input, SearchOutcome& outcome) {
   HVSearchModel model;
   model.sortResults(HVSearch::kSortDistance);
-  outcome.applied = model.applyResult(model.beginSearch(input.settings), input.result, *input.settings,
-                                      input.viewer.get(), outcome.errors);
+  const std::uint64_t ticket = model.beginSearch(input.settings);
+  // As the request sender hands the reply to the search screen, which applies it.
+  HVOutcome<HVSearchUsers::Result> decoded = HVSearchUsers::decodeBody(input.result);
+  outcome.errors = decoded.errors();
+  outcome.applied =
+      decoded && model.applyUsers(ticket, std::move(decoded).take(), *input.settings, input.viewer.get());
   outcome.users = model.searchResults().size();
   std::vector<HVMarkerPlacement> placed = SearchMarkers::placeMarkers(model.searchResults());
   outcome.markers = placed.size();

@@ -1,8 +1,5 @@
 #include "discovery/HVSearchModel.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -187,23 +184,6 @@ std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const Searc
   return everywhere;
 }
 
-QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
-                                           const HVUser* viewer) {
-  QList<std::shared_ptr<HVUser>> users = HVSearchUsers::usersOf(response);
-  keepShown(users, settings, viewer);
-  return users;
-}
-
-QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
-                                            const HVUser* viewer, QStringList& errors) {
-  HVOutcome<HVSearchUsers::Result> decoded = HVSearchUsers::decodeBody(result);
-  errors = decoded.errors();
-  if (!decoded) return {};
-  QList<std::shared_ptr<HVUser>> users = std::move(decoded).take();
-  keepShown(users, settings, viewer);
-  return users;
-}
-
 namespace {
 
 // The places 0..count-1 of `list` in the order of their records' addresses: a stable sort by
@@ -295,38 +275,21 @@ std::uint64_t HVSearchModel::beginSearch(std::shared_ptr<const SearchSettings> s
   return ++issued_;
 }
 
-bool HVSearchModel::applyReply(std::uint64_t ticket, const QJsonObject& reply, const SearchSettings& settings,
-                               const HVUser* viewer) {
-  if (!isLatest(ticket)) return false;
-  HVSearch::releaseUsers(std::exchange(
-      searchResults_, filterSearchResults(reply.value(QStringLiteral("response")), settings, viewer)));
-  return true;
-}
-
 bool HVSearchModel::applyUsers(std::uint64_t ticket, QList<std::shared_ptr<HVUser>>&& users,
                                const SearchSettings& settings, const HVUser* viewer) {
   if (!isLatest(ticket)) return false;
-  HVSearch::keepShown(users, settings, viewer);
-  sortArray(users, settings, sorting_);
-  HVSearch::releaseUsers(std::exchange(searchResults_, std::move(users)));
+  HVSearch::releaseUsers(
+      std::exchange(searchResults_, filterSearchResults(std::move(users), settings, viewer)));
   return true;
 }
 
-bool HVSearchModel::applyResult(std::uint64_t ticket, const halvery::HttpResult& result,
-                                const SearchSettings& settings, const HVUser* viewer, QStringList& errors) {
-  errors.clear();
-  if (!isLatest(ticket)) return false;
-  HVOutcome<HVSearchUsers::Result> decoded = HVSearchUsers::decodeBody(result);
-  errors = decoded.errors();
-  return decoded && applyUsers(ticket, std::move(decoded).take(), settings, viewer);
-}
-
-QList<std::shared_ptr<HVUser>> HVSearchModel::filterSearchResults(const QJsonValue& response,
+QList<std::shared_ptr<HVUser>> HVSearchModel::filterSearchResults(QList<std::shared_ptr<HVUser>>&& users,
                                                                   const SearchSettings& settings,
                                                                   const HVUser* viewer) {
-  QList<std::shared_ptr<HVUser>> users = HVSearch::decodeUsers(response, settings, viewer);
-  sortArray(users, settings, sorting_);
-  return users;
+  QList<std::shared_ptr<HVUser>> shown = std::move(users);
+  HVSearch::keepShown(shown, settings, viewer);
+  sortArray(shown, settings, sorting_);
+  return shown;
 }
 
 void HVSearchModel::sortArray(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,

@@ -4,8 +4,6 @@
 // between searches (last search, ordered results, sort key).
 
 #include <QList>
-#include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -13,13 +11,7 @@
 #include "app/requests/HVSearchRequests.h"
 
 class HVUser;
-class QJsonObject;
-class QJsonValue;
 class SearchSettings;
-
-namespace halvery {
-struct HttpResult;
-}
 
 namespace HVSearch {
 
@@ -36,23 +28,11 @@ HVSearchUsers searchRequest(const SearchSettings& settings, const HVUser* logged
 std::shared_ptr<const SearchSettings> withKnownPlace(std::shared_ptr<const SearchSettings> settings,
                                                      const HVUser* loggedInUser);
 
-// Users of the reply's list in reply order, without nulls, without users that
-// have no identifier (hvIsIdentifier) and without users whose latitude plus
-// longitude is 0; providers get their keyword hits, every user the distance
-// from `viewer` (from 0, 0 with nobody signed in, none from a viewer without a
-// place). Not ordered.
-QList<std::shared_ptr<HVUser>> decodeUsers(const QJsonValue& response, const SearchSettings& settings,
-                                           const HVUser* viewer);
-
-// The users of the transport's result of a search (HVSearchUsers::decodeBody),
-// kept and measured as decodeUsers does. Errors of the transport or the reply
-// come back in `errors`, with no users.
-QList<std::shared_ptr<HVUser>> decodeResult(const halvery::HttpResult& result, const SearchSettings& settings,
-                                            const HVUser* viewer, QStringList& errors);
-
-// Drops the users a search does not show (none, no identifier, or latitude plus longitude 0)
-// and gives the others their keyword hits (providers only) and their distance
-// from `viewer`, as decodeUsers and decodeResult do after decoding.
+// Drops the users of a reply (HVSearchUsers) that a search does not show: none,
+// no identifier (hvIsIdentifier), or latitude plus longitude 0. The others keep
+// their reply order and get their keyword hits (providers only) and their
+// distance from `viewer` (from 0, 0 with nobody signed in, none from a viewer
+// without a place). Not ordered.
 void keepShown(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings, const HVUser* viewer);
 
 // Lets go of `users`. When theirs is the last list holding them, frees them in
@@ -79,22 +59,15 @@ class HVSearchModel {
   std::uint64_t beginSearch(std::shared_ptr<const SearchSettings> settings);
   bool isLatest(std::uint64_t ticket) const { return ticket == issued_; }
 
-  // Applies a good reply of the search `ticket` started with `settings`: the
-  // ordered users replace the results. False (nothing changes) for a reply of
-  // a search that a later one replaced.
-  bool applyReply(std::uint64_t ticket, const QJsonObject& reply, const SearchSettings& settings,
-                  const HVUser* viewer);
-
-  // The same for the users of the search's reply as decoded (HVSearchUsers).
+  // Applies the users of a good reply (HVSearchUsers) of the search `ticket`
+  // started with `settings`: filtered, measured and ordered, they replace the
+  // results. False (nothing changes) for a reply of a search that a later one
+  // replaced.
   bool applyUsers(std::uint64_t ticket, QList<std::shared_ptr<HVUser>>&& users,
                   const SearchSettings& settings, const HVUser* viewer);
 
-  // The same for the transport's result of the search (see decodeResult). False,
-  // with nothing changed, for a stale ticket or when `errors` were filled.
-  bool applyResult(std::uint64_t ticket, const halvery::HttpResult& result, const SearchSettings& settings,
-                   const HVUser* viewer, QStringList& errors);
-
-  QList<std::shared_ptr<HVUser>> filterSearchResults(const QJsonValue& response,
+  // The users a reply shows (HVSearch::keepShown), ordered with the current sort key.
+  QList<std::shared_ptr<HVUser>> filterSearchResults(QList<std::shared_ptr<HVUser>>&& users,
                                                      const SearchSettings& settings, const HVUser* viewer);
   // Orders `users` and makes `sortType` the current sort key.
   void sortArray(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,

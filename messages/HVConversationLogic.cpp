@@ -1,44 +1,13 @@
 #include "messages/HVConversationLogic.h"
 
-#include <QJsonObject>
-#include <QJsonValue>
-
 #include <algorithm>
 
 #include "app/HVRecords.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
-#include "platform/networking/Json.h"
 #include "platform/system/DateFunctions.h"
 
 namespace HVConversationLogic {
-
-namespace {
-
-std::int32_t idOf(const QJsonObject& user) {
-  return halvery::json::anyInt32(user.value(QStringLiteral("id")));
-}
-
-QJsonObject userDictionary(const HVUser& user) {
-  return {{QStringLiteral("id"), user.userID},
-          {QStringLiteral("name"), user.fullName},
-          {QStringLiteral("avatar_url"),
-           user.photoURL.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(user.photoURL)}};
-}
-
-}  // namespace
-
-std::int32_t senderID(const HVMessage& message) {
-  return idOf(message.senderInfo);
-}
-
-QString senderName(const HVMessage& message) {
-  return message.senderInfo.value(QStringLiteral("name")).toString();
-}
-
-QString senderPhotoURL(const HVMessage& message) {
-  return message.senderInfo.value(QStringLiteral("avatar_url")).toString();
-}
 
 Split splitMessages(const QList<std::shared_ptr<HVMessage>>& delivered, std::int32_t me, std::int32_t partner,
                     const QDateTime& now, const QString& timeZoneId) {
@@ -46,8 +15,8 @@ Split splitMessages(const QList<std::shared_ptr<HVMessage>>& delivered, std::int
   const double nowSeconds = halvery::DateFunctions::secondsSince1970(now);
   for (const std::shared_ptr<HVMessage>& message : delivered) {
     if (!message) continue;
-    const std::int32_t from = idOf(message->senderInfo);
-    const std::int32_t to = idOf(message->receiverInfo);
+    const std::int32_t from = message->senderID();
+    const std::int32_t to = message->receiverID();
     if (!((from == partner && to == me) || (from == me && to == partner))) continue;
     const double sent = halvery::DateFunctions::secondsSince1970(message->creationDate);
     if (message->creationDate.isValid() && halvery::DateFunctions::isSameDay(sent, nowSeconds, timeZoneId)) {
@@ -77,8 +46,7 @@ std::shared_ptr<HVMessage> localCopy(const HVUser& me, const HVUser& partner, co
                                      const QDateTime& date) {
   auto message = std::make_shared<HVMessage>();
   message->messageBody = body;
-  message->senderInfo = userDictionary(me);
-  message->receiverInfo = userDictionary(partner);
+  message->setParties(me, partner);
   message->creationDate = date.toUTC();
   return message;
 }

@@ -52,12 +52,6 @@ std::optional<halvery::IndexPath> scrollTarget(qsizetype historyCount, qsizetype
 std::shared_ptr<HVMessage> localCopy(const HVUser& me, const HVUser& partner, const QString& body,
                                      const QDateTime& date);
 
-// The sender's identifier of a message ("id" of its sender dictionary).
-std::int32_t senderID(const HVMessage& message);
-// The sender's name, and the address of their photo (empty when there is none).
-QString senderName(const HVMessage& message);
-QString senderPhotoURL(const HVMessage& message);
-
 // ----- the confidentiality agreement
 
 enum class AgreementState {

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "app/HVUser.h"
-#include "platform/networking/Json.h"
-
 namespace HVInboxLogic {
 
 void sortInboxInfo(QList<HVConversationSummary>& inboxInfo) {
@@ -19,25 +16,9 @@ bool showsSameRows(const QList<HVConversationSummary>& received, const QList<HVC
   return received == shown;
 }
 
-std::int32_t partnerID(const HVConversationSummary& summary) {
-  return halvery::json::anyInt32(summary.userInfo.value(QStringLiteral("id")));
-}
-
-QString partnerName(const HVConversationSummary& summary) {
-  return summary.userInfo.value(QStringLiteral("name")).toString();
-}
-
-QString partnerPhotoURL(const HVConversationSummary& summary) {
-  return summary.userInfo.value(QStringLiteral("avatar_url")).toString();
-}
-
-std::shared_ptr<HVUser> partner(const HVConversationSummary& summary) {
-  return HVUser::initWithDictionary(summary.userInfo);
-}
-
 qsizetype indexOfPartner(const QList<HVConversationSummary>& inboxInfo, std::int32_t id) {
   for (qsizetype i = 0; i < inboxInfo.size(); ++i) {
-    if (partnerID(inboxInfo[i]) == id) return i;
+    if (inboxInfo[i].partnerID() == id) return i;
   }
   return -1;
 }

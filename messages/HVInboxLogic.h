@@ -5,14 +5,9 @@
 
 #include <QList>
 
-#include <QString>
-
 #include <cstdint>
-#include <memory>
 
 #include "app/HVLoginModel.h"
-
-class HVUser;
 
 namespace HVInboxLogic {
 
@@ -23,15 +18,6 @@ void sortInboxInfo(QList<HVConversationSummary>& inboxInfo);
 // Whether the list as received shows exactly the rows shown now (in their
 // shown order): then the table need not reload.
 bool showsSameRows(const QList<HVConversationSummary>& received, const QList<HVConversationSummary>& shown);
-
-// The partner's identifier of a summary ("UserInfo" "id").
-std::int32_t partnerID(const HVConversationSummary& summary);
-// The partner's name ("UserInfo" "name").
-QString partnerName(const HVConversationSummary& summary);
-// The address of the partner's photo ("UserInfo" "avatar_url"); empty when there is none.
-QString partnerPhotoURL(const HVConversationSummary& summary);
-// The partner as a user record, for the conversation and the profile.
-std::shared_ptr<HVUser> partner(const HVConversationSummary& summary);
 
 // The index of the conversation with that partner, or -1.
 qsizetype indexOfPartner(const QList<HVConversationSummary>& inboxInfo, std::int32_t partnerID);

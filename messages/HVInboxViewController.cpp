@@ -154,10 +154,10 @@ QWidget* HVInboxViewController::cellForRow(halvery::TableView* table, int row) {
     cell->lastMessageLabel()->clear();
     cell->dateLabel()->clear();
   }
-  cell->setName(HVTextLimits::shown(HVInboxLogic::partnerName(summary), HVTextLimits::kShortText));
+  cell->setName(HVTextLimits::shown(summary.partnerName(), HVTextLimits::kShortText));
 
   cell->profilePictureView()->setImageNamed(QStringLiteral("Profile-Blank"));
-  const QString avatar = HVInboxLogic::partnerPhotoURL(summary);
+  const QString avatar = summary.partnerPhotoURL();
   if (HVImageCache* cache = context().imageCache; cache && !avatar.isEmpty()) {
     // A picture handed over at once belongs to the row being filled; a later
     // one only while the row is still on screen.
@@ -191,7 +191,7 @@ void HVInboxViewController::didSelectRow(int row) {
     removeMessageUserAtIndex(row);
     return;
   }
-  const std::shared_ptr<HVUser> user = HVInboxLogic::partner(m_inboxInfo[row]);
+  const std::shared_ptr<HVUser> user = m_inboxInfo[row].partner();
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVMessageViewController"));
   if (!screen || !user) return;
   if (auto* conversation = dynamic_cast<HVMessageScreen*>(screen)) conversation->setupWithUser(user);
@@ -201,7 +201,7 @@ void HVInboxViewController::didSelectRow(int row) {
 void HVInboxViewController::inboxCellProfilePicturePressed(HVInboxCell* cell) {
   const int row = rowOfCell(cell);
   if (row < 0 || row >= m_inboxInfo.size()) return;
-  const std::shared_ptr<HVUser> user = HVInboxLogic::partner(m_inboxInfo[row]);
+  const std::shared_ptr<HVUser> user = m_inboxInfo[row].partner();
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVProfileViewController"));
   if (!screen || !user) return;
   if (auto* profile = dynamic_cast<HVProfileScreen*>(screen)) profile->setUserProfile(user);
@@ -232,7 +232,7 @@ void HVInboxViewController::removeMessageUserAtIndex(int row) {
   HVLoginModel* session = loginModel();
   if (row < 0 || row >= m_inboxInfo.size() || !session || !session->loggedInUser() || !context().handler)
     return;
-  const std::int32_t blockedID = HVInboxLogic::partnerID(m_inboxInfo[row]);
+  const std::int32_t blockedID = m_inboxInfo[row].partnerID();
   beginAnimatingProgress();
   session->blockUser(
       blockedID, whileShown<HVMessagesBlockUser>(*this, [blockedID](HVInboxViewController& self, HVNoResult) {

@@ -441,9 +441,9 @@ QWidget* HVMessageViewController::cellForRowAtIndexPath(halvery::TableView* tabl
   cell->contentTextView()->setText(HVTextLimits::shown(message->messageBody, HVTextLimits::kMessage));
   cell->dateLabel()->setText(
       (path.section == 1 ? m_timeFormatter : m_dateFormatter)->stringFromDate(message->creationDate));
-  cell->nameLabel()->setText(HVTextLimits::shown(logic::senderName(*message), HVTextLimits::kShortText));
+  cell->nameLabel()->setText(HVTextLimits::shown(message->senderName(), HVTextLimits::kShortText));
   cell->pictureImageView()->setImageNamed(QStringLiteral("Profile-Blank"));
-  const QString avatar = logic::senderPhotoURL(*message);
+  const QString avatar = message->senderPhotoURL();
   if (HVImageCache* cache = context().imageCache; cache && !avatar.isEmpty()) {
     // Handed over at once: the row being filled; later: only while the row is on screen.
     auto filling = std::make_shared<bool>(true);
@@ -463,7 +463,7 @@ void HVMessageViewController::didSelectRowAtIndexPath(halvery::TableView*, const
   const std::shared_ptr<HVMessage> message = messageAt(path);
   HVLoginModel* session = loginModel();
   if (!message || !session || !session->loggedInUser() || !m_messageUser) return;
-  if (logic::senderID(*message) == session->loggedInUser()->userID) return;
+  if (message->senderID() == session->loggedInUser()->userID) return;
   halvery::ViewController* screen = instantiateScreen(QStringLiteral("HVProfileViewController"));
   if (!screen) return;
   if (auto* profile = dynamic_cast<HVProfileScreen*>(screen)) profile->setUserProfile(m_messageUser);

@@ -7,6 +7,7 @@
 #include "app/HVRecordFields.h"
 #include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
+#include "app/HVUser.h"
 #include "app/requests/HVStreamedReply.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/networking/Json.h"
@@ -41,9 +42,8 @@ HVMessagesList::Result onePerPartner(const QList<HVConversationSummary>& all) {
   HVMessagesList::Result kept;
   QHash<std::int32_t, qsizetype> rowOfPartner;
   for (const HVConversationSummary& summary : all) {
-    // Its row would open a conversation with user 0.
-    if (!hvHasIdentifier(summary.userInfo)) continue;
-    const std::int32_t partner = json::anyInt32(summary.userInfo.value(QStringLiteral("id")));
+    const std::int32_t partner = summary.partnerID();
+    if (!hvIsIdentifier(partner)) continue;  // its row would open a conversation with user 0
     const auto row = rowOfPartner.constFind(partner);
     if (row == rowOfPartner.cend()) {
       rowOfPartner.insert(partner, kept.size());
@@ -59,7 +59,7 @@ HVMessagesList::Result onePerPartner(const QList<HVConversationSummary>& all) {
 qsizetype namedSenders(const QList<std::shared_ptr<HVMessage>>& messages) {
   qsizetype count = 0;
   for (const std::shared_ptr<HVMessage>& message : messages) {
-    if (hvHasIdentifier(message->senderInfo)) ++count;
+    if (hvIsIdentifier(message->senderID())) ++count;
   }
   return count;
 }
@@ -74,6 +74,22 @@ HVConversationSummary HVConversationDraft::make() const {
     summary.lastMessage =
         HVConversationSummary::LastMessage{hvDateFromSeconds(lastTs.number()), lastContents.text()};
   return summary;
+}
+
+std::int32_t HVConversationSummary::partnerID() const {
+  return json::anyInt32(userInfo.value(QStringLiteral("id")));
+}
+
+QString HVConversationSummary::partnerName() const {
+  return userInfo.value(QStringLiteral("name")).toString();
+}
+
+QString HVConversationSummary::partnerPhotoURL() const {
+  return userInfo.value(QStringLiteral("avatar_url")).toString();
+}
+
+std::shared_ptr<HVUser> HVConversationSummary::partner() const {
+  return HVUser::initWithDictionary(userInfo);
 }
 
 HVParameters HVMessagesList::parameters(const HVCredentials& me) const {

@@ -28,10 +28,7 @@ HVParameters HVSearchUsers::parameters(const HVCredentials& me) const {
 }
 
 HVSearchUsers::Result HVSearchUsers::decode(const QJsonObject& reply) {
-  return usersOf(reply.value(QStringLiteral("response")));
-}
-
-HVSearchUsers::Result HVSearchUsers::usersOf(const QJsonValue& response) {
+  const QJsonValue response = reply.value(QStringLiteral("response"));
   Result users;
   if (!response.isArray()) return users;
   const QJsonArray list = response.toArray();

@@ -11,7 +11,6 @@
 
 class HVSchool;
 class HVUser;
-class QJsonValue;
 
 // The users around a place or everywhere, of one kind or both. The reply can
 // hold hundreds of users: it is read from the raw body in one streaming pass.
@@ -34,7 +33,6 @@ struct HVSearchUsers {
   // object are left out, and a missing "response" or one that is no list gives none.
   using Result = QList<std::shared_ptr<HVUser>>;
   static Result decode(const QJsonObject& reply);
-  static Result usersOf(const QJsonValue& response);
   // The same from the transport's result, or its errors; also an error: a list
   // of more than kMaxUsers users, read no further than that.
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);

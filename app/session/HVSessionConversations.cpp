@@ -8,12 +8,9 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/networking/Json.h"
 #include "platform/system/Log.h"
 #include "platform/system/Timer.h"
 #include "platform/widgets/AlertView.h"
-
-namespace json = halvery::json;
 
 HVSessionConversations::HVSessionConversations(HVLoginModel& session, HVContext& context)
     : HVSessionArea(session, context) {}
@@ -114,7 +111,7 @@ void HVSessionConversations::markMessagesAsViewedForUser(std::int32_t userID) {
         }
         std::int64_t lowered = 0;
         for (HVConversationSummary& summary : self->m_inboxInfo) {
-          if (json::anyInt32(summary.userInfo.value(QStringLiteral("id"))) != userID) continue;
+          if (summary.partnerID() != userID) continue;
           lowered = summary.unreadMessages;
           summary.unreadMessages = 0;
         }

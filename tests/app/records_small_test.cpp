@@ -7,6 +7,7 @@
 
 #include "app/HVRecords.h"
 #include "app/HVTextLimits.h"
+#include "app/HVUser.h"
 
 namespace {
 
@@ -39,6 +40,33 @@ TEST(RecordsMessage, MissingOrZeroTimestampIsTheEpoch) {
   }
   EXPECT_EQ(HVMessage::initWithDictionary(object(R"({"message":{"ts":"1400000000"}})"))->creationDate,
             utc(1400000000));
+}
+
+// The parties' dictionaries stay as received; a conversation reads their "id" as
+// the user record made of the same dictionary does, so it keeps the messages of
+// the partner that record names.
+TEST(RecordsMessage, PartiesAreReadAsTheirUserRecordsReadThem) {
+  struct Case {
+    const char* party;
+    std::int32_t id;
+    const char* name;
+    const char* photo;
+  } cases[] = {
+      {R"({"id":4,"name":"Ann","avatar_url":"http://127.0.0.1/a.jpg"})", 4, "Ann", "http://127.0.0.1/a.jpg"},
+      {R"({"id":"12","name":"Bo","avatar_url":null})", 12, "Bo", ""},
+      {R"({"id":7.9,"name":5})", 7, "", ""},
+      {R"({})", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    HVMessage message;
+    message.senderInfo = object(c.party);
+    message.receiverInfo = object(c.party);
+    EXPECT_EQ(message.senderID(), c.id) << c.party;
+    EXPECT_EQ(message.senderID(), HVUser::initWithDictionary(message.senderInfo)->userID) << c.party;
+    EXPECT_EQ(message.receiverID(), c.id) << c.party;
+    EXPECT_EQ(message.senderName(), QString(c.name)) << c.party;
+    EXPECT_EQ(message.senderPhotoURL(), QString(c.photo)) << c.party;
+  }
 }
 
 TEST(RecordsNDA, AcceptanceOfEachSide) {

@@ -65,6 +65,18 @@ QJsonArray replyList(const char* json) {
   return QJsonDocument::fromJson(json).array();
 }
 
+// The users of a reply whose "response" is `list`, as the search request decodes them.
+QList<std::shared_ptr<HVUser>> decoded(const QJsonArray& list) {
+  return HVSearchUsers::decode(QJsonObject{{"response", list}});
+}
+
+// What a search shows of a reply's users, unordered.
+QList<std::shared_ptr<HVUser>> shown(QList<std::shared_ptr<HVUser>> users, const SearchSettings& settings,
+                                     const HVUser* viewer) {
+  HVSearch::keepShown(users, settings, viewer);
+  return users;
+}
+
 }  // namespace
 
 TEST(SearchSettings, SearchTermJoinsKeywordsWithSingleBlanks) {
@@ -119,25 +131,26 @@ TEST(SearchRequest, TheCurrentLocationNeedsASignedInUsersPlace) {
 
 TEST(SearchFilter, DropsNullsAndUsersWhoseCoordinatesSumToZero) {
   const auto settings = makeSearch(2, 3);
-  EXPECT_TRUE(HVSearch::decodeUsers(replyList(R"([null, {"id":1,"name":"A","latitude":0,"longitude":0},
-      {"id":2,"name":"B","latitude":45.5,"longitude":-45.5}])"),
-                                    *settings, nullptr)
+  EXPECT_TRUE(shown(decoded(replyList(R"([null, {"id":1,"name":"A","latitude":0,"longitude":0},
+      {"id":2,"name":"B","latitude":45.5,"longitude":-45.5}])")),
+                    *settings, nullptr)
                   .isEmpty());
-  const auto kept = HVSearch::decodeUsers(replyList(R"([{"id":3,"name":"C","latitude":0,"longitude":3}])"),
-                                          *settings, nullptr);
+  const auto kept =
+      shown(decoded(replyList(R"([{"id":3,"name":"C","latitude":0,"longitude":3}])")), *settings, nullptr);
   ASSERT_EQ(kept.size(), 1);
   // Measured from 0, 0 with nobody signed in: 3 degrees of longitude on the equator.
   ASSERT_TRUE(kept[0]->distanceFrom.has_value());
   EXPECT_NEAR(*kept[0]->distanceFrom, 207, 1);
   // A missing "response" is an empty list.
-  EXPECT_TRUE(HVSearch::decodeUsers(QJsonValue(), *settings, nullptr).isEmpty());
+  EXPECT_TRUE(HVSearchUsers::decode(QJsonObject{}).isEmpty());
 }
 
 TEST(SearchFilter, KeywordHitsOnlyForProviders) {
-  const auto users = HVSearch::decodeUsers(
-      replyList(R"([{"id":1,"name":"Pat","is_provider":1,"description":"logo","latitude":1,"longitude":1},
-                    {"id":2,"name":"Dee","is_provider":0,"description":"logo","latitude":1,"longitude":1}])"),
-      *makeSearch(2, 3, {"logo"}), nullptr);
+  const auto users =
+      shown(decoded(replyList(
+                R"([{"id":1,"name":"Pat","is_provider":1,"description":"logo","latitude":1,"longitude":1},
+              {"id":2,"name":"Dee","is_provider":0,"description":"logo","latitude":1,"longitude":1}])")),
+            *makeSearch(2, 3, {"logo"}), nullptr);
   ASSERT_EQ(users.size(), 2);
   EXPECT_EQ(users[0]->searchIncidences, 1);
   EXPECT_FALSE(users[1]->searchIncidences.has_value());
@@ -248,7 +261,7 @@ TEST(SearchOrdering, KeysInPrecedence) {
   for (const auto& c : cases) {
     HVSearchModel model;
     model.sortResults(c.sortType);
-    EXPECT_EQ(names(model.filterSearchResults(c.reply, *c.settings, nullptr)), c.expected) << c.what;
+    EXPECT_EQ(names(model.filterSearchResults(decoded(c.reply), *c.settings, nullptr)), c.expected) << c.what;
   }
 }
 
@@ -307,18 +320,20 @@ TEST(SearchOrdering, ManyUsersInTheOrderOfTheirKeys) {
 TEST(SearchModel, PickedSortKeyReordersShownResultsAndLaterSearches) {
   HVSearchModel model;
   const auto settings = makeSearch(2, 1);
-  const QJsonObject first{
-      {"response", reply({{"Low", true, 0, 0, -1, 9, 10}, {"High", true, 0, 0, -1, 1, 100}})}};
-  ASSERT_TRUE(model.applyReply(model.beginSearch(settings), first, *settings, nullptr));
+  ASSERT_TRUE(
+      model.applyUsers(model.beginSearch(settings),
+                       decoded(reply({{"Low", true, 0, 0, -1, 9, 10}, {"High", true, 0, 0, -1, 1, 100}})),
+                       *settings, nullptr));
   model.sortResults(HVSearch::kSortExperience);
   EXPECT_EQ(names(model.searchResults()), QStringList({"High", "Low"}));
   model.sortResults(HVSearch::kSortCost);
   EXPECT_EQ(names(model.searchResults()), QStringList({"High", "Low"}));
   EXPECT_EQ(model.sorting(), HVSearch::kSortCost);
 
-  const QJsonObject second{
-      {"response", reply({{"Cheap", true, 0, 0, -1, 0, 5}, {"Dear", true, 0, 0, -1, 0, 500}})}};
-  ASSERT_TRUE(model.applyReply(model.beginSearch(settings), second, *settings, nullptr));
+  ASSERT_TRUE(
+      model.applyUsers(model.beginSearch(settings),
+                       decoded(reply({{"Cheap", true, 0, 0, -1, 0, 5}, {"Dear", true, 0, 0, -1, 0, 500}})),
+                       *settings, nullptr));
   EXPECT_EQ(names(model.searchResults()), QStringList({"Dear", "Cheap"}));
 }
 
@@ -330,14 +345,14 @@ TEST(SearchModel, OnlyTheLatestSearchesReplyIsApplied) {
   const std::uint64_t newerTicket = model.beginSearch(newer);
   EXPECT_EQ(model.lastSearch(), newer);
 
-  const QJsonObject newerReply{{"response", reply({{"New", false}})}};
-  const QJsonObject olderReply{{"response", reply({{"Old", true}})}};
-  EXPECT_TRUE(model.applyReply(newerTicket, newerReply, *newer, nullptr));
-  EXPECT_FALSE(model.applyReply(olderTicket, olderReply, *older, nullptr));  // arrives late: dropped
+  EXPECT_TRUE(model.applyUsers(newerTicket, decoded(reply({{"New", false}})), *newer, nullptr));
+  // Arrives late: dropped.
+  EXPECT_FALSE(model.applyUsers(olderTicket, decoded(reply({{"Old", true}})), *older, nullptr));
   EXPECT_EQ(names(model.searchResults()), QStringList({"New"}));
 
   // A reply without "response" empties the results.
-  EXPECT_TRUE(model.applyReply(model.beginSearch(newer), QJsonObject{}, *newer, nullptr));
+  EXPECT_TRUE(
+      model.applyUsers(model.beginSearch(newer), HVSearchUsers::decode(QJsonObject{}), *newer, nullptr));
   EXPECT_FALSE(model.hasResults());
 }
 
@@ -369,10 +384,10 @@ TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {
   HVSearchModel model;
   const auto settings = makeSearch(2, 1);
   model.sortResults(HVSearch::kSortDistance);
-  ASSERT_TRUE(model.applyReply(model.beginSearch(settings),
-                               QJsonObject{{"response", reply({{"Near", true, 0, 0, -1, 0, 0, 0.01},
-                                                               {"Far", true, 0, 0, -1, 0, 0, 1.0}})}},
-                               *settings, nullptr));
+  ASSERT_TRUE(model.applyUsers(
+      model.beginSearch(settings),
+      decoded(reply({{"Near", true, 0, 0, -1, 0, 0, 0.01}, {"Far", true, 0, 0, -1, 0, 0, 1.0}})), *settings,
+      nullptr));
   auto viewer = userFrom(R"({"id": 1, "latitude": 0.001, "longitude": 1.0})");
   model.measureDistancesFrom(viewer.get());
   EXPECT_EQ(names(model.searchResults()), QStringList({"Near", "Far"}));
@@ -385,8 +400,8 @@ TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {
   for (const auto& user : model.searchResults()) EXPECT_FALSE(user->distanceFrom.has_value());
   model.sortResults(HVSearch::kSortDistance);
   EXPECT_EQ(names(model.searchResults()), QStringList({"Near", "Far"}));
-  const auto again = HVSearch::decodeUsers(
-      replyList(R"([{"id":3,"name":"C","latitude":40,"longitude":-74}])"), *settings, placeless.get());
+  const auto again = shown(decoded(replyList(R"([{"id":3,"name":"C","latitude":40,"longitude":-74}])")),
+                           *settings, placeless.get());
   ASSERT_EQ(again.size(), 1);
   EXPECT_FALSE(again[0]->distanceFrom.has_value());
 }
@@ -474,18 +489,16 @@ QStringList treeOutcome(const halvery::HttpResult& result, const SearchSettings&
   HVNetworkHandler::decodeReply(result, reply, errors);
   if (!reply) return QStringList{QStringLiteral("errors:")} + errors;
   QStringList users;
-  for (const auto& u : HVSearch::decodeUsers(reply->value(QStringLiteral("response")), settings, viewer))
-    users << describe(*u);
+  for (const auto& u : shown(HVSearchUsers::decode(*reply), settings, viewer)) users << describe(*u);
   return users;
 }
 
 QStringList streamOutcome(const halvery::HttpResult& result, const SearchSettings& settings,
                           const HVUser* viewer) {
-  QStringList errors;
-  const auto decoded = HVSearch::decodeResult(result, settings, viewer, errors);
-  if (!errors.isEmpty()) return QStringList{QStringLiteral("errors:")} + errors;
+  HVOutcome<HVSearchUsers::Result> outcome = HVSearchUsers::decodeBody(result);
+  if (!outcome) return QStringList{QStringLiteral("errors:")} + outcome.errors();
   QStringList users;
-  for (const auto& u : decoded) users << describe(*u);
+  for (const auto& u : shown(std::move(outcome).take(), settings, viewer)) users << describe(*u);
   return users;
 }
 
@@ -592,14 +605,12 @@ TEST(SearchReply, MoreUsersThanTheBackendSendsFail) {
     halvery::HttpResult result;
     result.statusCode = 200;
     result.body = c.body;
-    QStringList errors;
-    const auto users = HVSearch::decodeResult(result, *settings, nullptr, errors);
+    const HVOutcome<HVSearchUsers::Result> outcome = HVSearchUsers::decodeBody(result);
     if (c.users < 0) {
-      EXPECT_EQ(errors, QStringList{halvery::tooLargeText()}) << c.what;
-      EXPECT_TRUE(users.isEmpty()) << c.what;
+      EXPECT_EQ(outcome.errors(), QStringList{halvery::tooLargeText()}) << c.what;
     } else {
-      EXPECT_TRUE(errors.isEmpty()) << c.what;
-      EXPECT_EQ(users.size(), c.users) << c.what;
+      ASSERT_TRUE(outcome.ok()) << c.what << ": " << outcome.errors().join(' ').toStdString();
+      EXPECT_EQ(shown(outcome.value(), *settings, nullptr).size(), c.users) << c.what;
     }
   }
 }

@@ -138,7 +138,7 @@ TEST_F(ConversationScreenTest, BothWaysWithTheUnreadPollTheUnreadCountAndViewed)
   const auto all = screen->messageHistory() + screen->todayMessages();
   ASSERT_FALSE(all.isEmpty());
   for (const auto& m : all) {
-    const std::int32_t from = HVConversationLogic::senderID(*m);
+    const std::int32_t from = m->senderID();
     EXPECT_TRUE(from == me || from == talent.id);
   }
 
@@ -246,7 +246,7 @@ TEST_F(ConversationScreenTest, TodayAndHistoryRowsHeadersHeightsAndTaps) {
   EXPECT_EQ(f->top(), screen);
   int partners = -1;
   for (int i = 0; i < screen->messageHistory().size(); ++i) {
-    if (HVConversationLogic::senderID(*screen->messageHistory()[i]) == partner->userID) partners = i;
+    if (screen->messageHistory()[i]->senderID() == partner->userID) partners = i;
   }
   ASSERT_GE(partners, 0);
   table->selectRowAtIndexPath({0, partners});

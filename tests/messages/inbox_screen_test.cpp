@@ -164,7 +164,7 @@ TEST_F(InboxScreenTest, OnlyARealChangeReloadsAndTheEmptyListShowsItsNotice) {
 TEST_F(InboxScreenTest, ARowOpensTheConversationAndItsPictureTheProfile) {
   HVInboxViewController* screen = openClientsInbox();
   ASSERT_NE(screen, nullptr);
-  const std::int32_t firstPartner = HVInboxLogic::partnerID(screen->inboxInfo()[0]);
+  const std::int32_t firstPartner = screen->inboxInfo()[0].partnerID();
   screen->messagesTableView()->selectRow(0);
   auto* conversation = dynamic_cast<HVMessageViewController*>(f->top());
   ASSERT_NE(conversation, nullptr);
@@ -178,7 +178,7 @@ TEST_F(InboxScreenTest, ARowOpensTheConversationAndItsPictureTheProfile) {
   auto* profile = dynamic_cast<ProfileStandIn*>(f->top());
   ASSERT_NE(profile, nullptr);
   ASSERT_TRUE(profile->user);
-  EXPECT_EQ(profile->user->userID, HVInboxLogic::partnerID(screen->inboxInfo()[1]));
+  EXPECT_EQ(profile->user->userID, screen->inboxInfo()[1].partnerID());
   // Leaving the screen ended edit mode.
   EXPECT_FALSE(screen->isEditing());
   EXPECT_EQ(screen->editButton()->text(), QStringLiteral("Edit"));
@@ -196,7 +196,7 @@ TEST_F(InboxScreenTest, BlockingRemovesTheBlockedConversationWhateverAnUpdateMov
   EXPECT_EQ(second->contentContainerView()->x(), 60);
   EXPECT_EQ(halvery::viewAlpha(second->deleteButton()), 1.0);
 
-  const std::int32_t blocked = HVInboxLogic::partnerID(screen->inboxInfo()[1]);
+  const std::int32_t blocked = screen->inboxInfo()[1].partnerID();
   f->transport->holdPaths = {QStringLiteral("messages/block_user")};
   // In edit mode a tap on a row blocks at once.
   screen->messagesTableView()->selectRow(1);
@@ -209,7 +209,7 @@ TEST_F(InboxScreenTest, BlockingRemovesTheBlockedConversationWhateverAnUpdateMov
   QList<HVConversationSummary> moved = screen->inboxInfo();
   moved[1].lastMessage->date = moved[0].lastMessage->date.addSecs(60);
   screen->inboxUpdated(moved);
-  ASSERT_EQ(HVInboxLogic::partnerID(screen->inboxInfo()[0]), blocked);
+  ASSERT_EQ(screen->inboxInfo()[0].partnerID(), blocked);
   const qsizetype before = screen->inboxInfo().size();
 
   const qsizetype lists = f->transport->queriesTo(QStringLiteral("messages/list")).size();

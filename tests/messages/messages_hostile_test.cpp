@@ -18,7 +18,6 @@
 #include "common/BackendSuite.h"
 #include "common/HostileServer.h"
 #include "messages/HVConversationLogic.h"
-#include "messages/HVInboxLogic.h"
 #include "messages/HVMessageCell.h"
 #include "messages_fixture.h"
 #include "platform/widgets/TableView.h"
@@ -81,7 +80,7 @@ class MessagesHostileTest : public halvery_test::BackendSuite<> {
 
   static QList<std::int32_t> partners(const HVInboxViewController* screen) {
     QList<std::int32_t> ids;
-    for (const HVConversationSummary& summary : screen->inboxInfo()) ids << HVInboxLogic::partnerID(summary);
+    for (const HVConversationSummary& summary : screen->inboxInfo()) ids << summary.partnerID();
     return ids;
   }
 
@@ -103,7 +102,7 @@ TEST_F(MessagesHostileTest, TheInboxShowsOversizedTextsCutAndLaysThemOutOnce) {
   ASSERT_TRUE(reloadConversations());
   qsizetype row = -1;
   for (qsizetype i = 0; i < screen->inboxInfo().size(); ++i) {
-    if (HVInboxLogic::partnerName(screen->inboxInfo()[i]).size() > 1000) row = i;
+    if (screen->inboxInfo()[i].partnerName().size() > 1000) row = i;
   }
   ASSERT_GE(row, 0);
   screen->messagesTableView()->scrollToRowAtIndexPath({0, int(row)}, halvery::TableView::ScrollPosition::Top);
@@ -174,7 +173,7 @@ TEST_F(MessagesHostileTest, OneRowPerPartnerTheBackendCouldNameAndNoListBeyondIt
   answerConversationsWith(most);
   ASSERT_TRUE(reloadConversations());
   EXPECT_EQ(screen->inboxInfo().size(), kHVMaxConversations);
-  EXPECT_EQ(HVInboxLogic::partnerID(screen->inboxInfo().first()), kHVMaxConversations);
+  EXPECT_EQ(screen->inboxInfo().first().partnerID(), kHVMaxConversations);
 }
 
 // A message and its sender's name of 10 MB each: the conversation shows them cut,

@@ -24,7 +24,7 @@ HVConversationSummary summary(int id, std::optional<int> minutesAgo, int unread 
 
 QList<int> ids(const QList<HVConversationSummary>& list) {
   QList<int> out;
-  for (const auto& s : list) out << HVInboxLogic::partnerID(s);
+  for (const auto& s : list) out << s.partnerID();
   return out;
 }
 
@@ -124,7 +124,8 @@ TEST(ConversationLogic, TheLocalCopyCarriesBothPartiesWithNullForNoPicture) {
             QJsonObject({{"id", 7}, {"name", "Dana Me"}, {"avatar_url", "http://x/me.jpg"}}));
   EXPECT_EQ(copy->receiverInfo,
             QJsonObject({{"id", 9}, {"name", "Pat Partner"}, {"avatar_url", QJsonValue()}}));
-  EXPECT_EQ(logic::senderID(*copy), 7);
+  EXPECT_EQ(copy->senderID(), 7);
+  EXPECT_EQ(copy->receiverID(), 9);
 }
 
 std::shared_ptr<HVNDA> agreement(int userOne, bool oneAccepted, bool twoAccepted,

@@ -196,7 +196,37 @@ HVParameters HVStatsShow::parameters(const HVCredentials& me) const {
 }
 
 HVStatsShow::Result HVStatsShow::decode(const QJsonObject& reply) {
-  return {responseObject(reply)};
+  namespace json = halvery::json;
+  const QJsonObject response = responseObject(reply);
+  const auto count = [&response](const char* key) {
+    return json::int32Value(response.value(QLatin1String(key)));
+  };
+  Result statistics;
+  statistics.providedBookingsCurrent = count("provided_bookings_current");
+  statistics.providedBookingsCompleted = count("provided_bookings_completed");
+  statistics.demandedBookingsCurrent = count("demanded_bookings_current");
+  statistics.demandedBookingsCompleted = count("demanded_bookings_completed");
+  statistics.unpaid = json::number(response.value(QStringLiteral("unpaid")));
+  statistics.paid = json::number(response.value(QStringLiteral("paid")));
+  const QJsonArray stats = response.value(QStringLiteral("stats")).toArray();
+  statistics.periods.reserve(stats.size());
+  for (const QJsonValue& value : stats) {
+    const QJsonObject element = value.toObject();
+    const auto figure = [&element](const char* key) {
+      return json::number(element.value(QLatin1String(key)));
+    };
+    HVStatisticsPeriod period;
+    if (const QJsonValue date = element.value(QStringLiteral("date")); json::isNumber(date))
+      period.date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(json::number(date) * 1000.0), Qt::UTC);
+    period.providedBookings = figure("provided_bookings");
+    period.demandedBookings = figure("demanded_bookings");
+    period.profileViews = figure("profile_views");
+    period.earnings = figure("earnings");
+    period.favouritedByDemanders = figure("favourited_by_demanders");
+    period.videoViews = figure("video_views");
+    statistics.periods.append(period);
+  }
+  return statistics;
 }
 
 // --- uploads ---

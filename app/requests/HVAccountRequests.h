@@ -3,7 +3,9 @@
 // details, devices, payment details and statistics, and the two uploads.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QList>
 
 #include <cstdint>
 #include <memory>
@@ -226,17 +228,40 @@ struct HVUserSetDetails {
   static Result decode(const QJsonObject& reply);
 };
 
-// The statistics of the signed-in user over the last `timeframe` days: the
-// reply's "response" object, read by the statistics screen's logic.
+// One period of the statistics: its date (invalid when the reply gives none)
+// and its figures.
+struct HVStatisticsPeriod {
+  QDateTime date;
+  double providedBookings = 0;
+  double demandedBookings = 0;
+  double profileViews = 0;
+  double earnings = 0;
+  double favouritedByDemanders = 0;
+  double videoViews = 0;
+};
+
+// The statistics of both roles; the screen reads its user's. Money keeps its
+// cents in double precision; a missing or mistyped count or amount reads as 0.
+struct HVStatistics {
+  std::int32_t providedBookingsCurrent = 0;
+  std::int32_t providedBookingsCompleted = 0;
+  std::int32_t demandedBookingsCurrent = 0;
+  std::int32_t demandedBookingsCompleted = 0;
+  double unpaid = 0;
+  double paid = 0;
+  // One per element of the reply's "stats", in reply order: an element that is
+  // not an object is a period without date or figures.
+  QList<HVStatisticsPeriod> periods;
+};
+
+// The statistics of the signed-in user over the last `timeframe` days.
 struct HVStatsShow {
   static constexpr QStringView kPath = u"stats/show";
   static constexpr HVMethod kMethod = HVMethod::Get;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
   int timeframe = 0;
   HVParameters parameters(const HVCredentials& me) const;
-  struct Result {
-    QJsonObject response;
-  };
+  using Result = HVStatistics;
   static Result decode(const QJsonObject& reply);
 };
 

@@ -217,7 +217,7 @@ QByteArray HVLoginModel::videoUploadBody(std::int32_t userID, const QString& use
 // --- account data: categories, contacts, counters, payment identifiers, projects badge ---
 
 QList<std::shared_ptr<HVWorkCategory>> HVLoginModel::getWorkCategoriesWithInfo(
-    const std::optional<QJsonArray>& categories) {
+    const std::optional<HVWorkCategoryList>& categories) {
   return m_account->getWorkCategoriesWithInfo(categories);
 }
 
@@ -383,16 +383,8 @@ const QList<std::shared_ptr<HVUser>>& HVLoginModel::favourites() const {
   return m_favourites->favourites();
 }
 
-const QJsonArray& HVLoginModel::linkedInConnections() const {
-  return m_account->linkedInConnections();
-}
-
 QString HVLoginModel::documentsFolder() const {
   return m_account->documentsFolder();
-}
-
-QString HVLoginModel::categoriesFilePath() const {
-  return m_account->categoriesFilePath();
 }
 
 halvery::Timer* HVLoginModel::unreadPollTimer() const {

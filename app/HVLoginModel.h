@@ -189,7 +189,7 @@ class HVLoginModel : public QObject {
   static QByteArray videoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
 
   QList<std::shared_ptr<HVWorkCategory>> getWorkCategoriesWithInfo(
-      const std::optional<QJsonArray>& categories);
+      const std::optional<HVWorkCategoryList>& categories);
   void setWorkCategoriesWithCachedInfo();
   std::shared_ptr<HVWorkCategory> getCategoryWithID(std::int32_t categoryID) const;
   void getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>& user, const QString& accessToken);
@@ -238,10 +238,8 @@ class HVLoginModel : public QObject {
   FavouritesUpdateDelegate* favouritesDelegate() const;
   void setFavouritesDelegate(FavouritesUpdateDelegate* delegate);
   const QList<std::shared_ptr<HVUser>>& favourites() const;
-  const QJsonArray& linkedInConnections() const;
 
   QString documentsFolder() const;
-  QString categoriesFilePath() const;
   halvery::Timer* unreadPollTimer() const;
 
  signals:

@@ -65,10 +65,24 @@ bool hvHasResponse(const QJsonObject& reply) {
 
 // --- signing in and up ---
 
-std::optional<QJsonArray> HVSignedIn::categories() const {
-  const QJsonValue categories = userInfo.value(QStringLiteral("categories"));
-  return categories.isArray() ? std::optional<QJsonArray>(categories.toArray()) : std::nullopt;
+HVWorkCategoryList HVWorkCategoryList::decode(const QJsonArray& dictionaries) {
+  HVWorkCategoryList list{{}, dictionaries};
+  list.categories.reserve(dictionaries.size());
+  for (const QJsonValue& value : dictionaries)
+    list.categories.append(HVWorkCategory::initWithDictionary(value.toObject()));
+  return list;
 }
+
+namespace {
+
+// The categories a reply's object carries under "categories", when it carries a list.
+std::optional<HVWorkCategoryList> categoriesIn(const QJsonObject& object) {
+  const QJsonValue categories = object.value(QStringLiteral("categories"));
+  if (!categories.isArray()) return std::nullopt;
+  return HVWorkCategoryList::decode(categories.toArray());
+}
+
+}  // namespace
 
 HVSignInReply::Result HVSignInReply::decode(const QJsonObject& reply) {
   return decodePayload(reply.value(QStringLiteral("response")));
@@ -80,7 +94,8 @@ HVSignInReply::Result HVSignInReply::decodePayload(const QJsonValue& payload) {
   const QJsonValue user = object.value(QStringLiteral("user"));
   // A user the backend could not name would send user 0 with every request.
   if (!user.isObject() || !hvHasIdentifier(user.toObject())) return std::nullopt;
-  return HVSignedIn{std::move(object)};
+  std::optional<HVWorkCategoryList> categories = categoriesIn(object);
+  return HVSignedIn{std::move(object), std::move(categories)};
 }
 
 HVParameters HVUserSignIn::parameters(const HVCredentials&) const {
@@ -123,8 +138,7 @@ HVLinkedInProfile HVLinkedInProfile::decode(const QJsonObject& data) {
 }
 
 HVGetInfo::Result HVGetInfo::decode(const QJsonObject& reply) {
-  const QJsonValue categories = responseObject(reply).value(QStringLiteral("categories"));
-  return categories.isArray() ? Result(categories.toArray()) : std::nullopt;
+  return categoriesIn(responseObject(reply));
 }
 
 // --- the signed-in user ---
@@ -148,7 +162,11 @@ HVParameters HVUserFindLinkedInConnections::parameters(const HVCredentials& me) 
 }
 
 HVUserFindLinkedInConnections::Result HVUserFindLinkedInConnections::decode(const QJsonObject& reply) {
-  return reply.value(QStringLiteral("response")).toArray();
+  const QJsonArray contacts = reply.value(QStringLiteral("response")).toArray();
+  Result identifiers;
+  identifiers.reserve(contacts.size());
+  for (const QJsonValue& contact : contacts) identifiers.append(halvery::json::anyInt32(contact));
+  return identifiers;
 }
 
 HVParameters HVUserShow::parameters(const HVCredentials& me) const {

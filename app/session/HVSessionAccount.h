@@ -24,7 +24,7 @@ class HVSessionAccount : public HVSessionArea {
   HVSessionAccount(HVLoginModel& session, HVContext& context);
 
   QList<std::shared_ptr<HVWorkCategory>> getWorkCategoriesWithInfo(
-      const std::optional<QJsonArray>& categories);
+      const std::optional<HVWorkCategoryList>& categories);
   void setWorkCategoriesWithCachedInfo();
   std::shared_ptr<HVWorkCategory> getCategoryWithID(std::int32_t categoryID) const;
   const std::optional<QList<std::shared_ptr<HVWorkCategory>>>& workCategories() const {
@@ -37,8 +37,7 @@ class HVSessionAccount : public HVSessionArea {
   // The answer is taken only while `user` is still the one signed in.
   void getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>& user, const QString& accessToken);
   bool isUserConnectedOnLinkedIn(const HVUser& user) const;
-  const QJsonArray& linkedInConnections() const { return m_linkedInConnections; }
-  void forgetLinkedInConnections() { m_linkedInConnections = QJsonArray(); }
+  void forgetLinkedInConnections() { m_linkedInConnections.clear(); }
   void incrementUserProfileViews(const HVUser& user);
   void incrementUserVideoViews(const HVUser& user);
   void updateBankAndCCInfo();
@@ -64,7 +63,8 @@ class HVSessionAccount : public HVSessionArea {
  private:
   QString m_documentsFolder;
   std::optional<QList<std::shared_ptr<HVWorkCategory>>> m_workCategories;
-  QJsonArray m_linkedInConnections;
+  QList<std::int32_t> m_linkedInConnections;  // user identifiers
+  // The projects of the last sign-in, kept as received.
   QJsonArray m_bookings;
   std::int64_t m_menuBookingsCount = 0;
 

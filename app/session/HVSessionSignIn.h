@@ -40,7 +40,7 @@ class HVSessionSignIn : public HVSessionArea {
  private:
   void handleStartupSignInReply(const HVOutcome<HVSignInReply::Result>& outcome, const HVLoginInfo& stored,
                                 const std::function<void(bool)>& completion);
-  void storeCategories(const std::optional<QJsonArray>& categories);
+  void storeCategories(const std::optional<HVWorkCategoryList>& categories);
 
   std::shared_ptr<HVUser> m_loggedInUser;
   bool m_loggedIn = false;

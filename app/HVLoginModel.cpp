@@ -77,10 +77,6 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
   if (LoginUpdateDelegate* delegate = loginDelegate()) delegate->userLoggedIn(user);
 }
 
-void HVLoginModel::logoutWithCompletionHandler(HVCompletion completion) {
-  m_signIn->logoutWithCompletionHandler(std::move(completion));
-}
-
 void HVLoginModel::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion) {
   m_signIn->logoutWithCompletionHandler(std::move(completion));
 }
@@ -248,14 +244,6 @@ void HVLoginModel::incrementUserVideoViews(const HVUser& user) {
 
 void HVLoginModel::updateBankAndCCInfo() {
   m_account->updateBankAndCCInfo();
-}
-
-void HVLoginModel::setBankDetails(const HVBankDetails& details, HVCompletion completion) {
-  m_account->setBankDetails(details, std::move(completion));
-}
-
-void HVLoginModel::setCreditCardWithToken(const QString& cardToken, HVCompletion completion) {
-  m_account->setCreditCardWithToken(cardToken, std::move(completion));
 }
 
 void HVLoginModel::setBankDetails(const HVBankDetails& details,

@@ -129,18 +129,6 @@ HVUserSetBankAccount HVSessionAccount::bankAccountRequest(const HVUser& user, co
   return {user.fullName, details.accountType.toLower(), details.routingNumber, details.accountNumber};
 }
 
-namespace {
-
-// The untyped completion's two values for a saving request's outcome.
-HVRequestCompletion<HVUserSetBankAccount> untyped(HVCompletion completion) {
-  return [completion = std::move(completion)](const HVOutcome<bool>& outcome) {
-    if (completion)
-      completion(outcome ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt, outcome.errors());
-  };
-}
-
-}  // namespace
-
 void HVSessionAccount::setBankDetails(const HVBankDetails& details,
                                       HVRequestCompletion<HVUserSetBankAccount> completion) {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
@@ -148,19 +136,11 @@ void HVSessionAccount::setBankDetails(const HVBankDetails& details,
   sendPaymentRequest(bankAccountRequest(*user, details), std::move(completion));
 }
 
-void HVSessionAccount::setBankDetails(const HVBankDetails& details, HVCompletion completion) {
-  setBankDetails(details, untyped(std::move(completion)));
-}
-
 void HVSessionAccount::setCreditCardWithToken(const QString& cardToken,
                                               HVRequestCompletion<HVUserSetCreditCard> completion) {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
   if (!user) return;
   sendPaymentRequest(HVUserSetCreditCard{cardToken}, std::move(completion));
-}
-
-void HVSessionAccount::setCreditCardWithToken(const QString& cardToken, HVCompletion completion) {
-  setCreditCardWithToken(cardToken, untyped(std::move(completion)));
 }
 
 template <class Request>

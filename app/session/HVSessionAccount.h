@@ -43,9 +43,7 @@ class HVSessionAccount : public HVSessionArea {
   void updateBankAndCCInfo();
   // Saved only when the reply carries a "response": a success always holds true.
   void setBankDetails(const HVBankDetails& details, HVRequestCompletion<HVUserSetBankAccount> completion);
-  void setBankDetails(const HVBankDetails& details, HVCompletion completion);
   void setCreditCardWithToken(const QString& cardToken, HVRequestCompletion<HVUserSetCreditCard> completion);
-  void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
   static HVUserSetBankAccount bankAccountRequest(const HVUser& user, const HVBankDetails& details);
 
   // Keeps the projects of the sign-in and counts the badge from them.

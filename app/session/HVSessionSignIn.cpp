@@ -130,13 +130,6 @@ void HVSessionSignIn::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogo
   });
 }
 
-void HVSessionSignIn::logoutWithCompletionHandler(HVCompletion completion) {
-  logoutWithCompletionHandler([completion = std::move(completion)](const HVOutcome<HVNoResult>& outcome) {
-    if (completion)
-      completion(outcome ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt, outcome.errors());
-  });
-}
-
 HVLoginInfo HVSessionSignIn::getCachedLoginInfo() const {
   if (!m_context.keychain) return {};
   const std::optional<QByteArray> data = m_context.keychain->data(HVLoginModel::kLoginInfoKey);

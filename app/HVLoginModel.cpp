@@ -371,10 +371,6 @@ const QList<std::shared_ptr<HVUser>>& HVLoginModel::favourites() const {
   return m_favourites->favourites();
 }
 
-QString HVLoginModel::documentsFolder() const {
-  return m_account->documentsFolder();
-}
-
 halvery::Timer* HVLoginModel::unreadPollTimer() const {
   return m_conversations->unreadPollTimer();
 }

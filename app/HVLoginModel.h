@@ -234,8 +234,6 @@ class HVLoginModel : public QObject {
   FavouritesUpdateDelegate* favouritesDelegate() const;
   void setFavouritesDelegate(FavouritesUpdateDelegate* delegate);
   const QList<std::shared_ptr<HVUser>>& favourites() const;
-
-  QString documentsFolder() const;
   halvery::Timer* unreadPollTimer() const;
 
  signals:

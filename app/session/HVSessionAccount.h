@@ -31,7 +31,6 @@ class HVSessionAccount : public HVSessionArea {
     return m_workCategories;
   }
   void setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkCategory>>> categories);
-  QString documentsFolder() const { return m_documentsFolder; }
   QString categoriesFilePath() const;
 
   // The answer is taken only while `user` is still the one signed in.

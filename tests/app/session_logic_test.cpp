@@ -21,8 +21,8 @@ HVWorkCategoryList categories(const char* text) {
   return HVWorkCategoryList::decode(array(text));
 }
 
-QString categoriesFile(const HVLoginModel& session) {
-  return session.documentsFolder() + u'/' + HVLoginModel::kCategoriesFileName;
+QString categoriesFile(const HVContext& context) {
+  return context.documentsFolder + u'/' + HVLoginModel::kCategoriesFileName;
 }
 
 const QByteArray kBoundary = "---------------------------14737809831466499882746641449";
@@ -72,7 +72,7 @@ TEST(SessionCategories, SortedCaseSensitivelyAndKeptInTheFile) {
   for (const auto& c : sorted) names << c->categoryName;
   EXPECT_EQ(names, (QStringList{"Design", "Zoology", "accounting"}));
 
-  QFile file(categoriesFile(s));
+  QFile file(categoriesFile(f.context));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray plist = file.readAll();
   EXPECT_TRUE(plist.contains("<plist version=\"1.0\">"));

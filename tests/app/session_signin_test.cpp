@@ -184,7 +184,7 @@ TEST_F(SessionBackendTest, FirstStartAfterInstallationForgetsOldCredentials) {
   // "get_info" brought the categories, and wrote the file.
   ASSERT_TRUE(session().workCategories().has_value());
   EXPECT_FALSE(session().workCategories()->isEmpty());
-  EXPECT_TRUE(QFile::exists(session().documentsFolder() + u'/' + HVLoginModel::kCategoriesFileName));
+  EXPECT_TRUE(QFile::exists(f->context.documentsFolder + u'/' + HVLoginModel::kCategoriesFileName));
 }
 
 TEST_F(SessionBackendTest, AFailedStoredPasswordKeepsTheCredentialsAndTheCategories) {

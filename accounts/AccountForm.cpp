@@ -4,7 +4,6 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVAccountRequests.h"
-#include "platform/networking/Json.h"
 
 namespace accounts {
 
@@ -93,16 +92,6 @@ std::shared_ptr<HVUser> savedUser(const HVSavedAccount& account, std::int32_t us
   if (!account.user || userID == 0 || account.id != userID) return nullptr;
   account.user->userToken = userToken;
   return account.user;
-}
-
-std::shared_ptr<HVUser> savedUserFromReply(const std::optional<QJsonObject>& reply, std::int32_t userID,
-                                           const QString& userToken) {
-  if (!reply) return nullptr;
-  return savedUser(HVUserSetDetails::decode(*reply), userID, userToken);
-}
-
-bool isSuccessReply(const std::optional<QJsonObject>& reply) {
-  return reply && hvHasResponse(*reply);
 }
 
 QStringList validatePasswordChange(const QString& password, const QString& confirmation) {

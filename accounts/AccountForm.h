@@ -1,9 +1,8 @@
 #pragma once
 // The account screen without a window: what its form holds, the checks of
 // the form and of its three popups with their messages in order, the
-// parameters of a save, and the reading of the save's reply.
+// parameters of a save, and the account a save gives back.
 
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -70,19 +69,11 @@ HVUserSetDetails accountDetailsRequest(const HVUser& user, const AccountForm& fo
 inline const QString kUnreadableAccountReply =
     QStringLiteral("Your changes could not be confirmed by the server. Please try again.");
 
-// The saved user of a reply answered without errors: its "response" when that
-// is a user dictionary of the user who was edited (`userID`), with the
-// session token the reply does not carry. Null for anything else, which must
-// change nothing.
-std::shared_ptr<HVUser> savedUserFromReply(const std::optional<QJsonObject>& reply, std::int32_t userID,
-                                           const QString& userToken);
-// The same for the account a details change gave back.
+// The saved user of a details change: the account it gave back when that is
+// the user who was edited (`userID`), with the session token the reply does
+// not carry. Null for anything else, which must change nothing.
 std::shared_ptr<HVUser> savedUser(const HVSavedAccount& account, std::int32_t userID,
                                   const QString& userToken);
-
-// Whether a reply answered without errors really says the request was done:
-// it carries a "response".
-bool isSuccessReply(const std::optional<QJsonObject>& reply);
 
 // The popups' checks, messages in order.
 QStringList validatePasswordChange(const QString& password, const QString& confirmation);

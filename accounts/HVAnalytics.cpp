@@ -1,40 +1,25 @@
 #include "accounts/HVAnalytics.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include <initializer_list>
 
 #include "accounts/HVGraphLayout.h"
-#include "app/HVUser.h"
-#include "platform/networking/Json.h"
 #include "platform/system/DateFunctions.h"
 
 namespace HVAnalytics {
 
 namespace {
 
-namespace json = halvery::json;
+using Figure = double HVStatisticsPeriod::*;
 
-// A number under `key`; 0 when the key is missing or holds another kind.
-double numberAt(const QJsonObject& object, const QString& key) {
-  return json::number(object.value(key));
-}
-
-// One series per (series key, element key), one point per element in order.
-AllStats extract(const QJsonArray& stats, const QList<QPair<QString, QString>>& keys) {
+// One series per (series key, figure), one point per period in order.
+AllStats extract(const QList<HVStatisticsPeriod>& periods,
+                 std::initializer_list<QPair<QString, Figure>> keys) {
   AllStats all;
-  for (const auto& [seriesKey, elementKey] : keys) {
+  for (const auto& [seriesKey, figure] : keys) {
     Series series;
-    series.reserve(stats.size());
-    for (qsizetype i = 0; i < stats.size(); ++i) {
-      const QJsonObject element = stats.at(i).toObject();
-      Point point;
-      point.index = static_cast<int>(i);
-      if (const QJsonValue date = element.value(QStringLiteral("date")); json::isNumber(date))
-        point.date =
-            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(json::number(date) * 1000.0), Qt::UTC);
-      point.value = numberAt(element, elementKey);
-      series.append(point);
-    }
+    series.reserve(periods.size());
+    for (qsizetype i = 0; i < periods.size(); ++i)
+      series.append(Point{static_cast<int>(i), periods[i].date, periods[i].*figure});
     all.insert(seriesKey, series);
   }
   return all;
@@ -55,29 +40,29 @@ std::optional<int> timeframeForOption(const QString& option) {
   return days[index];
 }
 
-AllStats extractProviderAnalyticsData(const QJsonArray& stats) {
-  return extract(stats, {{kBookings, QStringLiteral("provided_bookings")},
-                         {kProfileViews, QStringLiteral("profile_views")},
-                         {kEarnings, QStringLiteral("earnings")},
-                         {kFavourites, QStringLiteral("favourited_by_demanders")},
-                         {kVideoViews, QStringLiteral("video_views")}});
+AllStats extractProviderAnalyticsData(const QList<HVStatisticsPeriod>& periods) {
+  return extract(periods, {{kBookings, &HVStatisticsPeriod::providedBookings},
+                           {kProfileViews, &HVStatisticsPeriod::profileViews},
+                           {kEarnings, &HVStatisticsPeriod::earnings},
+                           {kFavourites, &HVStatisticsPeriod::favouritedByDemanders},
+                           {kVideoViews, &HVStatisticsPeriod::videoViews}});
 }
 
-AllStats extractDemanderAnalyticsData(const QJsonArray& stats) {
-  return extract(stats, {{kBookings, QStringLiteral("demanded_bookings")},
-                         {kProfileViews, QStringLiteral("profile_views")}});
+AllStats extractDemanderAnalyticsData(const QList<HVStatisticsPeriod>& periods) {
+  return extract(periods, {{kBookings, &HVStatisticsPeriod::demandedBookings},
+                           {kProfileViews, &HVStatisticsPeriod::profileViews}});
 }
 
-Figures figuresFromResponse(const QJsonObject& response, bool provider) {
-  const QString prefix =
-      provider ? QStringLiteral("provided_bookings_") : QStringLiteral("demanded_bookings_");
+Figures figuresForRole(const HVStatistics& statistics, bool provider) {
   Figures figures;
-  figures.currentBookings = json::int32Value(response.value(prefix + QStringLiteral("current")));
-  figures.completedBookings = json::int32Value(response.value(prefix + QStringLiteral("completed")));
-  const QJsonArray stats = response.value(QStringLiteral("stats")).toArray();
-  figures.allStats = provider ? extractProviderAnalyticsData(stats) : extractDemanderAnalyticsData(stats);
-  figures.currentBalance = numberAt(response, QStringLiteral("unpaid"));
-  figures.totalEarnings = numberAt(response, QStringLiteral("paid"));
+  figures.currentBookings =
+      provider ? statistics.providedBookingsCurrent : statistics.demandedBookingsCurrent;
+  figures.completedBookings =
+      provider ? statistics.providedBookingsCompleted : statistics.demandedBookingsCompleted;
+  figures.allStats = provider ? extractProviderAnalyticsData(statistics.periods)
+                              : extractDemanderAnalyticsData(statistics.periods);
+  figures.currentBalance = statistics.unpaid;
+  figures.totalEarnings = statistics.paid;
   return figures;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The statistics screen's logic: the timeframes, the "stats/show" request, the
-// reading of its answer by role, the graph series and their axis titles, and
-// the overview texts.
+// The statistics screen's logic: the timeframes, the figures of the user's
+// role in the statistics, the graph series and their axis titles, and the
+// overview texts.
 
 #include <QDateTime>
 #include <QHash>
@@ -14,11 +14,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/HVNetworkHandler.h"
-
-class HVUser;
-class QJsonArray;
-class QJsonObject;
+#include "app/requests/HVAccountRequests.h"
 
 namespace halvery {
 class DateFormatter;
@@ -48,12 +44,11 @@ const QStringList& timeframeOptions();
 // The days of an option (7, 28 or 365); nothing for any other text.
 std::optional<int> timeframeForOption(const QString& option);
 
-// The series of the answer's "stats" list for each role, one point per element in answer order.
-AllStats extractProviderAnalyticsData(const QJsonArray& stats);
-AllStats extractDemanderAnalyticsData(const QJsonArray& stats);
+// The series of each role, one point per period in order.
+AllStats extractProviderAnalyticsData(const QList<HVStatisticsPeriod>& periods);
+AllStats extractDemanderAnalyticsData(const QList<HVStatisticsPeriod>& periods);
 
-// Everything an answer's "response" gives the screen. Money keeps its cents in
-// double precision; missing counts and money read as 0.
+// Everything the statistics give the screen for the role.
 struct Figures {
   std::int32_t currentBookings = 0;
   std::int32_t completedBookings = 0;
@@ -61,7 +56,7 @@ struct Figures {
   double totalEarnings = 0;   // "paid"
   AllStats allStats;
 };
-Figures figuresFromResponse(const QJsonObject& response, bool provider);
+Figures figuresForRole(const HVStatistics& statistics, bool provider);
 
 // "$1234567.89": dollars with two decimals.
 QString moneyText(double dollars);

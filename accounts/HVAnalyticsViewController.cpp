@@ -201,7 +201,7 @@ void HVAnalyticsViewController::takeReply(std::uint64_t request, const Asker& as
     displayErrors(outcome.errors());
     return;
   }
-  m_figures = HVAnalytics::figuresFromResponse(outcome->response, asker.isProvider);
+  m_figures = HVAnalytics::figuresForRole(*outcome, asker.isProvider);
   m_shownFor = asker;
   m_badgeView->fillGradientsWithAmount(m_figures.totalEarnings);
   setOverviewLabelsTextWithCurrentBalance(m_figures.currentBalance, m_figures.totalEarnings);

@@ -77,10 +77,6 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
   if (LoginUpdateDelegate* delegate = loginDelegate()) delegate->userLoggedIn(user);
 }
 
-void HVLoginModel::logoutWithCompletionHandler(HVCompletion completion) {
-  m_signIn->logoutWithCompletionHandler(std::move(completion));
-}
-
 void HVLoginModel::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion) {
   m_signIn->logoutWithCompletionHandler(std::move(completion));
 }
@@ -217,7 +213,7 @@ QByteArray HVLoginModel::videoUploadBody(std::int32_t userID, const QString& use
 // --- account data: categories, contacts, counters, payment identifiers, projects badge ---
 
 QList<std::shared_ptr<HVWorkCategory>> HVLoginModel::getWorkCategoriesWithInfo(
-    const std::optional<QJsonArray>& categories) {
+    const std::optional<HVWorkCategoryList>& categories) {
   return m_account->getWorkCategoriesWithInfo(categories);
 }
 
@@ -248,14 +244,6 @@ void HVLoginModel::incrementUserVideoViews(const HVUser& user) {
 
 void HVLoginModel::updateBankAndCCInfo() {
   m_account->updateBankAndCCInfo();
-}
-
-void HVLoginModel::setBankDetails(const HVBankDetails& details, HVCompletion completion) {
-  m_account->setBankDetails(details, std::move(completion));
-}
-
-void HVLoginModel::setCreditCardWithToken(const QString& cardToken, HVCompletion completion) {
-  m_account->setCreditCardWithToken(cardToken, std::move(completion));
 }
 
 void HVLoginModel::setBankDetails(const HVBankDetails& details,
@@ -381,18 +369,6 @@ void HVLoginModel::setFavouritesDelegate(FavouritesUpdateDelegate* delegate) {
 
 const QList<std::shared_ptr<HVUser>>& HVLoginModel::favourites() const {
   return m_favourites->favourites();
-}
-
-const QJsonArray& HVLoginModel::linkedInConnections() const {
-  return m_account->linkedInConnections();
-}
-
-QString HVLoginModel::documentsFolder() const {
-  return m_account->documentsFolder();
-}
-
-QString HVLoginModel::categoriesFilePath() const {
-  return m_account->categoriesFilePath();
 }
 
 halvery::Timer* HVLoginModel::unreadPollTimer() const {

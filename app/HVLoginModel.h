@@ -152,8 +152,7 @@ class HVLoginModel : public QObject {
   // --- sign-in, sign-out, stored credentials ---
   void attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion);
   void loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo, const HVLoginInfo& loginInfo);
-  void logoutWithCompletionHandler(HVCompletion completion = {});
-  void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion);
+  void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion = {});
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   // Forgets the signed-in user, the stored credentials and the user's LinkedIn
   // contacts; the other lists stay in memory until the next sign-in.
@@ -202,7 +201,7 @@ class HVLoginModel : public QObject {
   static QByteArray videoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
 
   QList<std::shared_ptr<HVWorkCategory>> getWorkCategoriesWithInfo(
-      const std::optional<QJsonArray>& categories);
+      const std::optional<HVWorkCategoryList>& categories);
   void setWorkCategoriesWithCachedInfo();
   std::shared_ptr<HVWorkCategory> getCategoryWithID(std::int32_t categoryID) const;
   void getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>& user, const QString& accessToken);
@@ -212,12 +211,9 @@ class HVLoginModel : public QObject {
   void updateBankAndCCInfo();
   // "user/set_bank_account" and "user/set_credit_card" for the signed-in
   // user, sent in a POST body. Only a reply that carries a "response" counts
-  // as saved; then the payment identifiers are refreshed and the completion
-  // gets no errors. Anything else reaches the completion as errors. Neither
-  // the numbers nor the token are ever written to the log.
-  void setBankDetails(const HVBankDetails& details, HVCompletion completion);
-  void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
-  // The same with the typed outcome: a success always holds true.
+  // as saved (a success always holds true); then the payment identifiers are
+  // refreshed. Anything else reaches the completion as errors. Neither the
+  // numbers nor the token are ever written to the log.
   void setBankDetails(const HVBankDetails& details, HVRequestCompletion<HVUserSetBankAccount> completion);
   void setCreditCardWithToken(const QString& cardToken, HVRequestCompletion<HVUserSetCreditCard> completion);
   void parseBookings(const QJsonArray& envelopes);
@@ -251,10 +247,6 @@ class HVLoginModel : public QObject {
   FavouritesUpdateDelegate* favouritesDelegate() const;
   void setFavouritesDelegate(FavouritesUpdateDelegate* delegate);
   const QList<std::shared_ptr<HVUser>>& favourites() const;
-  const QJsonArray& linkedInConnections() const;
-
-  QString documentsFolder() const;
-  QString categoriesFilePath() const;
   halvery::Timer* unreadPollTimer() const;
 
  signals:

@@ -65,10 +65,24 @@ bool hvHasResponse(const QJsonObject& reply) {
 
 // --- signing in and up ---
 
-std::optional<QJsonArray> HVSignedIn::categories() const {
-  const QJsonValue categories = userInfo.value(QStringLiteral("categories"));
-  return categories.isArray() ? std::optional<QJsonArray>(categories.toArray()) : std::nullopt;
+HVWorkCategoryList HVWorkCategoryList::decode(const QJsonArray& dictionaries) {
+  HVWorkCategoryList list{{}, dictionaries};
+  list.categories.reserve(dictionaries.size());
+  for (const QJsonValue& value : dictionaries)
+    list.categories.append(HVWorkCategory::initWithDictionary(value.toObject()));
+  return list;
 }
+
+namespace {
+
+// The categories a reply's object carries under "categories", when it carries a list.
+std::optional<HVWorkCategoryList> categoriesIn(const QJsonObject& object) {
+  const QJsonValue categories = object.value(QStringLiteral("categories"));
+  if (!categories.isArray()) return std::nullopt;
+  return HVWorkCategoryList::decode(categories.toArray());
+}
+
+}  // namespace
 
 HVSignInReply::Result HVSignInReply::decode(const QJsonObject& reply) {
   return decodePayload(reply.value(QStringLiteral("response")));
@@ -80,7 +94,8 @@ HVSignInReply::Result HVSignInReply::decodePayload(const QJsonValue& payload) {
   const QJsonValue user = object.value(QStringLiteral("user"));
   // A user the backend could not name would send user 0 with every request.
   if (!user.isObject() || !hvHasIdentifier(user.toObject())) return std::nullopt;
-  return HVSignedIn{std::move(object)};
+  std::optional<HVWorkCategoryList> categories = categoriesIn(object);
+  return HVSignedIn{std::move(object), std::move(categories)};
 }
 
 HVParameters HVUserSignIn::parameters(const HVCredentials&) const {
@@ -123,8 +138,7 @@ HVLinkedInProfile HVLinkedInProfile::decode(const QJsonObject& data) {
 }
 
 HVGetInfo::Result HVGetInfo::decode(const QJsonObject& reply) {
-  const QJsonValue categories = responseObject(reply).value(QStringLiteral("categories"));
-  return categories.isArray() ? Result(categories.toArray()) : std::nullopt;
+  return categoriesIn(responseObject(reply));
 }
 
 // --- the signed-in user ---
@@ -148,7 +162,11 @@ HVParameters HVUserFindLinkedInConnections::parameters(const HVCredentials& me) 
 }
 
 HVUserFindLinkedInConnections::Result HVUserFindLinkedInConnections::decode(const QJsonObject& reply) {
-  return reply.value(QStringLiteral("response")).toArray();
+  const QJsonArray contacts = reply.value(QStringLiteral("response")).toArray();
+  Result identifiers;
+  identifiers.reserve(contacts.size());
+  for (const QJsonValue& contact : contacts) identifiers.append(halvery::json::anyInt32(contact));
+  return identifiers;
 }
 
 HVParameters HVUserShow::parameters(const HVCredentials& me) const {
@@ -196,7 +214,37 @@ HVParameters HVStatsShow::parameters(const HVCredentials& me) const {
 }
 
 HVStatsShow::Result HVStatsShow::decode(const QJsonObject& reply) {
-  return {responseObject(reply)};
+  namespace json = halvery::json;
+  const QJsonObject response = responseObject(reply);
+  const auto count = [&response](const char* key) {
+    return json::int32Value(response.value(QLatin1String(key)));
+  };
+  Result statistics;
+  statistics.providedBookingsCurrent = count("provided_bookings_current");
+  statistics.providedBookingsCompleted = count("provided_bookings_completed");
+  statistics.demandedBookingsCurrent = count("demanded_bookings_current");
+  statistics.demandedBookingsCompleted = count("demanded_bookings_completed");
+  statistics.unpaid = json::number(response.value(QStringLiteral("unpaid")));
+  statistics.paid = json::number(response.value(QStringLiteral("paid")));
+  const QJsonArray stats = response.value(QStringLiteral("stats")).toArray();
+  statistics.periods.reserve(stats.size());
+  for (const QJsonValue& value : stats) {
+    const QJsonObject element = value.toObject();
+    const auto figure = [&element](const char* key) {
+      return json::number(element.value(QLatin1String(key)));
+    };
+    HVStatisticsPeriod period;
+    if (const QJsonValue date = element.value(QStringLiteral("date")); json::isNumber(date))
+      period.date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(json::number(date) * 1000.0), Qt::UTC);
+    period.providedBookings = figure("provided_bookings");
+    period.demandedBookings = figure("demanded_bookings");
+    period.profileViews = figure("profile_views");
+    period.earnings = figure("earnings");
+    period.favouritedByDemanders = figure("favourited_by_demanders");
+    period.videoViews = figure("video_views");
+    statistics.periods.append(period);
+  }
+  return statistics;
 }
 
 // --- uploads ---

@@ -3,7 +3,9 @@
 // details, devices, payment details and statistics, and the two uploads.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QList>
 
 #include <cstdint>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "app/requests/HVRequest.h"
 
 class HVUser;
+class HVWorkCategory;
 
 // The user a request speaks for when that is not (or not yet) the session's
 // signed-in user: the account being signed in, or the one a screen edits.
@@ -20,12 +23,23 @@ HVCredentials hvCredentialsOf(const HVUser& user);
 // Whether a reply answered without errors carries a "response" at all.
 bool hvHasResponse(const QJsonObject& reply);
 
+// Work categories as a reply (or the categories file) lists them, in that order.
+struct HVWorkCategoryList {
+  QList<std::shared_ptr<HVWorkCategory>> categories;
+  // The category dictionaries kept as received: the categories file holds them
+  // so, and a list a property list cannot hold leaves the file as it was.
+  QJsonArray dictionaries;
+  static HVWorkCategoryList decode(const QJsonArray& dictionaries);
+};
+
 // A sign-in's payload: the reply's "response", holding a "user" the backend
 // could name, and with it "bookings", "messages", "favourites" and "categories".
 struct HVSignedIn {
+  // The payload kept as received: the session installs the signed-in user from
+  // it (loggedInSuccessfullyWithUserInfo) and keeps its projects raw.
   QJsonObject userInfo;
   // The work categories it carries, when it carries a list.
-  std::optional<QJsonArray> categories() const;
+  std::optional<HVWorkCategoryList> categories;
 };
 
 // Every sign-in and sign-up answers the same way; without a user to sign in
@@ -120,7 +134,7 @@ struct HVGetInfo {
   static constexpr HVMethod kMethod = HVMethod::Get;
   static constexpr HVSignIn kSignIn = HVSignIn::None;
   HVParameters parameters(const HVCredentials&) const { return {}; }
-  using Result = std::optional<QJsonArray>;
+  using Result = std::optional<HVWorkCategoryList>;
   static Result decode(const QJsonObject& reply);
 };
 
@@ -155,14 +169,15 @@ struct HVUserDestroy {
   static Result decode(const QJsonObject& reply) { return hvHasResponse(reply); }
 };
 
-// The LinkedIn contacts' user identifiers (the reply's "response" list).
+// The LinkedIn contacts' user identifiers (the reply's "response" list), each
+// element read as an integer, numbers and numeric texts alike.
 struct HVUserFindLinkedInConnections {
   static constexpr QStringView kPath = u"user/find_linkedin_connections";
   static constexpr HVMethod kMethod = HVMethod::Get;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;
-  using Result = QJsonArray;
+  using Result = QList<std::int32_t>;
   static Result decode(const QJsonObject& reply);
 };
 
@@ -226,17 +241,40 @@ struct HVUserSetDetails {
   static Result decode(const QJsonObject& reply);
 };
 
-// The statistics of the signed-in user over the last `timeframe` days: the
-// reply's "response" object, read by the statistics screen's logic.
+// One period of the statistics: its date (invalid when the reply gives none)
+// and its figures.
+struct HVStatisticsPeriod {
+  QDateTime date;
+  double providedBookings = 0;
+  double demandedBookings = 0;
+  double profileViews = 0;
+  double earnings = 0;
+  double favouritedByDemanders = 0;
+  double videoViews = 0;
+};
+
+// The statistics of both roles; the screen reads its user's. Money keeps its
+// cents in double precision; a missing or mistyped count or amount reads as 0.
+struct HVStatistics {
+  std::int32_t providedBookingsCurrent = 0;
+  std::int32_t providedBookingsCompleted = 0;
+  std::int32_t demandedBookingsCurrent = 0;
+  std::int32_t demandedBookingsCompleted = 0;
+  double unpaid = 0;
+  double paid = 0;
+  // One per element of the reply's "stats", in reply order: an element that is
+  // not an object is a period without date or figures.
+  QList<HVStatisticsPeriod> periods;
+};
+
+// The statistics of the signed-in user over the last `timeframe` days.
 struct HVStatsShow {
   static constexpr QStringView kPath = u"stats/show";
   static constexpr HVMethod kMethod = HVMethod::Get;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
   int timeframe = 0;
   HVParameters parameters(const HVCredentials& me) const;
-  struct Result {
-    QJsonObject response;
-  };
+  using Result = HVStatistics;
   static Result decode(const QJsonObject& reply);
 };
 

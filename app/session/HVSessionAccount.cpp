@@ -12,20 +12,14 @@
 #include "app/HVUser.h"
 #include "app/requests/HVAccountRequests.h"
 #include "app/requests/HVProfileRequests.h"
-#include "platform/networking/Json.h"
 #include "platform/storage/PropertyList.h"
 #include "platform/system/Log.h"
 
-namespace json = halvery::json;
-
 namespace {
 
-// The categories built from their dictionaries, ordered by name with the plain
-// case-sensitive comparison (capitals before small letters).
-QList<std::shared_ptr<HVWorkCategory>> sortedCategories(const QJsonArray& dictionaries) {
-  QList<std::shared_ptr<HVWorkCategory>> result;
-  for (const QJsonValue& value : dictionaries)
-    result.append(HVWorkCategory::initWithDictionary(value.toObject()));
+// The categories ordered by name with the plain case-sensitive comparison
+// (capitals before small letters).
+QList<std::shared_ptr<HVWorkCategory>> sortedCategories(QList<std::shared_ptr<HVWorkCategory>> result) {
   std::stable_sort(result.begin(), result.end(),
                    [](const std::shared_ptr<HVWorkCategory>& a, const std::shared_ptr<HVWorkCategory>& b) {
                      return QString::compare(a->categoryName, b->categoryName, Qt::CaseSensitive) < 0;
@@ -57,16 +51,17 @@ void HVSessionAccount::setBookings(const QJsonArray& envelopes) {
 }
 
 QList<std::shared_ptr<HVWorkCategory>> HVSessionAccount::getWorkCategoriesWithInfo(
-    const std::optional<QJsonArray>& categories) {
+    const std::optional<HVWorkCategoryList>& categories) {
   if (!categories) return {};
   // Replaced whole or not at all; a list a property list cannot hold leaves the old file.
-  (void)halvery::writePropertyListArray(categoriesFilePath(), *categories);
-  return sortedCategories(*categories);
+  (void)halvery::writePropertyListArray(categoriesFilePath(), categories->dictionaries);
+  return sortedCategories(categories->categories);
 }
 
 void HVSessionAccount::setWorkCategoriesWithCachedInfo() {
-  m_workCategories =
-      sortedCategories(halvery::readPropertyListArray(categoriesFilePath()).value_or(QJsonArray()));
+  m_workCategories = sortedCategories(
+      HVWorkCategoryList::decode(halvery::readPropertyListArray(categoriesFilePath()).value_or(QJsonArray()))
+          .categories);
 }
 
 std::shared_ptr<HVWorkCategory> HVSessionAccount::getCategoryWithID(std::int32_t categoryID) const {
@@ -86,7 +81,7 @@ void HVSessionAccount::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUs
   QPointer<HVSessionAccount> self(this);
   m_context.handler->send(
       HVUserFindLinkedInConnections{accessToken},
-      [self, askedFor = user->userID](const HVOutcome<QJsonArray>& outcome) {
+      [self, askedFor = user->userID](const HVOutcome<HVUserFindLinkedInConnections::Result>& outcome) {
         if (!self) return;
         // Another account's contacts would mark talent the signed-in user does not know.
         const std::shared_ptr<HVUser> me = self->m_session.loggedInUser();
@@ -101,8 +96,7 @@ void HVSessionAccount::getLinkedInConnectionsWithUser(const std::shared_ptr<HVUs
 }
 
 bool HVSessionAccount::isUserConnectedOnLinkedIn(const HVUser& user) const {
-  return std::any_of(m_linkedInConnections.begin(), m_linkedInConnections.end(),
-                     [&](const QJsonValue& element) { return json::anyInt32(element) == user.userID; });
+  return m_linkedInConnections.contains(user.userID);
 }
 
 void HVSessionAccount::incrementUserProfileViews(const HVUser& user) {
@@ -135,18 +129,6 @@ HVUserSetBankAccount HVSessionAccount::bankAccountRequest(const HVUser& user, co
   return {user.fullName, details.accountType.toLower(), details.routingNumber, details.accountNumber};
 }
 
-namespace {
-
-// The untyped completion's two values for a saving request's outcome.
-HVRequestCompletion<HVUserSetBankAccount> untyped(HVCompletion completion) {
-  return [completion = std::move(completion)](const HVOutcome<bool>& outcome) {
-    if (completion)
-      completion(outcome ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt, outcome.errors());
-  };
-}
-
-}  // namespace
-
 void HVSessionAccount::setBankDetails(const HVBankDetails& details,
                                       HVRequestCompletion<HVUserSetBankAccount> completion) {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
@@ -154,19 +136,11 @@ void HVSessionAccount::setBankDetails(const HVBankDetails& details,
   sendPaymentRequest(bankAccountRequest(*user, details), std::move(completion));
 }
 
-void HVSessionAccount::setBankDetails(const HVBankDetails& details, HVCompletion completion) {
-  setBankDetails(details, untyped(std::move(completion)));
-}
-
 void HVSessionAccount::setCreditCardWithToken(const QString& cardToken,
                                               HVRequestCompletion<HVUserSetCreditCard> completion) {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
   if (!user) return;
   sendPaymentRequest(HVUserSetCreditCard{cardToken}, std::move(completion));
-}
-
-void HVSessionAccount::setCreditCardWithToken(const QString& cardToken, HVCompletion completion) {
-  setCreditCardWithToken(cardToken, untyped(std::move(completion)));
 }
 
 template <class Request>

@@ -24,29 +24,25 @@ class HVSessionAccount : public HVSessionArea {
   HVSessionAccount(HVLoginModel& session, HVContext& context);
 
   QList<std::shared_ptr<HVWorkCategory>> getWorkCategoriesWithInfo(
-      const std::optional<QJsonArray>& categories);
+      const std::optional<HVWorkCategoryList>& categories);
   void setWorkCategoriesWithCachedInfo();
   std::shared_ptr<HVWorkCategory> getCategoryWithID(std::int32_t categoryID) const;
   const std::optional<QList<std::shared_ptr<HVWorkCategory>>>& workCategories() const {
     return m_workCategories;
   }
   void setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkCategory>>> categories);
-  QString documentsFolder() const { return m_documentsFolder; }
   QString categoriesFilePath() const;
 
   // The answer is taken only while `user` is still the one signed in.
   void getLinkedInConnectionsWithUser(const std::shared_ptr<HVUser>& user, const QString& accessToken);
   bool isUserConnectedOnLinkedIn(const HVUser& user) const;
-  const QJsonArray& linkedInConnections() const { return m_linkedInConnections; }
-  void forgetLinkedInConnections() { m_linkedInConnections = QJsonArray(); }
+  void forgetLinkedInConnections() { m_linkedInConnections.clear(); }
   void incrementUserProfileViews(const HVUser& user);
   void incrementUserVideoViews(const HVUser& user);
   void updateBankAndCCInfo();
   // Saved only when the reply carries a "response": a success always holds true.
   void setBankDetails(const HVBankDetails& details, HVRequestCompletion<HVUserSetBankAccount> completion);
-  void setBankDetails(const HVBankDetails& details, HVCompletion completion);
   void setCreditCardWithToken(const QString& cardToken, HVRequestCompletion<HVUserSetCreditCard> completion);
-  void setCreditCardWithToken(const QString& cardToken, HVCompletion completion);
   static HVUserSetBankAccount bankAccountRequest(const HVUser& user, const HVBankDetails& details);
 
   // Keeps the projects of the sign-in and counts the badge from them.
@@ -64,7 +60,8 @@ class HVSessionAccount : public HVSessionArea {
  private:
   QString m_documentsFolder;
   std::optional<QList<std::shared_ptr<HVWorkCategory>>> m_workCategories;
-  QJsonArray m_linkedInConnections;
+  QList<std::int32_t> m_linkedInConnections;  // user identifiers
+  // The projects of the last sign-in, kept as received.
   QJsonArray m_bookings;
   std::int64_t m_menuBookingsCount = 0;
 

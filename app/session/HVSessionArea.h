@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
-
 class HVContext;
 class HVLoginModel;
 
@@ -18,8 +16,7 @@ class HVSessionArea : public QObject {
   HVSessionArea(HVLoginModel& session, HVContext& context) : m_session(session), m_context(context) {}
 
  protected:
-  // Request parameters: integers in decimal, decimals with six places.
-  static QString integer(std::int64_t value) { return QString::number(value); }
+  // A request parameter's decimal: six places.
   static QString decimal(double value) { return QString::asprintf("%f", value); }
   // The log form of an error list: the texts joined, never a request.
   static QString errorText(const QStringList& errors) {

@@ -1,6 +1,5 @@
 #include "app/session/HVSessionSignIn.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -99,14 +98,14 @@ void HVSessionSignIn::handleStartupSignInReply(const HVOutcome<HVSignInReply::Re
     if (completion) completion(m_loggedIn);
     return;
   }
-  const std::optional<QJsonArray> categories = signedIn->categories();
+  const std::optional<HVWorkCategoryList> categories = signedIn->categories;
   m_session.loggedInSuccessfullyWithUserInfo(signedIn->userInfo, loginInfo);
   QPointer<HVSessionSignIn> self(this);
   if (completion) completion(m_loggedIn);
   if (self) storeCategories(categories);
 }
 
-void HVSessionSignIn::storeCategories(const std::optional<QJsonArray>& categories) {
+void HVSessionSignIn::storeCategories(const std::optional<HVWorkCategoryList>& categories) {
   m_session.setWorkCategories(m_session.getWorkCategoriesWithInfo(categories));
 }
 
@@ -128,13 +127,6 @@ void HVSessionSignIn::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogo
     if (!self || !outcome) return;
     self->m_session.resetState();
     if (self && self->m_delegate) self->m_delegate->userLoggedOut();
-  });
-}
-
-void HVSessionSignIn::logoutWithCompletionHandler(HVCompletion completion) {
-  logoutWithCompletionHandler([completion = std::move(completion)](const HVOutcome<HVNoResult>& outcome) {
-    if (completion)
-      completion(outcome ? std::optional<QJsonObject>(QJsonObject()) : std::nullopt, outcome.errors());
   });
 }
 

@@ -2,7 +2,6 @@
 // The session's sign-in: the start-up sign-in with the stored credentials,
 // sign-out, the credentials in the keychain store and the push device token.
 
-#include <QJsonObject>
 #include <QString>
 
 #include <functional>
@@ -19,7 +18,6 @@ class HVSessionSignIn : public HVSessionArea {
 
   void attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion);
   void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion);
-  void logoutWithCompletionHandler(HVCompletion completion);
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   HVLoginInfo getCachedLoginInfo() const;
   void cacheLoginInfo(const HVLoginInfo& loginInfo);
@@ -40,7 +38,7 @@ class HVSessionSignIn : public HVSessionArea {
  private:
   void handleStartupSignInReply(const HVOutcome<HVSignInReply::Result>& outcome, const HVLoginInfo& stored,
                                 const std::function<void(bool)>& completion);
-  void storeCategories(const std::optional<QJsonArray>& categories);
+  void storeCategories(const std::optional<HVWorkCategoryList>& categories);
 
   std::shared_ptr<HVUser> m_loggedInUser;
   bool m_loggedIn = false;

@@ -202,22 +202,16 @@ TEST(AccountForm, ClientSaveSendsTheClientFieldsOnly) {
 }
 
 TEST(AccountForm, OnlyAReplyAboutTheEditedUserReplacesIt) {
-  const auto reply = [](const char* text) { return std::optional(QJsonDocument::fromJson(text).object()); };
-  const std::shared_ptr<HVUser> saved = accounts::savedUserFromReply(
-      reply(R"({"response":{"id":42,"name":"Maya Torres","zip":"10002"}})"), 42, "T");
-  ASSERT_TRUE(saved);
-  EXPECT_EQ(saved->userZIP, "10002");
-  EXPECT_EQ(saved->userToken, "T");  // the reply carries none; the session's is kept
+  const auto saved = [](const char* text) {
+    return accounts::savedUser(HVUserSetDetails::decode(QJsonDocument::fromJson(text).object()), 42, "T");
+  };
+  const std::shared_ptr<HVUser> user = saved(R"({"response":{"id":42,"name":"Maya Torres","zip":"10002"}})");
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->userZIP, "10002");
+  EXPECT_EQ(user->userToken, "T");  // the reply carries none; the session's is kept
 
   for (const char* text : {R"({})", R"({"response":null})", R"({"response":[]})", R"({"response":"ok"})",
                            R"({"response":{}})", R"({"response":{"id":43,"name":"Someone Else"}})"}) {
-    EXPECT_FALSE(accounts::savedUserFromReply(reply(text), 42, "T")) << text;
+    EXPECT_FALSE(saved(text)) << text;
   }
-  EXPECT_FALSE(accounts::savedUserFromReply(std::nullopt, 42, "T"));
-}
-
-TEST(AccountForm, OnlyAReplyWithAResponseIsASuccess) {
-  EXPECT_TRUE(accounts::isSuccessReply(QJsonDocument::fromJson(R"({"response":{}})").object()));
-  EXPECT_FALSE(accounts::isSuccessReply(QJsonDocument::fromJson(R"({})").object()));
-  EXPECT_FALSE(accounts::isSuccessReply(std::nullopt));
 }

@@ -69,7 +69,7 @@ struct AccountsFixture : halvery_test::SessionParts {
 
   bool signOut() {
     bool done = false;
-    session->logoutWithCompletionHandler([&](const auto&, const auto&) { done = true; });
+    session->logoutWithCompletionHandler([&](const auto&) { done = true; });
     // The session forgets the user right after the completion.
     return halvery_test::waitUntil([&] { return done && !session->loggedIn(); });
   }

@@ -82,20 +82,6 @@ TEST(SignInLogic, BothFieldsEmptyGiveBothMessagesInOrder) {
   EXPECT_EQ(accounts::validateLogin(QStringLiteral("a b"), QStringLiteral(" ")), QStringList{});
 }
 
-TEST(SignInLogic, AReplyWithoutAUserIsNoPayload) {
-  const auto reply = [](const char* json) {
-    return std::optional<QJsonObject>(QJsonDocument::fromJson(json).object());
-  };
-  EXPECT_FALSE(accounts::signInPayload(std::nullopt));
-  EXPECT_FALSE(accounts::signInPayload(reply(R"({})")));
-  EXPECT_FALSE(accounts::signInPayload(reply(R"({"response": {}})")));
-  EXPECT_FALSE(accounts::signInPayload(reply(R"({"response": {"user": "x"}})")));
-  EXPECT_FALSE(accounts::signInPayload(reply(R"({"response": [1]})")));
-  const auto payload = accounts::signInPayload(reply(R"({"response": {"user": {"id": 4}, "bookings": []}})"));
-  ASSERT_TRUE(payload);
-  EXPECT_EQ(payload->value("user").toObject().value("id").toInt(), 4);
-}
-
 TEST(AccountFormRules, TypingRules) {
   struct Case {
     InputRule rule;

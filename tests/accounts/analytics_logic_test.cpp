@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -14,8 +13,10 @@
 
 namespace {
 
-QJsonObject object(const char* json) {
-  return QJsonDocument::fromJson(json).object();
+// The figures of the role in a reply whose "response" is `response`.
+HVAnalytics::Figures figuresOf(const char* response, bool provider) {
+  const QJsonObject reply{{"response", QJsonDocument::fromJson(response).object()}};
+  return HVAnalytics::figuresForRole(HVStatsShow::decode(reply), provider);
 }
 
 HVAnalytics::Series seriesOf(const QList<double>& values, double firstDate = 1700000000) {
@@ -51,7 +52,7 @@ TEST(AnalyticsLogic, RequestCarriesUserTokenAndTimeframeInOrder) {
 }
 
 TEST(AnalyticsLogic, ProviderAnswerGivesCountsMoneyWithCentsAndFiveSeries) {
-  const auto figures = HVAnalytics::figuresFromResponse(object(R"({
+  const auto figures = figuresOf(R"({
       "provided_bookings_current": 3, "provided_bookings_completed": 12,
       "demanded_bookings_current": 99,
       "unpaid": 1234567.89, "paid": 150.75,
@@ -59,8 +60,8 @@ TEST(AnalyticsLogic, ProviderAnswerGivesCountsMoneyWithCentsAndFiveSeries) {
         {"date": 1700000000, "provided_bookings": 1, "favourited_by_demanders": 2, "earnings": 150.75,
          "profile_views": 4, "video_views": 5, "demanded_bookings": 9},
         {"date": 1700086400, "provided_bookings": 0, "favourited_by_demanders": 0, "earnings": 0,
-         "profile_views": 7, "video_views": 1}]})"),
-                                                        true);
+         "profile_views": 7, "video_views": 1}]})",
+                                 true);
   EXPECT_EQ(figures.currentBookings, 3);
   EXPECT_EQ(figures.completedBookings, 12);
   EXPECT_EQ(HVAnalytics::moneyText(figures.currentBalance), "$1234567.89");
@@ -79,11 +80,11 @@ TEST(AnalyticsLogic, ProviderAnswerGivesCountsMoneyWithCentsAndFiveSeries) {
 }
 
 TEST(AnalyticsLogic, DemanderAnswerGivesTwoSeriesFromDemanderKeys) {
-  const auto figures = HVAnalytics::figuresFromResponse(object(R"({
+  const auto figures = figuresOf(R"({
       "demanded_bookings_current": 2, "demanded_bookings_completed": 5, "provided_bookings_current": 8,
       "paid": 3200, "stats": [{"date": 1700000000, "demanded_bookings": 3, "provided_bookings": 6,
-                               "profile_views": 11}]})"),
-                                                        false);
+                               "profile_views": 11}]})",
+                                 false);
   EXPECT_EQ(figures.currentBookings, 2);
   EXPECT_EQ(figures.completedBookings, 5);
   EXPECT_EQ(HVAnalytics::moneyText(figures.totalEarnings), "$3200.00");
@@ -93,10 +94,10 @@ TEST(AnalyticsLogic, DemanderAnswerGivesTwoSeriesFromDemanderKeys) {
 }
 
 TEST(AnalyticsLogic, MissingOrMistypedValuesReadAsZero) {
-  const auto figures = HVAnalytics::figuresFromResponse(object(R"({
+  const auto figures = figuresOf(R"({
       "provided_bookings_current": "3", "unpaid": null,
-      "stats": [{"profile_views": "4"}, 7]})"),
-                                                        true);
+      "stats": [{"profile_views": "4"}, 7]})",
+                                 true);
   EXPECT_EQ(figures.currentBookings, 0);
   EXPECT_EQ(figures.completedBookings, 0);
   const auto lines = HVAnalytics::overviewLines(figures);
@@ -167,7 +168,7 @@ TEST(AnalyticsLogic, DateTitlesAreFirstMiddleAndLastPeriod) {
 
 TEST(AnalyticsLogic, EmptyStatisticsGiveNoDateTitlesAndNoPoints) {
   const halvery::DateFormatter formatter("MM/dd/YY");
-  const auto figures = HVAnalytics::figuresFromResponse(object(R"({"stats": []})"), true);
+  const auto figures = figuresOf(R"({"stats": []})", true);
   for (const auto& spec : HVAnalytics::graphSpecs()) {
     const auto input = HVAnalytics::graphInput(figures.allStats.value(spec.seriesKey), spec, formatter);
     EXPECT_TRUE(input.dateTitles.isEmpty()) << spec.title.toStdString();
@@ -175,6 +176,6 @@ TEST(AnalyticsLogic, EmptyStatisticsGiveNoDateTitlesAndNoPoints) {
     EXPECT_EQ(input.valueTitles, QStringList({spec.valuePrefix + "0", spec.valuePrefix + "0"}));
   }
   // A missing list reads as an empty one.
-  const auto none = HVAnalytics::figuresFromResponse(object("{}"), false);
+  const auto none = figuresOf("{}", false);
   EXPECT_TRUE(none.allStats.value(HVAnalytics::kBookings).isEmpty());
 }

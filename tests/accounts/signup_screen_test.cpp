@@ -540,7 +540,7 @@ TEST_F(SignupScreenTest, SignOutAndSignInAgainWithTheNewAccount) {
   ASSERT_TRUE(acceptWelcome());
 
   bool signedOut = false;
-  fixture->session->logoutWithCompletionHandler([&](const auto&, const QStringList&) { signedOut = true; });
+  fixture->session->logoutWithCompletionHandler([&](const auto&) { signedOut = true; });
   ASSERT_TRUE(waitUntil([&] { return signedOut && !fixture->session->loggedIn(); }));
 
   fixture->navigationController->popViewControllerAnimated(false);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <string>
 #include <vector>
 
 #include "app/HVNetworkHandler.h"
+#include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVAccountRequests.h"
 #include "tests/app/network_test_server.h"
@@ -88,19 +90,39 @@ TEST(AccountRequestDecode, RepliesBecomeRecordsAndUnusableOnesNothing) {
            {R"({"response":{"user":{"id":4},"bookings":[],"categories":[{"id":1}]}})", true},
            {R"({"response":{"user":{"id":0}}})", false},
            {R"({"response":{"user":"x"}})", false},
+           {R"({"response":{}})", false},
            {R"({"response":[1]})", false},
            {R"({})", false},
        }) {
     EXPECT_EQ(HVUserSignIn::decode(reply(c.reply)).has_value(), c.signsIn) << c.reply;
   }
-  const auto signedIn =
-      HVUserSignIn::decode(reply(R"({"response":{"user":{"id":4},"categories":[{"id":1}]}})"));
+  // The payload stays as received for the session; its categories become records.
+  const auto signedIn = HVUserSignIn::decode(
+      reply(R"({"response":{"user":{"id":4},"bookings":[],"categories":[{"id":1,"name":"Law"}]}})"));
   ASSERT_TRUE(signedIn);
-  EXPECT_EQ(signedIn->categories()->size(), 1);
-  EXPECT_FALSE(HVUserSignIn::decode(reply(R"({"response":{"user":{"id":4}}})"))->categories());
+  EXPECT_EQ(signedIn->userInfo.value("user").toObject().value("id").toInt(), 4);
+  EXPECT_TRUE(signedIn->userInfo.value("bookings").isArray());
+  ASSERT_TRUE(signedIn->categories);
+  ASSERT_EQ(signedIn->categories->categories.size(), 1);
+  EXPECT_EQ(signedIn->categories->categories[0]->categoryID, 1);
+  EXPECT_EQ(signedIn->categories->categories[0]->categoryName, "Law");
+  EXPECT_FALSE(HVUserSignIn::decode(reply(R"({"response":{"user":{"id":4}}})"))->categories);
 
   EXPECT_FALSE(HVGetInfo::decode(reply(R"({"response":{}})")));
-  EXPECT_EQ(HVGetInfo::decode(reply(R"({"response":{"categories":[]}})")), QJsonArray());
+  EXPECT_FALSE(HVGetInfo::decode(reply(R"({"response":{"categories":{}}})")));
+  const auto info =
+      HVGetInfo::decode(reply(R"({"response":{"categories":[{"id":2,"name":"Design"},{"id":1}]}})"));
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->categories.size(), 2);
+  EXPECT_EQ(info->categories[0]->categoryName, "Design");
+  EXPECT_EQ(info->categories[1]->categoryID, 1);
+  // The dictionaries stay as the backend sent them, for the categories file.
+  EXPECT_EQ(info->dictionaries, QJsonDocument::fromJson(R"([{"id":2,"name":"Design"},{"id":1}])").array());
+
+  // Contacts are user identifiers, given as numbers or as numeric texts.
+  EXPECT_EQ(HVUserFindLinkedInConnections::decode(reply(R"({"response":[7,"9",12.0]})")),
+            (QList<std::int32_t>{7, 9, 12}));
+  EXPECT_TRUE(HVUserFindLinkedInConnections::decode(reply(R"({"response":{}})")).isEmpty());
 
   const auto check =
       HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":false,"data":{"email":"e"}}})"));

@@ -16,6 +16,15 @@ QJsonArray array(const char* text) {
   return QJsonDocument::fromJson(text).array();
 }
 
+// Work categories as a reply gives them.
+HVWorkCategoryList categories(const char* text) {
+  return HVWorkCategoryList::decode(array(text));
+}
+
+QString categoriesFile(const HVContext& context) {
+  return context.documentsFolder + u'/' + HVLoginModel::kCategoriesFileName;
+}
+
 const QByteArray kBoundary = "---------------------------14737809831466499882746641449";
 
 }  // namespace
@@ -57,14 +66,13 @@ TEST(SessionUploads, WithoutDataOnlyTheTextPartsAndTheClosingLine) {
 TEST(SessionCategories, SortedCaseSensitivelyAndKeptInTheFile) {
   SessionFixture f;
   HVLoginModel& s = *f.session;
-  const QJsonArray categories =
-      array(R"([{"id":1,"name":"Zoology"},{"id":2,"name":"accounting"},{"id":3,"name":"Design"}])");
-  const auto sorted = s.getWorkCategoriesWithInfo(categories);
+  const auto sorted = s.getWorkCategoriesWithInfo(
+      categories(R"([{"id":1,"name":"Zoology"},{"id":2,"name":"accounting"},{"id":3,"name":"Design"}])"));
   QStringList names;
   for (const auto& c : sorted) names << c->categoryName;
   EXPECT_EQ(names, (QStringList{"Design", "Zoology", "accounting"}));
 
-  QFile file(s.categoriesFilePath());
+  QFile file(categoriesFile(f.context));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray plist = file.readAll();
   EXPECT_TRUE(plist.contains("<plist version=\"1.0\">"));
@@ -85,10 +93,10 @@ TEST(SessionCategories, SortedCaseSensitivelyAndKeptInTheFile) {
 TEST(SessionCategories, AbsentOrUnstorableListsLeaveTheOldFile) {
   SessionFixture f;
   HVLoginModel& s = *f.session;
-  s.getWorkCategoriesWithInfo(array(R"([{"id":5,"name":"Law"}])"));
+  s.getWorkCategoriesWithInfo(categories(R"([{"id":5,"name":"Law"}])"));
   EXPECT_TRUE(s.getWorkCategoriesWithInfo(std::nullopt).isEmpty());
   // A null has no property-list form: the file is not touched.
-  EXPECT_EQ(s.getWorkCategoriesWithInfo(array(R"([{"id":6,"name":null}])")).size(), 1);
+  EXPECT_EQ(s.getWorkCategoriesWithInfo(categories(R"([{"id":6,"name":null}])")).size(), 1);
   s.setWorkCategoriesWithCachedInfo();
   ASSERT_EQ(s.workCategories()->size(), 1);
   EXPECT_EQ(s.workCategories()->at(0)->categoryID, 5);
@@ -101,7 +109,7 @@ TEST(SessionCategories, NoFileGivesAnEmptyListAndTheLaterDuplicateWins) {
   EXPECT_TRUE(f.session->workCategories()->isEmpty());
 
   f.session->setWorkCategories(
-      f.session->getWorkCategoriesWithInfo(array(R"([{"id":4,"name":"B"},{"id":4,"name":"A"}])")));
+      f.session->getWorkCategoriesWithInfo(categories(R"([{"id":4,"name":"B"},{"id":4,"name":"A"}])")));
   EXPECT_EQ(f.session->getCategoryWithID(4)->categoryName, QStringLiteral("B"));
 }
 

@@ -112,11 +112,10 @@ TEST_F(SessionBackendTest, StartUpWithAStoredLinkedInTokenAndItsContacts) {
             (QStringList{"user_id", "access_token", "token"}));
 
   // The contacts arrive after the sign-in; the demo client is one of them.
-  ASSERT_TRUE(waitUntil([&] { return !session().linkedInConnections().isEmpty(); }));
   const auto [clientID, clientToken] = otherUser(kClientEmail, kClientPassword);
   HVUser client;
   client.userID = clientID;
-  EXPECT_TRUE(session().isUserConnectedOnLinkedIn(client));
+  ASSERT_TRUE(waitUntil([&] { return session().isUserConnectedOnLinkedIn(client); }));
   HVUser stranger;
   stranger.userID = 999999;
   EXPECT_FALSE(session().isUserConnectedOnLinkedIn(stranger));
@@ -125,7 +124,9 @@ TEST_F(SessionBackendTest, StartUpWithAStoredLinkedInTokenAndItsContacts) {
 TEST_F(SessionBackendTest, EmailAccountsAskForNoLinkedInContacts) {
   ASSERT_TRUE(signIn(kTalentEmail, kTalentPassword));
   EXPECT_TRUE(f->transport->sentTo(QStringLiteral("user/find_linkedin_connections")).empty());
-  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+  HVUser client;
+  client.userID = otherUser(kClientEmail, kClientPassword).first;
+  EXPECT_FALSE(session().isUserConnectedOnLinkedIn(client));
 }
 
 // The contacts mark talent for the account that asked for them only: an answer that comes after
@@ -135,6 +136,10 @@ TEST_F(SessionBackendTest, LinkedInContactsLeaveWithTheirAccount) {
   ASSERT_FALSE(token.isEmpty());
   const HVLoginInfo linkedIn{{"AccountType", "LI"}, {"LinkedInUserToken", token}};
   const QString contactsPath = QStringLiteral("user/find_linkedin_connections");
+  // The demo client is one of the talent's contacts.
+  HVUser client;
+  client.userID = otherUser(kClientEmail, kClientPassword).first;
+  const auto knowsClient = [&] { return session().isUserConnectedOnLinkedIn(client); };
   halvery_test::HostileServer proxy(backend.baseUrl());
   proxy.set("/user/find_linkedin_connections", halvery_test::HostileServer::hold());
   HVNetworkHandler throughProxy(QUrl(proxy.baseURL()), f->transport);
@@ -146,21 +151,21 @@ TEST_F(SessionBackendTest, LinkedInContactsLeaveWithTheirAccount) {
   ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
   proxy.release();
   ASSERT_TRUE(waitUntil([&] { return f->transport->answeredTo(contactsPath) == 1; }));
-  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+  EXPECT_FALSE(knowsClient());
 
   ASSERT_TRUE(signInAtStartUp(linkedIn));
-  ASSERT_TRUE(waitUntil([&] { return !session().linkedInConnections().isEmpty(); }));
+  ASSERT_TRUE(waitUntil(knowsClient));
   ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
-  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+  EXPECT_FALSE(knowsClient());
 
   ASSERT_TRUE(signInAtStartUp(linkedIn));
-  ASSERT_TRUE(waitUntil([&] { return !session().linkedInConnections().isEmpty(); }));
+  ASSERT_TRUE(waitUntil(knowsClient));
   std::optional<QStringList> errors;
   session().logoutWithCompletionHandler(
-      [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
+      [&](const HVOutcome<HVNoResult>& outcome) { errors = outcome.errors(); });
   ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
   ASSERT_TRUE(errors->isEmpty());
-  EXPECT_TRUE(session().linkedInConnections().isEmpty());
+  EXPECT_FALSE(knowsClient());
   f->context.handler = &f->handler;
 }
 
@@ -179,7 +184,7 @@ TEST_F(SessionBackendTest, FirstStartAfterInstallationForgetsOldCredentials) {
   // "get_info" brought the categories, and wrote the file.
   ASSERT_TRUE(session().workCategories().has_value());
   EXPECT_FALSE(session().workCategories()->isEmpty());
-  EXPECT_TRUE(QFile::exists(session().categoriesFilePath()));
+  EXPECT_TRUE(QFile::exists(f->context.documentsFolder + u'/' + HVLoginModel::kCategoriesFileName));
 }
 
 TEST_F(SessionBackendTest, AFailedStoredPasswordKeepsTheCredentialsAndTheCategories) {
@@ -245,7 +250,7 @@ TEST_F(SessionBackendTest, SignOutResetsOnlyWhenTheBackendAgrees) {
   session().loggedInUser()->userToken = QStringLiteral("not-a-session");
   std::optional<QStringList> errors;
   session().logoutWithCompletionHandler(
-      [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
+      [&](const HVOutcome<HVNoResult>& outcome) { errors = outcome.errors(); });
   ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
   EXPECT_FALSE(errors->isEmpty());
   EXPECT_TRUE(session().loggedIn());
@@ -256,7 +261,7 @@ TEST_F(SessionBackendTest, SignOutResetsOnlyWhenTheBackendAgrees) {
   session().loggedInUser()->userToken = goodToken;
   errors.reset();
   session().logoutWithCompletionHandler(
-      [&](const std::optional<QJsonObject>&, const QStringList& e) { errors = e; });
+      [&](const HVOutcome<HVNoResult>& outcome) { errors = outcome.errors(); });
   ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
   EXPECT_TRUE(errors->isEmpty());
   EXPECT_FALSE(session().loggedIn());

@@ -201,7 +201,7 @@ TEST_F(FavouritesScreenTest, ClientsAmongTheFavouritesAndNobodySignedIn) {
 
   // Signed out, the last user's favourites are not shown.
   bool loggedOut = false;
-  session.logoutWithCompletionHandler([&](const auto&, const auto&) { loggedOut = true; });
+  session.logoutWithCompletionHandler([&](const auto&) { loggedOut = true; });
   ASSERT_TRUE(halvery_test::waitUntil([&] { return loggedOut; }, kTimeoutMs));
   fixture->navigationController->popToRootViewControllerAnimated(false);
   screen = openFavourites();

@@ -344,7 +344,7 @@ TEST_F(ProfileScreenTest, FavouriteAndUnfavouriteFromTheProfile) {
 TEST_F(ProfileScreenTest, SignedOutNobodysFavouriteMarksShowAndAViewIsStillCounted) {
   ASSERT_TRUE(fixture->signIn(ProfileScreensFixture::kClientEmail, ProfileScreensFixture::kClientPassword));
   bool loggedOut = false;
-  fixture->session->logoutWithCompletionHandler([&](const auto&, const auto&) { loggedOut = true; });
+  fixture->session->logoutWithCompletionHandler([&](const auto&) { loggedOut = true; });
   ASSERT_TRUE(halvery_test::waitUntil([&] { return loggedOut; }, kTimeoutMs));
   ASSERT_FALSE(fixture->session->loggedIn());
   // The session still holds his favourites; Maya is one of them.

@@ -677,12 +677,11 @@ TEST_F(SearchScreenTest, SigningOutFromAnotherScreenBringsTheMenusSignInButtonBa
   auto* account = new halvery::ViewController;
   fixture->navigationController->pushViewController(account, false);
   bool answered = false;
-  fixture->session->logoutWithCompletionHandler(
-      [&](const std::optional<QJsonObject>&, const QStringList& errors) {
-        EXPECT_TRUE(errors.isEmpty());
-        answered = true;
-        fixture->navigationController->popToRootViewControllerAnimated(true);
-      });
+  fixture->session->logoutWithCompletionHandler([&](const HVOutcome<HVNoResult>& outcome) {
+    EXPECT_TRUE(outcome.ok());
+    answered = true;
+    fixture->navigationController->popToRootViewControllerAnimated(true);
+  });
   ASSERT_TRUE(halvery_test::waitUntil([&] { return answered && !fixture->session->loggedIn(); }, kTimeoutMs));
   ASSERT_TRUE(
       halvery_test::waitUntil([&] { return !fixture->navigationController->isTransitioning(); }, kTimeoutMs));

@@ -76,8 +76,7 @@ struct MessagesFixture : halvery_test::BackendSession<HoldingTransport>, halvery
 
   bool signOut() {
     bool done = false;
-    session->logoutWithCompletionHandler(
-        [&done](const std::optional<QJsonObject>&, const QStringList&) { done = true; });
+    session->logoutWithCompletionHandler([&done](const HVOutcome<HVNoResult>&) { done = true; });
     return halvery_test::waitUntil([&] { return done; }, kTimeoutMs);
   }
 

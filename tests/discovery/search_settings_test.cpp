@@ -475,7 +475,7 @@ TEST_F(SearchSettingsTest, ASignedInUsersKeywordsGoWithTheSignOut) {
   fixture->navigationController->finishTransition();
 
   bool signedOut = false;
-  fixture->session->logoutWithCompletionHandler([&](const auto&, const auto&) { signedOut = true; });
+  fixture->session->logoutWithCompletionHandler([&](const auto&) { signedOut = true; });
   ASSERT_TRUE(
       halvery_test::waitUntil([&] { return signedOut && !fixture->session->loggedIn(); }, kTimeoutMs));
   reopen();

@@ -80,11 +80,19 @@ enum class HVSignIn {
   Required,  // fails without sending when nobody is signed in
 };
 
+// Where a request failed.
+enum class HVFailure {
+  Refused,     // the backend's "status" "failed", or the app's own refusal before sending or of a reply
+  Transport,   // no answer, or none that was taken: past the deadline, sent on elsewhere, too large
+  Unreadable,  // an answer that is no reply: not JSON, or not an object
+};
+
 // Why a request has no result: the texts to show or log, never empty.
 struct HVRequestError {
   QStringList texts;
   // The backend could not be reached at all (no answer, not a refusal).
   bool gotNoAnswer = false;
+  HVFailure failure = HVFailure::Refused;
 };
 
 // The result of a path whose reply says nothing but whether it failed.

@@ -107,6 +107,21 @@ std::optional<HVURLRequest> HVNetworkHandler::getURLRequestWithMethod(const QStr
   return result;
 }
 
+HVURLRequest HVNetworkHandler::multipartRequest(QStringView path, const QByteArray& form,
+                                                std::chrono::milliseconds deadline) const {
+  HVURLRequest result;
+  result.request.setUrl(QUrl(addressForPath(path)));
+  result.method = "POST";
+  result.body = form;
+  result.request.setRawHeader(
+      "Content-Type", QStringLiteral("multipart/form-data; boundary=%1").arg(kHVUploadBoundary).toUtf8());
+  result.request.setRawHeader("Content-Length", QByteArray::number(form.size()));
+  // A file goes up whole every time, past any cache on the way.
+  result.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  bound(result.request, deadline);
+  return result;
+}
+
 HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   HVReply out;
   out.statusCode = result.statusCode;

@@ -39,7 +39,7 @@ struct HVReply {
 struct HVURLRequest {
   QNetworkRequest request;
   QByteArray method;
-  QByteArray body;  // POST only: the encoded parameters in UTF-8
+  QByteArray body;  // POST only: the encoded parameters in UTF-8, or a multipart form
 };
 
 class HVNetworkHandler : public QObject {
@@ -112,7 +112,7 @@ class HVNetworkHandler : public QObject {
                           QStringList& errors);
 
   QUrl baseURL() const { return m_baseURL; }
-  // Every request's deadline: past it the request fails as timed out.
+  // Every request's deadline (but a type's own): past it the request fails as timed out.
   std::chrono::milliseconds timeout() const { return m_timeout; }
   void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
   // The largest reply body taken: a larger one fails as too large.
@@ -135,6 +135,9 @@ class HVNetworkHandler : public QObject {
   bool isBackendAddress(const QUrl& url) const;
   // The redirect policy, deadline and largest reply every request carries.
   void bound(QNetworkRequest& request, std::chrono::milliseconds deadline) const;
+  // A POST of a multipart form to a backend path.
+  HVURLRequest multipartRequest(QStringView path, const QByteArray& form,
+                                std::chrono::milliseconds deadline) const;
 
   // The core, the one road to the transport: sends `request` and hands over the
   // transport's result; one that was not built (or has no valid address) fails
@@ -175,7 +178,13 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
              });
   } else {
     std::optional<HVURLRequest> built;
-    if constexpr (HVAddressedRequest<R>) {
+    // An upload's silence is as likely its large body outlasting its deadline on a slow
+    // line as the backend gone, and its answer only ends that upload: it tells nothing.
+    bool tellsOfTheBackend = true;
+    if constexpr (HVMultipartRequest<R>) {
+      built = multipartRequest(R::kPath, request.body(me), R::kDeadline);
+      tellsOfTheBackend = false;
+    } else if constexpr (HVAddressedRequest<R>) {
       static_assert(R::kSignIn == HVSignIn::None, "credentials never go to another service");
       built = getURLRequestWithMethod(methodName(R::kMethod), QUrl(request.address).toString(),
                                       encodeParameters(request.parameters(HVCredentials{})));
@@ -183,7 +192,7 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
       built = getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
                                       encodeParameters(request.parameters(me)));
     }
-    exchange(built, true, [completion = std::move(completion)](const HVReply& reply) {
+    exchange(built, tellsOfTheBackend, [completion = std::move(completion)](const HVReply& reply) {
       if (!completion) return;
       if (reply.object) {
         completion(R::decode(*reply.object));

@@ -57,10 +57,10 @@ class HVContext {
   // Null: the app has no position source, so it is not authorized.
   halvery::LocationManager* locationManager = nullptr;
   halvery::Geocoder* geocoder = nullptr;
-  // Carries the session's uploads; without one the session makes its own.
+  // Carries the card-payment client's requests; without one the client makes its own.
   std::shared_ptr<halvery::HttpTransport> transport;
-  // The build settings. An empty address means the backend's own stand-in
-  // (directions) or the request sender's base (uploads).
+  // The build settings. An empty service address means the backend's own
+  // stand-in of that service (directions, card tokens).
   halvery::Settings settings;
   // Holds the file "categories"; empty means "Documents" in the app's data folder.
   QString documentsFolder;

@@ -13,6 +13,7 @@ namespace {
 
 const QString kFailedText = QStringLiteral("The request failed.");
 const QString kUnexpectedText = QStringLiteral("Unexpected reply from the server.");
+const QString kUnsupportedText = QStringLiteral("Unsupported URL.");
 const QString kSignInRequiredText = QStringLiteral("To proceed, you must log in. Thx");
 
 bool isUnreserved(char c) {
@@ -32,6 +33,19 @@ void appendEncoded(QByteArray& out, const QString& text) {
       out.append(kHex[byte & 0x0F]);
     }
   }
+}
+
+// What the log says of a request: its method and path, never its query or body
+// (they may carry tokens and passwords).
+QString whatOf(const HVURLRequest& request) {
+  return QString::fromLatin1(request.method) + u' ' + request.request.url().path();
+}
+
+// The completion's two values, from a reply.
+std::function<void(const HVReply&)> inTwoValues(HVCompletion completion) {
+  return [completion = std::move(completion)](const HVReply& reply) {
+    completion(reply.object, reply.error.texts);
+  };
 }
 
 }  // namespace
@@ -55,10 +69,21 @@ QString HVNetworkHandler::encodeParameters(const HVParameters& parameters) {
   return QString::fromLatin1(out);
 }
 
-QString HVNetworkHandler::addressForPath(const QString& path) const {
+QString HVNetworkHandler::addressForPath(QStringView path) const {
   QString base = m_baseURL.toString(QUrl::FullyEncoded);
   while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-  return base + QLatin1Char('/') + path;
+  return base + QLatin1Char('/') + path.toString();
+}
+
+QString HVNetworkHandler::methodName(HVMethod method) {
+  return method == HVMethod::Post ? QStringLiteral("POST") : QStringLiteral("GET");
+}
+
+void HVNetworkHandler::bound(QNetworkRequest& request, std::chrono::milliseconds deadline) const {
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+  request.setTransferTimeout(int(deadline.count()));
+  halvery::setDeadline(request, deadline);
+  halvery::setMaxBodySize(request, m_maxReplySize);
 }
 
 std::optional<HVURLRequest> HVNetworkHandler::getURLRequestWithMethod(const QString& method,
@@ -78,84 +103,66 @@ std::optional<HVURLRequest> HVNetworkHandler::getURLRequestWithMethod(const QStr
   } else {
     return std::nullopt;
   }
-  result.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                              QNetworkRequest::SameOriginRedirectPolicy);
-  result.request.setTransferTimeout(int(m_timeout.count()));
-  halvery::setDeadline(result.request, m_timeout);
-  halvery::setMaxBodySize(result.request, m_maxReplySize);
+  bound(result.request, m_timeout);
   return result;
+}
+
+HVURLRequest HVNetworkHandler::multipartRequest(QStringView path, const QByteArray& form,
+                                                std::chrono::milliseconds deadline) const {
+  HVURLRequest result;
+  result.request.setUrl(QUrl(addressForPath(path)));
+  result.method = "POST";
+  result.body = form;
+  result.request.setRawHeader(
+      "Content-Type", QStringLiteral("multipart/form-data; boundary=%1").arg(kHVUploadBoundary).toUtf8());
+  result.request.setRawHeader("Content-Length", QByteArray::number(form.size()));
+  // A file goes up whole every time, past any cache on the way.
+  result.request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  bound(result.request, deadline);
+  return result;
+}
+
+HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
+  HVReply out;
+  out.statusCode = result.statusCode;
+  const auto fail = [&out, &result](HVFailure failure, const QString& text) {
+    out.error = {{text}, result.gotNoAnswer(), failure};
+    return out;
+  };
+  if (!result.error.isEmpty()) return fail(HVFailure::Transport, result.error);
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(result.body, &parseError);
+  if (parseError.error != QJsonParseError::NoError) {
+    return fail(HVFailure::Unreadable,
+                QStringLiteral("The reply could not be read: %1.").arg(parseError.errorString()));
+  }
+  // Every backend path answers with an object; a list carries no envelope to judge.
+  if (!document.isObject()) return fail(HVFailure::Unreadable, kUnexpectedText);
+  QJsonObject object = document.object();
+  if (object.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("failed"))) {
+    // A failed call must never look like a success: keep the texts, or say it failed.
+    QStringList texts;
+    const QJsonValue given = object.value(QStringLiteral("errors"));
+    if (given.isArray()) {
+      for (const QJsonValue& entry : given.toArray()) {
+        if (entry.isString()) texts << entry.toString();
+      }
+    } else if (given.isString()) {
+      texts << given.toString();
+    }
+    if (texts.isEmpty()) texts << kFailedText;
+    out.error = {std::move(texts), false, HVFailure::Refused};
+    return out;
+  }
+  out.object = std::move(object);
+  return out;
 }
 
 void HVNetworkHandler::decodeReply(const halvery::HttpResult& result, std::optional<QJsonObject>& reply,
                                    QStringList& errors) {
-  reply.reset();
-  errors.clear();
-  if (!result.error.isEmpty()) {
-    errors << result.error;
-    return;
-  }
-  QJsonParseError parseError;
-  const QJsonDocument document = QJsonDocument::fromJson(result.body, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    errors << QStringLiteral("The reply could not be read: %1.").arg(parseError.errorString());
-    return;
-  }
-  // Every backend path answers with an object; a list carries no envelope to judge.
-  if (!document.isObject()) {
-    errors << kUnexpectedText;
-    return;
-  }
-  const QJsonObject object = document.object();
-  if (object.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("failed"))) {
-    // A failed call must never look like a success: keep the texts, or say it failed.
-    const QJsonValue given = object.value(QStringLiteral("errors"));
-    if (given.isArray()) {
-      for (const QJsonValue& entry : given.toArray()) {
-        if (entry.isString()) errors << entry.toString();
-      }
-    } else if (given.isString()) {
-      errors << given.toString();
-    }
-    if (errors.isEmpty()) errors << kFailedText;
-    return;
-  }
-  reply = object;
-}
-
-void HVNetworkHandler::send(const QString& method, const QString& url, const HVParameters& parameters,
-                            HVCompletion completion) {
-  const std::optional<HVURLRequest> request =
-      getURLRequestWithMethod(method, url, encodeParameters(parameters));
-  if (!request || !request->request.url().isValid()) {
-    // Still one completion, and never before this call returns.
-    QMetaObject::invokeMethod(
-        this, [completion = std::move(completion)]() { completion(std::nullopt, {kUnexpectedText}); },
-        Qt::QueuedConnection);
-    return;
-  }
-  // The path only: the query and the body may carry tokens and passwords.
-  const QString what = method + u' ' + request->request.url().path();
-  qCDebug(halvery::lcNetwork).noquote() << what;
-  QPointer<HVNetworkHandler> self(this);
-  m_transport->send(request->request, request->method, request->body,
-                    watchingForAnAnswer(
-                        request->request.url(),
-                        [self, what, completion = std::move(completion)](const halvery::HttpResult& result) {
-                          std::optional<QJsonObject> reply;
-                          QStringList errors;
-                          decodeReply(result, reply, errors);
-                          qCDebug(halvery::lcNetwork).noquote()
-                              << what
-                              << (errors.isEmpty() ? QStringLiteral("answered")
-                                                   : QStringLiteral("failed: %1").arg(errors.join(u"; ")));
-                          if (!self) {
-                            completion(reply, errors);
-                            return;
-                          }
-                          self->m_lastRequestGotNoAnswer = result.gotNoAnswer();
-                          completion(reply, errors);
-                          if (self) self->m_lastRequestGotNoAnswer = false;
-                        }));
+  HVReply read = replyOf(result);
+  reply = std::move(read.object);
+  errors = std::move(read.error.texts);
 }
 
 bool HVNetworkHandler::isBackendAddress(const QUrl& url) const {
@@ -163,74 +170,67 @@ bool HVNetworkHandler::isBackendAddress(const QUrl& url) const {
          url.port(-1) == m_baseURL.port(-1);
 }
 
-HVTransportCompletion HVNetworkHandler::watchingForAnAnswer(const QUrl& url,
-                                                            HVTransportCompletion completion) {
-  if (!isBackendAddress(url)) return completion;
-  QPointer<HVNetworkHandler> self(this);
-  return [self, completion = std::move(completion)](const halvery::HttpResult& result) {
-    completion(result);
-    if (!self) return;
-    if (result.gotNoAnswer()) {
-      emit self->backendGotNoAnswer();
-    } else {
-      emit self->backendAnswered();
-    }
-  };
+void HVNetworkHandler::later(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
-void HVNetworkHandler::sendTyped(HVMethod method, QStringView path, HVSignIn signIn,
-                                 const std::function<HVParameters(const HVCredentials&)>& parameters,
-                                 HVTypedCompletion completion) {
-  const HVCredentials me = credentials();
-  if (signIn == HVSignIn::Required && !me.signedIn()) {
-    // Nothing speaks for nobody: fail as a refusal would, after this returns.
-    QMetaObject::invokeMethod(
-        this,
-        [completion = std::move(completion)]() { completion(std::nullopt, {kSignInRequiredText}, false); },
-        Qt::QueuedConnection);
+HVRequestError HVNetworkHandler::signInRequired() {
+  return HVRequestError{{kSignInRequiredText}};
+}
+
+void HVNetworkHandler::transmit(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend,
+                                HVTransportCompletion done) {
+  if (!request || !request->request.url().isValid()) {
+    later([done = std::move(done)] {
+      halvery::HttpResult result;
+      result.error = kUnsupportedText;
+      done(result);
+    });
     return;
   }
-  QPointer<HVNetworkHandler> self(this);
-  send(method == HVMethod::Post ? QStringLiteral("POST") : QStringLiteral("GET"),
-       addressForPath(path.toString()), parameters(me),
-       [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
-                                                  const QStringList& errors) {
-         completion(reply, errors, self && self->lastRequestGotNoAnswer());
-       });
-}
-
-void HVNetworkHandler::sendTypedRaw(QStringView path, HVSignIn signIn,
-                                    const std::function<HVParameters(const HVCredentials&)>& parameters,
-                                    HVTransportCompletion completion,
-                                    std::function<void(const QStringList& errors)> refused) {
-  const HVCredentials me = credentials();
-  if (signIn == HVSignIn::Required && !me.signedIn()) {
-    QMetaObject::invokeMethod(
-        this, [refused = std::move(refused)]() { refused({kSignInRequiredText}); }, Qt::QueuedConnection);
-    return;
+  const QUrl url = request->request.url();
+  qCDebug(halvery::lcNetwork).noquote() << whatOf(*request);
+  if (tellsOfTheBackend && isBackendAddress(url)) {
+    done = [self = QPointer<HVNetworkHandler>(this),
+            done = std::move(done)](const halvery::HttpResult& result) {
+      done(result);
+      if (!self) return;
+      if (result.gotNoAnswer()) {
+        emit self->backendGotNoAnswer();
+      } else {
+        emit self->backendAnswered();
+      }
+    };
   }
-  sendRequestToURL(addressForPath(path.toString()), parameters(me), std::move(completion));
+  m_transport->send(request->request, request->method, request->body, std::move(done));
 }
 
-void HVNetworkHandler::sendTo(HVMethod method, const QUrl& address, const HVParameters& parameters,
-                              HVTypedCompletion completion) {
-  QPointer<HVNetworkHandler> self(this);
-  send(method == HVMethod::Post ? QStringLiteral("POST") : QStringLiteral("GET"), address.toString(),
-       parameters,
-       [self, completion = std::move(completion)](const std::optional<QJsonObject>& reply,
-                                                  const QStringList& errors) {
-         completion(reply, errors, self && self->lastRequestGotNoAnswer());
-       });
+void HVNetworkHandler::exchange(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend,
+                                HVReplyCompletion done) {
+  const QString what = request ? whatOf(*request) : QString();
+  transmit(request, tellsOfTheBackend, [what, done = std::move(done)](const halvery::HttpResult& result) {
+    const HVReply reply = replyOf(result);
+    qCDebug(halvery::lcNetwork).noquote()
+        << what
+        << (reply.object ? QStringLiteral("answered")
+                         : QStringLiteral("failed: %1").arg(reply.error.texts.join(u"; ")));
+    done(reply);
+  });
 }
+
+// The entries of the untyped roads.
 
 void HVNetworkHandler::sendHVRequestWithTrailingURL(const QString& path, const HVParameters& parameters,
                                                     HVCompletion completion) {
-  send(QStringLiteral("GET"), addressForPath(path), parameters, std::move(completion));
+  exchange(getURLRequestWithMethod(QStringLiteral("GET"), addressForPath(path), encodeParameters(parameters)),
+           true, inTwoValues(std::move(completion)));
 }
 
 void HVNetworkHandler::sendHVPostRequestWithTrailingURL(const QString& path, const HVParameters& parameters,
                                                         HVCompletion completion) {
-  send(QStringLiteral("POST"), addressForPath(path), parameters, std::move(completion));
+  exchange(
+      getURLRequestWithMethod(QStringLiteral("POST"), addressForPath(path), encodeParameters(parameters)),
+      true, inTwoValues(std::move(completion)));
 }
 
 void HVNetworkHandler::sendHVRequestToTrailingURL(const QString& path, const HVParameters& parameters,
@@ -240,24 +240,12 @@ void HVNetworkHandler::sendHVRequestToTrailingURL(const QString& path, const HVP
 
 void HVNetworkHandler::sendRequestWithURL(const QString& url, const HVParameters& parameters,
                                           HVCompletion completion) {
-  send(QStringLiteral("GET"), url, parameters, std::move(completion));
+  exchange(getURLRequestWithMethod(QStringLiteral("GET"), url, encodeParameters(parameters)), true,
+           inTwoValues(std::move(completion)));
 }
 
 void HVNetworkHandler::sendRequestToURL(const QString& url, const HVParameters& parameters,
                                         HVTransportCompletion completion) {
-  const std::optional<HVURLRequest> request =
-      getURLRequestWithMethod(QStringLiteral("GET"), url, encodeParameters(parameters));
-  if (!request->request.url().isValid()) {
-    QMetaObject::invokeMethod(
-        this,
-        [completion = std::move(completion)]() {
-          halvery::HttpResult result;
-          result.error = QStringLiteral("Unsupported URL.");
-          completion(result);
-        },
-        Qt::QueuedConnection);
-    return;
-  }
-  m_transport->send(request->request, request->method, request->body,
-                    watchingForAnAnswer(request->request.url(), std::move(completion)));
+  transmit(getURLRequestWithMethod(QStringLiteral("GET"), url, encodeParameters(parameters)), true,
+           std::move(completion));
 }

@@ -28,11 +28,18 @@ using HVCompletion = std::function<void(const std::optional<QJsonObject>& reply,
 // The transport's own result, undecoded.
 using HVTransportCompletion = std::function<void(const halvery::HttpResult& result)>;
 
+// What became of one request, as the sender reads the transport's result.
+struct HVReply {
+  std::optional<QJsonObject> object;  // a good reply, whole
+  HVRequestError error;               // when there is no object: why (its texts never empty)
+  int statusCode = 0;                 // the HTTP status; 0 when no HTTP answer arrived
+};
+
 // A request ready for the transport.
 struct HVURLRequest {
   QNetworkRequest request;
   QByteArray method;
-  QByteArray body;  // POST only: the encoded parameters in UTF-8
+  QByteArray body;  // POST only: the encoded parameters in UTF-8, or a multipart form
 };
 
 class HVNetworkHandler : public QObject {
@@ -96,16 +103,16 @@ class HVNetworkHandler : public QObject {
   // letters, digits and "-._~"), joined with "=" and "&".
   static QString encodeParameters(const HVParameters& parameters);
 
-  // Turns a transport result into the completion's two values.
+  // The one reading of a transport result: the reply object of a good answer,
+  // or the failure (the transport's, a body that is no reply, or "status"
+  // "failed" with its "errors"), with whether anything answered at all.
+  static HVReply replyOf(const halvery::HttpResult& result);
+  // The same, as the completion's two values.
   static void decodeReply(const halvery::HttpResult& result, std::optional<QJsonObject>& reply,
                           QStringList& errors);
 
-  // Inside a completion: true when the request got no answer at all (the
-  // backend could not be reached), false after any answer, failed or not.
-  bool lastRequestGotNoAnswer() const { return m_lastRequestGotNoAnswer; }
-
   QUrl baseURL() const { return m_baseURL; }
-  // Every request's deadline: past it the request fails as timed out.
+  // Every request's deadline (but a type's own): past it the request fails as timed out.
   std::chrono::milliseconds timeout() const { return m_timeout; }
   void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
   // The largest reply body taken: a larger one fails as too large.
@@ -121,66 +128,77 @@ class HVNetworkHandler : public QObject {
   void backendAnswered();
 
  private:
-  QString addressForPath(const QString& path) const;
+  using HVReplyCompletion = std::function<void(const HVReply& reply)>;
+
+  QString addressForPath(QStringView path) const;
+  static QString methodName(HVMethod method);
   bool isBackendAddress(const QUrl& url) const;
-  // The completion, followed for a backend request by backendGotNoAnswer() or backendAnswered().
-  HVTransportCompletion watchingForAnAnswer(const QUrl& url, HVTransportCompletion completion);
-  void send(const QString& method, const QString& url, const HVParameters& parameters,
-            HVCompletion completion);
-  // The untyped road of send<R>: the completion also learns whether the
-  // backend gave no answer at all.
-  using HVTypedCompletion =
-      std::function<void(const std::optional<QJsonObject>& reply, const QStringList& errors, bool noAnswer)>;
-  void sendTyped(HVMethod method, QStringView path, HVSignIn signIn,
-                 const std::function<HVParameters(const HVCredentials&)>& parameters,
-                 HVTypedCompletion completion);
-  // The road of a request that reads the transport's raw result (a GET):
-  // `refused` instead when it needs a signed-in user and there is none.
-  void sendTypedRaw(QStringView path, HVSignIn signIn,
-                    const std::function<HVParameters(const HVCredentials&)>& parameters,
-                    HVTransportCompletion completion, std::function<void(const QStringList& errors)> refused);
-  // The road of a request to a full address of its own.
-  void sendTo(HVMethod method, const QUrl& address, const HVParameters& parameters,
-              HVTypedCompletion completion);
+  // The redirect policy, deadline and largest reply every request carries.
+  void bound(QNetworkRequest& request, std::chrono::milliseconds deadline) const;
+  // A POST of a multipart form to a backend path.
+  HVURLRequest multipartRequest(QStringView path, const QByteArray& form,
+                                std::chrono::milliseconds deadline) const;
+
+  // The core, the one road to the transport: sends `request` and hands over the
+  // transport's result; one that was not built (or has no valid address) fails
+  // as an unsupported address, after this returns. A request to the backend is
+  // followed, after `done`, by backendGotNoAnswer() or backendAnswered() unless
+  // `tellsOfTheBackend` is false.
+  void transmit(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend,
+                HVTransportCompletion done);
+  // The same, with the result read by replyOf.
+  void exchange(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend, HVReplyCompletion done);
+  // Calls `call` on the main thread once this call has returned, unless the handler is gone.
+  void later(std::function<void()> call);
+  // The refusal of a request that needs a signed-in user while nobody is.
+  static HVRequestError signInRequired();
 
   QUrl m_baseURL;
   std::shared_ptr<halvery::HttpTransport> m_transport;
   std::chrono::milliseconds m_timeout = kDefaultTimeout;
   qint64 m_maxReplySize = kDefaultMaxReplySize;
-  bool m_lastRequestGotNoAnswer = false;
   CredentialsSource m_credentials;
 };
 
 template <HVRequestType R>
 void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion) {
-  const auto parameters = [&request](const HVCredentials& me) { return request.parameters(me); };
+  const HVCredentials me = credentials();
+  if (R::kSignIn == HVSignIn::Required && !me.signedIn()) {
+    // Nothing speaks for nobody: fail as a refusal would, after this returns.
+    later([completion = std::move(completion)] {
+      if (completion) completion(signInRequired());
+    });
+    return;
+  }
   if constexpr (HVRawBodyRequest<R>) {
-    auto shared = std::make_shared<HVRequestCompletion<R>>(std::move(completion));
-    sendTypedRaw(
-        R::kPath, R::kSignIn, parameters,
-        [shared](const halvery::HttpResult& result) {
-          if (*shared) (*shared)(R::decodeBody(result));
-        },
-        [shared](const QStringList& errors) {
-          if (*shared) (*shared)(HVRequestError{errors, false});
-        });
+    transmit(getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
+                                     encodeParameters(request.parameters(me))),
+             true, [completion = std::move(completion)](const halvery::HttpResult& result) {
+               if (completion) completion(R::decodeBody(result));
+             });
   } else {
-    // The decoded reply, or the error.
-    HVTypedCompletion decoded = [completion = std::move(completion)](const std::optional<QJsonObject>& reply,
-                                                                     const QStringList& errors,
-                                                                     bool noAnswer) {
-      if (!completion) return;
-      if (!errors.isEmpty()) {
-        completion(HVRequestError{errors, noAnswer});
-      } else {
-        completion(R::decode(reply.value_or(QJsonObject())));
-      }
-    };
-    if constexpr (HVAddressedRequest<R>) {
+    std::optional<HVURLRequest> built;
+    // An upload's silence is as likely its large body outlasting its deadline on a slow
+    // line as the backend gone, and its answer only ends that upload: it tells nothing.
+    bool tellsOfTheBackend = true;
+    if constexpr (HVMultipartRequest<R>) {
+      built = multipartRequest(R::kPath, request.body(me), R::kDeadline);
+      tellsOfTheBackend = false;
+    } else if constexpr (HVAddressedRequest<R>) {
       static_assert(R::kSignIn == HVSignIn::None, "credentials never go to another service");
-      sendTo(R::kMethod, QUrl(request.address), parameters(HVCredentials{}), std::move(decoded));
+      built = getURLRequestWithMethod(methodName(R::kMethod), QUrl(request.address).toString(),
+                                      encodeParameters(request.parameters(HVCredentials{})));
     } else {
-      sendTyped(R::kMethod, R::kPath, R::kSignIn, parameters, std::move(decoded));
+      built = getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
+                                      encodeParameters(request.parameters(me)));
     }
+    exchange(built, tellsOfTheBackend, [completion = std::move(completion)](const HVReply& reply) {
+      if (!completion) return;
+      if (reply.object) {
+        completion(R::decode(*reply.object));
+      } else {
+        completion(reply.error);
+      }
+    });
   }
 }

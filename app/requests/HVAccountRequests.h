@@ -278,10 +278,8 @@ struct HVStatsShow {
   static Result decode(const QJsonObject& reply);
 };
 
-// The two uploads travel as multipart bodies (the file as its last part) by the
-// session's uploads area, not by the request sender: its deadline and headers
-// are their own. `parameters` gives the text parts in order and `body` the
-// whole body; the reply's "response" names the stored file's "url".
+// The two uploads post multipart forms (the file as their last part) with a
+// deadline of their own; the reply's "response" names the stored file's "url".
 struct HVUploadReply {
   using Result = QString;
   static Result decode(const QJsonObject& reply);
@@ -291,6 +289,7 @@ struct HVUserSetAvatar {
   static constexpr QStringView kPath = u"user/set_avatar";
   static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  static constexpr std::chrono::milliseconds kDeadline{30000};
   QByteArray image;  // JPEG; empty sends no file part
   HVParameters parameters(const HVCredentials& me) const;
   QByteArray body(const HVCredentials& me) const;
@@ -302,13 +301,10 @@ struct HVUserSetVideo {
   static constexpr QStringView kPath = u"user/set_video";
   static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  static constexpr std::chrono::milliseconds kDeadline{30000};
   QByteArray movie;  // empty sends no file part
   HVParameters parameters(const HVCredentials& me) const;
   QByteArray body(const HVCredentials& me) const;
   using Result = HVUploadReply::Result;
   static Result decode(const QJsonObject& reply) { return HVUploadReply::decode(reply); }
 };
-
-// The boundary between the parts of an upload's body.
-inline const QString kHVUploadBoundary =
-    QStringLiteral("---------------------------14737809831466499882746641449");

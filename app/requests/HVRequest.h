@@ -25,14 +25,13 @@
 // projects, the conversations, the favourites), the session's area class in
 // app/session/ sends it and screens call that area; where only one screen
 // cares, the screen sends it through HVScreenRequests.h, which ends it the one
-// guarded way. The two multipart uploads are types too (their body(me) builds
-// the form), sent by the uploads area on its own transport for their deadline.
+// guarded way.
 //
 // A reply can answer without errors and still hold what the app will not take
 // (a list longer than the backend ever sends): its decode then returns
 // HVOutcome<Result>, an error in place of the result.
 //
-// Two additions a type may make (see the concepts at the end):
+// Three additions a type may make (see the concepts at the end):
 // - A reply too large to build a QJsonObject of first (the talent search) is
 //   read from the transport's raw result by the type itself:
 //     static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
@@ -41,7 +40,14 @@
 // - A request to a service outside the backend (the directions) names its full
 //   address in a member `QUrl address`; its kPath is empty and its kSignIn
 //   None, so no credentials ever go there.
+// - A request that posts a multipart form (the two uploads) builds the whole
+//   body itself, its parts divided by kHVUploadBoundary, and names its own
+//   deadline, as a large file takes longer than a form:
+//     QByteArray body(const HVCredentials& me) const;
+//     static constexpr std::chrono::milliseconds kDeadline{30000};
+//   Its parameters(me) are the text parts, in their order.
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QPair>
@@ -49,6 +55,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <concepts>
 #include <functional>
 #include <utility>
@@ -80,11 +87,19 @@ enum class HVSignIn {
   Required,  // fails without sending when nobody is signed in
 };
 
+// Where a request failed.
+enum class HVFailure {
+  Refused,     // the backend's "status" "failed", or the app's own refusal before sending or of a reply
+  Transport,   // no answer, or none that was taken: past the deadline, sent on elsewhere, too large
+  Unreadable,  // an answer that is no reply: not JSON, or not an object
+};
+
 // Why a request has no result: the texts to show or log, never empty.
 struct HVRequestError {
   QStringList texts;
   // The backend could not be reached at all (no answer, not a refusal).
   bool gotNoAnswer = false;
+  HVFailure failure = HVFailure::Refused;
 };
 
 // The result of a path whose reply says nothing but whether it failed.
@@ -136,6 +151,17 @@ template <class R>
 concept HVAddressedRequest = HVRequestType<R> && requires(const R& request) {
   { request.address } -> std::convertible_to<QUrl>;
 };
+
+// A type that posts a multipart form of its own making (see the note above).
+template <class R>
+concept HVMultipartRequest = HVRequestType<R> && requires(const R& request, const HVCredentials& me) {
+  { request.body(me) } -> std::same_as<QByteArray>;
+  { R::kDeadline } -> std::convertible_to<std::chrono::milliseconds>;
+};
+
+// The boundary between the parts of a multipart form.
+inline const QString kHVUploadBoundary =
+    QStringLiteral("---------------------------14737809831466499882746641449");
 
 template <class R>
 struct HVCompletionOf {

@@ -26,9 +26,7 @@ HVOutcome<Result> hvDecodeStreamed(const halvery::HttpResult& result, Stream&& s
     if (std::optional<Result> read = stream(result.body, &tooMany)) return std::move(*read);
     if (tooMany) return HVRequestError{{halvery::tooLargeText()}};
   }
-  std::optional<QJsonObject> reply;
-  QStringList errors;
-  HVNetworkHandler::decodeReply(result, reply, errors);
-  if (!reply) return HVRequestError{errors, result.gotNoAnswer()};
-  return tree(*reply);
+  HVReply reply = HVNetworkHandler::replyOf(result);
+  if (!reply.object) return std::move(reply.error);
+  return tree(*reply.object);
 }

@@ -1,10 +1,6 @@
 #include "app/session/HVSessionUploads.h"
 
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 #include <QUuid>
@@ -18,13 +14,10 @@
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
 #include "app/requests/HVAccountRequests.h"
-#include "platform/networking/HttpTransport.h"
 #include "platform/system/Log.h"
 
 HVSessionUploads::HVSessionUploads(HVLoginModel& session, HVContext& context)
-    : HVSessionArea(session, context), m_transport(context.transport) {
-  if (!m_transport) m_transport = std::make_shared<halvery::NetworkTransport>();
-}
+    : HVSessionArea(session, context) {}
 
 HVSessionUploads::~HVSessionUploads() = default;
 
@@ -55,25 +48,9 @@ void HVSessionUploads::cacheImageData(const QByteArray& data, const QString& url
 
 void HVSessionUploads::upload(UploadKind kind, const QByteArray& data) {
   const std::shared_ptr<HVUser> user = m_session.loggedInUser();
-  if (!user) return;
+  HVNetworkHandler* handler = m_context.handler;
+  if (!user || !handler) return;
   const bool photo = kind == UploadKind::Photo;
-  const HVCredentials me = hvCredentialsOf(*user);
-  const QByteArray body = photo ? HVUserSetAvatar{data}.body(me) : HVUserSetVideo{data}.body(me);
-  QUrl url = m_context.settings.backendBaseURL;
-  if (!url.isValid() && m_context.handler) url = m_context.handler->baseURL();
-  const QStringView path = photo ? HVUserSetAvatar::kPath : HVUserSetVideo::kPath;
-  const QString address = url.toString(QUrl::StripTrailingSlash) + u'/' + path.toString();
-  QNetworkRequest request{QUrl(address)};
-  request.setRawHeader("Content-Type",
-                       QStringLiteral("multipart/form-data; boundary=%1").arg(kHVUploadBoundary).toUtf8());
-  request.setRawHeader("Content-Length", QByteArray::number(body.size()));
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  request.setTransferTimeout(30000);
-  // The timeout is for the whole request, which a server trickling its answer never
-  // ends otherwise; and the body, with the session token, goes to the backend only.
-  halvery::setDeadline(request, std::chrono::milliseconds(30000));
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-
   QString previousURL;
   if (photo) {
     ++m_photoUploads;
@@ -89,14 +66,18 @@ void HVSessionUploads::upload(UploadKind kind, const QByteArray& data) {
     previousURL = user->videoURL;
   }
   const QString temporaryURL = photo ? user->photoURL : QString();
-  QPointer<HVSessionUploads> self(this);
-  m_transport->send(request, "POST", body,
-                    [self, kind, user, previousURL, temporaryURL, data](const halvery::HttpResult& result) {
-                      if (self) self->finishUpload(kind, result, user, previousURL, temporaryURL, data);
-                    });
+  auto done = [self = QPointer<HVSessionUploads>(this), kind, user, previousURL, temporaryURL,
+               data](const HVOutcome<QString>& outcome) {
+    if (self) self->finishUpload(kind, outcome, user, previousURL, temporaryURL, data);
+  };
+  if (photo) {
+    handler->send(HVUserSetAvatar{data}, std::move(done));
+  } else {
+    handler->send(HVUserSetVideo{data}, std::move(done));
+  }
 }
 
-void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& result,
+void HVSessionUploads::finishUpload(UploadKind kind, const HVOutcome<QString>& outcome,
                                     const std::shared_ptr<HVUser>& user, const QString& previousURL,
                                     const QString& temporaryURL, const QByteArray& data) {
   const bool photo = kind == UploadKind::Photo;
@@ -104,26 +85,8 @@ void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& 
   running = std::max(0, running - 1);  // the flag stays up while another upload of this kind runs
   const QString what = photo ? QStringLiteral("image") : QStringLiteral("video");
 
-  QStringList failure;
-  QJsonParseError parseError{};
-  const QJsonDocument doc =
-      result.error.isEmpty() ? QJsonDocument::fromJson(result.body, &parseError) : QJsonDocument();
-  if (!result.error.isEmpty()) {
-    qCWarning(halvery::lcSession).noquote()
-        << QStringLiteral("error uploading %1: %2").arg(what, result.error);
-    failure << result.error;
-  } else if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-    qCWarning(halvery::lcSession).noquote()
-        << QStringLiteral("error parsing: %1").arg(parseError.errorString());
-    failure << QStringLiteral("The server's answer could not be read.");
-  } else if (doc.object().value(QStringLiteral("status")).toString() == u"failed") {
-    for (const QJsonValue& e : doc.object().value(QStringLiteral("errors")).toArray())
-      failure << e.toString();
-    // The server's own messages, not the reply: bodies stay out of the log.
-    qCWarning(halvery::lcSession).noquote()
-        << QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure));
-  } else {
-    const QString url = HVUploadReply::decode(doc.object());
+  if (outcome) {
+    const QString& url = *outcome;
     if (photo) {
       user->photoURL = url;
       cacheImageData(data, url);
@@ -133,6 +96,21 @@ void HVSessionUploads::finishUpload(UploadKind kind, const halvery::HttpResult& 
     qCInfo(halvery::lcSession).noquote() << QStringLiteral("uploaded %1 successfully").arg(what);
     emit photo ? m_session.photoUploadFinished(true) : m_session.videoUploadFinished(true);
     return;
+  }
+  QStringList failure = outcome.error().texts;
+  switch (outcome.error().failure) {
+    case HVFailure::Transport:
+      qCWarning(halvery::lcSession).noquote()
+          << QStringLiteral("error uploading %1: %2").arg(what, failure.join(u"; "));
+      break;
+    case HVFailure::Unreadable:
+      qCWarning(halvery::lcSession).noquote() << QStringLiteral("error parsing: %1").arg(failure.join(u"; "));
+      break;
+    case HVFailure::Refused:
+      // The server's own messages, not the reply: bodies stay out of the log.
+      qCWarning(halvery::lcSession).noquote()
+          << QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure));
+      break;
   }
   // Not uploaded: the profile goes back to the photo the backend has, downloaded again.
   if (photo && user->photoURL == temporaryURL) user->photoURL = previousURL;

@@ -8,14 +8,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/requests/HVRequest.h"
 #include "app/session/HVSessionArea.h"
 
 class HVUser;
-
-namespace halvery {
-class HttpTransport;
-struct HttpResult;
-}  // namespace halvery
 
 class HVSessionUploads : public HVSessionArea {
  public:
@@ -33,11 +29,10 @@ class HVSessionUploads : public HVSessionArea {
  private:
   enum class UploadKind { Photo, Video };
   void upload(UploadKind kind, const QByteArray& data);
-  void finishUpload(UploadKind kind, const halvery::HttpResult& result, const std::shared_ptr<HVUser>& user,
+  void finishUpload(UploadKind kind, const HVOutcome<QString>& outcome, const std::shared_ptr<HVUser>& user,
                     const QString& previousURL, const QString& temporaryURL, const QByteArray& data);
   void cacheImageData(const QByteArray& data, const QString& url);
 
-  std::shared_ptr<halvery::HttpTransport> m_transport;
   int m_videoUploads = 0;  // running uploads of each kind
   int m_photoUploads = 0;
 };

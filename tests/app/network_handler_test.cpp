@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/HVNetworkHandler.h"
+#include "app/requests/HVAccountRequests.h"
 #include "platform/networking/HttpTransport.h"
 #include "tests/app/network_test_server.h"
 
@@ -203,11 +204,18 @@ TEST_F(NetworkHandlerTest, ABackendRequestWithNoAnswerSaysSoAfterItsCompletion) 
       h.sendHVRequestToTrailingURL(path, {}, [done](const halvery::HttpResult&) { done(); });
     };
   };
+  // An upload's silence may be its file outlasting the deadline on a slow line: it tells neither.
+  const auto upload = [](HVNetworkHandler& h, std::function<void()> done) {
+    h.setCredentialsSource([] { return HVCredentials{42, QStringLiteral("t")}; });
+    h.send(HVUserSetAvatar{"JPEG"}, [done](const auto&) { done(); });
+  };
   const std::vector<Case> cases = {
       {"backend unreachable", &toClosed, decoded("get_info"), 1, 0},
       {"backend unreachable, undecoded", &toClosed, raw("users/search_users"), 1, 0},
       {"backend refuses", &handler, decoded("refused"), 0, 1},
       {"backend answers an error page", &handler, raw("broken"), 0, 1},
+      {"upload, backend unreachable", &toClosed, upload, 0, 0},
+      {"upload answered", &handler, upload, 0, 0},
       {"another host unreachable", &handler,
        [closed](HVNetworkHandler& h, std::function<void()> done) {
          h.sendRequestWithURL(closed + "/dev/directions/json", {},
@@ -254,6 +262,53 @@ TEST_F(NetworkHandlerTest, PostCarriesTheParametersAsAFormBody) {
   const std::multimap<std::string, std::string> expected = {
       {"token", "t k+&"}, {"account_number", "000123456789"}, {"name", "Zoë"}};
   EXPECT_EQ(request.params, expected);
+}
+
+// An upload is a typed request like any other, with the form it builds and a deadline of its own.
+TEST_F(NetworkHandlerTest, AnUploadPostsItsFormWithItsOwnDeadline) {
+  // Hands requests to the network and keeps each as the sender built it.
+  struct KeepingTransport : halvery::HttpTransport {
+    void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
+              Completion done) override {
+      requests.push_back(request);
+      bodies.push_back(body);
+      inner.send(request, method, body, std::move(done));
+    }
+    halvery::NetworkTransport inner;
+    std::vector<QNetworkRequest> requests;
+    std::vector<QByteArray> bodies;
+  };
+  auto transport = std::make_shared<KeepingTransport>();
+  HVNetworkHandler uploader(QUrl(server.baseURL()), transport);
+  uploader.setTimeout(std::chrono::milliseconds(200));
+  const HVCredentials me{42, QStringLiteral("t0k&n")};
+  uploader.setCredentialsSource([me] { return me; });
+  server.answer("/user/set_video", {200, R"({"response":{"url":"http://media/v.mov"}})"});
+
+  std::optional<HVOutcome<QString>> got;
+  uploader.send(HVUserSetVideo{"MOV"}, [&](const HVOutcome<QString>& outcome) { got = outcome; });
+  ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+  ASSERT_TRUE(got->ok()) << got->errors().join(";").toStdString();
+  EXPECT_EQ(got->value(), "http://media/v.mov");
+
+  const auto request = server.received().back();
+  EXPECT_EQ(request.method, "POST");
+  EXPECT_EQ(request.target, "/user/set_video");
+  EXPECT_EQ(request.contentType, "multipart/form-data; boundary=" + kHVUploadBoundary.toStdString());
+  ASSERT_EQ(transport->requests.size(), 1u);
+  const QByteArray form = HVUserSetVideo{"MOV"}.body(me);
+  EXPECT_EQ(transport->bodies[0], form);
+  EXPECT_EQ(transport->requests[0].rawHeader("Content-Length"), QByteArray::number(form.size()));
+  EXPECT_EQ(transport->requests[0].transferTimeout(), 30000);  // not the sender's 200 ms
+
+  // Nobody signed in: nothing goes, and the upload fails as a refusal.
+  uploader.setCredentialsSource(nullptr);
+  got.reset();
+  uploader.send(HVUserSetAvatar{"JPEG"}, [&](const HVOutcome<QString>& outcome) { got = outcome; });
+  EXPECT_FALSE(got.has_value());  // never before the call returns
+  ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
+  EXPECT_FALSE(got->ok());
+  EXPECT_EQ(transport->requests.size(), 1u);
 }
 
 TEST_F(NetworkHandlerTest, BuildsRequestsByMethod) {

@@ -15,6 +15,7 @@
 #include "platform/networking/HttpTransport.h"
 #include "platform/widgets/AlertView.h"
 #include "session_backend.h"
+#include "tests/app/network_test_server.h"
 
 namespace {
 
@@ -441,10 +442,13 @@ TEST_F(SessionActivityTest, AnUploadSentOnElsewhereFailsAndSaysWhy) {
   halvery_test::HostileServer proxy(backend.baseUrl());
   halvery_test::HostileServer elsewhere(backend.baseUrl());
   proxy.set("/user/set_avatar", halvery_test::HostileServer::redirectTo(elsewhere.baseURL(), 307));
-  f->context.settings.backendBaseURL = QUrl(proxy.baseURL());
+  HVNetworkHandler throughProxy(QUrl(proxy.baseURL()), f->transport);
+  throughProxy.setCredentialsSource([this] { return f->handler.credentials(); });
+  f->context.handler = &throughProxy;
   QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
   session().uploadPhotoWithDataToPost(jpeg());
   ASSERT_TRUE(waitUntil([&] { return photoDone.count() == 1; }));
+  f->context.handler = &f->handler;
   EXPECT_FALSE(photoDone.at(0).at(0).toBool());
   ASSERT_EQ(errorAlerts(), 1);
   EXPECT_TRUE(halvery::AlertView::openAlerts().first()->message().contains(
@@ -468,6 +472,55 @@ TEST_F(SessionActivityTest, AFailedUploadIsShownAndThePhotoGoesBack) {
   EXPECT_EQ(me->photoURL, photo);
   EXPECT_EQ(me->videoURL, video);
   EXPECT_EQ(errorAlerts(), 2);
+}
+
+// A failed upload's alert gives, under its own first line, what the sender read from the answer.
+TEST_F(SessionActivityTest, AFailedUploadSaysWhatTheAnswerSaid) {
+  halvery_test::LoopbackServer server;
+  halvery_test::LoopbackServer gone;
+  const QString closed = gone.baseURL();
+  gone.stop();
+  struct Case {
+    const char* what;
+    QString base;
+    std::string body;
+    QStringList shown;  // after the first line; empty: only that the reply could not be read
+  };
+  const Case cases[] = {
+      {"the backend's texts",
+       server.baseURL(),
+       R"({"status":"failed","errors":["Too large","Try again"]})",
+       {"Too large", "Try again"}},
+      {"one text as errors", server.baseURL(), R"({"status":"failed","errors":"Too large"})", {"Too large"}},
+      {"no texts", server.baseURL(), R"({"status":"failed","errors":[]})", {"The request failed."}},
+      {"not JSON", server.baseURL(), "<html>Bad gateway</html>", {}},
+      {"no answer", closed, "", {"Could not connect to the server."}},
+  };
+  QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    halvery::AlertView::dismissAll();
+    photoDone.clear();
+    server.answer("/user/set_avatar", {200, c.body});
+    HVNetworkHandler handler{QUrl(c.base)};  // its own connections, closed with it
+    handler.setCredentialsSource([this] { return f->handler.credentials(); });
+    f->context.handler = &handler;
+    session().uploadPhotoWithDataToPost(jpeg());
+    const bool ended = waitUntil([&] { return photoDone.count() == 1; });
+    f->context.handler = &f->handler;
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(photoDone.at(0).at(0).toBool());
+    ASSERT_EQ(errorAlerts(), 1);
+    const QStringList lines = halvery::AlertView::openAlerts().first()->message().split(u'\r');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.first(), "Your photo could not be uploaded.");
+    if (c.shown.isEmpty()) {
+      EXPECT_EQ(lines.size(), 2);
+      EXPECT_TRUE(lines[1].startsWith("The reply could not be read")) << lines[1].toStdString();
+    } else {
+      EXPECT_EQ(lines.mid(1), c.shown);
+    }
+  }
 }
 
 TEST_F(SessionActivityTest, CountersAndPaymentIdentifiers) {

@@ -115,17 +115,17 @@ bool containsUser(const std::optional<QList<std::shared_ptr<HVUser>>>& users, st
 }  // namespace
 
 std::shared_ptr<HVUser> HVBooking::demander() const {
-  return ownedDemander_ ? ownedDemander_ : demanderRef_.lock();
+  return m_ownedDemander ? m_ownedDemander : m_demanderRef.lock();
 }
 
 void HVBooking::setDemander(std::shared_ptr<HVUser> user) {
-  ownedDemander_ = std::move(user);
-  demanderRef_.reset();
+  m_ownedDemander = std::move(user);
+  m_demanderRef.reset();
 }
 
 void HVBooking::setDemanderWithoutOwning(const std::weak_ptr<HVUser>& user) {
-  ownedDemander_.reset();
-  demanderRef_ = user;
+  m_ownedDemander.reset();
+  m_demanderRef = user;
 }
 
 std::shared_ptr<HVBooking> HVBooking::initWithDictionary(const QJsonObject& envelope) {

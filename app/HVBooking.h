@@ -95,6 +95,6 @@ class HVBooking {
   void readEnvelope(const QJsonObject& envelope, bool readDemander);
   void readBookingData(const QJsonObject& booking);
 
-  std::shared_ptr<HVUser> ownedDemander_;
-  std::weak_ptr<HVUser> demanderRef_;
+  std::shared_ptr<HVUser> m_ownedDemander;
+  std::weak_ptr<HVUser> m_demanderRef;
 };

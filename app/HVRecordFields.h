@@ -37,7 +37,7 @@ struct HVUserDraft {
 
 // An open project of a user being read (the flat booking data).
 struct HVBookingDraft {
-  explicit HVBookingDraft(HVBooking& booking) : record(booking), texts(ownTexts_) {}
+  explicit HVBookingDraft(HVBooking& booking) : record(booking), texts(m_ownTexts) {}
   // With its texts gathered among those of the user whose open project it is,
   // made in that user's block when the user is finished: no block of its own.
   HVBookingDraft(HVBooking& booking, halvery::json::DraftTexts& usersTexts)
@@ -46,7 +46,7 @@ struct HVBookingDraft {
   HVBookingDraft& operator=(const HVBookingDraft&) = delete;
 
  private:
-  halvery::json::DraftTexts ownTexts_;
+  halvery::json::DraftTexts m_ownTexts;
 
  public:
   HVBooking& record;
@@ -54,7 +54,7 @@ struct HVBookingDraft {
 
   static const halvery::json::FieldTable<HVBookingDraft>& fields();
   void finish() {
-    if (&texts == &ownTexts_) texts.make(0);
+    if (&texts == &m_ownTexts) texts.make(0);
   }
 };
 

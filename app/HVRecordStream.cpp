@@ -134,7 +134,7 @@ class ObjectsOfText {
   // Nothing when the tree does not take the text.
   std::optional<QJsonObject> of(std::string_view text) {
     if (text.empty()) return QJsonObject();
-    for (const auto& [known, object] : recent_) {
+    for (const auto& [known, object] : m_recent) {
       if (known.size() == text.size() && std::memcmp(known.data(), text.data(), text.size()) == 0)
         return object;
     }
@@ -143,14 +143,14 @@ class ObjectsOfText {
         QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), qsizetype(text.size())), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     const QJsonObject object = document.object();
-    recent_[next_] = {text, object};
-    next_ = (next_ + 1) % recent_.size();
+    m_recent[m_next] = {text, object};
+    m_next = (m_next + 1) % m_recent.size();
     return object;
   }
 
  private:
-  std::array<std::pair<std::string_view, QJsonObject>, 4> recent_;
-  std::size_t next_ = 0;
+  std::array<std::pair<std::string_view, QJsonObject>, 4> m_recent;
+  std::size_t m_next = 0;
 };
 
 // What reading one document carries from record to record: the key orders of its users

@@ -38,8 +38,8 @@ RecordChunks::~RecordChunks() {
 }
 
 void RecordChunks::letGoOfCurrent() {
-  if (current_) letGo(current_);
-  current_ = nullptr;
+  if (m_current) letGo(m_current);
+  m_current = nullptr;
 }
 
 void* RecordChunks::allocate(std::size_t bytes) {
@@ -51,15 +51,15 @@ void* RecordChunks::allocate(std::size_t bytes) {
     *reinterpret_cast<Chunk**>(room) = chunk;
     return room + kRoomHeader;
   }
-  if (!current_ || used_ + needed > kChunkBytes) {
+  if (!m_current || m_used + needed > kChunkBytes) {
     letGoOfCurrent();
-    current_ = newChunk(kChunkBytes);
-    used_ = kChunkHeader;
+    m_current = newChunk(kChunkBytes);
+    m_used = kChunkHeader;
   }
-  char* const room = reinterpret_cast<char*>(current_) + used_;
-  used_ += needed;
-  current_->holders.fetch_add(1, std::memory_order_relaxed);
-  *reinterpret_cast<Chunk**>(room) = current_;
+  char* const room = reinterpret_cast<char*>(m_current) + m_used;
+  m_used += needed;
+  m_current->holders.fetch_add(1, std::memory_order_relaxed);
+  *reinterpret_cast<Chunk**>(room) = m_current;
   return room + kRoomHeader;
 }
 

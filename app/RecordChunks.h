@@ -60,8 +60,8 @@ class RecordChunks {
   static void letGo(Chunk* chunk) noexcept;
   void letGoOfCurrent();
 
-  Chunk* current_ = nullptr;
-  std::size_t used_ = 0;
+  Chunk* m_current = nullptr;
+  std::size_t m_used = 0;
 };
 
 template <typename T, typename... Args>

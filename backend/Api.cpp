@@ -49,12 +49,12 @@ bool isCleanText(const std::string& text) {
 }
 
 bool Params::has(const std::string& name) const {
-  return params_.count(name) > 0;
+  return m_params.count(name) > 0;
 }
 
 std::optional<std::string> Params::raw(const std::string& name) const {
-  auto it = params_.find(name);
-  if (it == params_.end()) return std::nullopt;
+  auto it = m_params.find(name);
+  if (it == m_params.end()) return std::nullopt;
   return it->second;
 }
 
@@ -172,7 +172,7 @@ bool Params::flag(const std::string& name) {
 }
 
 void Params::check() const {
-  if (!errors_.empty()) throw ApiError(400, errors_);
+  if (!m_errors.empty()) throw ApiError(400, m_errors);
 }
 
 }  // namespace hvb

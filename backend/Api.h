@@ -39,7 +39,7 @@ using ParamMap = std::multimap<std::string, std::string>;
 // every bad parameter; check() throws them. Text limits count characters, whatever their script.
 class Params {
  public:
-  explicit Params(const ParamMap& params) : params_(params) {}
+  explicit Params(const ParamMap& params) : m_params(params) {}
 
   bool has(const std::string& name) const;
   // The raw value (first occurrence), or nothing when absent.
@@ -56,14 +56,14 @@ class Params {
   bool flag(const std::string& name);  // required 0 or 1
   std::optional<bool> optFlag(const std::string& name);
 
-  void addError(std::string error) { errors_.push_back(std::move(error)); }
+  void addError(std::string error) { m_errors.push_back(std::move(error)); }
   void check() const;
 
-  const ParamMap& all() const { return params_; }
+  const ParamMap& all() const { return m_params; }
 
  private:
-  const ParamMap& params_;
-  std::vector<std::string> errors_;
+  const ParamMap& m_params;
+  std::vector<std::string> m_errors;
 };
 
 // A file part of a multipart body.

@@ -41,39 +41,39 @@ class HashGate {
     static HashGate gate;
     return gate;
   }
-  std::size_t limit() const { return limit_; }
+  std::size_t limit() const { return m_limit; }
   std::size_t peak() {
-    std::lock_guard lock(mutex_);
-    return peak_;
+    std::lock_guard lock(m_mutex);
+    return m_peak;
   }
   template <class Hash>
   auto run(Hash&& hash) {
     {
-      std::unique_lock lock(mutex_);
-      free_.wait(lock, [this] { return running_ < limit_; });
-      peak_ = std::max(peak_, ++running_);
+      std::unique_lock lock(m_mutex);
+      m_free.wait(lock, [this] { return m_running < m_limit; });
+      m_peak = std::max(m_peak, ++m_running);
     }
     struct Leave {
       HashGate& gate;
       ~Leave() {
         {
-          std::lock_guard lock(gate.mutex_);
-          --gate.running_;
+          std::lock_guard lock(gate.m_mutex);
+          --gate.m_running;
         }
-        gate.free_.notify_one();
+        gate.m_free.notify_one();
       }
     } leave{*this};
     return hash();
   }
 
  private:
-  HashGate() : limit_(std::max(2u, std::thread::hardware_concurrency())) {}
+  HashGate() : m_limit(std::max(2u, std::thread::hardware_concurrency())) {}
 
-  const std::size_t limit_;
-  std::mutex mutex_;
-  std::condition_variable free_;
-  std::size_t running_ = 0;
-  std::size_t peak_ = 0;
+  const std::size_t m_limit;
+  std::mutex m_mutex;
+  std::condition_variable m_free;
+  std::size_t m_running = 0;
+  std::size_t m_peak = 0;
 };
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace hvb {
 // for it, up to a bound, and is then turned away as busy. Password checks have their own gate (Auth.cpp).
 class BodyBudget {
  public:
-  explicit BodyBudget(std::size_t capacity) : capacity_(capacity) {}
+  explicit BodyBudget(std::size_t capacity) : m_capacity(capacity) {}
   BodyBudget(const BodyBudget&) = delete;
   BodyBudget& operator=(const BodyBudget&) = delete;
 
@@ -22,7 +22,7 @@ class BodyBudget {
   bool acquire(std::size_t bytes, std::chrono::milliseconds wait);
   void release(std::size_t bytes);
 
-  std::size_t capacity() const { return capacity_; }
+  std::size_t capacity() const { return m_capacity; }
   std::size_t inUse() const;
   std::size_t peak() const;
   // How many requests are waiting for room.
@@ -32,12 +32,12 @@ class BodyBudget {
                  std::chrono::milliseconds timeout) const;
 
  private:
-  const std::size_t capacity_;
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::size_t inUse_ = 0;
-  std::size_t peak_ = 0;
-  std::size_t waiting_ = 0;
+  const std::size_t m_capacity;
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  std::size_t m_inUse = 0;
+  std::size_t m_peak = 0;
+  std::size_t m_waiting = 0;
 };
 
 }  // namespace hvb

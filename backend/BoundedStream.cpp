@@ -28,49 +28,49 @@ int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs) {
 }
 
 void BoundedStream::startRequest() {
-  inHead_ = true;
-  lastByte_ = 0;
-  headBytes_ = lineBytes_ = bodyBytes_ = 0;
-  bodyLimit_ = 0;  // until the request's path has admitted a body
+  m_inHead = true;
+  m_lastByte = 0;
+  m_headBytes = m_lineBytes = m_bodyBytes = 0;
+  m_bodyLimit = 0;  // until the request's path has admitted a body
 }
 
 bool BoundedStream::waitForRequest(int timeoutMs, int stopFd) const {
   if (hasBuffered()) return true;
-  pollfd p[2] = {{socket_, POLLIN, 0}, {stopFd, POLLIN, 0}};
+  pollfd p[2] = {{m_socket, POLLIN, 0}, {stopFd, POLLIN, 0}};
   return pollRetrying(p, 2, timeoutMs) > 0 && p[1].revents == 0 && (p[0].revents & POLLIN) != 0;
 }
 
 ssize_t BoundedStream::read(char* ptr, std::size_t size) {
-  if (overLimit_ || size == 0) return -1;
-  if (inHead_ && (lineBytes_ >= kMaxHeadLine || headBytes_ >= kMaxHead)) {
+  if (m_overLimit || size == 0) return -1;
+  if (m_inHead && (m_lineBytes >= kMaxHeadLine || m_headBytes >= kMaxHead)) {
     // The line ends here, so that the library refuses it as it refuses any over-long line (414 or 400);
     // nothing more of the request is read.
-    overLimit_ = true;
+    m_overLimit = true;
     *ptr = '\n';
     return 1;
   }
   if (!hasBuffered()) {
     if (!is_readable()) return -1;
     // Large reads (bodies) go straight to the caller; the library reads lines a byte at a time.
-    if (size >= buffer_.size()) return counted(ptr, ::recv(socket_, ptr, size, 0));
-    const ssize_t n = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
+    if (size >= m_buffer.size()) return counted(ptr, ::recv(m_socket, ptr, size, 0));
+    const ssize_t n = ::recv(m_socket, m_buffer.data(), m_buffer.size(), 0);
     if (n <= 0) return n;
-    next_ = 0;
-    end_ = static_cast<std::size_t>(n);
+    m_next = 0;
+    m_end = static_cast<std::size_t>(n);
   }
-  const std::size_t n = std::min(size, end_ - next_);
-  std::memcpy(ptr, buffer_.data() + next_, n);
-  next_ += n;
+  const std::size_t n = std::min(size, m_end - m_next);
+  std::memcpy(ptr, m_buffer.data() + m_next, n);
+  m_next += n;
   return counted(ptr, static_cast<ssize_t>(n));
 }
 
 ssize_t BoundedStream::write(const char* ptr, std::size_t size) {
   if (!is_writable()) return -1;
-  return ::send(socket_, ptr, size, MSG_NOSIGNAL);
+  return ::send(m_socket, ptr, size, MSG_NOSIGNAL);
 }
 
 bool BoundedStream::ready(short event, int timeoutMs) const {
-  pollfd p{socket_, event, 0};
+  pollfd p{m_socket, event, 0};
   return pollRetrying(&p, 1, timeoutMs) > 0 && (p.revents & event) != 0;
 }
 
@@ -78,28 +78,28 @@ ssize_t BoundedStream::counted(const char* data, ssize_t n) {
   if (n <= 0) return n;
   const auto size = static_cast<std::size_t>(n);
   std::size_t i = 0;
-  while (inHead_ && i < size) {
+  while (m_inHead && i < size) {
     const char c = data[i++];
-    ++headBytes_;
+    ++m_headBytes;
     if (c == '\n') {
-      inHead_ = !(lineBytes_ == 0 || (lineBytes_ == 1 && lastByte_ == '\r'));  // an empty line ends it
-      lineBytes_ = 0;
+      m_inHead = !(m_lineBytes == 0 || (m_lineBytes == 1 && m_lastByte == '\r'));  // an empty line ends it
+      m_lineBytes = 0;
     } else {
-      ++lineBytes_;
+      ++m_lineBytes;
     }
-    lastByte_ = c;
+    m_lastByte = c;
   }
-  bodyBytes_ += size - i;
+  m_bodyBytes += size - i;
   // The body's bound leaves room for the framing of a chunked body.
-  if (bodyBytes_ > bodyLimit_ + kMaxHead) overLimit_ = true;
-  return overLimit_ ? -1 : n;
+  if (m_bodyBytes > m_bodyLimit + kMaxHead) m_overLimit = true;
+  return m_overLimit ? -1 : n;
 }
 
 void BoundedStream::address(bool peer, std::string& ip, int& port) const {
   sockaddr_storage storage{};
   socklen_t length = sizeof storage;
   auto* a = reinterpret_cast<sockaddr*>(&storage);
-  if ((peer ? ::getpeername(socket_, a, &length) : ::getsockname(socket_, a, &length)) != 0) return;
+  if ((peer ? ::getpeername(m_socket, a, &length) : ::getsockname(m_socket, a, &length)) != 0) return;
   char host[NI_MAXHOST], service[NI_MAXSERV];
   if (::getnameinfo(a, length, host, sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) ==
       0) {

@@ -18,23 +18,23 @@ int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs);
 class BoundedStream final : public httplib::Stream {
  public:
   BoundedStream(int socket, int readTimeoutMs, int writeTimeoutMs)
-      : socket_(socket), readTimeoutMs_(readTimeoutMs), writeTimeoutMs_(writeTimeoutMs) {}
+      : m_socket(socket), m_readTimeoutMs(readTimeoutMs), m_writeTimeoutMs(writeTimeoutMs) {}
 
   void startRequest();
   // The body the library may read for this request, framing of a chunked body aside.
-  void limitBody(std::size_t bytes) { bodyLimit_ = bytes; }
-  bool overLimit() const { return overLimit_; }
-  bool hasBuffered() const { return next_ < end_; }
+  void limitBody(std::size_t bytes) { m_bodyLimit = bytes; }
+  bool overLimit() const { return m_overLimit; }
+  bool hasBuffered() const { return m_next < m_end; }
   // Waits for the next request of a kept-alive connection; false, too, once `stopFd` turns readable.
   bool waitForRequest(int timeoutMs, int stopFd) const;
 
-  bool is_readable() const override { return ready(POLLIN, readTimeoutMs_); }
-  bool is_writable() const override { return ready(POLLOUT, writeTimeoutMs_); }
+  bool is_readable() const override { return ready(POLLIN, m_readTimeoutMs); }
+  bool is_writable() const override { return ready(POLLOUT, m_writeTimeoutMs); }
   ssize_t read(char* ptr, std::size_t size) override;
   ssize_t write(const char* ptr, std::size_t size) override;
   void get_remote_ip_and_port(std::string& ip, int& port) const override { address(true, ip, port); }
   void get_local_ip_and_port(std::string& ip, int& port) const override { address(false, ip, port); }
-  socket_t socket() const override { return socket_; }
+  socket_t socket() const override { return m_socket; }
 
  private:
   bool ready(short event, int timeoutMs) const;
@@ -42,13 +42,13 @@ class BoundedStream final : public httplib::Stream {
   ssize_t counted(const char* data, ssize_t n);
   void address(bool peer, std::string& ip, int& port) const;
 
-  int socket_;
-  int readTimeoutMs_, writeTimeoutMs_;
-  std::array<char, 4096> buffer_{};
-  std::size_t next_ = 0, end_ = 0;
-  bool inHead_ = true, overLimit_ = false;
-  char lastByte_ = 0;
-  std::size_t headBytes_ = 0, lineBytes_ = 0, bodyBytes_ = 0, bodyLimit_ = 0;
+  int m_socket;
+  int m_readTimeoutMs, m_writeTimeoutMs;
+  std::array<char, 4096> m_buffer{};
+  std::size_t m_next = 0, m_end = 0;
+  bool m_inHead = true, m_overLimit = false;
+  char m_lastByte = 0;
+  std::size_t m_headBytes = 0, m_lineBytes = 0, m_bodyBytes = 0, m_bodyLimit = 0;
 };
 
 }  // namespace hvb

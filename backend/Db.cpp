@@ -38,48 +38,48 @@ double nowSeconds() {
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() / 1e6;
 }
 
-Query::Query(sqlite3_stmt* stmt, bool owned) : stmt_(stmt), owned_(owned) {}
+Query::Query(sqlite3_stmt* stmt, bool owned) : m_stmt(stmt), m_owned(owned) {}
 
-Query::Query(Query&& other) noexcept : stmt_(other.stmt_), owned_(other.owned_) {
-  other.stmt_ = nullptr;
+Query::Query(Query&& other) noexcept : m_stmt(other.m_stmt), m_owned(other.m_owned) {
+  other.m_stmt = nullptr;
 }
 
 Query::~Query() {
-  if (!stmt_) return;
-  if (owned_) {
-    sqlite3_finalize(stmt_);
+  if (!m_stmt) return;
+  if (m_owned) {
+    sqlite3_finalize(m_stmt);
   } else {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
   }
 }
 
 Query& Query::bind(int index, std::int64_t value) {
-  check(sqlite3_db_handle(stmt_), sqlite3_bind_int64(stmt_, index, value));
+  check(sqlite3_db_handle(m_stmt), sqlite3_bind_int64(m_stmt, index, value));
   return *this;
 }
 
 Query& Query::bind(int index, double value) {
-  check(sqlite3_db_handle(stmt_), sqlite3_bind_double(stmt_, index, value));
+  check(sqlite3_db_handle(m_stmt), sqlite3_bind_double(m_stmt, index, value));
   return *this;
 }
 
 Query& Query::bind(int index, std::string_view value) {
-  check(sqlite3_db_handle(stmt_),
-        sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+  check(sqlite3_db_handle(m_stmt),
+        sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
   return *this;
 }
 
 Query& Query::bind(int index, std::nullptr_t) {
-  check(sqlite3_db_handle(stmt_), sqlite3_bind_null(stmt_, index));
+  check(sqlite3_db_handle(m_stmt), sqlite3_bind_null(m_stmt, index));
   return *this;
 }
 
 bool Query::next() {
-  int rc = sqlite3_step(stmt_);
+  int rc = sqlite3_step(m_stmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  throw DbError(sqlite3_errmsg(sqlite3_db_handle(stmt_)));
+  throw DbError(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
 }
 
 void Query::run() {
@@ -88,21 +88,21 @@ void Query::run() {
 }
 
 std::int64_t Query::integer(int column) const {
-  return sqlite3_column_int64(stmt_, column);
+  return sqlite3_column_int64(m_stmt, column);
 }
 double Query::real(int column) const {
-  return sqlite3_column_double(stmt_, column);
+  return sqlite3_column_double(m_stmt, column);
 }
 std::string_view Query::textView(int column) const {
-  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return p ? std::string_view(p, sqlite3_column_bytes(stmt_, column)) : std::string_view();
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+  return p ? std::string_view(p, sqlite3_column_bytes(m_stmt, column)) : std::string_view();
 }
 std::string Query::text(int column) const {
-  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return p ? std::string(p, sqlite3_column_bytes(stmt_, column)) : std::string();
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+  return p ? std::string(p, sqlite3_column_bytes(m_stmt, column)) : std::string();
 }
 bool Query::isNull(int column) const {
-  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+  return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
 }
 std::optional<std::string> Query::optText(int column) const {
   if (isNull(column)) return std::nullopt;
@@ -119,44 +119,44 @@ std::optional<double> Query::optReal(int column) const {
 
 Connection::Connection(const std::string& path) {
   configureSqlite();
-  int rc = sqlite3_open_v2(path.c_str(), &db_,
+  int rc = sqlite3_open_v2(path.c_str(), &m_db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open database";
-    sqlite3_close(db_);
-    db_ = nullptr;
+    std::string message = m_db ? sqlite3_errmsg(m_db) : "cannot open database";
+    sqlite3_close(m_db);
+    m_db = nullptr;
     throw DbError(message);
   }
-  sqlite3_busy_timeout(db_, 10000);
+  sqlite3_busy_timeout(m_db, 10000);
   exec("PRAGMA foreign_keys = ON");
   // A commit is on disk before the reply goes out.
   exec("PRAGMA synchronous = FULL");
 }
 
 Connection::~Connection() {
-  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-  sqlite3_close(db_);
+  for (auto& [sql, stmt] : m_cache) sqlite3_finalize(stmt);
+  sqlite3_close(m_db);
 }
 
 Query Connection::prepare(std::string_view sql) {
   std::string key(sql);
-  auto it = cache_.find(key);
-  if (it != cache_.end()) {
+  auto it = m_cache.find(key);
+  if (it != m_cache.end()) {
     if (!sqlite3_stmt_busy(it->second)) return Query(it->second, false);
     sqlite3_stmt* fresh = nullptr;
-    check(db_, sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &fresh, nullptr));
+    check(m_db, sqlite3_prepare_v2(m_db, key.c_str(), static_cast<int>(key.size()), &fresh, nullptr));
     return Query(fresh, true);
   }
   sqlite3_stmt* stmt = nullptr;
-  check(db_, sqlite3_prepare_v3(db_, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
-                                &stmt, nullptr));
-  cache_.emplace(std::move(key), stmt);
+  check(m_db, sqlite3_prepare_v3(m_db, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+                                 &stmt, nullptr));
+  m_cache.emplace(std::move(key), stmt);
   return Query(stmt, false);
 }
 
 void Connection::exec(const char* sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+  if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
     std::string message = err ? err : "sqlite error";
     sqlite3_free(err);
     throw DbError(message);
@@ -164,69 +164,69 @@ void Connection::exec(const char* sql) {
 }
 
 std::int64_t Connection::lastInsertId() const {
-  return sqlite3_last_insert_rowid(db_);
+  return sqlite3_last_insert_rowid(m_db);
 }
 int Connection::changes() const {
-  return sqlite3_changes(db_);
+  return sqlite3_changes(m_db);
 }
 
-Transaction::Transaction(Connection& db) : db_(db) {
-  db_.exec("BEGIN IMMEDIATE");
+Transaction::Transaction(Connection& db) : m_db(db) {
+  m_db.exec("BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
-  if (!done_) {
+  if (!m_done) {
     try {
-      db_.exec("ROLLBACK");
+      m_db.exec("ROLLBACK");
     } catch (...) {
     }
   }
 }
 
 void Transaction::commit() {
-  db_.exec("COMMIT");
-  done_ = true;
+  m_db.exec("COMMIT");
+  m_done = true;
 }
 
-ReadSnapshot::ReadSnapshot(Connection& db) : db_(db) {
-  if (sqlite3_get_autocommit(db_.handle()) == 0) return;
-  db_.exec("BEGIN");
-  began_ = true;
+ReadSnapshot::ReadSnapshot(Connection& db) : m_db(db) {
+  if (sqlite3_get_autocommit(m_db.handle()) == 0) return;
+  m_db.exec("BEGIN");
+  m_began = true;
 }
 
 ReadSnapshot::~ReadSnapshot() {
-  if (!began_) return;
+  if (!m_began) return;
   try {
-    db_.exec("COMMIT");
+    m_db.exec("COMMIT");
   } catch (...) {
     try {
-      db_.exec("ROLLBACK");
+      m_db.exec("ROLLBACK");
     } catch (...) {
     }
   }
 }
 
-Database::Database(std::string path) : path_(std::move(path)), id_(nextDatabaseId++) {
+Database::Database(std::string path) : m_path(std::move(path)), m_id(nextDatabaseId++) {
   try {
     Connection& db = connection();
     upgradeSchema(db);
     db.exec("PRAGMA journal_mode = WAL");
   } catch (const DbError& e) {
-    threadConnections.byDatabase.erase(id_);
-    throw DbError(path_ + ": " + e.message);
+    threadConnections.byDatabase.erase(m_id);
+    throw DbError(m_path + ": " + e.message);
   } catch (...) {
-    threadConnections.byDatabase.erase(id_);
+    threadConnections.byDatabase.erase(m_id);
     throw;
   }
 }
 
 Database::~Database() {
-  threadConnections.byDatabase.erase(id_);
+  threadConnections.byDatabase.erase(m_id);
 }
 
 Connection& Database::connection() {
-  auto& slot = threadConnections.byDatabase[id_];
-  if (!slot) slot = std::make_unique<Connection>(path_);
+  auto& slot = threadConnections.byDatabase[m_id];
+  if (!slot) slot = std::make_unique<Connection>(m_path);
   return *slot;
 }
 

@@ -91,8 +91,8 @@ class Query {
   }
 
  private:
-  sqlite3_stmt* stmt_;
-  bool owned_;
+  sqlite3_stmt* m_stmt;
+  bool m_owned;
 };
 
 // One column of a SELECT list: the enum value that names it, and its SQL. A list is an array of these in
@@ -141,13 +141,13 @@ class Connection {
   void exec(const char* sql);
   std::int64_t lastInsertId() const;
   int changes() const;
-  sqlite3* handle() const { return db_; }
+  sqlite3* handle() const { return m_db; }
 
  private:
   Query prepare(std::string_view sql);
 
-  sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  sqlite3* m_db = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> m_cache;
 };
 
 // A write transaction (BEGIN IMMEDIATE, so writers queue on the lock instead of failing on upgrade);
@@ -159,8 +159,8 @@ class Transaction {
   void commit();
 
  private:
-  Connection& db_;
-  bool done_ = false;
+  Connection& m_db;
+  bool m_done = false;
 };
 
 // Several reads that see one state of the database, whatever commits beside them: a deferred transaction
@@ -173,8 +173,8 @@ class ReadSnapshot {
   ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
  private:
-  Connection& db_;
-  bool began_ = false;
+  Connection& m_db;
+  bool m_began = false;
 };
 
 // The database file: hands each thread its own connection, created on first use.
@@ -186,11 +186,11 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   Connection& connection();
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return m_path; }
 
  private:
-  std::string path_;
-  std::uint64_t id_;
+  std::string m_path;
+  std::uint64_t m_id;
 };
 
 struct DbError : std::exception {

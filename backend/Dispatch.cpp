@@ -30,15 +30,15 @@ RouteTable apiRoutes() {
   return routes;
 }
 
-ServedRoutes::ServedRoutes(bool dev) : routes_(apiRoutes()) {
-  if (dev) addDevRoutes(devRoutes_);
+ServedRoutes::ServedRoutes(bool dev) : m_routes(apiRoutes()) {
+  if (dev) addDevRoutes(m_devRoutes);
 }
 
 ServedRoutes::Found ServedRoutes::find(const std::string& requestPath) const {
   std::string path = requestPath.size() > 1 ? requestPath.substr(1) : std::string();
   while (!path.empty() && path.back() == '/') path.pop_back();
   const bool dev = path.rfind("dev/", 0) == 0;
-  const RouteTable& table = dev ? devRoutes_ : routes_;
+  const RouteTable& table = dev ? m_devRoutes : m_routes;
   const auto found = table.find(path);
   if (found == table.end()) return {};
   return {&found->second, dev};
@@ -46,7 +46,7 @@ ServedRoutes::Found ServedRoutes::find(const std::string& requestPath) const {
 
 std::size_t ServedRoutes::largestBody() const {
   std::size_t largest = 0;
-  for (const auto* table : {&routes_, &devRoutes_})
+  for (const auto* table : {&m_routes, &m_devRoutes})
     for (const auto& [path, route] : *table) largest = std::max(largest, route.maxBody);
   return largest;
 }

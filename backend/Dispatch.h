@@ -23,8 +23,8 @@ class ServedRoutes {
   std::size_t largestBody() const;
 
  private:
-  RouteTable routes_;
-  RouteTable devRoutes_;
+  RouteTable m_routes;
+  RouteTable m_devRoutes;
 };
 
 // Answers a request that admission settled on `route`: the table's access check, then the handler. Its

@@ -28,17 +28,17 @@ int millis(time_t seconds, time_t micros) {
 }  // namespace
 
 HttpServer::HttpServer() {
-  if (::pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the server's stop pipe");
+  if (::pipe2(m_stopPipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make the server's stop pipe");
 }
 
 HttpServer::~HttpServer() {
-  ::close(stopPipe_[0]);
-  if (stopPipe_[1] >= 0) ::close(stopPipe_[1]);
+  ::close(m_stopPipe[0]);
+  if (m_stopPipe[1] >= 0) ::close(m_stopPipe[1]);
 }
 
 void HttpServer::endConnections() {
-  stopping_ = true;
-  ::close(std::exchange(stopPipe_[1], -1));  // the read end turns readable
+  m_stopping = true;
+  ::close(std::exchange(m_stopPipe[1], -1));  // the read end turns readable
 }
 
 bool HttpServer::process_and_close_socket(socket_t sock) {
@@ -49,8 +49,8 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
                          millis(write_timeout_sec_, write_timeout_usec_));
     RequestState& current = currentRequest();
     for (std::size_t left = keep_alive_max_count_;
-         left > 0 && !stopping_ && svr_sock_ != INVALID_SOCKET &&
-         stream.waitForRequest(millis(keep_alive_timeout_sec_, 0), stopPipe_[0]);
+         left > 0 && !m_stopping && svr_sock_ != INVALID_SOCKET &&
+         stream.waitForRequest(millis(keep_alive_timeout_sec_, 0), m_stopPipe[0]);
          --left) {
       stream.startRequest();
       current = RequestState{};
@@ -60,7 +60,7 @@ bool HttpServer::process_and_close_socket(socket_t sock) {
         RequestState& state;
         ~Done() { state.releaseBody(); }
       } done{current};
-      ok = process_request(stream, left == 1 || stopping_, closed, nullptr);
+      ok = process_request(stream, left == 1 || m_stopping, closed, nullptr);
       // A client past a bound is not waited for.
       leftUnread = current.closeAfterReply && !stream.overLimit();
       if (!ok || closed || stream.overLimit() || leftUnread) break;
@@ -80,7 +80,7 @@ void HttpServer::drainBeforeClosing(int sock) const {
   for (std::size_t dropped = 0; dropped < kMaxDrained;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    pollfd p[2] = {{sock, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    pollfd p[2] = {{sock, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
     if (left.count() <= 0 || pollRetrying(p, 2, static_cast<int>(left.count())) <= 0 || p[1].revents != 0)
       return;
     const ssize_t n = ::recv(sock, sink.data(), sink.size(), 0);

@@ -25,8 +25,8 @@ class HttpServer final : public httplib::Server {
   // what it sends is read and dropped first, for as long as a stalled request may take.
   void drainBeforeClosing(int sock) const;
 
-  int stopPipe_[2] = {-1, -1};
-  std::atomic<bool> stopping_{false};
+  int m_stopPipe[2] = {-1, -1};
+  std::atomic<bool> m_stopping{false};
 };
 
 }  // namespace hvb

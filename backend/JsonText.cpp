@@ -8,47 +8,47 @@
 namespace hvb {
 
 void JsonText::item() {
-  if (afterKey_) {
-    afterKey_ = false;
+  if (m_afterKey) {
+    m_afterKey = false;
     return;
   }
-  if (started_.empty()) return;
-  if (started_.back()) out_ += ',';
-  started_.back() = true;
+  if (m_started.empty()) return;
+  if (m_started.back()) m_out += ',';
+  m_started.back() = true;
 }
 
 JsonText& JsonText::beginObject() {
   item();
-  out_ += '{';
-  started_.push_back(false);
+  m_out += '{';
+  m_started.push_back(false);
   return *this;
 }
 
 JsonText& JsonText::endObject() {
-  started_.pop_back();
-  out_ += '}';
+  m_started.pop_back();
+  m_out += '}';
   return *this;
 }
 
 JsonText& JsonText::beginArray() {
   item();
-  out_ += '[';
-  started_.push_back(false);
+  m_out += '[';
+  m_started.push_back(false);
   return *this;
 }
 
 JsonText& JsonText::endArray() {
-  started_.pop_back();
-  out_ += ']';
+  m_started.pop_back();
+  m_out += ']';
   return *this;
 }
 
 JsonText& JsonText::key(std::string_view name) {
   item();
-  out_ += '"';
-  out_ += name;
-  out_ += "\":";
-  afterKey_ = true;
+  m_out += '"';
+  m_out += name;
+  m_out += "\":";
+  m_afterKey = true;
   return *this;
 }
 
@@ -71,37 +71,37 @@ bool JsonText::escapedAscii(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (kPlain[c]) continue;
     if (c >= 0x80) return false;
-    out_.append(text.data() + run, i - run);
+    m_out.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
       case '"':
-        out_ += "\\\"";
+        m_out += "\\\"";
         break;
       case '\\':
-        out_ += "\\\\";
+        m_out += "\\\\";
         break;
       case '\b':
-        out_ += "\\b";
+        m_out += "\\b";
         break;
       case '\f':
-        out_ += "\\f";
+        m_out += "\\f";
         break;
       case '\n':
-        out_ += "\\n";
+        m_out += "\\n";
         break;
       case '\r':
-        out_ += "\\r";
+        m_out += "\\r";
         break;
       case '\t':
-        out_ += "\\t";
+        m_out += "\\t";
         break;
       default:
-        out_ += "\\u00";
-        out_ += hex[c >> 4];
-        out_ += hex[c & 15];
+        m_out += "\\u00";
+        m_out += hex[c >> 4];
+        m_out += hex[c & 15];
     }
   }
-  out_.append(text.data() + run, text.size() - run);
+  m_out.append(text.data() + run, text.size() - run);
   return true;
 }
 
@@ -111,17 +111,17 @@ JsonText& JsonText::string(std::string_view text) {
 
 JsonText& JsonText::string(std::string_view first, std::string_view second) {
   item();
-  const std::size_t mark = out_.size();
-  out_ += '"';
+  const std::size_t mark = m_out.size();
+  m_out += '"';
   if (escapedAscii(first) && escapedAscii(second)) {
-    out_ += '"';
+    m_out += '"';
   } else {
     // Beyond ASCII the library's own writer: it checks the UTF-8 and replaces what is broken, as every
     // other reply does.
-    out_.resize(mark);
+    m_out.resize(mark);
     std::string whole(first);
     whole += second;
-    out_ += nlohmann::json(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    m_out += nlohmann::json(std::move(whole)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
   return *this;
 }
@@ -130,38 +130,38 @@ JsonText& JsonText::integer(std::int64_t value) {
   item();
   char buffer[24];
   const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  m_out.append(buffer, static_cast<std::size_t>(end - buffer));
   return *this;
 }
 
 JsonText& JsonText::real(double value) {
   item();
   if (!std::isfinite(value)) {
-    out_ += "null";
+    m_out += "null";
     return *this;
   }
   // The library's own shortest form ("40.0", "1e-07"), so that the bytes are dump()'s.
   char buffer[64];
   const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  m_out.append(buffer, static_cast<std::size_t>(end - buffer));
   return *this;
 }
 
 JsonText& JsonText::boolean(bool value) {
   item();
-  out_ += value ? "true" : "false";
+  m_out += value ? "true" : "false";
   return *this;
 }
 
 JsonText& JsonText::null() {
   item();
-  out_ += "null";
+  m_out += "null";
   return *this;
 }
 
 JsonText& JsonText::raw(std::string_view json) {
   item();
-  out_ += json;
+  m_out += json;
   return *this;
 }
 

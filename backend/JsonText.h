@@ -12,10 +12,10 @@ namespace hvb {
 // caller writes each object's keys in dump()'s order, which is sorted.
 class JsonText {
  public:
-  explicit JsonText(std::string& out) : out_(out) {}
+  explicit JsonText(std::string& out) : m_out(out) {}
 
   // Room for `bytes` more, so that a long text is not copied as it grows.
-  void reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+  void reserve(std::size_t bytes) { m_out.reserve(m_out.size() + bytes); }
 
   JsonText& beginObject();
   JsonText& endObject();
@@ -38,9 +38,9 @@ class JsonText {
   // `text` escaped, or false (with some of it written) at the first byte beyond ASCII.
   bool escapedAscii(std::string_view text);
 
-  std::string& out_;
-  std::vector<bool> started_;  // per open container: an item was written
-  bool afterKey_ = false;
+  std::string& m_out;
+  std::vector<bool> m_started;  // per open container: an item was written
+  bool m_afterKey = false;
 };
 
 }  // namespace hvb

@@ -247,10 +247,10 @@ void setVersion(Connection& db, int version) {
 // on whatever happens.
 class ForeignKeysOff {
  public:
-  explicit ForeignKeysOff(Connection& db) : db_(db) { db_.exec("PRAGMA foreign_keys = OFF"); }
+  explicit ForeignKeysOff(Connection& db) : m_db(db) { m_db.exec("PRAGMA foreign_keys = OFF"); }
   ~ForeignKeysOff() {
     try {
-      db_.exec("PRAGMA foreign_keys = ON");
+      m_db.exec("PRAGMA foreign_keys = ON");
     } catch (...) {
     }
   }
@@ -258,7 +258,7 @@ class ForeignKeysOff {
   ForeignKeysOff& operator=(const ForeignKeysOff&) = delete;
 
  private:
-  Connection& db_;
+  Connection& m_db;
 };
 
 }  // namespace

@@ -55,60 +55,60 @@ struct Server::Lifecycle {
 };
 
 Server::Server(Config config)
-    : config_(std::move(config)),
-      budget_(std::make_unique<BodyBudget>(config_.bodyBudgetBytes)),
-      life_(std::make_unique<Lifecycle>()) {
-  if (config_.dataDir.empty()) {
-    std::filesystem::path db(config_.dbPath);
-    config_.dataDir = (db.has_parent_path() ? db.parent_path() : std::filesystem::path(".")).string() + "/" +
-                      db.filename().string() + "-data";
+    : m_config(std::move(config)),
+      m_budget(std::make_unique<BodyBudget>(m_config.bodyBudgetBytes)),
+      m_life(std::make_unique<Lifecycle>()) {
+  if (m_config.dataDir.empty()) {
+    std::filesystem::path db(m_config.dbPath);
+    m_config.dataDir = (db.has_parent_path() ? db.parent_path() : std::filesystem::path(".")).string() + "/" +
+                       db.filename().string() + "-data";
   }
-  std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "avatars");
-  std::filesystem::create_directories(std::filesystem::path(config_.dataDir) / "media" / "videos");
-  database_ = std::make_unique<Database>(config_.dbPath);
-  removeUnreferencedMedia(database_->connection(), config_.dataDir);
-  http_ = std::make_unique<HttpServer>();
+  std::filesystem::create_directories(std::filesystem::path(m_config.dataDir) / "media" / "avatars");
+  std::filesystem::create_directories(std::filesystem::path(m_config.dataDir) / "media" / "videos");
+  m_database = std::make_unique<Database>(m_config.dbPath);
+  removeUnreferencedMedia(m_database->connection(), m_config.dataDir);
+  m_http = std::make_unique<HttpServer>();
   install();
 }
 
 Server::~Server() {
   stop();
   // Bound but never served: the socket is still ours to close.
-  std::lock_guard lock(life_->mutex);
-  if (!life_->served && life_->listenSocket >= 0) ::close(life_->listenSocket);
+  std::lock_guard lock(m_life->mutex);
+  if (!m_life->served && m_life->listenSocket >= 0) ::close(m_life->listenSocket);
 }
 
 void Server::install() {
-  auto routes = std::make_shared<const ServedRoutes>(config_.dev);
+  auto routes = std::make_shared<const ServedRoutes>(m_config.dev);
   std::size_t threads =
-      config_.threads > 0 ? static_cast<std::size_t>(config_.threads) : defaultConnectionLimit();
-  http_->new_task_queue = [threads] { return new WorkerPool(threads, std::chrono::seconds(30)); };
-  http_->set_payload_max_length(routes->largestBody());
-  http_->set_keep_alive_max_count(1000);
-  http_->set_keep_alive_timeout(config_.keepAliveSeconds);
+      m_config.threads > 0 ? static_cast<std::size_t>(m_config.threads) : defaultConnectionLimit();
+  m_http->new_task_queue = [threads] { return new WorkerPool(threads, std::chrono::seconds(30)); };
+  m_http->set_payload_max_length(routes->largestBody());
+  m_http->set_keep_alive_max_count(1000);
+  m_http->set_keep_alive_timeout(m_config.keepAliveSeconds);
   // A client that stops sending in the middle of a request is dropped after this long.
-  http_->set_read_timeout(std::chrono::milliseconds(config_.readTimeoutMs));
+  m_http->set_read_timeout(std::chrono::milliseconds(m_config.readTimeoutMs));
   // A reply goes out as its header and then its body: with Nagle's algorithm the body's last segment
   // waits for the client's delayed acknowledgement of the header, some 40 ms on every large reply.
-  http_->set_tcp_nodelay(true);
+  m_http->set_tcp_nodelay(true);
   // SO_REUSEADDR for a quick restart, without the library's SO_REUSEPORT, which would let a second server
   // share the port. The listening socket is noted for stop().
-  http_->set_socket_options([life = life_.get()](int socket) {
+  m_http->set_socket_options([life = m_life.get()](int socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     std::lock_guard lock(life->mutex);
     life->listenSocket = socket;
   });
-  http_->set_mount_point("/media", config_.dataDir + "/media");
+  m_http->set_mount_point("/media", m_config.dataDir + "/media");
 
   // Only the method, the path (never the query) and the status are logged.
-  if (config_.logRequests) {
-    http_->set_logger([](const httplib::Request& req, const httplib::Response& res) {
+  if (m_config.logRequests) {
+    m_http->set_logger([](const httplib::Request& req, const httplib::Response& res) {
       std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
     });
   }
 
-  http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+  m_http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     // The request line or a header could not be read: one reply, then the connection closes, instead of
     // reading what follows as further requests.
     if (RequestState& state = currentRequest(); !state.headRead) state.closeAfter(res);
@@ -121,7 +121,7 @@ void Server::install() {
     writeFailure(res, status, {text});
   });
 
-  http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+  m_http->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
     try {
       if (ep) std::rethrow_exception(ep);
     } catch (const std::exception& e) {
@@ -132,8 +132,9 @@ void Server::install() {
   });
 
   // Once a request's head is read, before any of its body.
-  http_->set_pre_routing_handler([this, routes](const httplib::Request& req, httplib::Response& res) {
-    return admit(req, res, currentRequest(), *routes, *budget_, std::chrono::milliseconds(config_.busyWaitMs))
+  m_http->set_pre_routing_handler([this, routes](const httplib::Request& req, httplib::Response& res) {
+    return admit(req, res, currentRequest(), *routes, *m_budget,
+                 std::chrono::milliseconds(m_config.busyWaitMs))
                ? httplib::Server::HandlerResponse::Unhandled
                : httplib::Server::HandlerResponse::Handled;
   });
@@ -141,24 +142,30 @@ void Server::install() {
   auto answer = [this](const httplib::Request& req, httplib::Response& res, const ParamMap& params,
                        const std::map<std::string, UploadedFile>& files) {
     const RequestState& state = currentRequest();
-    Context ctx{
-        req, res, Params(params), files, database_->connection(), config_, baseUrlFor(req, config_, port_),
-        0,   {}};
+    Context ctx{req,
+                res,
+                Params(params),
+                files,
+                m_database->connection(),
+                m_config,
+                baseUrlFor(req, m_config, m_port),
+                0,
+                {}};
     dispatch(*state.route, state.dev, ctx);
   };
   // The demo pitch: a movie, not an API reply (players ask for byte ranges).
-  http_->Get(kDemoPitchPath, [](const httplib::Request&, httplib::Response& res) {
+  m_http->Get(kDemoPitchPath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(reinterpret_cast<const char*>(kDemoPitch), kDemoPitchSize, "video/mp4");
   });
-  http_->Get(".*", [answer](const httplib::Request& req, httplib::Response& res) {
+  m_http->Get(".*", [answer](const httplib::Request& req, httplib::Response& res) {
     if (!currentRequest().route) {
       writeFailure(res, 404, {"Not found."});  // a file under /media that is not there
       return;
     }
     answer(req, res, req.params, {});
   });
-  http_->Post(".*", [answer](const httplib::Request& req, httplib::Response& res,
-                             const httplib::ContentReader& read) {
+  m_http->Post(".*", [answer](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& read) {
     ParamMap params = req.params;
     std::map<std::string, UploadedFile> files;
     if (readBody(req, res, read, currentRequest(), params, files)) answer(req, res, params, files);
@@ -166,46 +173,46 @@ void Server::install() {
 }
 
 int Server::bind() {
-  if (config_.port == 0) {
-    port_ = http_->bind_to_any_port(config_.host);
+  if (m_config.port == 0) {
+    m_port = m_http->bind_to_any_port(m_config.host);
   } else {
-    port_ = http_->bind_to_port(config_.host, config_.port) ? config_.port : -1;
+    m_port = m_http->bind_to_port(m_config.host, m_config.port) ? m_config.port : -1;
   }
-  std::lock_guard lock(life_->mutex);
-  if (port_ < 0) {
-    life_->listenSocket = -1;  // the library has closed what it tried
+  std::lock_guard lock(m_life->mutex);
+  if (m_port < 0) {
+    m_life->listenSocket = -1;  // the library has closed what it tried
   } else {
     // The library listens with a backlog of 5, so a burst of new clients had its handshakes dropped and
     // waited a second or more for the retry. Listening again sets the backlog.
-    ::listen(life_->listenSocket, SOMAXCONN);
+    ::listen(m_life->listenSocket, SOMAXCONN);
   }
-  return port_;
+  return m_port;
 }
 
 void Server::run() {
   {
-    std::lock_guard lock(life_->mutex);
-    if (life_->stopRequested || port_ < 0 || life_->served) return;
-    life_->serving = true;
+    std::lock_guard lock(m_life->mutex);
+    if (m_life->stopRequested || m_port < 0 || m_life->served) return;
+    m_life->serving = true;
   }
   // Returns once stop() has shut the listening socket down, after the pool has finished its connections.
-  http_->listen_after_bind();
+  m_http->listen_after_bind();
   {
-    std::lock_guard lock(life_->mutex);
-    life_->serving = false;
-    life_->served = true;
+    std::lock_guard lock(m_life->mutex);
+    m_life->serving = false;
+    m_life->served = true;
   }
-  life_->ended.notify_all();
+  m_life->ended.notify_all();
 }
 
 void Server::stop() {
-  std::unique_lock lock(life_->mutex);
-  if (!life_->stopRequested) {
-    life_->stopRequested = true;
-    static_cast<HttpServer&>(*http_).endConnections();
-    if (life_->serving) ::shutdown(life_->listenSocket, SHUT_RDWR);
+  std::unique_lock lock(m_life->mutex);
+  if (!m_life->stopRequested) {
+    m_life->stopRequested = true;
+    static_cast<HttpServer&>(*m_http).endConnections();
+    if (m_life->serving) ::shutdown(m_life->listenSocket, SHUT_RDWR);
   }
-  life_->ended.wait(lock, [this] { return !life_->serving; });
+  m_life->ended.wait(lock, [this] { return !m_life->serving; });
 }
 
 }  // namespace hvb

@@ -31,22 +31,22 @@ class Server {
   // progress are finished first; idle ones end with their keep-alive time.
   void stop();
 
-  int port() const { return port_; }
-  Database& database() { return *database_; }
-  const Config& config() const { return config_; }
+  int port() const { return m_port; }
+  Database& database() { return *m_database; }
+  const Config& config() const { return m_config; }
   // The memory that request bodies may hold at once.
-  const BodyBudget& bodyBudget() const { return *budget_; }
+  const BodyBudget& bodyBudget() const { return *m_budget; }
 
  private:
   void install();
 
-  Config config_;
-  std::unique_ptr<BodyBudget> budget_;
-  std::unique_ptr<Database> database_;
-  std::unique_ptr<httplib::Server> http_;
-  int port_ = -1;
+  Config m_config;
+  std::unique_ptr<BodyBudget> m_budget;
+  std::unique_ptr<Database> m_database;
+  std::unique_ptr<httplib::Server> m_http;
+  int m_port = -1;
   struct Lifecycle;
-  std::unique_ptr<Lifecycle> life_;
+  std::unique_ptr<Lifecycle> m_life;
 };
 
 }  // namespace hvb

@@ -347,50 +347,50 @@ namespace {
 // the public one.
 class UserDicts {
  public:
-  UserDicts(std::int64_t viewer, const std::string& baseUrl) : viewer_(viewer), baseUrl_(baseUrl) {}
+  UserDicts(std::int64_t viewer, const std::string& baseUrl) : m_viewer(viewer), m_baseUrl(baseUrl) {}
 
-  void add(std::int64_t id) { ids_.push_back(id); }
+  void add(std::int64_t id) { m_ids.push_back(id); }
 
   // Reads the users added so far; the viewer's dictionary also once more with `token`, when one is given.
   void read(Connection& db, std::string_view token = {}) {
-    std::sort(ids_.begin(), ids_.end());
-    ids_.erase(std::unique(ids_.begin(), ids_.end()), ids_.end());
-    if (ids_.empty()) return;
-    const auto open = openProjectTexts(db, ids_);
+    std::sort(m_ids.begin(), m_ids.end());
+    m_ids.erase(std::unique(m_ids.begin(), m_ids.end()), m_ids.end());
+    if (m_ids.empty()) return;
+    const auto open = openProjectTexts(db, m_ids);
     static const std::string sql =
         std::string("SELECT ") + kUserColumns + kUserFrom + "WHERE u.id IN (SELECT value FROM json_each(?))";
-    auto q = db.query(sql, idList(ids_));
+    auto q = db.query(sql, idList(m_ids));
     static const std::string none = "[]";
     while (q.next()) {
       const std::int64_t id = q.integer(U::Id);
       auto it = open.find(id);
       const std::string& projects = it == open.end() ? none : it->second;
-      const bool viewer = id == viewer_;
-      std::string& dict = dicts_[id];
+      const bool viewer = id == m_viewer;
+      std::string& dict = m_dicts[id];
       dict.reserve(1024 + projects.size());  // a dictionary is some 700 bytes beside its projects
       JsonText out(dict);
-      writeUser(out, q, viewer ? UserView::Own : UserView::Public, baseUrl_, {.text = projects});
+      writeUser(out, q, viewer ? UserView::Own : UserView::Public, m_baseUrl, {.text = projects});
       if (viewer && !token.empty()) {
-        JsonText withToken(viewerWithToken_);
-        writeUser(withToken, q, UserView::Own, baseUrl_, {.text = projects}, token);
+        JsonText withToken(m_viewerWithToken);
+        writeUser(withToken, q, UserView::Own, m_baseUrl, {.text = projects}, token);
       }
     }
   }
 
   // The user's dictionary, or null when there is no such user.
   std::string_view dict(std::int64_t id) const {
-    auto it = dicts_.find(id);
-    return it == dicts_.end() ? std::string_view("null") : std::string_view(it->second);
+    auto it = m_dicts.find(id);
+    return it == m_dicts.end() ? std::string_view("null") : std::string_view(it->second);
   }
-  bool has(std::int64_t id) const { return dicts_.count(id) != 0; }
-  const std::string& viewerWithToken() const { return viewerWithToken_; }
+  bool has(std::int64_t id) const { return m_dicts.count(id) != 0; }
+  const std::string& viewerWithToken() const { return m_viewerWithToken; }
 
  private:
-  const std::int64_t viewer_;
-  const std::string& baseUrl_;
-  std::vector<std::int64_t> ids_;
-  std::unordered_map<std::int64_t, std::string> dicts_;
-  std::string viewerWithToken_;
+  const std::int64_t m_viewer;
+  const std::string& m_baseUrl;
+  std::vector<std::int64_t> m_ids;
+  std::unordered_map<std::int64_t, std::string> m_dicts;
+  std::string m_viewerWithToken;
 };
 
 // The projects the user takes part in, as demander, provider or applicant, newest first, with their
@@ -412,7 +412,7 @@ class UserProjects {
         writeBooking(out, q);
         users.add(project.demander);
         if (project.provider) users.add(*project.provider);
-        projects_.push_back(std::move(project));
+        m_projects.push_back(std::move(project));
       }
     }
     static const std::string sql = "SELECT " + selectList(kApplicantSelect) +
@@ -420,19 +420,19 @@ class UserProjects {
                                    " ORDER BY a.project_id DESC, a.created_at, a.user_id";
     auto q = db.query(sql, userId);
     while (q.next()) {
-      applicants_.push_back({q.integer(A::ProjectId), q.integer(A::UserId), q.text(A::DemanderStatus),
-                             q.text(A::ProviderStatus), q.integer(A::Ica) != 0});
-      users.add(applicants_.back().user);
+      m_applicants.push_back({q.integer(A::ProjectId), q.integer(A::UserId), q.text(A::DemanderStatus),
+                              q.text(A::ProviderStatus), q.integer(A::Ica) != 0});
+      users.add(m_applicants.back().user);
     }
   }
 
   // About the bytes that write() takes.
   std::size_t size(const UserDicts& users) const {
     std::size_t bytes = 2;
-    for (const Project& p : projects_)
+    for (const Project& p : m_projects)
       bytes += 80 + p.booking.size() + users.dict(p.demander).size() +
                (p.provider ? users.dict(*p.provider).size() : 4);
-    for (const Applicant& a : applicants_) bytes += 96 + users.dict(a.user).size();
+    for (const Applicant& a : m_applicants) bytes += 96 + users.dict(a.user).size();
     return bytes;
   }
 
@@ -440,12 +440,12 @@ class UserProjects {
   void write(JsonText& out, const UserDicts& users) const {
     out.beginArray();
     std::size_t next = 0;  // applicants run in the projects' order
-    for (const Project& project : projects_) {
-      while (next < applicants_.size() && applicants_[next].project > project.id) ++next;
+    for (const Project& project : m_projects) {
+      while (next < m_applicants.size() && m_applicants[next].project > project.id) ++next;
       out.beginObject();
       out.key("applicants").beginArray();
-      for (; next < applicants_.size() && applicants_[next].project == project.id; ++next) {
-        const Applicant& a = applicants_[next];
+      for (; next < m_applicants.size() && m_applicants[next].project == project.id; ++next) {
+        const Applicant& a = m_applicants[next];
         out.beginObject();
         out.key("applicant").raw(users.dict(a.user));
         out.key("demander_status").string(a.demanderStatus);
@@ -487,8 +487,8 @@ class UserProjects {
     std::string demanderStatus, providerStatus;
     bool ica;
   };
-  std::vector<Project> projects_;
-  std::vector<Applicant> applicants_;
+  std::vector<Project> m_projects;
+  std::vector<Applicant> m_applicants;
 };
 
 // The user's conversations, latest first, one entry per partner: one statement.
@@ -511,28 +511,28 @@ class UserConversations {
     auto q = db.query(sql, userId);
     while (q.next()) {
       const std::int64_t partner = q.integer(M::Partner);
-      if (entries_.empty() || entries_.back().partner != partner)
-        entries_.push_back({partner, q.real(M::Ts), q.text(M::Contents), 0});
-      entries_.back().unread += q.integer(M::Unread);
+      if (m_entries.empty() || m_entries.back().partner != partner)
+        m_entries.push_back({partner, q.real(M::Ts), q.text(M::Contents), 0});
+      m_entries.back().unread += q.integer(M::Unread);
     }
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    std::sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
       return a.ts > b.ts || (a.ts == b.ts && a.partner < b.partner);
     });
-    if (entries_.size() > kMaxConversations) entries_.resize(kMaxConversations);
-    for (const Entry& e : entries_) users.add(e.partner);
+    if (m_entries.size() > kMaxConversations) m_entries.resize(kMaxConversations);
+    for (const Entry& e : m_entries) users.add(e.partner);
   }
 
   // About the bytes that write() takes.
   std::size_t size(const UserDicts& users) const {
     std::size_t bytes = 2;
-    for (const Entry& e : entries_) bytes += 96 + e.contents.size() + users.dict(e.partner).size();
+    for (const Entry& e : m_entries) bytes += 96 + e.contents.size() + users.dict(e.partner).size();
     return bytes;
   }
 
   // [{last_message: {contents, ts}, sender, unread_messages}]
   void write(JsonText& out, const UserDicts& users) const {
     out.beginArray();
-    for (const Entry& e : entries_) {
+    for (const Entry& e : m_entries) {
       if (!users.has(e.partner)) continue;
       out.beginObject();
       out.key("last_message").beginObject();
@@ -562,7 +562,7 @@ class UserConversations {
     std::string contents;
     std::int64_t unread;
   };
-  std::vector<Entry> entries_;
+  std::vector<Entry> m_entries;
 };
 
 // The talent a client keeps as favourites, oldest first: one statement.
@@ -572,22 +572,22 @@ class UserFavourites {
     auto q = db.query(
         "SELECT provider_id FROM favourites WHERE demander_id = ? ORDER BY created_at, provider_id", userId);
     while (q.next()) {
-      providers_.push_back(q.integer(0));
-      users.add(providers_.back());
+      m_providers.push_back(q.integer(0));
+      users.add(m_providers.back());
     }
   }
 
   // About the bytes that write() takes.
   std::size_t size(const UserDicts& users) const {
     std::size_t bytes = 2;
-    for (std::int64_t id : providers_) bytes += 16 + users.dict(id).size();
+    for (std::int64_t id : m_providers) bytes += 16 + users.dict(id).size();
     return bytes;
   }
 
   // [{provider}]
   void write(JsonText& out, const UserDicts& users) const {
     out.beginArray();
-    for (std::int64_t id : providers_) {
+    for (std::int64_t id : m_providers) {
       out.beginObject();
       out.key("provider").raw(users.dict(id));
       out.endObject();
@@ -596,7 +596,7 @@ class UserFavourites {
   }
 
  private:
-  std::vector<std::int64_t> providers_;
+  std::vector<std::int64_t> m_providers;
 };
 
 void writeCategories(JsonText& out, Connection& db) {

@@ -5,7 +5,7 @@
 namespace hvb {
 
 WorkerPool::WorkerPool(std::size_t maxThreads, std::chrono::milliseconds idleLife)
-    : maxThreads_(maxThreads > 0 ? maxThreads : 1), idleLife_(idleLife) {}
+    : m_maxThreads(maxThreads > 0 ? maxThreads : 1), m_idleLife(idleLife) {}
 
 WorkerPool::~WorkerPool() {
   shutdown();
@@ -15,47 +15,47 @@ void WorkerPool::enqueue(std::function<void()> task) {
   std::vector<std::thread> finished;
   std::function<void()> runHere;
   {
-    std::lock_guard lock(mutex_);
-    finished.swap(retired_);
-    tasks_.push_back(std::move(task));
+    std::lock_guard lock(m_mutex);
+    finished.swap(m_retired);
+    m_tasks.push_back(std::move(task));
     // Each idle thread takes one task; a task beyond them gets a thread of its own.
     bool started = false;
-    if (tasks_.size() > idle_ && threads_.size() < maxThreads_) {
+    if (m_tasks.size() > m_idle && m_threads.size() < m_maxThreads) {
       try {
         std::thread thread([this] { work(); });
-        threads_.emplace(thread.get_id(), std::move(thread));
+        m_threads.emplace(thread.get_id(), std::move(thread));
         started = true;
       } catch (const std::system_error&) {
         // The system has no thread to spare: the task waits for a busy thread, or with none at all it
         // runs on the caller's.
-        if (threads_.empty()) {
-          runHere = std::move(tasks_.back());
-          tasks_.pop_back();
+        if (m_threads.empty()) {
+          runHere = std::move(m_tasks.back());
+          m_tasks.pop_back();
         }
       }
     }
-    if (!started) wake_.notify_one();
+    if (!started) m_wake.notify_one();
   }
   for (auto& thread : finished) thread.join();
   if (runHere) runHere();
 }
 
 void WorkerPool::work() {
-  std::unique_lock lock(mutex_);
+  std::unique_lock lock(m_mutex);
   for (;;) {
-    ++idle_;
-    bool woken = wake_.wait_for(lock, idleLife_, [this] { return stopping_ || !tasks_.empty(); });
-    --idle_;
+    ++m_idle;
+    bool woken = m_wake.wait_for(lock, m_idleLife, [this] { return m_stopping || !m_tasks.empty(); });
+    --m_idle;
     if (!woken) {
       // Idle for a whole life: leave, and let the next enqueue or the shutdown join this thread.
-      auto self = threads_.find(std::this_thread::get_id());
-      retired_.push_back(std::move(self->second));
-      threads_.erase(self);
+      auto self = m_threads.find(std::this_thread::get_id());
+      m_retired.push_back(std::move(self->second));
+      m_threads.erase(self);
       return;
     }
-    if (tasks_.empty()) return;  // stopping, and nothing is left to run
-    std::function<void()> task = std::move(tasks_.front());
-    tasks_.pop_front();
+    if (m_tasks.empty()) return;  // stopping, and nothing is left to run
+    std::function<void()> task = std::move(m_tasks.front());
+    m_tasks.pop_front();
     lock.unlock();
     task();
     task = nullptr;  // what the task holds is released outside the lock
@@ -66,20 +66,20 @@ void WorkerPool::work() {
 void WorkerPool::shutdown() {
   std::vector<std::thread> all;
   {
-    std::lock_guard lock(mutex_);
-    if (stopping_ && threads_.empty() && retired_.empty()) return;
-    stopping_ = true;
-    all.swap(retired_);
-    for (auto& [id, thread] : threads_) all.push_back(std::move(thread));
-    threads_.clear();
+    std::lock_guard lock(m_mutex);
+    if (m_stopping && m_threads.empty() && m_retired.empty()) return;
+    m_stopping = true;
+    all.swap(m_retired);
+    for (auto& [id, thread] : m_threads) all.push_back(std::move(thread));
+    m_threads.clear();
   }
-  wake_.notify_all();
+  m_wake.notify_all();
   for (auto& thread : all) thread.join();
 }
 
 std::size_t WorkerPool::threadCount() const {
-  std::lock_guard lock(mutex_);
-  return threads_.size();
+  std::lock_guard lock(m_mutex);
+  return m_threads.size();
 }
 
 }  // namespace hvb

@@ -34,15 +34,15 @@ class WorkerPool final : public httplib::TaskQueue {
  private:
   void work();
 
-  const std::size_t maxThreads_;
-  const std::chrono::milliseconds idleLife_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  std::unordered_map<std::thread::id, std::thread> threads_;
-  std::vector<std::thread> retired_;  // threads that let themselves go, still to be joined
-  std::size_t idle_ = 0;
-  bool stopping_ = false;
+  const std::size_t m_maxThreads;
+  const std::chrono::milliseconds m_idleLife;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::deque<std::function<void()>> m_tasks;
+  std::unordered_map<std::thread::id, std::thread> m_threads;
+  std::vector<std::thread> m_retired;  // threads that let themselves go, still to be joined
+  std::size_t m_idle = 0;
+  bool m_stopping = false;
 };
 
 }  // namespace hvb

@@ -25,21 +25,21 @@ class Reporter : public benchmark::ConsoleReporter {
       if (!run.error_occurred) continue;
       // Each repetition of a failed benchmark fails alike: listed once.
       std::string line = run.run_name.str() + ": " + run.error_message;
-      if (std::find(failed_.begin(), failed_.end(), line) == failed_.end())
-        failed_.push_back(std::move(line));
+      if (std::find(m_failed.begin(), m_failed.end(), line) == m_failed.end())
+        m_failed.push_back(std::move(line));
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (failed_.empty()) return;
+    if (m_failed.empty()) return;
     std::ostream& out = GetErrorStream();
-    out << "\nFAILED: " << failed_.size() << " benchmark(s) measured nothing, their work failed:\n";
-    for (const std::string& line : failed_) out << "  " << line << "\n";
+    out << "\nFAILED: " << m_failed.size() << " benchmark(s) measured nothing, their work failed:\n";
+    for (const std::string& line : m_failed) out << "  " << line << "\n";
     out.flush();
   }
 
-  bool anyFailed() const { return !failed_.empty(); }
+  bool anyFailed() const { return !m_failed.empty(); }
 
   // The library's --benchmark_color reaches only the reporter it makes itself:
   // read here from the command line, colour where the output is a terminal
@@ -58,7 +58,7 @@ class Reporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::vector<std::string> failed_;
+  std::vector<std::string> m_failed;
 };
 
 // Runs the benchmarks the command line picks, reporting through `reporter`.

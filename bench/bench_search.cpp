@@ -472,7 +472,7 @@ class GoalReporter : public halvery::bench::Reporter {
       if (run.repetitions > 1 && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
         continue;
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value.value;
+      for (const auto& [counter, value] : run.counters) m_counters[name + ":" + counter] = value.value;
     }
   }
 
@@ -499,7 +499,7 @@ class GoalReporter : public halvery::bench::Reporter {
     Reporter::Finalize();
   }
 
-  bool anyMissed() const { return missed_; }
+  bool anyMissed() const { return m_missed; }
 
  private:
   void judge(std::ostream& out, const std::string& what, std::optional<double> value, double most) {
@@ -508,7 +508,7 @@ class GoalReporter : public halvery::bench::Reporter {
       std::snprintf(line, sizeof line, "  %s: not measured in this run (goal <= %.2f)\n", what.c_str(), most);
     } else {
       const bool met = *value <= most;
-      missed_ = missed_ || !met;
+      m_missed = m_missed || !met;
       std::snprintf(line, sizeof line, "  %s: %.3f x (goal <= %.2f): %s\n", what.c_str(), *value, most,
                     met ? "met" : "MISSED");
     }
@@ -516,13 +516,13 @@ class GoalReporter : public halvery::bench::Reporter {
   }
 
   std::optional<double> counter(const std::string& name) const {
-    const auto found = counters_.find(name);
-    if (found == counters_.end()) return std::nullopt;
+    const auto found = m_counters.find(name);
+    if (found == m_counters.end()) return std::nullopt;
     return found->second;
   }
 
-  std::map<std::string, double> counters_;
-  bool missed_ = false;
+  std::map<std::string, double> m_counters;
+  bool m_missed = false;
 };
 
 }  // namespace

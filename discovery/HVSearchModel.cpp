@@ -267,19 +267,19 @@ void orderUsers(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& set
 }  // namespace HVSearch
 
 HVSearchModel::~HVSearchModel() {
-  HVSearch::releaseUsers(std::move(searchResults_));
+  HVSearch::releaseUsers(std::move(m_searchResults));
 }
 
 std::uint64_t HVSearchModel::beginSearch(std::shared_ptr<const SearchSettings> settings) {
-  lastSearch_ = std::move(settings);
-  return ++issued_;
+  m_lastSearch = std::move(settings);
+  return ++m_issued;
 }
 
 bool HVSearchModel::applyUsers(std::uint64_t ticket, QList<std::shared_ptr<HVUser>>&& users,
                                const SearchSettings& settings, const HVUser* viewer) {
   if (!isLatest(ticket)) return false;
   HVSearch::releaseUsers(
-      std::exchange(searchResults_, filterSearchResults(std::move(users), settings, viewer)));
+      std::exchange(m_searchResults, filterSearchResults(std::move(users), settings, viewer)));
   return true;
 }
 
@@ -288,28 +288,28 @@ QList<std::shared_ptr<HVUser>> HVSearchModel::filterSearchResults(QList<std::sha
                                                                   const HVUser* viewer) {
   QList<std::shared_ptr<HVUser>> shown = std::move(users);
   HVSearch::keepShown(shown, settings, viewer);
-  sortArray(shown, settings, sorting_);
+  sortArray(shown, settings, m_sorting);
   return shown;
 }
 
 void HVSearchModel::sortArray(QList<std::shared_ptr<HVUser>>& users, const SearchSettings& settings,
                               std::int32_t sortType) {
-  sorting_ = sortType;
+  m_sorting = sortType;
   HVSearch::orderUsers(users, settings, sortType);
 }
 
 void HVSearchModel::sortResults(std::int32_t sortType) {
-  if (!lastSearch_) {
-    sorting_ = sortType;
+  if (!m_lastSearch) {
+    m_sorting = sortType;
     return;
   }
-  sortArray(searchResults_, *lastSearch_, sortType);
+  sortArray(m_searchResults, *m_lastSearch, sortType);
 }
 
 void HVSearchModel::measureDistancesFrom(const HVUser* viewer) {
   halvery::clearUpperVectorState();
   const std::optional<halvery::GeodesicOrigin> from = HVSearch::distanceOrigin(viewer);
-  for (const auto& user : searchResults_) {
+  for (const auto& user : m_searchResults) {
     if (from) {
       user->setDistanceFrom(*from);
     } else {

@@ -57,7 +57,7 @@ class HVSearchModel {
   // Makes `settings` the last search and returns the ticket its reply must
   // bring back: only the reply of the latest search is applied.
   std::uint64_t beginSearch(std::shared_ptr<const SearchSettings> settings);
-  bool isLatest(std::uint64_t ticket) const { return ticket == issued_; }
+  bool isLatest(std::uint64_t ticket) const { return ticket == m_issued; }
 
   // Applies the users of a good reply (HVSearchUsers) of the search `ticket`
   // started with `settings`: filtered, measured and ordered, they replace the
@@ -77,14 +77,14 @@ class HVSearchModel {
   // A new viewer: every result measured again, the order kept.
   void measureDistancesFrom(const HVUser* viewer);
 
-  const std::shared_ptr<const SearchSettings>& lastSearch() const { return lastSearch_; }
-  const QList<std::shared_ptr<HVUser>>& searchResults() const { return searchResults_; }
-  bool hasResults() const { return !searchResults_.isEmpty(); }
-  std::int32_t sorting() const { return sorting_; }
+  const std::shared_ptr<const SearchSettings>& lastSearch() const { return m_lastSearch; }
+  const QList<std::shared_ptr<HVUser>>& searchResults() const { return m_searchResults; }
+  bool hasResults() const { return !m_searchResults.isEmpty(); }
+  std::int32_t sorting() const { return m_sorting; }
 
  private:
-  std::shared_ptr<const SearchSettings> lastSearch_;
-  QList<std::shared_ptr<HVUser>> searchResults_;
-  std::int32_t sorting_ = HVSearch::kSortNone;
-  std::uint64_t issued_ = 0;
+  std::shared_ptr<const SearchSettings> m_lastSearch;
+  QList<std::shared_ptr<HVUser>> m_searchResults;
+  std::int32_t m_sorting = HVSearch::kSortNone;
+  std::uint64_t m_issued = 0;
 };

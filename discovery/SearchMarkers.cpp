@@ -79,24 +79,24 @@ std::size_t slotOf(const PositionKey& k, int bits) {
 class Circle {
  public:
   Circle(HVCoordinate from, double distance)
-      : phi1_(toRadians(from.latitude)),
-        lambda1_(toRadians(from.longitude)),
-        delta_(distance / kEarthRadius),
-        sinPhi1_(std::sin(phi1_)),
-        cosPhi1_(std::cos(phi1_)),
-        sinDelta_(std::sin(delta_)),
-        cosDelta_(std::cos(delta_)) {}
+      : m_phi1(toRadians(from.latitude)),
+        m_lambda1(toRadians(from.longitude)),
+        m_delta(distance / kEarthRadius),
+        m_sinPhi1(std::sin(m_phi1)),
+        m_cosPhi1(std::cos(m_phi1)),
+        m_sinDelta(std::sin(m_delta)),
+        m_cosDelta(std::cos(m_delta)) {}
 
   HVCoordinate at(double bearing) const {
-    const double phi2 = std::asin(sinPhi1_ * cosDelta_ + cosPhi1_ * sinDelta_ * std::cos(bearing));
-    const double lambda2 = lambda1_ + std::atan2(std::sin(bearing) * sinDelta_ * cosPhi1_,
-                                                 cosDelta_ - sinPhi1_ * std::sin(phi2));
+    const double phi2 = std::asin(m_sinPhi1 * m_cosDelta + m_cosPhi1 * m_sinDelta * std::cos(bearing));
+    const double lambda2 = m_lambda1 + std::atan2(std::sin(bearing) * m_sinDelta * m_cosPhi1,
+                                                  m_cosDelta - m_sinPhi1 * std::sin(phi2));
     return {toDegrees(phi2), toDegrees(lambda2)};
   }
 
  private:
-  double phi1_, lambda1_, delta_;
-  double sinPhi1_, cosPhi1_, sinDelta_, cosDelta_;
+  double m_phi1, m_lambda1, m_delta;
+  double m_sinPhi1, m_cosPhi1, m_sinDelta, m_cosDelta;
 };
 
 PositionKey keyOf(HVCoordinate c) {

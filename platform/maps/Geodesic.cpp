@@ -134,20 +134,20 @@ double geodesicDistance(double lat1, double lon1, double lat2, double lon2) {
 }
 
 GeodesicOrigin::GeodesicOrigin(double latitude, double longitude)
-    : longitude_(longitude),
-      valid_(std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0) {
-  if (!valid_) return;
-  U1_ = std::atan((1.0 - kF) * std::tan(latitude * kDeg));
-  sinU1_ = std::sin(U1_);
-  cosU1_ = std::cos(U1_);
+    : m_longitude(longitude),
+      m_valid(std::isfinite(latitude) && std::isfinite(longitude) && std::fabs(latitude) <= 90.0) {
+  if (!m_valid) return;
+  m_U1 = std::atan((1.0 - kF) * std::tan(latitude * kDeg));
+  m_sinU1 = std::sin(m_U1);
+  m_cosU1 = std::cos(m_U1);
 }
 
 bool GeodesicOrigin::reaches(double lat2, double lon2) const {
-  return valid_ && std::isfinite(lat2) && std::isfinite(lon2) && std::fabs(lat2) <= 90.0;
+  return m_valid && std::isfinite(lat2) && std::isfinite(lon2) && std::fabs(lat2) <= 90.0;
 }
 
 double GeodesicOrigin::longitudeDifference(double lon2) const {
-  const double lon1 = longitude_;
+  const double lon1 = m_longitude;
   // Reduced to (-180, 180] so huge longitudes keep their precision (within half a turn it is
   // reduced already: remainder would give it back unchanged).
   double dLon = lon2 - lon1;
@@ -168,12 +168,12 @@ double GeodesicOrigin::distanceTo(double lat2, double lon2) const {
   double lambda = L;
   for (int iteration = 0; iteration < 200; ++iteration) {
     const double previous = lambda;
-    lambda = turn(L, lambda, sinU1_, cosU1_, sinU2, cosU2, terms);
+    lambda = turn(L, lambda, m_sinU1, m_cosU1, sinU2, cosU2, terms);
     if (terms.sinSigma == 0.0) return 0.0;  // coincident points
     if (std::fabs(lambda - previous) < 1e-12) return lengthOf(terms);
     if (std::fabs(lambda) > std::numbers::pi) break;  // diverging: antipodal region
   }
-  return nearlyAntipodal(U1_, U2, L);
+  return nearlyAntipodal(m_U1, U2, L);
 }
 
 std::optional<int> GeodesicOrigin::wholeDistanceTo(double lat2, double lon2, int (*whole)(double)) const {
@@ -187,7 +187,7 @@ std::optional<int> GeodesicOrigin::wholeDistanceTo(double lat2, double lon2, int
   double lambda = L, step = 0;
   for (int iteration = 0; iteration < 8; ++iteration) {
     const double previous = lambda;
-    lambda = turn(L, lambda, sinU1_, cosU1_, sinU2, cosU2, terms);
+    lambda = turn(L, lambda, m_sinU1, m_cosU1, sinU2, cosU2, terms);
     const double change = std::fabs(lambda - previous);
     // The length from these terms differs from distanceTo's by at most its slope in lambda times
     // how far lambda still moves: less than this change over one minus the ratio of the changes

@@ -25,9 +25,9 @@ class GeodesicOrigin {
   bool reaches(double latitude, double longitude) const;  // both positions valid
   double longitudeDifference(double longitude) const;     // in radians, reduced
 
-  double longitude_;
-  bool valid_;
-  double U1_ = 0, sinU1_ = 0, cosU1_ = 0;  // reduced latitude
+  double m_longitude;
+  bool m_valid;
+  double m_U1 = 0, m_sinU1 = 0, m_cosU1 = 0;  // reduced latitude
 };
 
 }  // namespace halvery

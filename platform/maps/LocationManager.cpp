@@ -36,15 +36,15 @@ std::optional<GeoCoordinate> fixedFrom(const Settings& settings) {
 }  // namespace
 
 LocationManager::LocationManager(std::optional<GeoCoordinate> fixed, QObject* parent)
-    : QObject(parent), fixed_(fixed) {
+    : QObject(parent), m_fixed(fixed) {
   qRegisterMetaType<halvery::GeoCoordinate>();
-  status_ = fixed_ ? Authorized : Denied;
+  m_status = m_fixed ? Authorized : Denied;
 }
 
 LocationManager::LocationManager(const Settings& settings, QObject* parent)
     : LocationManager(fixedFrom(settings), parent) {
 #ifdef HALVERY_HAVE_POSITIONING
-  if (!fixed_) useSource(QGeoPositionInfoSource::createDefaultSource(this), settings.positionTimeoutMs);
+  if (!m_fixed) useSource(QGeoPositionInfoSource::createDefaultSource(this), settings.positionTimeoutMs);
 #endif
 }
 
@@ -58,31 +58,32 @@ LocationManager::~LocationManager() = default;
 void LocationManager::useSource(QGeoPositionInfoSource* source, int timeoutMs) {
 #ifdef HALVERY_HAVE_POSITIONING
   if (!source) return;  // no source at all: not permitted
-  source_ = source;
-  source_->setParent(this);
-  status_ = NotDetermined;
-  connect(source_, &QGeoPositionInfoSource::positionUpdated, this, &LocationManager::onSourcePosition);
-  connect(source_, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
-    // Access refused or the source gone: no permission, even after positions came.
-    const bool refused =
-        error == QGeoPositionInfoSource::AccessError || error == QGeoPositionInfoSource::ClosedError;
-    onSourceFailure(QStringLiteral("position source error %1").arg(int(error)), refused);
-  });
-  firstPositionTimer_ = new QTimer(this);
-  firstPositionTimer_->setSingleShot(true);
-  connect(firstPositionTimer_, &QTimer::timeout, this, [this, timeoutMs] {
+  m_source = source;
+  m_source->setParent(this);
+  m_status = NotDetermined;
+  connect(m_source, &QGeoPositionInfoSource::positionUpdated, this, &LocationManager::onSourcePosition);
+  connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
+          [this](QGeoPositionInfoSource::Error error) {
+            // Access refused or the source gone: no permission, even after positions came.
+            const bool refused =
+                error == QGeoPositionInfoSource::AccessError || error == QGeoPositionInfoSource::ClosedError;
+            onSourceFailure(QStringLiteral("position source error %1").arg(int(error)), refused);
+          });
+  m_firstPositionTimer = new QTimer(this);
+  m_firstPositionTimer->setSingleShot(true);
+  connect(m_firstPositionTimer, &QTimer::timeout, this, [this, timeoutMs] {
     qCInfo(lcLocation).noquote() << QStringLiteral(
                                         "the position source %1 gave no position in %2 s: location "
                                         "counts as not permitted")
-                                        .arg(source_->sourceName())
+                                        .arg(m_source->sourceName())
                                         .arg(timeoutMs / 1000.0);
     onSourceFailure(QStringLiteral("no position within %1 ms").arg(timeoutMs), false);
   });
   // Asked at once, so that whether there is a position is known before anyone
   // needs it (a sign-up chooses the place's mode by it). The source stays on
   // while it has not answered: a position that comes late still counts.
-  source_->startUpdates();
-  firstPositionTimer_->start(std::max(0, timeoutMs));
+  m_source->startUpdates();
+  m_firstPositionTimer->start(std::max(0, timeoutMs));
 #else
   Q_UNUSED(source);
   Q_UNUSED(timeoutMs);
@@ -90,31 +91,31 @@ void LocationManager::useSource(QGeoPositionInfoSource* source, int timeoutMs) {
 }
 
 void LocationManager::setStatus(AuthorizationStatus status) {
-  if (status == status_) return;
-  status_ = status;
+  if (status == m_status) return;
+  m_status = status;
   emit didChangeAuthorizationStatus(status);
 }
 
 void LocationManager::startUpdatingLocation() {
-  if (updating_) return;
-  updating_ = true;
-  last_.reset();  // the first position after a start is always reported
-  if (fixed_) {
+  if (m_updating) return;
+  m_updating = true;
+  m_last.reset();  // the first position after a start is always reported
+  if (m_fixed) {
     // Delivered from the event loop, as a platform source would.
     QTimer::singleShot(0, this, [this] {
-      if (updating_ && fixed_ && !last_) report(*fixed_);
+      if (m_updating && m_fixed && !m_last) report(*m_fixed);
     });
     return;
   }
 #ifdef HALVERY_HAVE_POSITIONING
-  if (source_) {
-    source_->startUpdates();
+  if (m_source) {
+    m_source->startUpdates();
     QTimer::singleShot(0, this, [this] {
-      if (!updating_ || last_) return;
+      if (!m_updating || m_last) return;
       // The position the source gave already, or the refusal it gave already.
-      if (sourcePosition_) {
-        report(*sourcePosition_);
-      } else if (status_ == Denied) {
+      if (m_sourcePosition) {
+        report(*m_sourcePosition);
+      } else if (m_status == Denied) {
         emit didFailWithError(QStringLiteral("location is not permitted"));
       }
     });
@@ -122,28 +123,28 @@ void LocationManager::startUpdatingLocation() {
   }
 #endif
   QTimer::singleShot(0, this, [this] {
-    if (updating_) emit didFailWithError(QStringLiteral("no position source is available"));
+    if (m_updating) emit didFailWithError(QStringLiteral("no position source is available"));
   });
 }
 
 void LocationManager::stopUpdatingLocation() {
-  if (!updating_) return;
-  updating_ = false;
+  if (!m_updating) return;
+  m_updating = false;
 #ifdef HALVERY_HAVE_POSITIONING
   // A source that has not answered yet stays on, so that a late position is seen.
-  if (source_ && status_ == Authorized) source_->stopUpdates();
+  if (m_source && m_status == Authorized) m_source->stopUpdates();
 #endif
 }
 
 void LocationManager::setFixedPosition(const GeoCoordinate& position) {
-  fixed_ = position;
-  if (!source_) setStatus(Authorized);
-  if (updating_) report(position);
+  m_fixed = position;
+  if (!m_source) setStatus(Authorized);
+  if (m_updating) report(position);
 }
 
 void LocationManager::report(const GeoCoordinate& position) {
-  if (last_ && distanceInMeters(*last_, position) < distanceFilter_) return;
-  last_ = position;
+  if (m_last && distanceInMeters(*m_last, position) < m_distanceFilter) return;
+  m_last = position;
   emit didUpdateLocations({position});
 }
 
@@ -152,13 +153,13 @@ void LocationManager::onSourcePosition(const QGeoPositionInfo& info) {
   if (!info.isValid()) return;
   const auto c = info.coordinate();
   const GeoCoordinate position{c.latitude(), c.longitude()};
-  sourcePosition_ = position;
-  if (firstPositionTimer_) firstPositionTimer_->stop();
+  m_sourcePosition = position;
+  if (m_firstPositionTimer) m_firstPositionTimer->stop();
   setStatus(Authorized);
-  if (updating_) {
+  if (m_updating) {
     report(position);
-  } else if (source_) {
-    source_->stopUpdates();  // answered: asked again when updates start
+  } else if (m_source) {
+    m_source->stopUpdates();  // answered: asked again when updates start
   }
 #else
   Q_UNUSED(info);
@@ -166,9 +167,9 @@ void LocationManager::onSourcePosition(const QGeoPositionInfo& info) {
 }
 
 void LocationManager::onSourceFailure(const QString& error, bool refused) {
-  if (firstPositionTimer_) firstPositionTimer_->stop();
+  if (m_firstPositionTimer) m_firstPositionTimer->stop();
   // Before a first position any failure means no location; after one, only a refusal.
-  if (refused || status_ != Authorized) setStatus(Denied);
+  if (refused || m_status != Authorized) setStatus(Denied);
   emit didFailWithError(error);
 }
 

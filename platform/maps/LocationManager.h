@@ -45,19 +45,19 @@ class LocationManager : public QObject {
   LocationManager(QGeoPositionInfoSource* source, int timeoutMs, QObject* parent = nullptr);
   ~LocationManager() override;
 
-  AuthorizationStatus authorizationStatus() const { return status_; }
+  AuthorizationStatus authorizationStatus() const { return m_status; }
 
-  double desiredAccuracy() const { return desiredAccuracy_; }
-  void setDesiredAccuracy(double metres) { desiredAccuracy_ = metres; }
-  double distanceFilter() const { return distanceFilter_; }
-  void setDistanceFilter(double metres) { distanceFilter_ = metres; }
+  double desiredAccuracy() const { return m_desiredAccuracy; }
+  void setDesiredAccuracy(double metres) { m_desiredAccuracy = metres; }
+  double distanceFilter() const { return m_distanceFilter; }
+  void setDistanceFilter(double metres) { m_distanceFilter = metres; }
 
   void startUpdatingLocation();
   void stopUpdatingLocation();
-  bool isUpdatingLocation() const { return updating_; }
+  bool isUpdatingLocation() const { return m_updating; }
 
   // The last position reported to listeners, if any.
-  std::optional<GeoCoordinate> location() const { return last_; }
+  std::optional<GeoCoordinate> location() const { return m_last; }
 
   // Moves the fixed position (a device that moved); reported while updating
   // when it is at least the distance filter away from the last report.
@@ -77,17 +77,17 @@ class LocationManager : public QObject {
   void onSourcePosition(const QGeoPositionInfo& info);
   void onSourceFailure(const QString& error, bool refused);
 
-  AuthorizationStatus status_ = NotDetermined;
-  std::optional<GeoCoordinate> fixed_;
-  QGeoPositionInfoSource* source_ = nullptr;
+  AuthorizationStatus m_status = NotDetermined;
+  std::optional<GeoCoordinate> m_fixed;
+  QGeoPositionInfoSource* m_source = nullptr;
   // Bounds the wait for a system source's first position.
-  QTimer* firstPositionTimer_ = nullptr;
+  QTimer* m_firstPositionTimer = nullptr;
   // The source's latest position, also while nobody asks for updates.
-  std::optional<GeoCoordinate> sourcePosition_;
-  double desiredAccuracy_ = 0.0;
-  double distanceFilter_ = 0.0;
-  bool updating_ = false;
-  std::optional<GeoCoordinate> last_;
+  std::optional<GeoCoordinate> m_sourcePosition;
+  double m_desiredAccuracy = 0.0;
+  double m_distanceFilter = 0.0;
+  bool m_updating = false;
+  std::optional<GeoCoordinate> m_last;
 };
 
 }  // namespace halvery

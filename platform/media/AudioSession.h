@@ -14,13 +14,13 @@ class AudioSession {
   // Always succeeds here; `error` is left untouched.
   bool setCategory(const QString& category, QString* error = nullptr) {
     (void)error;
-    category_ = category;
+    m_category = category;
     return true;
   }
-  QString category() const { return category_; }
+  QString category() const { return m_category; }
 
  private:
-  QString category_ = kCategoryAmbient;
+  QString m_category = kCategoryAmbient;
 };
 
 }  // namespace halvery

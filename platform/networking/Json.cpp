@@ -31,33 +31,33 @@ bool isAsciiDigit(QChar c) {
 Value::Value(const QJsonValue& v) {
   switch (v.type()) {
     case QJsonValue::Null:
-      kind_ = Kind::Null;
+      m_kind = Kind::Null;
       break;
     case QJsonValue::Bool:
       *this = boolean(v.toBool());
       break;
     case QJsonValue::Double: {
-      kind_ = Kind::Number;
-      number_ = v.toDouble();
+      m_kind = Kind::Number;
+      m_number = v.toDouble();
       // Integers beyond 2^53 keep their exact value where Qt stored them as integers.
       constexpr qint64 kNone = std::numeric_limits<qint64>::min();
       const qint64 exact = v.toInteger(kNone);
       if (exact != kNone) {
-        integer_ = exact;
-        exact_ = true;
+        m_integer = exact;
+        m_exact = true;
       }
       break;
     }
     case QJsonValue::String:
-      kind_ = Kind::Text;
-      qtText_ = v.toString();
-      if (qtText_.isNull()) qtText_ = QStringLiteral("");
+      m_kind = Kind::Text;
+      m_qtText = v.toString();
+      if (m_qtText.isNull()) m_qtText = QStringLiteral("");
       break;
     case QJsonValue::Array:
-      kind_ = Kind::List;
+      m_kind = Kind::List;
       break;
     case QJsonValue::Object:
-      kind_ = Kind::Object;
+      m_kind = Kind::Object;
       break;
     case QJsonValue::Undefined:
       break;
@@ -65,7 +65,7 @@ Value::Value(const QJsonValue& v) {
 }
 
 double Value::number() const {
-  return isNumber() ? number_ : 0.0;
+  return isNumber() ? m_number : 0.0;
 }
 
 std::int32_t Value::int32() const {
@@ -73,28 +73,28 @@ std::int32_t Value::int32() const {
 }
 
 std::int64_t Value::int64() const {
-  if (kind_ == Kind::Number && exact_) return integer_;
+  if (m_kind == Kind::Number && m_exact) return m_integer;
   return truncToInt64(number());
 }
 
 QString Value::text() const {
-  if (kind_ != Kind::Text) return {};
-  if (!qtText_.isNull()) return qtText_;
-  QString s = QString::fromUtf8(utf8_.data(), qsizetype(utf8_.size()));
+  if (m_kind != Kind::Text) return {};
+  if (!m_qtText.isNull()) return m_qtText;
+  QString s = QString::fromUtf8(m_utf8.data(), qsizetype(m_utf8.size()));
   if (s.isNull()) s = QStringLiteral("");
   return s;
 }
 
 bool Value::textIs(QLatin1StringView s) const {
-  if (kind_ != Kind::Text) return false;
-  if (!qtText_.isNull()) return qtText_ == s;
+  if (m_kind != Kind::Text) return false;
+  if (!m_qtText.isNull()) return m_qtText == s;
   // No character takes fewer bytes in UTF-8 than in Latin-1; only ASCII takes as few.
   const auto size = static_cast<std::size_t>(s.size());
-  if (utf8_.size() < size) return false;
+  if (m_utf8.size() < size) return false;
   for (const char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80) return text() == s;
   }
-  return utf8_.size() == size && sameBytes(utf8_.data(), s.data(), size);
+  return m_utf8.size() == size && sameBytes(m_utf8.data(), s.data(), size);
 }
 
 std::int32_t Value::anyInt32() const {
@@ -135,35 +135,36 @@ QString keptText(QString text) {
 }  // namespace
 
 void DraftTexts::take(QString& field, const Value& v, bool joined) {
-  if (!gathering_ || !v.qtText_.isNull() || pendingCount_ == pending_.size()) {
+  if (!m_gathering || !v.m_qtText.isNull() || m_pendingCount == m_pending.size()) {
     field = keptText(v.text());
     return;
   }
-  const std::size_t size = keptUtf8Size(v.utf8_);
-  pending_[pendingCount_++] = {&field, v.utf8_.data(), size};
-  if (joined) joinedSize_ += static_cast<qsizetype>(size);
+  const std::size_t size = keptUtf8Size(v.m_utf8);
+  m_pending[m_pendingCount++] = {&field, v.m_utf8.data(), size};
+  if (joined) m_joinedSize += static_cast<qsizetype>(size);
 }
 
 qsizetype DraftTexts::pendingSize(const QString& field) const {
-  for (std::size_t i = 0; i < pendingCount_; ++i) {
-    if (pending_[i].field == &field) return static_cast<qsizetype>(pending_[i].size);
+  for (std::size_t i = 0; i < m_pendingCount; ++i) {
+    if (m_pending[i].field == &field) return static_cast<qsizetype>(m_pending[i].size);
   }
   return 0;
 }
 
 void DraftTexts::make(qsizetype extraUnits) {
-  if (!gathering_) return;
+  if (!m_gathering) return;
   qsizetype units = extraUnits;
-  for (std::size_t i = 0; i < pendingCount_; ++i) units += static_cast<qsizetype>(pending_[i].size) + 1;
-  block_.emplace(units);
-  for (std::size_t i = 0; i < pendingCount_; ++i) *pending_[i].field = block_->fromUtf8(pending_[i].text());
-  pendingCount_ = 0;
-  joinedSize_ = 0;
-  gathering_ = false;
+  for (std::size_t i = 0; i < m_pendingCount; ++i) units += static_cast<qsizetype>(m_pending[i].size) + 1;
+  m_block.emplace(units);
+  for (std::size_t i = 0; i < m_pendingCount; ++i)
+    *m_pending[i].field = m_block->fromUtf8(m_pending[i].text());
+  m_pendingCount = 0;
+  m_joinedSize = 0;
+  m_gathering = false;
 }
 
 QString DraftTexts::join(std::span<const QStringView> parts) {
-  if (block_) return block_->join(parts);
+  if (m_block) return m_block->join(parts);
   qsizetype size = 0;
   for (const QStringView part : parts) size += part.size();
   if (size == 0) return QStringLiteral("");

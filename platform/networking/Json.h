@@ -40,25 +40,25 @@ class Value {
   static Value boolean(bool b) { return Value(Kind::Bool, b ? 1.0 : 0.0); }
   static Value integer(std::int64_t i) {  // held exactly, whatever its size
     Value v(Kind::Number, static_cast<double>(i));
-    v.integer_ = i;
-    v.exact_ = true;
+    v.m_integer = i;
+    v.m_exact = true;
     return v;
   }
   static Value real(double d) { return Value(Kind::Number, d); }
   static Value utf8(std::string_view text) {
     Value v(Kind::Text);
-    v.utf8_ = text;
+    v.m_utf8 = text;
     return v;
   }
   static Value container(Kind kind) { return Value(kind); }
 
-  Kind kind() const { return kind_; }
-  bool isAbsent() const { return kind_ == Kind::Absent; }
-  bool isNull() const { return kind_ == Kind::Null; }
-  bool isNumber() const { return kind_ == Kind::Number || kind_ == Kind::Bool; }
-  bool isText() const { return kind_ == Kind::Text; }
-  bool isObject() const { return kind_ == Kind::Object; }
-  bool isList() const { return kind_ == Kind::List; }
+  Kind kind() const { return m_kind; }
+  bool isAbsent() const { return m_kind == Kind::Absent; }
+  bool isNull() const { return m_kind == Kind::Null; }
+  bool isNumber() const { return m_kind == Kind::Number || m_kind == Kind::Bool; }
+  bool isText() const { return m_kind == Kind::Text; }
+  bool isObject() const { return m_kind == Kind::Object; }
+  bool isList() const { return m_kind == Kind::List; }
 
   // The numeric value of a number (true 1, false 0); 0 for any other kind.
   double number() const;
@@ -76,15 +76,15 @@ class Value {
   std::int32_t anyInt32() const;
 
  private:
-  explicit Value(Kind kind) : kind_(kind) {}
-  Value(Kind kind, double number) : kind_(kind), number_(number) {}
+  explicit Value(Kind kind) : m_kind(kind) {}
+  Value(Kind kind, double number) : m_kind(kind), m_number(number) {}
 
-  Kind kind_ = Kind::Absent;
-  bool exact_ = false;  // integer_ holds the number exactly
-  std::int64_t integer_ = 0;
-  double number_ = 0;
-  std::string_view utf8_;  // a text as bytes, when qtText_ is not set
-  QString qtText_;
+  Kind m_kind = Kind::Absent;
+  bool m_exact = false;  // m_integer holds the number exactly
+  std::int64_t m_integer = 0;
+  double m_number = 0;
+  std::string_view m_utf8;  // a text as bytes, when m_qtText is not set
+  QString m_qtText;
 
   friend class DraftTexts;
 };
@@ -102,14 +102,14 @@ class DraftTexts {
   // its search text, nor first and last names of its name).
   static constexpr qsizetype kLongestText = 5000;
 
-  void gatherUntilMade() { gathering_ = true; }
+  void gatherUntilMade() { m_gathering = true; }
 
   // Sets `field` to the text `v` (a Value of kind Text), now or when made.
   // `joined`: the record later joins it into another text, which the block
   // then has room for (joinedSize).
   void take(QString& field, const Value& v, bool joined = false);
   // The UTF-16 units that the gathered texts taken as joined will take at most.
-  qsizetype joinedSize() const { return joinedSize_; }
+  qsizetype joinedSize() const { return m_joinedSize; }
   // The UTF-16 units that the gathered text of `field` will take at most; 0 when none is gathered.
   qsizetype pendingSize(const QString& field) const;
   // Makes the gathered texts, with room for `extraUnits` more in the block.
@@ -125,11 +125,11 @@ class DraftTexts {
     std::size_t size;
     std::string_view text() const { return {utf8, size}; }
   };
-  bool gathering_ = false;
-  std::array<Pending, 64> pending_;  // the first pendingCount_ are set
-  std::size_t pendingCount_ = 0;
-  qsizetype joinedSize_ = 0;
-  std::optional<SharedTexts> block_;
+  bool m_gathering = false;
+  std::array<Pending, 64> m_pending;  // the first m_pendingCount are set
+  std::size_t m_pendingCount = 0;
+  qsizetype m_joinedSize = 0;
+  std::optional<SharedTexts> m_block;
 };
 
 // Whether `n` bytes at `a` and `b` are the same. Keys are short: eight bytes at
@@ -164,27 +164,27 @@ template <class Draft>
 class FieldTable {
  public:
   template <std::size_t N>
-  explicit FieldTable(const Field<Draft> (&fields)[N]) : fields_(fields) {
+  explicit FieldTable(const Field<Draft> (&fields)[N]) : m_fields(fields) {
     static_assert(N <= 64);
-    slots_.fill(-1);
+    m_slots.fill(-1);
     for (std::size_t i = 0; i < N; ++i) {
       std::size_t slot = hash(fields[i].key);
-      while (slots_[slot] >= 0) slot = (slot + 1) % slots_.size();
-      slots_[slot] = static_cast<std::int8_t>(i);
-      quoted_[i] = QuotedKey(fields[i].key);
+      while (m_slots[slot] >= 0) slot = (slot + 1) % m_slots.size();
+      m_slots[slot] = static_cast<std::int8_t>(i);
+      m_quoted[i] = QuotedKey(fields[i].key);
     }
   }
 
-  std::span<const Field<Draft>> fields() const { return fields_; }
+  std::span<const Field<Draft>> fields() const { return m_fields; }
   // Whether JSON text at `raw` goes on with the key of field `index` and its
   // closing quote. Reads up to 32 bytes at `raw`, as a padded document has.
-  bool keyIsAt(const char* raw, std::size_t index) const { return quoted_[index].isAt(raw); }
+  bool keyIsAt(const char* raw, std::size_t index) const { return m_quoted[index].isAt(raw); }
   // The index of the field with `key`, or -1.
   int find(std::string_view key) const {
-    for (std::size_t slot = hash(key);; slot = (slot + 1) % slots_.size()) {
-      const int index = slots_[slot];
+    for (std::size_t slot = hash(key);; slot = (slot + 1) % m_slots.size()) {
+      const int index = m_slots[slot];
       if (index < 0) return -1;
-      const std::string_view candidate = fields_[static_cast<std::size_t>(index)].key;
+      const std::string_view candidate = m_fields[static_cast<std::size_t>(index)].key;
       if (candidate.size() == key.size() && sameBytes(candidate.data(), key.data(), key.size())) return index;
     }
   }
@@ -205,35 +205,35 @@ class FieldTable {
    public:
     QuotedKey() = default;
     explicit QuotedKey(std::string_view key) {
-      if (key.size() + 1 > sizeof(words_)) return;
-      char bytes[sizeof(words_)] = {};
-      char mask[sizeof(words_)] = {};
+      if (key.size() + 1 > sizeof(m_words)) return;
+      char bytes[sizeof(m_words)] = {};
+      char mask[sizeof(m_words)] = {};
       std::memcpy(bytes, key.data(), key.size());
       bytes[key.size()] = '"';
       std::memset(mask, 0xff, key.size() + 1);
-      std::memcpy(words_.data(), bytes, sizeof(bytes));
-      std::memcpy(masks_.data(), mask, sizeof(mask));
-      count_ = (key.size() + 1 + 7) / 8;
+      std::memcpy(m_words.data(), bytes, sizeof(bytes));
+      std::memcpy(m_masks.data(), mask, sizeof(mask));
+      m_count = (key.size() + 1 + 7) / 8;
     }
     bool isAt(const char* raw) const {
-      if (count_ == 0) return false;
-      for (std::size_t i = 0; i < count_; ++i) {
+      if (m_count == 0) return false;
+      for (std::size_t i = 0; i < m_count; ++i) {
         std::uint64_t word;
         std::memcpy(&word, raw + 8 * i, 8);
-        if ((word ^ words_[i]) & masks_[i]) return false;
+        if ((word ^ m_words[i]) & m_masks[i]) return false;
       }
       return true;
     }
 
    private:
-    std::array<std::uint64_t, 4> words_{};
-    std::array<std::uint64_t, 4> masks_{};
-    std::size_t count_ = 0;
+    std::array<std::uint64_t, 4> m_words{};
+    std::array<std::uint64_t, 4> m_masks{};
+    std::size_t m_count = 0;
   };
 
-  std::span<const Field<Draft>> fields_;
-  std::array<std::int8_t, 128> slots_;
-  std::array<QuotedKey, 64> quoted_;
+  std::span<const Field<Draft>> m_fields;
+  std::array<std::int8_t, 128> m_slots;
+  std::array<QuotedKey, 64> m_quoted;
 };
 
 // Readers for a table: `Member` is a member of the draft's record, set only when

@@ -209,25 +209,25 @@ inline Value read(od::value& value, bool& ok) {
 // there last time, which spares finding where it ends and looking it up.
 class KeyOrder {
  public:
-  KeyOrder() { expected_.fill(-1); }
+  KeyOrder() { m_expected.fill(-1); }
 
   template <class Draft>
   int find(od::field& field, std::size_t place, const FieldTable<Draft>& table) {
     const char* const raw = field.key().raw();  // just past the opening quote
-    if (place < expected_.size() && expected_[place] >= 0 &&
-        table.keyIsAt(raw, static_cast<std::size_t>(expected_[place])))
-      return expected_[place];
+    if (place < m_expected.size() && m_expected[place] >= 0 &&
+        table.keyIsAt(raw, static_cast<std::size_t>(m_expected[place])))
+      return m_expected[place];
     std::string_view key;
     if (!keyOf(field, key)) return kFault;
     const int index = table.find(key);
-    if (place < expected_.size()) expected_[place] = static_cast<std::int8_t>(index);
+    if (place < m_expected.size()) m_expected[place] = static_cast<std::int8_t>(index);
     return index;
   }
 
   static constexpr int kFault = -2;
 
  private:
-  std::array<std::int8_t, 64> expected_;
+  std::array<std::int8_t, 64> m_expected;
 };
 
 template <class Draft, class Nested>

@@ -33,18 +33,18 @@ QByteArray keptToken(const QString& file, QString* error) {
 }  // namespace
 
 PushRegistry::PushRegistry(QString tokenFile, QObject* parent)
-    : QObject(parent), tokenFile_(std::move(tokenFile)) {
-  if (tokenFile_.isEmpty()) {
-    tokenFile_ =
+    : QObject(parent), m_tokenFile(std::move(tokenFile)) {
+  if (m_tokenFile.isEmpty()) {
+    m_tokenFile =
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/device-token");
   }
 }
 
 void PushRegistry::registerForRemoteNotificationTypes(int types) {
-  types_ = types;
+  m_types = types;
   QTimer::singleShot(0, this, [this] {
     QString error;
-    const QByteArray token = keptToken(tokenFile_, &error);
+    const QByteArray token = keptToken(m_tokenFile, &error);
     if (token.isEmpty()) {
       emit didFailToRegisterForRemoteNotificationsWithError(error);
     } else {

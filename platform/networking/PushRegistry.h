@@ -22,19 +22,19 @@ class PushRegistry : public QObject {
 
   // Answers with didRegister... or didFailToRegister... from the event loop.
   void registerForRemoteNotificationTypes(int types);
-  int registeredTypes() const { return types_; }
+  int registeredTypes() const { return m_types; }
 
   // Hands an arriving notification's payload to the listeners.
   void deliverRemoteNotification(const QJsonObject& payload);
 
-  int applicationIconBadgeNumber() const { return badge_; }
-  void setApplicationIconBadgeNumber(int number) { badge_ = number; }
+  int applicationIconBadgeNumber() const { return m_badge; }
+  void setApplicationIconBadgeNumber(int number) { m_badge = number; }
 
   // The platform's printed form of token data: "<", the bytes in lower-case
   // hexadecimal in groups of four separated by blanks, ">".
   static QString printedForm(const QByteArray& data);
 
-  QString tokenFile() const { return tokenFile_; }
+  QString tokenFile() const { return m_tokenFile; }
 
  signals:
   void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& deviceToken);
@@ -42,9 +42,9 @@ class PushRegistry : public QObject {
   void didReceiveRemoteNotification(const QJsonObject& payload);
 
  private:
-  QString tokenFile_;
-  int types_ = 0;
-  int badge_ = 0;
+  QString m_tokenFile;
+  int m_types = 0;
+  int m_badge = 0;
 };
 
 }  // namespace halvery

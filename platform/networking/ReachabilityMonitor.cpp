@@ -6,77 +6,77 @@
 namespace halvery {
 
 ReachabilityMonitor::ReachabilityMonitor(const QString& host, QObject* parent)
-    : QObject(parent), timer_(new QTimer(this)), probeTimeout_(new QTimer(this)) {
+    : QObject(parent), m_timer(new QTimer(this)), m_probeTimeout(new QTimer(this)) {
   const qsizetype colon = host.lastIndexOf(u':');
   bool ok = false;
   const uint port = colon > 0 ? host.mid(colon + 1).toUInt(&ok) : 0;
   if (ok && port > 0 && port <= 65535) {
-    host_ = host.left(colon);
-    port_ = quint16(port);
+    m_host = host.left(colon);
+    m_port = quint16(port);
   } else {
-    host_ = host;
+    m_host = host;
   }
-  timer_->setInterval(5000);
-  connect(timer_, &QTimer::timeout, this, &ReachabilityMonitor::probe);
-  probeTimeout_->setSingleShot(true);
-  connect(probeTimeout_, &QTimer::timeout, this, [this] { finishProbe(false); });
+  m_timer->setInterval(5000);
+  connect(m_timer, &QTimer::timeout, this, &ReachabilityMonitor::probe);
+  m_probeTimeout->setSingleShot(true);
+  connect(m_probeTimeout, &QTimer::timeout, this, [this] { finishProbe(false); });
 }
 
 ReachabilityMonitor::~ReachabilityMonitor() = default;
 
 void ReachabilityMonitor::setInterval(int milliseconds) {
-  timer_->setInterval(qMax(1, milliseconds));
+  m_timer->setInterval(qMax(1, milliseconds));
 }
 
 int ReachabilityMonitor::interval() const {
-  return timer_->interval();
+  return m_timer->interval();
 }
 
 void ReachabilityMonitor::startNotifier() {
-  if (timer_->isActive()) return;
-  timer_->start();
+  if (m_timer->isActive()) return;
+  m_timer->start();
   probe();
 }
 
 void ReachabilityMonitor::stopNotifier() {
-  timer_->stop();
-  probeTimeout_->stop();
+  m_timer->stop();
+  m_probeTimeout->stop();
   dropProbeSocket();
 }
 
 void ReachabilityMonitor::dropProbeSocket() {
-  if (!socket_) return;
-  socket_->disconnect(this);
-  socket_->abort();
-  socket_->deleteLater();
-  socket_ = nullptr;
+  if (!m_socket) return;
+  m_socket->disconnect(this);
+  m_socket->abort();
+  m_socket->deleteLater();
+  m_socket = nullptr;
 }
 
 bool ReachabilityMonitor::isRunning() const {
-  return timer_->isActive();
+  return m_timer->isActive();
 }
 
 void ReachabilityMonitor::reportUnreachable() {
   if (!isRunning()) return;
-  const bool changed = reachable_ != false;
-  reachable_ = false;
+  const bool changed = m_reachable != false;
+  m_reachable = false;
   if (changed) emit reachabilityChanged(false);
 }
 
 void ReachabilityMonitor::probe() {
-  if (socket_) return;  // the previous probe is still waiting
-  socket_ = new QTcpSocket(this);
-  connect(socket_, &QTcpSocket::connected, this, [this] { finishProbe(true); });
-  connect(socket_, &QTcpSocket::errorOccurred, this, [this] { finishProbe(false); });
-  probeTimeout_->start(qMin(timer_->interval(), 5000));
-  socket_->connectToHost(host_, port_);
+  if (m_socket) return;  // the previous probe is still waiting
+  m_socket = new QTcpSocket(this);
+  connect(m_socket, &QTcpSocket::connected, this, [this] { finishProbe(true); });
+  connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { finishProbe(false); });
+  m_probeTimeout->start(qMin(m_timer->interval(), 5000));
+  m_socket->connectToHost(m_host, m_port);
 }
 
 void ReachabilityMonitor::finishProbe(bool reachable) {
-  probeTimeout_->stop();
+  m_probeTimeout->stop();
   dropProbeSocket();
-  const bool changed = !reachable_ || *reachable_ != reachable;
-  reachable_ = reachable;
+  const bool changed = !m_reachable || *m_reachable != reachable;
+  m_reachable = reachable;
   if (changed) emit reachabilityChanged(reachable);
 }
 

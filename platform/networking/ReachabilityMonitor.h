@@ -19,8 +19,8 @@ class ReachabilityMonitor : public QObject {
   explicit ReachabilityMonitor(const QString& host, QObject* parent = nullptr);
   ~ReachabilityMonitor() override;
 
-  QString hostName() const { return host_; }
-  quint16 port() const { return port_; }
+  QString hostName() const { return m_host; }
+  quint16 port() const { return m_port; }
 
   // Milliseconds between probes; a probe gives up after the interval (at most 5 s).
   void setInterval(int milliseconds);
@@ -37,7 +37,7 @@ class ReachabilityMonitor : public QObject {
   void reportUnreachable();
 
   // The last answer; absent before the first probe has ended.
-  std::optional<bool> isReachable() const { return reachable_; }
+  std::optional<bool> isReachable() const { return m_reachable; }
 
  signals:
   void reachabilityChanged(bool reachable);
@@ -47,12 +47,12 @@ class ReachabilityMonitor : public QObject {
   void finishProbe(bool reachable);
   void dropProbeSocket();
 
-  QString host_;
-  quint16 port_ = 80;
-  QTimer* timer_;
-  QTcpSocket* socket_ = nullptr;
-  QTimer* probeTimeout_;
-  std::optional<bool> reachable_;
+  QString m_host;
+  quint16 m_port = 80;
+  QTimer* m_timer;
+  QTcpSocket* m_socket = nullptr;
+  QTimer* m_probeTimeout;
+  std::optional<bool> m_reachable;
 };
 
 }  // namespace halvery

@@ -15,17 +15,17 @@ template <typename T>
 class WeakDelegate {
  public:
   void set(T* delegate) {
-    delegate_ = delegate;
-    object_ = dynamic_cast<QObject*>(delegate);
-    isObject_ = object_ != nullptr;
+    m_delegate = delegate;
+    m_object = dynamic_cast<QObject*>(delegate);
+    m_isObject = m_object != nullptr;
   }
-  T* get() const { return isObject_ && !object_ ? nullptr : delegate_; }
+  T* get() const { return m_isObject && !m_object ? nullptr : m_delegate; }
 
  private:
-  T* delegate_ = nullptr;
-  QPointer<QObject> object_;
+  T* m_delegate = nullptr;
+  QPointer<QObject> m_object;
   // Tells "never a QObject" from "a QObject that is gone".
-  bool isObject_ = false;
+  bool m_isObject = false;
 };
 
 // A callback that ends when its context object is destroyed; without a
@@ -34,18 +34,18 @@ template <typename... Args>
 class WeakHandler {
  public:
   void set(QObject* context, std::function<void(Args...)> handler) {
-    context_ = context;
-    hasContext_ = context != nullptr;
-    handler_ = std::move(handler);
+    m_context = context;
+    m_hasContext = context != nullptr;
+    m_handler = std::move(handler);
   }
   void operator()(Args... args) const {
-    if (handler_ && (!hasContext_ || context_)) handler_(args...);
+    if (m_handler && (!m_hasContext || m_context)) m_handler(args...);
   }
 
  private:
-  QPointer<QObject> context_;
-  bool hasContext_ = false;
-  std::function<void(Args...)> handler_;
+  QPointer<QObject> m_context;
+  bool m_hasContext = false;
+  std::function<void(Args...)> m_handler;
 };
 
 }  // namespace halvery

@@ -95,19 +95,20 @@ bool writeItems(const QString& folder, const QString& path, const Items& items) 
 }  // namespace
 
 KeychainStore::KeychainStore(const QString& service, const QString& folder, Backend backend)
-    : service_(service), folder_(folder), backend_(backend) {
-  if (folder_.isEmpty()) {
-    folder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/keychain");
+    : m_service(service), m_folder(folder), m_backend(backend) {
+  if (m_folder.isEmpty()) {
+    m_folder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/keychain");
   }
-  if (backend_ == Backend::Automatic) {
-    backend_ = secretServiceAvailable() ? Backend::SecretService : Backend::File;
+  if (m_backend == Backend::Automatic) {
+    m_backend = secretServiceAvailable() ? Backend::SecretService : Backend::File;
   }
 }
 
 KeychainStore::~KeychainStore() = default;
 
 QString KeychainStore::filePath() const {
-  return folder_ + QLatin1Char('/') + service_ + QStringLiteral(".keys");
+  return m_folder + QLatin1Char('/') + m_service + QStringLiteral(".keys");
 }
 
 bool KeychainStore::secretServiceAvailable() {
@@ -125,11 +126,11 @@ bool KeychainStore::secretServiceAvailable() {
 }
 
 bool KeychainStore::setData(const QString& key, const QByteArray& data) {
-  if (backend_ == Backend::SecretService) {
+  if (m_backend == Backend::SecretService) {
     // Base64 keeps binary items intact through the text interface.
     QStringList arguments{QStringLiteral("store"),
-                          QStringLiteral("--label=") + service_ + QLatin1Char(' ') + key};
-    arguments += attributes(service_, key);
+                          QStringLiteral("--label=") + m_service + QLatin1Char(' ') + key};
+    arguments += attributes(m_service, key);
     const ToolResult result = runSecretTool(arguments, data.toBase64(), kProcessTimeoutMs);
     if (!result.finished || result.exitCode != 0) {
       qCWarning(lcPlatform).noquote() << QStringLiteral("keychain: could not store an item");
@@ -140,7 +141,7 @@ bool KeychainStore::setData(const QString& key, const QByteArray& data) {
   std::optional<Items> items = readItems(filePath());
   if (!items) items = Items{};  // an unreadable store is replaced
   items->insert(key, data);
-  if (!writeItems(folder_, filePath(), *items)) {
+  if (!writeItems(m_folder, filePath(), *items)) {
     qCWarning(lcPlatform).noquote() << QStringLiteral("keychain: could not write the store");
     return false;
   }
@@ -148,9 +149,9 @@ bool KeychainStore::setData(const QString& key, const QByteArray& data) {
 }
 
 std::optional<QByteArray> KeychainStore::data(const QString& key) const {
-  if (backend_ == Backend::SecretService) {
-    const ToolResult result = runSecretTool(QStringList{QStringLiteral("lookup")} + attributes(service_, key),
-                                            {}, kProcessTimeoutMs);
+  if (m_backend == Backend::SecretService) {
+    const ToolResult result = runSecretTool(
+        QStringList{QStringLiteral("lookup")} + attributes(m_service, key), {}, kProcessTimeoutMs);
     if (!result.finished || result.exitCode != 0) return std::nullopt;
     auto decoded =
         QByteArray::fromBase64Encoding(result.out.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
@@ -163,8 +164,8 @@ std::optional<QByteArray> KeychainStore::data(const QString& key) const {
 }
 
 bool KeychainStore::remove(const QString& key) {
-  if (backend_ == Backend::SecretService) {
-    const ToolResult result = runSecretTool(QStringList{QStringLiteral("clear")} + attributes(service_, key),
+  if (m_backend == Backend::SecretService) {
+    const ToolResult result = runSecretTool(QStringList{QStringLiteral("clear")} + attributes(m_service, key),
                                             {}, kProcessTimeoutMs);
     return result.finished && result.exitCode == 0;
   }
@@ -172,7 +173,7 @@ bool KeychainStore::remove(const QString& key) {
   if (!items) items = Items{};
   if (!items->contains(key) && QFile::exists(filePath())) return true;
   items->remove(key);
-  return writeItems(folder_, filePath(), *items);
+  return writeItems(m_folder, filePath(), *items);
 }
 
 }  // namespace halvery

@@ -27,7 +27,7 @@ class KeychainStore {
   // True when no item is left under the key.
   bool remove(const QString& key);
 
-  Backend backend() const { return backend_; }
+  Backend backend() const { return m_backend; }
   // Only meaningful for the file backend.
   QString filePath() const;
 
@@ -35,9 +35,9 @@ class KeychainStore {
   static bool secretServiceAvailable();
 
  private:
-  QString service_;
-  QString folder_;
-  Backend backend_;
+  QString m_service;
+  QString m_folder;
+  Backend m_backend;
 };
 
 }  // namespace halvery

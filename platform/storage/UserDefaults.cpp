@@ -14,52 +14,52 @@ UserDefaults::UserDefaults(const QString& filePath) {
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/defaults.ini");
   }
   QDir().mkpath(QFileInfo(path).absolutePath());
-  settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+  m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 
 UserDefaults::~UserDefaults() {
-  settings_->sync();
+  m_settings->sync();
 }
 
 QString UserDefaults::filePath() const {
-  return settings_->fileName();
+  return m_settings->fileName();
 }
 
 bool UserDefaults::contains(const QString& key) const {
-  return settings_->contains(key);
+  return m_settings->contains(key);
 }
 
 bool UserDefaults::boolForKey(const QString& key) const {
-  return settings_->value(key, false).toBool();
+  return m_settings->value(key, false).toBool();
 }
 
 QString UserDefaults::stringForKey(const QString& key) const {
-  return settings_->value(key).toString();
+  return m_settings->value(key).toString();
 }
 
 int UserDefaults::intForKey(const QString& key) const {
-  return settings_->value(key, 0).toInt();
+  return m_settings->value(key, 0).toInt();
 }
 
 void UserDefaults::setBool(const QString& key, bool value) {
-  settings_->setValue(key, value);
+  m_settings->setValue(key, value);
 }
 
 void UserDefaults::setString(const QString& key, const QString& value) {
-  settings_->setValue(key, value);
+  m_settings->setValue(key, value);
 }
 
 void UserDefaults::setInt(const QString& key, int value) {
-  settings_->setValue(key, value);
+  m_settings->setValue(key, value);
 }
 
 void UserDefaults::remove(const QString& key) {
-  settings_->remove(key);
+  m_settings->remove(key);
 }
 
 bool UserDefaults::sync() {
-  settings_->sync();
-  return settings_->status() == QSettings::NoError;
+  m_settings->sync();
+  return m_settings->status() == QSettings::NoError;
 }
 
 }  // namespace halvery

@@ -34,7 +34,7 @@ class UserDefaults {
   bool sync();
 
  private:
-  std::unique_ptr<QSettings> settings_;
+  std::unique_ptr<QSettings> m_settings;
 };
 
 }  // namespace halvery

@@ -55,20 +55,20 @@ struct DateFormatter::Impl {
 };
 
 DateFormatter::DateFormatter(const QString& pattern, const QString& timeZoneId, const QString& localeName)
-    : pattern_(pattern), impl_(std::make_unique<Impl>()) {
+    : m_pattern(pattern), m_impl(std::make_unique<Impl>()) {
   UErrorCode status = U_ZERO_ERROR;
   auto format = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), makeLocale(localeName), status);
   if (U_FAILURE(status)) return;
   format->adoptTimeZone(makeZone(timeZoneId));
-  impl_->format = std::move(format);
+  m_impl->format = std::move(format);
 }
 
 DateFormatter::~DateFormatter() = default;
 
 QString DateFormatter::stringFromDate(double secondsSince1970) const {
-  if (!impl_->format) return {};
+  if (!m_impl->format) return {};
   icu::UnicodeString out;
-  impl_->format->format(toUDate(secondsSince1970), out);
+  m_impl->format->format(toUDate(secondsSince1970), out);
   return fromIcu(out);
 }
 

@@ -19,7 +19,7 @@ class DateFormatter {
   DateFormatter(const DateFormatter&) = delete;
   DateFormatter& operator=(const DateFormatter&) = delete;
 
-  QString pattern() const { return pattern_; }
+  QString pattern() const { return m_pattern; }
   // Seconds since 1970.
   QString stringFromDate(double secondsSince1970) const;
   // An invalid date gives the empty text.
@@ -27,8 +27,8 @@ class DateFormatter {
 
  private:
   struct Impl;
-  QString pattern_;
-  std::unique_ptr<Impl> impl_;
+  QString m_pattern;
+  std::unique_ptr<Impl> m_impl;
 };
 
 namespace DateFunctions {

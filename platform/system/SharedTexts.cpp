@@ -64,14 +64,14 @@ void copyUnits(const char16_t* in, qsizetype n, char16_t* out) {
 SharedTexts::SharedTexts(qsizetype units) {
   if (units <= 0) return;
   auto [header, data] = QTypedArrayData<char16_t>::allocate(units);
-  header_ = header;
-  data_ = data;
-  capacity_ = header ? units : 0;
+  m_header = header;
+  m_data = data;
+  m_capacity = header ? units : 0;
 }
 
 SharedTexts::~SharedTexts() {
   // The builder's own hold; the strings handed out keep theirs.
-  if (header_ && !header_->deref()) QTypedArrayData<char16_t>::deallocate(header_);
+  if (m_header && !m_header->deref()) QTypedArrayData<char16_t>::deallocate(m_header);
 }
 
 void SharedTexts::releaseTogether(std::span<QString* const> texts) {
@@ -95,19 +95,19 @@ void SharedTexts::releaseTogether(std::span<QString* const> texts) {
 }
 
 QString SharedTexts::take(qsizetype start, qsizetype size) {
-  data_[start + size] = u'\0';  // QString's data always ends in one
-  used_ = start + size + 1;
+  m_data[start + size] = u'\0';  // QString's data always ends in one
+  m_used = start + size + 1;
   // One more holder. Nobody else can see the block yet: no atomic operation needed.
-  header_->ref_.storeRelaxed(header_->ref_.loadRelaxed() + 1);
-  return QString(QStringPrivate(header_, data_ + start, size));
+  m_header->ref_.storeRelaxed(m_header->ref_.loadRelaxed() + 1);
+  return QString(QStringPrivate(m_header, m_data + start, size));
 }
 
 QString SharedTexts::fromUtf8(std::string_view utf8) {
   if (utf8.empty()) return QStringLiteral("");
   const auto bytes = static_cast<qsizetype>(utf8.size());
   // A UTF-8 byte never makes more than one UTF-16 unit.
-  if (capacity_ - used_ < bytes + 1) return QString::fromUtf8(utf8.data(), bytes);
-  char16_t* const out = data_ + used_;
+  if (m_capacity - m_used < bytes + 1) return QString::fromUtf8(utf8.data(), bytes);
+  char16_t* const out = m_data + m_used;
   qsizetype size = bytes;
   if (!widenAscii(utf8.data(), bytes, out)) {
     // A leading byte-order mark is part of the text, as QString::fromUtf8 keeps it.
@@ -116,25 +116,25 @@ QString SharedTexts::fromUtf8(std::string_view utf8) {
     QChar* const start = reinterpret_cast<QChar*>(out);
     size = decoder.appendToBuffer(start, QByteArrayView(utf8.data(), bytes)) - start;
   }
-  return take(used_, size);
+  return take(m_used, size);
 }
 
 QString SharedTexts::join(std::span<const QStringView> parts) {
   qsizetype size = 0;
   for (const QStringView part : parts) size += part.size();
   if (size == 0) return QStringLiteral("");
-  if (capacity_ - used_ < size + 1) {
+  if (m_capacity - m_used < size + 1) {
     QString joined;
     joined.reserve(size);
     for (const QStringView part : parts) joined.append(part);
     return joined;
   }
-  char16_t* out = data_ + used_;
+  char16_t* out = m_data + m_used;
   for (const QStringView part : parts) {
     copyUnits(part.utf16(), part.size(), out);
     out += part.size();
   }
-  return take(used_, size);
+  return take(m_used, size);
 }
 
 }  // namespace halvery

@@ -39,10 +39,10 @@ class SharedTexts {
  private:
   QString take(qsizetype start, qsizetype size);
 
-  QTypedArrayData<char16_t>* header_ = nullptr;
-  char16_t* data_ = nullptr;
-  qsizetype used_ = 0;
-  qsizetype capacity_ = 0;
+  QTypedArrayData<char16_t>* m_header = nullptr;
+  char16_t* m_data = nullptr;
+  qsizetype m_used = 0;
+  qsizetype m_capacity = 0;
 };
 
 }  // namespace halvery

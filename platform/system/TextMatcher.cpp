@@ -10,11 +10,11 @@
 namespace halvery {
 
 bool TextMatcher::occursIn(QStringView text) const {
-  const qsizetype m = needle_.size(), n = text.size();
+  const qsizetype m = m_needle.size(), n = text.size();
   if (m == 0) return true;
   if (m > n) return false;
   const char16_t* const s = text.utf16();
-  const char16_t* const p = QStringView(needle_).utf16();
+  const char16_t* const p = QStringView(m_needle).utf16();
   // The needle's inner units at place i, once its first and last ones match there.
   const auto innerMatches = [s, p, m](qsizetype i) {
     return m <= 2 || std::memcmp(s + i + 1, p + 1, static_cast<std::size_t>(m - 2) * sizeof(char16_t)) == 0;

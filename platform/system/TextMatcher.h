@@ -9,14 +9,14 @@ namespace halvery {
 
 class TextMatcher {
  public:
-  explicit TextMatcher(QString needle) : needle_(std::move(needle)) {}
+  explicit TextMatcher(QString needle) : m_needle(std::move(needle)) {}
 
   // Whether the needle occurs in `text`: exact, case-sensitive, code unit by code
   // unit (as QString::contains); an empty needle occurs in every text.
   bool occursIn(QStringView text) const;
 
  private:
-  QString needle_;
+  QString m_needle;
 };
 
 }  // namespace halvery

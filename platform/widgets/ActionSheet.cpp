@@ -24,30 +24,30 @@ QList<ActionSheet*>& registry() {
 ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate,
                          const QString& cancelButtonTitle, const QString& destructiveButtonTitle,
                          const QStringList& otherButtonTitles)
-    : title_(title) {
+    : m_title(title) {
   setDelegate(delegate);
   if (!destructiveButtonTitle.isEmpty()) {
-    destructiveIndex_ = buttonTitles_.size();
-    buttonTitles_ << destructiveButtonTitle;
+    m_destructiveIndex = m_buttonTitles.size();
+    m_buttonTitles << destructiveButtonTitle;
   }
-  buttonTitles_ << otherButtonTitles;
+  m_buttonTitles << otherButtonTitles;
   if (!cancelButtonTitle.isEmpty()) {
-    cancelIndex_ = buttonTitles_.size();
-    buttonTitles_ << cancelButtonTitle;
+    m_cancelIndex = m_buttonTitles.size();
+    m_buttonTitles << cancelButtonTitle;
   }
 }
 
 ActionSheet::~ActionSheet() {
   registry().removeAll(this);
-  delete overlay_.data();
+  delete m_overlay.data();
 }
 
 void ActionSheet::showInView(QWidget* view) {
-  if (done_ || overlay_) return;
+  if (m_done || m_overlay) return;
   if (view) setParent(view);
-  overlay_ = new ModalOverlay(view, ModalOverlay::Placement::Bottom);
+  m_overlay = new ModalOverlay(view, ModalOverlay::Placement::Bottom);
   auto* panel = new QWidget;
-  panel_ = panel;
+  m_panel = panel;
   panel->setStyleSheet(QStringLiteral(
       "QFrame#sheetGroup { background: rgb(247, 247, 247); border-radius: 10px; }"
       "QLabel { color: rgb(143, 142, 148); background: transparent; padding: 14px 16px; }"
@@ -68,8 +68,8 @@ void ActionSheet::showInView(QWidget* view) {
     return column;
   };
   QVBoxLayout* choices = group();
-  if (!title_.isEmpty()) {
-    auto* label = new QLabel(title_, panel);
+  if (!m_title.isEmpty()) {
+    auto* label = new QLabel(m_title, panel);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
@@ -77,76 +77,76 @@ void ActionSheet::showInView(QWidget* view) {
     choices->addWidget(label);
   }
   // The cancel button stands apart, below the others.
-  QVBoxLayout* cancelGroup = cancelIndex_ >= 0 ? group() : nullptr;
-  for (qsizetype i = 0; i < buttonTitles_.size(); ++i) {
-    const bool isCancel = i == cancelIndex_;
+  QVBoxLayout* cancelGroup = m_cancelIndex >= 0 ? group() : nullptr;
+  for (qsizetype i = 0; i < m_buttonTitles.size(); ++i) {
+    const bool isCancel = i == m_cancelIndex;
     QVBoxLayout* column = isCancel ? cancelGroup : choices;
-    auto* button = new QPushButton(buttonTitles_.at(i), panel);
+    auto* button = new QPushButton(m_buttonTitles.at(i), panel);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     button->setFixedHeight(kButtonHeight);
     button->setFont(appFont(isCancel ? 3 : 0, 19));
-    button->setProperty("destructive", i == destructiveIndex_);
+    button->setProperty("destructive", i == m_destructiveIndex);
     button->setProperty("belowAnother", column->count() > 0);
     column->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, i] { touched(i); });
   }
-  overlay_->setPanel(panel);
-  connect(overlay_, &ModalOverlay::touchedOutside, this, &ActionSheet::cancelled);
-  connect(overlay_, &ModalOverlay::keyPressed, this, [this](int key) {
+  m_overlay->setPanel(panel);
+  connect(m_overlay, &ModalOverlay::touchedOutside, this, &ActionSheet::cancelled);
+  connect(m_overlay, &ModalOverlay::keyPressed, this, [this](int key) {
     if (key == Qt::Key_Escape) cancelled();
   });
-  connect(overlay_, &QObject::destroyed, this, [this] {
+  connect(m_overlay, &QObject::destroyed, this, [this] {
     // Sent from ~QWidget, when the overlay is no longer a ModalOverlay: forget it before closing.
-    overlay_.clear();
-    if (!done_) dismiss();
+    m_overlay.clear();
+    if (!m_done) dismiss();
   });
   registry().append(this);
-  overlay_->open();
+  m_overlay->open();
 }
 
 void ActionSheet::touched(qint64 index) {
-  if (done_) return;
+  if (m_done) return;
   close();
   QTimer::singleShot(0, this, [this, index] { answer(index); });
 }
 
 // Escape or a touch outside the sheet counts as the cancel button.
 void ActionSheet::cancelled() {
-  if (done_) return;
-  if (cancelIndex_ >= 0) {
-    touched(cancelIndex_);
+  if (m_done) return;
+  if (m_cancelIndex >= 0) {
+    touched(m_cancelIndex);
   } else {
     dismiss();
   }
 }
 
 QWidget* ActionSheet::dialog() const {
-  return panel_;
+  return m_panel;
 }
 
 bool ActionSheet::isVisible() const {
-  return overlay_ && overlay_->isVisible();
+  return m_overlay && m_overlay->isVisible();
 }
 
 QString ActionSheet::buttonTitleAtIndex(qint64 index) const {
-  return index >= 0 && index < buttonTitles_.size() ? buttonTitles_.at(index) : QString();
+  return index >= 0 && index < m_buttonTitles.size() ? m_buttonTitles.at(index) : QString();
 }
 
 void ActionSheet::setDelegate(ActionSheetDelegate* delegate) {
-  delegate_.set(delegate);
+  m_delegate.set(delegate);
 }
 
 ActionSheetDelegate* ActionSheet::delegate() const {
-  return delegate_.get();
+  return m_delegate.get();
 }
 
 void ActionSheet::setClickHandler(QObject* context, std::function<void(qint64)> handler) {
-  handler_.set(context, std::move(handler));
+  m_handler.set(context, std::move(handler));
 }
 
 void ActionSheet::clickButtonAtIndex(qint64 index) {
-  if (done_ || index < 0 || index >= buttonTitles_.size()) return;
+  if (m_done || index < 0 || index >= m_buttonTitles.size()) return;
   close();
   answer(index);
 }
@@ -157,20 +157,20 @@ void ActionSheet::answer(qint64 index) {
   if (!self) return;
   if (ActionSheetDelegate* d = delegate()) d->actionSheetClickedButtonAtIndex(this, index);
   if (!self) return;
-  handler_(index);
+  m_handler(index);
   if (self) deleteLater();
 }
 
 void ActionSheet::dismiss() {
-  if (done_) return;
+  if (m_done) return;
   close();
   deleteLater();
 }
 
 void ActionSheet::close() {
-  done_ = true;
+  m_done = true;
   registry().removeAll(this);
-  if (overlay_) overlay_->hide();
+  if (m_overlay) m_overlay->hide();
 }
 
 QList<ActionSheet*> ActionSheet::openSheets() {

@@ -38,12 +38,12 @@ class ActionSheet : public QObject {
   void showInView(QWidget* view);
   bool isVisible() const;
 
-  QString title() const { return title_; }
-  qint64 numberOfButtons() const { return buttonTitles_.size(); }
-  qint64 cancelButtonIndex() const { return cancelIndex_; }
-  qint64 destructiveButtonIndex() const { return destructiveIndex_; }
+  QString title() const { return m_title; }
+  qint64 numberOfButtons() const { return m_buttonTitles.size(); }
+  qint64 cancelButtonIndex() const { return m_cancelIndex; }
+  qint64 destructiveButtonIndex() const { return m_destructiveIndex; }
   QString buttonTitleAtIndex(qint64 index) const;
-  QStringList buttonTitles() const { return buttonTitles_; }
+  QStringList buttonTitles() const { return m_buttonTitles; }
 
   void setDelegate(ActionSheetDelegate* delegate);
   ActionSheetDelegate* delegate() const;
@@ -68,15 +68,15 @@ class ActionSheet : public QObject {
   void touched(qint64 index);
   void cancelled();
 
-  QString title_;
-  QStringList buttonTitles_;
-  qint64 cancelIndex_ = -1;
-  qint64 destructiveIndex_ = -1;
-  WeakDelegate<ActionSheetDelegate> delegate_;
-  WeakHandler<qint64> handler_;
-  QPointer<ModalOverlay> overlay_;
-  QPointer<QWidget> panel_;
-  bool done_ = false;
+  QString m_title;
+  QStringList m_buttonTitles;
+  qint64 m_cancelIndex = -1;
+  qint64 m_destructiveIndex = -1;
+  WeakDelegate<ActionSheetDelegate> m_delegate;
+  WeakHandler<qint64> m_handler;
+  QPointer<ModalOverlay> m_overlay;
+  QPointer<QWidget> m_panel;
+  bool m_done = false;
 };
 
 }  // namespace halvery

@@ -101,17 +101,17 @@ QString breakableWords(const QString& text, const QFontMetrics& metrics, int wid
 
 AlertView::AlertView(const QString& title, const QString& message, AlertViewDelegate* delegate,
                      const QString& cancelButtonTitle, const QStringList& otherButtonTitles, QWidget* parent)
-    : QObject(parent), title_(title), message_(message), near_(parent) {
+    : QObject(parent), m_title(title), m_message(message), m_near(parent) {
   setDelegate(delegate);
-  hasCancel_ = !cancelButtonTitle.isEmpty();
-  if (hasCancel_) buttonTitles_ << cancelButtonTitle;
-  buttonTitles_ << otherButtonTitles;
+  m_hasCancel = !cancelButtonTitle.isEmpty();
+  if (m_hasCancel) m_buttonTitles << cancelButtonTitle;
+  m_buttonTitles << otherButtonTitles;
   buildPanel();
 }
 
 void AlertView::buildPanel() {
   auto* panel = new AlertPanel;
-  panel_ = panel;
+  m_panel = panel;
   auto* layout = new QVBoxLayout(panel);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -120,11 +120,11 @@ void AlertView::buildPanel() {
   text->setContentsMargins(kTextMarginH, kTextMarginV, kTextMarginH, kTextMarginV);
   text->setSpacing(4);
   layout->addLayout(text);
-  if (!title_.isEmpty()) {
-    panel->title = textLabel(title_, appFont(3, 17), panel);
+  if (!m_title.isEmpty()) {
+    panel->title = textLabel(m_title, appFont(3, 17), panel);
     text->addWidget(panel->title);
   }
-  QString shown = message_;
+  QString shown = m_message;
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
   if (!shown.isEmpty()) {
     panel->messageScroll = new QScrollArea(panel);
@@ -143,85 +143,85 @@ void AlertView::buildPanel() {
     text->addWidget(panel->messageScroll, 1);
   }
 
-  for (const QString& buttonTitle : buttonTitles_) {
+  for (const QString& buttonTitle : m_buttonTitles) {
     auto* button = new QPushButton(buttonTitle, panel);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     button->setFixedHeight(kButtonHeight);
-    button->setFont(appFont(buttons_.isEmpty() && hasCancel_ ? 3 : 0, 17));
-    const qint64 index = buttons_.size();
+    button->setFont(appFont(m_buttons.isEmpty() && m_hasCancel ? 3 : 0, 17));
+    const qint64 index = m_buttons.size();
     connect(button, &QPushButton::clicked, this, [this, index] { touched(index); });
-    buttons_ << button;
+    m_buttons << button;
   }
   // Two buttons sit side by side when their titles fit; otherwise they stack, the cancel
   // button last.
-  bool sideBySide = buttons_.size() == 2;
-  for (QPushButton* button : std::as_const(buttons_)) {
+  bool sideBySide = m_buttons.size() == 2;
+  for (QPushButton* button : std::as_const(m_buttons)) {
     const int room = kPanelWidth / 2 - 16;
     if (button->fontMetrics().horizontalAdvance(button->text()) > room) sideBySide = false;
   }
   if (sideBySide) {
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
-    row->addWidget(buttons_.at(0));
-    row->addWidget(buttons_.at(1));
-    buttons_.at(1)->setProperty("besideAnother", true);
+    row->addWidget(m_buttons.at(0));
+    row->addWidget(m_buttons.at(1));
+    m_buttons.at(1)->setProperty("besideAnother", true);
     layout->addLayout(row);
     panel->buttonsHeight = kButtonHeight;
   } else {
-    for (qsizetype i = hasCancel_ ? 1 : 0; i < buttons_.size(); ++i) layout->addWidget(buttons_.at(i));
-    if (hasCancel_) layout->addWidget(buttons_.at(0));
-    panel->buttonsHeight = kButtonHeight * int(buttons_.size());
+    for (qsizetype i = m_hasCancel ? 1 : 0; i < m_buttons.size(); ++i) layout->addWidget(m_buttons.at(i));
+    if (m_hasCancel) layout->addWidget(m_buttons.at(0));
+    panel->buttonsHeight = kButtonHeight * int(m_buttons.size());
   }
 }
 
 AlertView::~AlertView() {
   registry().removeAll(this);
-  delete overlay_.data();
-  delete panel_.data();
+  delete m_overlay.data();
+  delete m_panel.data();
 }
 
 void AlertView::show() {
-  if (done_ || !panel_ || overlay_) return;
-  overlay_ = new ModalOverlay(near_, ModalOverlay::Placement::Centre);
-  overlay_->setPanel(panel_);
-  connect(overlay_, &ModalOverlay::keyPressed, this, &AlertView::keyPressed);
+  if (m_done || !m_panel || m_overlay) return;
+  m_overlay = new ModalOverlay(m_near, ModalOverlay::Placement::Centre);
+  m_overlay->setPanel(m_panel);
+  connect(m_overlay, &ModalOverlay::keyPressed, this, &AlertView::keyPressed);
   // The window went away with the alert on it.
-  connect(overlay_, &QObject::destroyed, this, [this] {
+  connect(m_overlay, &QObject::destroyed, this, [this] {
     // Sent from ~QWidget, when the overlay is no longer a ModalOverlay: forget it before closing.
-    overlay_.clear();
-    if (!done_) dismiss();
+    m_overlay.clear();
+    if (!m_done) dismiss();
   });
   registry().append(this);
-  overlay_->open();
+  m_overlay->open();
 }
 
 QWidget* AlertView::messageBox() const {
-  return panel_;
+  return m_panel;
 }
 
 bool AlertView::isVisible() const {
-  return overlay_ && overlay_->isVisible();
+  return m_overlay && m_overlay->isVisible();
 }
 
 QString AlertView::buttonTitleAtIndex(qint64 index) const {
-  return index >= 0 && index < buttonTitles_.size() ? buttonTitles_.at(index) : QString();
+  return index >= 0 && index < m_buttonTitles.size() ? m_buttonTitles.at(index) : QString();
 }
 
 void AlertView::setDelegate(AlertViewDelegate* delegate) {
-  delegate_.set(delegate);
+  m_delegate.set(delegate);
 }
 
 AlertViewDelegate* AlertView::delegate() const {
-  return delegate_.get();
+  return m_delegate.get();
 }
 
 void AlertView::setClickHandler(QObject* context, std::function<void(qint64)> handler) {
-  handler_.set(context, std::move(handler));
+  m_handler.set(context, std::move(handler));
 }
 
 void AlertView::touched(qint64 index) {
-  if (done_ || !overlay_) return;
+  if (m_done || !m_overlay) return;
   close();
   // Answer outside the button's own click handling: the answer may delete the alert's parent.
   QTimer::singleShot(0, this, [this, index] { answer(index); });
@@ -230,14 +230,14 @@ void AlertView::touched(qint64 index) {
 void AlertView::keyPressed(int key) {
   // Escape is the cancel button; Return the first of the others (the only one, when alone).
   if (key == Qt::Key_Escape) {
-    if (hasCancel_) touched(0);
-  } else if (!buttons_.isEmpty()) {
-    touched(hasCancel_ && buttons_.size() > 1 ? 1 : 0);
+    if (m_hasCancel) touched(0);
+  } else if (!m_buttons.isEmpty()) {
+    touched(m_hasCancel && m_buttons.size() > 1 ? 1 : 0);
   }
 }
 
 void AlertView::clickButtonAtIndex(qint64 index) {
-  if (done_ || index < 0 || index >= buttons_.size()) return;
+  if (m_done || index < 0 || index >= m_buttons.size()) return;
   close();
   answer(index);
 }
@@ -249,20 +249,20 @@ void AlertView::answer(qint64 index) {
   if (!self) return;
   if (AlertViewDelegate* d = delegate()) d->alertViewClickedButtonAtIndex(this, index);
   if (!self) return;
-  handler_(index);
+  m_handler(index);
   if (self) deleteLater();
 }
 
 void AlertView::dismiss() {
-  if (done_) return;
+  if (m_done) return;
   close();
   deleteLater();
 }
 
 void AlertView::close() {
-  done_ = true;
+  m_done = true;
   registry().removeAll(this);
-  if (overlay_) overlay_->hide();
+  if (m_overlay) m_overlay->hide();
 }
 
 QList<AlertView*> AlertView::openAlerts() {

@@ -40,14 +40,14 @@ class AlertView : public QObject {
   void show();
   bool isVisible() const;
 
-  QString title() const { return title_; }
-  QString message() const { return message_; }
-  qint64 numberOfButtons() const { return buttonTitles_.size(); }
-  qint64 cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+  QString title() const { return m_title; }
+  QString message() const { return m_message; }
+  qint64 numberOfButtons() const { return m_buttonTitles.size(); }
+  qint64 cancelButtonIndex() const { return m_hasCancel ? 0 : -1; }
   QString buttonTitleAtIndex(qint64 index) const;
-  QStringList buttonTitles() const { return buttonTitles_; }
-  int tag() const { return tag_; }
-  void setTag(int tag) { tag_ = tag; }
+  QStringList buttonTitles() const { return m_buttonTitles; }
+  int tag() const { return m_tag; }
+  void setTag(int tag) { m_tag = tag; }
 
   void setDelegate(AlertViewDelegate* delegate);
   AlertViewDelegate* delegate() const;
@@ -77,18 +77,18 @@ class AlertView : public QObject {
   void keyPressed(int key);
   void buildPanel();
 
-  QString title_;
-  QString message_;
-  QStringList buttonTitles_;
-  bool hasCancel_ = false;
-  int tag_ = 0;
-  WeakDelegate<AlertViewDelegate> delegate_;
-  WeakHandler<qint64> handler_;
-  QPointer<ModalOverlay> overlay_;
-  QPointer<QWidget> panel_;
-  QPointer<QWidget> near_;
-  QList<QPushButton*> buttons_;
-  bool done_ = false;
+  QString m_title;
+  QString m_message;
+  QStringList m_buttonTitles;
+  bool m_hasCancel = false;
+  int m_tag = 0;
+  WeakDelegate<AlertViewDelegate> m_delegate;
+  WeakHandler<qint64> m_handler;
+  QPointer<ModalOverlay> m_overlay;
+  QPointer<QWidget> m_panel;
+  QPointer<QWidget> m_near;
+  QList<QPushButton*> m_buttons;
+  bool m_done = false;
 };
 
 }  // namespace halvery

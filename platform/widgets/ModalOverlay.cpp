@@ -84,13 +84,13 @@ QWidget* ModalOverlay::hostFor(QWidget* near) {
 }
 
 ModalOverlay::ModalOverlay(QWidget* near, Placement placement)
-    : QWidget(hostFor(near)), host_(parentWidget()), placement_(placement) {
+    : QWidget(hostFor(near)), m_host(parentWidget()), m_placement(placement) {
   setAttribute(Qt::WA_NoMousePropagation);
-  if (host_) {
+  if (m_host) {
     // Inside the window it takes no focus (its keys come through the guard): a touch would
     // take it from the screen, and hiding would then hand it to the screen's first field.
     setFocusPolicy(Qt::NoFocus);
-    host_->installEventFilter(this);
+    m_host->installEventFilter(this);
     coverHost();
   } else {
     setFocusPolicy(Qt::StrongFocus);
@@ -108,8 +108,8 @@ ModalOverlay::~ModalOverlay() {
 }
 
 void ModalOverlay::setPanel(QWidget* panel) {
-  panel_ = panel;
-  panel_->setParent(this);
+  m_panel = panel;
+  m_panel->setParent(this);
   placePanel();
 }
 
@@ -118,27 +118,27 @@ void ModalOverlay::open() {
   openOverlays().removeAll(this);
   openOverlays().append(this);
   for (ModalOverlay* other : openOverlays()) other->update();
-  if (host_) coverHost();
+  if (m_host) coverHost();
   placePanel();
   show();
   raise();
-  if (!host_) activateWindow();
+  if (!m_host) activateWindow();
 }
 
 void ModalOverlay::coverHost() {
-  if (host_) setGeometry(host_->rect());
+  if (m_host) setGeometry(m_host->rect());
 }
 
 bool ModalOverlay::isTopmost() const {
   for (qsizetype i = openOverlays().size() - 1; i >= 0; --i) {
     const ModalOverlay* other = openOverlays().at(i);
-    if (other->host_ == host_ && other->isVisible()) return other == this;
+    if (other->m_host == m_host && other->isVisible()) return other == this;
   }
   return true;
 }
 
 bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == host_) {
+  if (watched == m_host) {
     if (event->type() == QEvent::Resize) {
       coverHost();
     } else if (event->type() == QEvent::ChildAdded && isVisible()) {
@@ -163,7 +163,7 @@ void ModalOverlay::mousePressEvent(QMouseEvent* event) {
 
 void ModalOverlay::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
-  if (panel_ && !panel_->geometry().contains(event->position().toPoint())) emit touchedOutside();
+  if (m_panel && !m_panel->geometry().contains(event->position().toPoint())) emit touchedOutside();
 }
 
 void ModalOverlay::wheelEvent(QWheelEvent* event) {
@@ -190,22 +190,22 @@ void ModalOverlay::resizeEvent(QResizeEvent* event) {
 }
 
 void ModalOverlay::placePanel() {
-  if (!panel_) return;
-  if (placement_ == Placement::Fill) {
-    panel_->setGeometry(rect());
+  if (!m_panel) return;
+  if (m_placement == Placement::Fill) {
+    m_panel->setGeometry(rect());
     return;
   }
-  const int margin = placement_ == Placement::Bottom ? kSheetMargin : kCentreMargin;
-  const int width = placement_ == Placement::Bottom ? qMax(0, this->width() - 2 * kSheetMargin)
-                                                    : qMin(panel_->sizeHint().width(), this->width());
-  panel_->setFixedWidth(width);
+  const int margin = m_placement == Placement::Bottom ? kSheetMargin : kCentreMargin;
+  const int width = m_placement == Placement::Bottom ? qMax(0, this->width() - 2 * kSheetMargin)
+                                                     : qMin(m_panel->sizeHint().width(), this->width());
+  m_panel->setFixedWidth(width);
   const int wanted =
-      panel_->hasHeightForWidth() ? panel_->heightForWidth(width) : panel_->sizeHint().height();
+      m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
   const int height = qMin(wanted, qMax(0, this->height() - 2 * margin));
   const int x = (this->width() - width) / 2;
-  const int y = placement_ == Placement::Bottom ? this->height() - kSheetMargin - height
-                                                : (this->height() - height) / 2;
-  panel_->setGeometry(x, y, width, height);
+  const int y = m_placement == Placement::Bottom ? this->height() - kSheetMargin - height
+                                                 : (this->height() - height) / 2;
+  m_panel->setGeometry(x, y, width, height);
 }
 
 }  // namespace halvery

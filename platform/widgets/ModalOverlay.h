@@ -20,9 +20,9 @@ class ModalOverlay : public QWidget {
 
   // The panel lays itself out; the overlay places it and keeps it inside the window.
   void setPanel(QWidget* panel);
-  QWidget* panel() const { return panel_; }
+  QWidget* panel() const { return m_panel; }
   // The window covered; null when the overlay is a window of its own.
-  QWidget* host() const { return host_; }
+  QWidget* host() const { return m_host; }
 
   void open();
 
@@ -50,9 +50,9 @@ class ModalOverlay : public QWidget {
   bool isTopmost() const;
   void coverHost();
 
-  QPointer<QWidget> host_;
-  QWidget* panel_ = nullptr;
-  Placement placement_;
+  QPointer<QWidget> m_host;
+  QWidget* m_panel = nullptr;
+  Placement m_placement;
 };
 
 }  // namespace halvery

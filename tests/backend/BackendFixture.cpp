@@ -22,44 +22,44 @@ int statementsDuring(hvb::Connection& db, const std::function<void()>& read) {
 
 void BackendTest::SetUp() {
   std::random_device rd;
-  dir_ = std::filesystem::temp_directory_path() /
-         ("halvery-backend-test-" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(dir_);
+  m_dir = std::filesystem::temp_directory_path() /
+          ("halvery-backend-test-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(m_dir);
   // The server drops a client that stalls mid-request after 5 s. Under ThreadSanitizer or on a loaded
   // machine this test client can pause that long inside a 50 MB upload, which the server then answered
   // with 400 and a closed socket; it gets the same generous bound as the client. Tests of stalled
   // clients set their own.
-  config_.readTimeoutMs = 120000;
+  m_config.readTimeoutMs = 120000;
   startServer(true);
 }
 
 void BackendTest::TearDown() {
   stopServer();
   std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  std::filesystem::remove_all(m_dir, ec);
 }
 
 void BackendTest::startServer(bool dev) {
-  config_.dbPath = (dir_ / "test.db").string();
-  config_.dataDir = (dir_ / "data").string();
-  config_.host = "127.0.0.1";
-  config_.port = 0;
-  config_.dev = dev;
-  server_ = std::make_unique<hvb::Server>(config_);
-  int port = server_->bind();
+  m_config.dbPath = (m_dir / "test.db").string();
+  m_config.dataDir = (m_dir / "data").string();
+  m_config.host = "127.0.0.1";
+  m_config.port = 0;
+  m_config.dev = dev;
+  m_server = std::make_unique<hvb::Server>(m_config);
+  int port = m_server->bind();
   ASSERT_GT(port, 0);
-  thread_ = std::thread([this] { server_->run(); });
-  client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
+  m_thread = std::thread([this] { m_server->run(); });
+  m_client = std::make_unique<httplib::Client>("127.0.0.1", port);
   // Generous bounds: under ThreadSanitizer the server takes tens of seconds over a 50 MB upload.
-  client_->set_read_timeout(120, 0);
-  client_->set_write_timeout(120, 0);
+  m_client->set_read_timeout(120, 0);
+  m_client->set_write_timeout(120, 0);
 }
 
 void BackendTest::stopServer() {
-  client_.reset();
-  if (server_) server_->stop();
-  if (thread_.joinable()) thread_.join();
-  server_.reset();
+  m_client.reset();
+  if (m_server) m_server->stop();
+  if (m_thread.joinable()) m_thread.join();
+  m_server.reset();
 }
 
 std::string BackendTest::encode(const std::string& text) {
@@ -94,26 +94,26 @@ static Json parse(const httplib::Result& result) {
 Json BackendTest::get(const std::string& path, const Fields& fields) {
   std::string target = "/" + path;
   if (!fields.empty()) target += "?" + query(fields);
-  return parse(client_->Get(target));
+  return parse(m_client->Get(target));
 }
 
 Json BackendTest::post(const std::string& path, const Fields& fields) {
-  return parse(client_->Post("/" + path, query(fields), "application/x-www-form-urlencoded"));
+  return parse(m_client->Post("/" + path, query(fields), "application/x-www-form-urlencoded"));
 }
 
 Reply BackendTest::postReply(const std::string& path, const Fields& fields) {
-  auto result = client_->Post("/" + path, query(fields), "application/x-www-form-urlencoded");
+  auto result = m_client->Post("/" + path, query(fields), "application/x-www-form-urlencoded");
   if (!result) return {};
   return {result->status, Json::parse(result->body, nullptr, false)};
 }
 
 httplib::Result BackendTest::rawGet(const std::string& target) {
-  return client_->Get(target);
+  return m_client->Get(target);
 }
 
 httplib::Result BackendTest::multipart(const std::string& path,
                                        const httplib::MultipartFormDataItems& items) {
-  return client_->Post("/" + path, items);
+  return m_client->Post("/" + path, items);
 }
 
 Fields BackendTest::signUpForm(const std::string& email, bool provider, const std::string& password,
@@ -154,7 +154,7 @@ Account BackendTest::signUp(const std::string& email, bool provider, const std::
     // A category must exist for talent.
     Json info = get("get_info");
     if (info["response"]["categories"].empty()) {
-      hvb::Connection& db = server_->database().connection();
+      hvb::Connection& db = m_server->database().connection();
       db.exec("INSERT OR IGNORE INTO categories(id, name) VALUES (1, 'Design'), (2, 'Software')");
     }
   }
@@ -170,12 +170,12 @@ Account BackendTest::signUp(const std::string& email, bool provider, const std::
 
 std::string BackendTest::cardToken(const std::string& number) {
   httplib::Headers headers{{"Authorization", "Bearer pk_test_local"}};
-  auto result = client_->Post("/dev/stripe/v1/tokens", headers,
-                              query({{"card[number]", number},
-                                     {"card[cvc]", "123"},
-                                     {"card[exp_month]", "12"},
-                                     {"card[exp_year]", "2099"}}),
-                              "application/x-www-form-urlencoded");
+  auto result = m_client->Post("/dev/stripe/v1/tokens", headers,
+                               query({{"card[number]", number},
+                                      {"card[cvc]", "123"},
+                                      {"card[exp_month]", "12"},
+                                      {"card[exp_year]", "2099"}}),
+                               "application/x-www-form-urlencoded");
   Json reply = parse(result);
   return reply.value("id", std::string());
 }

@@ -42,7 +42,7 @@ class BackendTest : public ::testing::Test {
   void startServer(bool dev);
   void stopServer();
   void restart() {
-    bool dev = config_.dev;
+    bool dev = m_config.dev;
     stopServer();
     startServer(dev);
   }
@@ -67,11 +67,11 @@ class BackendTest : public ::testing::Test {
   static std::string encode(const std::string& text);
   static std::string query(const Fields& fields);
 
-  std::filesystem::path dir_;
-  hvb::Config config_;
-  std::unique_ptr<hvb::Server> server_;
-  std::thread thread_;
-  std::unique_ptr<httplib::Client> client_;
+  std::filesystem::path m_dir;
+  hvb::Config m_config;
+  std::unique_ptr<hvb::Server> m_server;
+  std::thread m_thread;
+  std::unique_ptr<httplib::Client> m_client;
 };
 
 // The statements that run on the connection while `read` runs.

@@ -45,7 +45,7 @@ TEST_F(BackendTest, SignUpSignInAndSignOut) {
                                              {"zip", "10001"}})));
 
   // Only an Argon2id hash is stored.
-  auto q = server_->database().connection().query("SELECT password_hash FROM users WHERE id = ?", other.id);
+  auto q = m_server->database().connection().query("SELECT password_hash FROM users WHERE id = ?", other.id);
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.text(0).rfind("$argon2id$", 0), 0u);
   EXPECT_EQ(q.text(0).find("p&ss"), std::string::npos);
@@ -130,8 +130,8 @@ TEST_F(BackendTest, OnlyTheUsersOwnRecordCarriesItsEmail) {
 
 TEST_F(BackendTest, RepeatedFailedSignInsLockTheAccountForAWhile) {
   static std::atomic<double> now{1700000000};
-  config_.clock = [] { return now.load(); };
-  config_.signinWindowSeconds = 600;
+  m_config.clock = [] { return now.load(); };
+  m_config.signinWindowSeconds = 600;
   restart();
   signUp("pat@example.com", false);
   signUp("sam@example.com", false);
@@ -175,7 +175,7 @@ TEST_F(BackendTest, PasswordChecksSentAtOnceRunAFewAtATimeAndAllAreAnswered) {
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < senders; ++i) {
     threads.emplace_back([&, i] {
-      httplib::Client client("127.0.0.1", server_->port());
+      httplib::Client client("127.0.0.1", m_server->port());
       client.set_read_timeout(120, 0);
       const std::string body =
           query({{"email", "nobody" + std::to_string(i) + "@example.com"}, {"password", "secret-1"}});
@@ -250,7 +250,7 @@ TEST_F(BackendTest, BankAccountAndCardGivePaymentIdentifiersWithoutKeepingNumber
   EXPECT_TRUE(shown["response"]["user"]["stripe_customer_id"].is_string());
   EXPECT_TRUE(shown["response"]["user"]["stripe_recipient_id"].is_string());
   auto q =
-      server_->database().connection().query("SELECT COUNT(*) FROM users WHERE bank_account_last4 = '6789'");
+      m_server->database().connection().query("SELECT COUNT(*) FROM users WHERE bank_account_last4 = '6789'");
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.integer(0), 1);
 }

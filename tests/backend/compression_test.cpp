@@ -26,7 +26,7 @@ class CompressionTest : public BackendTest {
  protected:
   // A client that leaves the reply's bytes as they came.
   httplib::Result fetch(const std::string& target, const std::optional<std::string>& acceptEncoding) {
-    httplib::Client client("127.0.0.1", server_->port());
+    httplib::Client client("127.0.0.1", m_server->port());
     client.set_decompress(false);
     httplib::Headers headers;
     if (acceptEncoding) headers.emplace("Accept-Encoding", *acceptEncoding);
@@ -35,7 +35,7 @@ class CompressionTest : public BackendTest {
 };
 
 TEST_F(CompressionTest, LargeRepliesAreGzipOnlyForClientsThatTakeItAndInflateToTheSameBody) {
-  hvb::seedDemo(server_->database());
+  hvb::seedDemo(m_server->database());
   const std::string search = "/users/search_users";
   auto plain = fetch(search, "identity");
   ASSERT_TRUE(plain);
@@ -80,7 +80,7 @@ TEST_F(CompressionTest, LargeRepliesAreGzipOnlyForClientsThatTakeItAndInflateToT
   }
 
   // A client that inflates by itself (zlib, as most do) reads the same body.
-  httplib::Client inflating("127.0.0.1", server_->port());
+  httplib::Client inflating("127.0.0.1", m_server->port());
   auto inflated = inflating.Get(search, {{"Accept-Encoding", "gzip"}});
   ASSERT_TRUE(inflated);
   EXPECT_EQ(inflated->get_header_value("Content-Encoding"), "gzip");

@@ -17,25 +17,25 @@ namespace {
 // A raw client connection, for clients that misbehave.
 class RawConnection {
  public:
-  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+  explicit RawConnection(int port) : m_fd(::socket(AF_INET, SOCK_STREAM, 0)) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    m_connected = m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   }
   ~RawConnection() {
-    if (fd_ >= 0) ::close(fd_);
+    if (m_fd >= 0) ::close(m_fd);
   }
-  RawConnection(RawConnection&& other) noexcept : fd_(other.fd_), connected_(other.connected_) {
-    other.fd_ = -1;
+  RawConnection(RawConnection&& other) noexcept : m_fd(other.m_fd), m_connected(other.m_connected) {
+    other.m_fd = -1;
   }
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
 
-  bool connected() const { return connected_; }
+  bool connected() const { return m_connected; }
   bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
   }
   // Reads until the server closes the connection, at most for `limit`; returns what came, or nothing when
   // the connection was still open at the end.
@@ -46,25 +46,25 @@ class RawConnection {
     for (;;) {
       auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd p{fd_, POLLIN, 0};
+      pollfd p{m_fd, POLLIN, 0};
       if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+      ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
       if (n <= 0) return received;  // end of stream, or reset
       received.append(buffer, static_cast<std::size_t>(n));
     }
   }
 
  private:
-  int fd_;
-  bool connected_ = false;
+  int m_fd;
+  bool m_connected = false;
 };
 
 }  // namespace
 
 TEST_F(BackendTest, HeldConnectionsLeaveOtherClientsAnswered) {
-  config_.readTimeoutMs = 1000;
+  m_config.readTimeoutMs = 1000;
   restart();
-  const int port = server_->port();
+  const int port = m_server->port();
   // Clients that connect and say nothing, clients kept alive after an answer, and clients that stall in
   // the middle of their headers or their body.
   std::vector<RawConnection> silent, stalledHeaders, stalledBodies;
@@ -137,7 +137,7 @@ TEST_F(BackendTest, ARequestWithoutEndIsCutOffInsteadOfFillingMemory) {
   };
   constexpr int kPieces = 200;  // well past the largest upload
   for (const Case& c : cases) {
-    RawConnection connection(server_->port());
+    RawConnection connection(m_server->port());
     ASSERT_TRUE(connection.connected());
     ASSERT_TRUE(connection.send(c.head)) << c.what;
     int sent = 0;
@@ -180,7 +180,7 @@ TEST_F(BackendTest, CompressedRequestBodiesAreRefused) {
   const std::string form = "search=Yale";
   httplib::Headers gzip{{"Content-Encoding", "gzip"}};
   auto refused =
-      client_->Post("/schools/search", gzip, gzipStored(form), "application/x-www-form-urlencoded");
+      m_client->Post("/schools/search", gzip, gzipStored(form), "application/x-www-form-urlencoded");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 415);
   EXPECT_TRUE(isFailure(Json::parse(refused->body, nullptr, false))) << refused->body;
@@ -201,19 +201,19 @@ TEST_F(BackendTest, SeveralByteRangesGetTheWholeReplyOnce) {
   // copies of each.
   for (const std::string& target : {media, std::string("/demo/pitch.mp4"), std::string("/get_info")}) {
     const bool movieOrPhoto = target != "/get_info";
-    auto whole = client_->Get(target);
+    auto whole = m_client->Get(target);
     ASSERT_TRUE(whole) << target;
     ASSERT_EQ(whole->status, 200) << target;
     std::string ranges = "bytes=0-";
     for (int i = 0; i < 500; ++i) ranges += ",0-";
-    auto many = client_->Get(target, {{"Range", ranges}});
+    auto many = m_client->Get(target, {{"Range", ranges}});
     ASSERT_TRUE(many) << target;
     EXPECT_EQ(many->status, 200) << target;
     EXPECT_EQ(many->body.size(), whole->body.size()) << target;
     EXPECT_TRUE(many->body == whole->body) << target;
     // One range of a file, as a movie player asks, is still served.
     if (!movieOrPhoto) continue;
-    auto one = client_->Get(target, {{"Range", "bytes=0-9"}});
+    auto one = m_client->Get(target, {{"Range", "bytes=0-9"}});
     ASSERT_TRUE(one) << target;
     EXPECT_EQ(one->status, 206) << target;
     EXPECT_EQ(one->body, whole->body.substr(0, 10)) << target;
@@ -224,7 +224,7 @@ TEST_F(BackendTest, SeveralByteRangesGetTheWholeReplyOnce) {
 // request in flight is answered, and the connection ends with it.
 TEST_F(BackendTest, StoppingEndsKeptAliveConnectionsThatKeepAsking) {
   constexpr int kAsks = 200;  // 50 ms apart: ten seconds of asking, far longer than a stop may take
-  httplib::Client client("127.0.0.1", server_->port());
+  httplib::Client client("127.0.0.1", m_server->port());
   client.set_keep_alive(true);
   ASSERT_TRUE(client.Get("/get_info"));
   std::atomic<int> answered = 0;
@@ -274,7 +274,7 @@ TEST_F(BackendTest, AnUnreadableRequestGetsOneReplyAndItsConnectionCloses) {
       {"a blank line alone", "\r\n"},
   };
   for (const Case& c : cases) {
-    RawConnection connection(server_->port());
+    RawConnection connection(m_server->port());
     ASSERT_TRUE(connection.connected());
     ASSERT_TRUE(connection.send(c.bytes + next)) << c.what;
     auto received = connection.readUntilClosed(std::chrono::seconds(20));
@@ -295,7 +295,7 @@ TEST_F(BackendTest, AnUnreadableRequestGetsOneReplyAndItsConnectionCloses) {
 TEST_F(BackendTest, BodiesAreNeverReadAsRequestsNorWaitedForWithoutALength) {
   {
     const std::string smuggled = "POST /user/logout HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
-    RawConnection connection(server_->port());
+    RawConnection connection(m_server->port());
     ASSERT_TRUE(connection.connected());
     ASSERT_TRUE(connection.send("GET /get_info HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
                                 std::to_string(smuggled.size()) + "\r\n\r\n" + smuggled));
@@ -305,7 +305,7 @@ TEST_F(BackendTest, BodiesAreNeverReadAsRequestsNorWaitedForWithoutALength) {
     EXPECT_EQ(received->find("HTTP/1.1", 1), std::string::npos) << *received;
   }
   {
-    RawConnection connection(server_->port());
+    RawConnection connection(m_server->port());
     ASSERT_TRUE(connection.connected());
     ASSERT_TRUE(
         connection.send("POST /user/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
@@ -343,12 +343,12 @@ std::string uploadHead(std::size_t length, const std::string& boundary) {
 // wait, or waits for room; other requests go on; the budget is never exceeded, however many come at once.
 TEST_F(BackendTest, BodiesPastTheMemoryBudgetWaitOrAreTurnedAwayAsBusy) {
   constexpr std::size_t kBudget = 1024 * 1024;
-  config_.bodyBudgetBytes = kBudget;
-  config_.busyWaitMs = 0;
+  m_config.bodyBudgetBytes = kBudget;
+  m_config.busyWaitMs = 0;
   restart();
   Account a = signUp("a@example.com", true);
   auto upload = [&](std::size_t bytes) {
-    httplib::Client client("127.0.0.1", server_->port());
+    httplib::Client client("127.0.0.1", m_server->port());
     client.set_read_timeout(120, 0);
     client.set_write_timeout(120, 0);
     const std::string boundary = "----halvery-test";
@@ -361,12 +361,12 @@ TEST_F(BackendTest, BodiesPastTheMemoryBudgetWaitOrAreTurnedAwayAsBusy) {
     const std::string body = photoUpload(a, 700 * 1024, "----held");
     rest = body.substr(1000);
     return connection.send(uploadHead(body.size(), "----held") + body.substr(0, 1000)) &&
-           server_->bodyBudget().waitUntil([](std::size_t inUse, std::size_t) { return inUse >= 700 * 1024; },
-                                           std::chrono::seconds(20));
+           m_server->bodyBudget().waitUntil(
+               [](std::size_t inUse, std::size_t) { return inUse >= 700 * 1024; }, std::chrono::seconds(20));
   };
 
   {
-    RawConnection held(server_->port());
+    RawConnection held(m_server->port());
     std::string rest;
     ASSERT_TRUE(holdUpload(held, rest));
     Reply busy = upload(400 * 1024);
@@ -379,21 +379,21 @@ TEST_F(BackendTest, BodiesPastTheMemoryBudgetWaitOrAreTurnedAwayAsBusy) {
     ASSERT_TRUE(received);
     EXPECT_EQ(received->rfind("HTTP/1.1 200 ", 0), 0u) << *received;
   }
-  ASSERT_TRUE(server_->bodyBudget().waitUntil([](std::size_t inUse, std::size_t) { return inUse == 0; },
-                                              std::chrono::seconds(20)));
+  ASSERT_TRUE(m_server->bodyBudget().waitUntil([](std::size_t inUse, std::size_t) { return inUse == 0; },
+                                               std::chrono::seconds(20)));
   EXPECT_TRUE(isSuccess(upload(400 * 1024).body));
 
   // With time to wait, the second upload waits for the first instead.
-  config_.busyWaitMs = 120000;
+  m_config.busyWaitMs = 120000;
   restart();
   {
-    RawConnection held(server_->port());
+    RawConnection held(m_server->port());
     std::string rest;
     ASSERT_TRUE(holdUpload(held, rest));
     Reply waited;
     std::thread second([&] { waited = upload(400 * 1024); });
-    ASSERT_TRUE(server_->bodyBudget().waitUntil([](std::size_t, std::size_t waiting) { return waiting == 1; },
-                                                std::chrono::seconds(20)));
+    ASSERT_TRUE(m_server->bodyBudget().waitUntil(
+        [](std::size_t, std::size_t waiting) { return waiting == 1; }, std::chrono::seconds(20)));
     ASSERT_TRUE(held.send(rest));
     second.join();
     EXPECT_TRUE(isSuccess(waited.body)) << waited.body.dump();
@@ -405,5 +405,5 @@ TEST_F(BackendTest, BodiesPastTheMemoryBudgetWaitOrAreTurnedAwayAsBusy) {
   for (auto& reply : replies) senders.emplace_back([&] { reply = upload(300 * 1024); });
   for (auto& sender : senders) sender.join();
   for (const auto& reply : replies) EXPECT_TRUE(isSuccess(reply.body)) << reply.body.dump();
-  EXPECT_LE(server_->bodyBudget().peak(), kBudget);
+  EXPECT_LE(m_server->bodyBudget().peak(), kBudget);
 }

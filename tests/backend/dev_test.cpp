@@ -27,12 +27,12 @@ TEST_F(BackendTest, DirectionsAndCardTokenStandIns) {
   EXPECT_TRUE(cardToken("4000000000000002").empty());  // declined
   EXPECT_TRUE(cardToken("4242424242424241").empty());  // fails the check digit
   auto declined =
-      client_->Post("/dev/stripe/v1/tokens", httplib::Headers{{"Authorization", "Bearer pk_test"}},
-                    query({{"card[number]", "4000000000000002"},
-                           {"card[cvc]", "123"},
-                           {"card[exp_month]", "1"},
-                           {"card[exp_year]", "2099"}}),
-                    "application/x-www-form-urlencoded");
+      m_client->Post("/dev/stripe/v1/tokens", httplib::Headers{{"Authorization", "Bearer pk_test"}},
+                     query({{"card[number]", "4000000000000002"},
+                            {"card[cvc]", "123"},
+                            {"card[exp_month]", "1"},
+                            {"card[exp_year]", "2099"}}),
+                     "application/x-www-form-urlencoded");
   ASSERT_TRUE(declined);
   EXPECT_EQ(declined->status, 402);
   EXPECT_EQ(Json::parse(declined->body)["error"]["message"], "Your card was declined.");
@@ -124,14 +124,14 @@ TEST_F(BackendTest, LinkedInSignUpThenSignInThroughTheStandIn) {
 TEST_F(BackendTest, SimultaneousLinkedInSignUpsCreateOneAccount) {
   // Sign-ups of one LinkedIn profile sent at the same moment from separate connections.
   auto race = [&](const std::string& account, const std::vector<std::string>& emails) {
-    std::string access = hvb::issueLinkedInToken(server_->database().connection(), account);
+    std::string access = hvb::issueLinkedInToken(m_server->database().connection(), account);
     const std::string linkedinId = hvb::linkedInProfileForAccount(account)->linkedinId;
     std::vector<Reply> replies(emails.size());
     std::latch start(static_cast<std::ptrdiff_t>(emails.size()));
     std::vector<std::thread> senders;
     for (std::size_t i = 0; i < emails.size(); ++i) {
       senders.emplace_back([&, i] {
-        httplib::Client client("127.0.0.1", server_->port());
+        httplib::Client client("127.0.0.1", m_server->port());
         client.set_read_timeout(30, 0);
         std::string body = query({{"access_token", access},
                                   {"id", linkedinId},
@@ -149,8 +149,8 @@ TEST_F(BackendTest, SimultaneousLinkedInSignUpsCreateOneAccount) {
     return replies;
   };
   auto accountsWith = [&](const std::string& linkedinId) {
-    auto q = server_->database().connection().query("SELECT COUNT(*) FROM users WHERE linkedin_id = ?",
-                                                    linkedinId);
+    auto q = m_server->database().connection().query("SELECT COUNT(*) FROM users WHERE linkedin_id = ?",
+                                                     linkedinId);
     q.next();
     return q.integer(0);
   };

@@ -73,7 +73,7 @@ class PlacesTest : public BackendTest {
     return reply.contains("response") ? reply["response"] : Json::object();
   }
 
-  hvb::Connection& db() { return server_->database().connection(); }
+  hvb::Connection& db() { return m_server->database().connection(); }
 };
 
 TEST_F(PlacesTest, TheDirectoryKnowsEveryCodeOfTheTableAndNoneOfTheUnknown) {

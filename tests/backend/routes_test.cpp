@@ -193,8 +193,8 @@ class RoutesTest : public BackendTest {
 TEST_F(RoutesTest, EveryPathRefusesCallersWithoutTheSessionOfItsUser) {
   const hvb::RouteTable table = hvb::apiRoutes();
   auto known = cases();
-  hvb::Connection& db = server_->database().connection();
-  const std::string before = snapshot(db, dir_ / "data");
+  hvb::Connection& db = m_server->database().connection();
+  const std::string before = snapshot(db, m_dir / "data");
   std::set<std::string> open;
   for (const auto& [path, route] : table) {
     if (route.access.kind == hvb::Access::Anyone) {
@@ -215,7 +215,7 @@ TEST_F(RoutesTest, EveryPathRefusesCallersWithoutTheSessionOfItsUser) {
       EXPECT_TRUE(isFailure(reply.body)) << path << " " << what;
     }
   }
-  EXPECT_EQ(snapshot(db, dir_ / "data"), before);
+  EXPECT_EQ(snapshot(db, m_dir / "data"), before);
   // Paths open to anyone are these, and no others.
   EXPECT_EQ(open, (std::set<std::string>{
                       "get_info", "schools/search", "user/check_linkedin_user", "user/get_reviews",
@@ -242,13 +242,13 @@ TEST_F(RoutesTest, MethodsComeFromTheTableAndSecretsArePostOnly) {
       httplib::Result result;
     };
     std::vector<Attempt> attempts;
-    attempts.push_back({"GET", (route.methods & hvb::kGet) != 0, client_->Get(target)});
+    attempts.push_back({"GET", (route.methods & hvb::kGet) != 0, m_client->Get(target)});
     attempts.push_back({"POST", (route.methods & hvb::kPost) != 0,
-                        client_->Post(target, "", "application/x-www-form-urlencoded")});
-    attempts.push_back({"PUT", false, client_->Put(target, "a=1", "application/x-www-form-urlencoded")});
-    attempts.push_back({"DELETE", false, client_->Delete(target)});
-    attempts.push_back({"PATCH", false, client_->Patch(target, "a=1", "application/x-www-form-urlencoded")});
-    attempts.push_back({"OPTIONS", false, client_->Options(target)});
+                        m_client->Post(target, "", "application/x-www-form-urlencoded")});
+    attempts.push_back({"PUT", false, m_client->Put(target, "a=1", "application/x-www-form-urlencoded")});
+    attempts.push_back({"DELETE", false, m_client->Delete(target)});
+    attempts.push_back({"PATCH", false, m_client->Patch(target, "a=1", "application/x-www-form-urlencoded")});
+    attempts.push_back({"OPTIONS", false, m_client->Options(target)});
     for (auto& attempt : attempts) {
       ASSERT_TRUE(attempt.result) << attempt.method << " " << path;
       if (attempt.allowed) {
@@ -264,16 +264,16 @@ TEST_F(RoutesTest, MethodsComeFromTheTableAndSecretsArePostOnly) {
 
   // Right credentials in an address are refused before anything is read, also with POST: no session, no
   // counted attempt.
-  hvb::Connection& db = server_->database().connection();
-  const std::string before = snapshot(db, dir_ / "data");
+  hvb::Connection& db = m_server->database().connection();
+  const std::string before = snapshot(db, m_dir / "data");
   const std::string inAddress = "/user/signin?email=client%40example.com&password=secret-1";
-  auto refused = client_->Get(inAddress);
+  auto refused = m_client->Get(inAddress);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 405);
   EXPECT_EQ(refused->get_header_value("Allow"), "POST");
-  refused = client_->Post(inAddress, "", "application/x-www-form-urlencoded");
+  refused = m_client->Post(inAddress, "", "application/x-www-form-urlencoded");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 400);
   EXPECT_TRUE(isFailure(Json::parse(refused->body, nullptr, false))) << refused->body;
-  EXPECT_EQ(snapshot(db, dir_ / "data"), before);
+  EXPECT_EQ(snapshot(db, m_dir / "data"), before);
 }

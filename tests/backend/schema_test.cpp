@@ -110,9 +110,9 @@ class OldDatabaseTest : public BackendTest {
   void SetUp() override {
     BackendTest::SetUp();
     stopServer();
-    std::filesystem::copy_file(std::string(HALVERY_BACKEND_FIXTURES) + "/schema-1.db", dir_ / "test.db",
+    std::filesystem::copy_file(std::string(HALVERY_BACKEND_FIXTURES) + "/schema-1.db", m_dir / "test.db",
                                std::filesystem::copy_options::overwrite_existing);
-    before_ = readTables(dir_ / "test.db");
+    m_before = readTables(m_dir / "test.db");
     startServer(false);
   }
 
@@ -126,24 +126,24 @@ class OldDatabaseTest : public BackendTest {
     if (body.rfind(prefix, 0) != 0 || body.back() != '}') return body;
     std::string payload = body.substr(prefix.size(), body.size() - prefix.size() - 1);
     replaceAll(payload, reply["response"]["user"]["token"].get<std::string>(), "TOKEN");
-    replaceAll(payload, "http://127.0.0.1:" + std::to_string(server_->port()), "BASE");
+    replaceAll(payload, "http://127.0.0.1:" + std::to_string(m_server->port()), "BASE");
     return payload;
   }
   std::string signInPayload(const OldSignIn& account) {
-    return payloadOf(client_->Post("/user/signin",
-                                   query({{"email", account.email}, {"password", account.password}}),
-                                   "application/x-www-form-urlencoded"));
+    return payloadOf(m_client->Post("/user/signin",
+                                    query({{"email", account.email}, {"password", account.password}}),
+                                    "application/x-www-form-urlencoded"));
   }
 
-  Tables before_;
+  Tables m_before;
 };
 
 TEST_F(OldDatabaseTest, OpensAtTheCurrentVersionWithEveryRowAsItWas) {
   ASSERT_EQ(userVersion(std::string(HALVERY_BACKEND_FIXTURES) + "/schema-1.db"), 0);
-  EXPECT_EQ(userVersion(dir_ / "test.db"), kCurrentVersion);
-  const Tables after = readTables(dir_ / "test.db");
-  ASSERT_GE(before_.size(), 16u);  // every table of the schema, each with rows
-  for (const auto& [table, rows] : before_) {
+  EXPECT_EQ(userVersion(m_dir / "test.db"), kCurrentVersion);
+  const Tables after = readTables(m_dir / "test.db");
+  ASSERT_GE(m_before.size(), 16u);  // every table of the schema, each with rows
+  for (const auto& [table, rows] : m_before) {
     EXPECT_FALSE(rows.empty()) << table << " has no rows in the fixture";
     auto it = after.find(table);
     ASSERT_NE(it, after.end()) << table;
@@ -152,7 +152,7 @@ TEST_F(OldDatabaseTest, OpensAtTheCurrentVersionWithEveryRowAsItWas) {
   }
   // Opening it again changes nothing.
   restart();
-  EXPECT_EQ(readTables(dir_ / "test.db"), after);
+  EXPECT_EQ(readTables(m_dir / "test.db"), after);
 }
 
 TEST_F(OldDatabaseTest, EveryAccountSignsInToTheBytesTheOldBuildGave) {
@@ -164,8 +164,8 @@ TEST_F(OldDatabaseTest, EveryAccountSignsInToTheBytesTheOldBuildGave) {
     const auto account = std::find_if(accounts.begin(), accounts.end(),
                                       [&](const OldSignIn& a) { return a.email == profile.email; });
     ASSERT_NE(account, accounts.end()) << profile.email;
-    const std::string token = hvb::issueLinkedInToken(server_->database().connection(), profile.account);
-    EXPECT_EQ(payloadOf(client_->Get("/user/linkedin_signin?access_token=" + token)), account->payload)
+    const std::string token = hvb::issueLinkedInToken(m_server->database().connection(), profile.account);
+    EXPECT_EQ(payloadOf(m_client->Get("/user/linkedin_signin?access_token=" + token)), account->payload)
         << profile.email;
   }
 }
@@ -177,24 +177,24 @@ class SchemaStepsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("halvery-schema-test-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
+    m_dir = std::filesystem::temp_directory_path() / ("halvery-schema-test-" + std::to_string(rd()));
+    std::filesystem::create_directories(m_dir);
   }
   void TearDown() override {
-    connection_.reset();
-    std::filesystem::remove_all(dir_);
+    m_connection.reset();
+    std::filesystem::remove_all(m_dir);
   }
   hvb::Connection& db() {
-    if (!connection_) connection_ = std::make_unique<hvb::Connection>((dir_ / "steps.db").string());
-    return *connection_;
+    if (!m_connection) m_connection = std::make_unique<hvb::Connection>((m_dir / "steps.db").string());
+    return *m_connection;
   }
   std::int64_t count(const char* sql) {
     auto q = db().query(sql);
     return q.next() ? q.integer(0) : -1;
   }
 
-  std::filesystem::path dir_;
-  std::unique_ptr<hvb::Connection> connection_;
+  std::filesystem::path m_dir;
+  std::unique_ptr<hvb::Connection> m_connection;
 };
 
 void notesTable(hvb::Connection& db) {
@@ -257,7 +257,7 @@ TEST_F(SchemaStepsTest, EachStepCommitsWithItsVersionAndAFailedOneLeavesTheOneBe
 }
 
 TEST_F(SchemaStepsTest, ANewerDatabaseIsRefusedWithItsVersionAndLeftAsItWas) {
-  const std::filesystem::path file = dir_ / "newer.db";
+  const std::filesystem::path file = m_dir / "newer.db";
   { hvb::Database database(file.string()); }
   {
     hvb::Connection raw(file.string());
@@ -290,7 +290,7 @@ TEST_F(SchemaStepsTest, ANewerDatabaseIsRefusedWithItsVersionAndLeftAsItWas) {
 }
 
 TEST_F(SchemaStepsTest, ANewDatabaseStartsAtTheCurrentVersion) {
-  const std::filesystem::path file = dir_ / "new.db";
+  const std::filesystem::path file = m_dir / "new.db";
   { hvb::Database database(file.string()); }
   EXPECT_EQ(userVersion(file), kCurrentVersion);
   EXPECT_GE(readTables(file).size(), 16u);

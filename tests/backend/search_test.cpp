@@ -8,7 +8,7 @@
 class SearchTest : public BackendTest {
  protected:
   void addUser(const std::string& email, bool provider, double lat, double lon) {
-    server_->database()
+    m_server->database()
         .connection()
         .query(
             "INSERT INTO users(email, name, is_provider, latitude, longitude, created_at) VALUES (?, ?, ?, "
@@ -89,7 +89,7 @@ TEST_F(SearchTest, RefusesBadAndHostileParametersWithoutTouchingTheData) {
   EXPECT_TRUE(isFailure(get("users/search_users", {{"lat", "91"}, {"lon", "0"}})));
   EXPECT_TRUE(isFailure(get("users/search_users", {{"lat", "40"}})));
   EXPECT_TRUE(isFailure(get("users/search_users", {{"radius", "10"}})));
-  auto q = server_->database().connection().query("SELECT COUNT(*) FROM users");
+  auto q = m_server->database().connection().query("SELECT COUNT(*) FROM users");
   ASSERT_TRUE(q.next());
   EXPECT_EQ(q.integer(0), 1);
   EXPECT_EQ(
@@ -98,7 +98,7 @@ TEST_F(SearchTest, RefusesBadAndHostileParametersWithoutTouchingTheData) {
 }
 
 TEST_F(SearchTest, SchoolSearchTreatsWildcardsAsText) {
-  hvb::Connection& db = server_->database().connection();
+  hvb::Connection& db = m_server->database().connection();
   db.exec(
       "INSERT INTO schools(id, name) VALUES (1, 'Rice University'), (2, 'Pratt Institute'), (3, '100% "
       "College')");
@@ -112,7 +112,7 @@ TEST_F(SearchTest, SchoolSearchTreatsWildcardsAsText) {
 }
 
 TEST_F(SearchTest, DemoDataHasTalentAndClientsAroundEveryCity) {
-  hvb::seedDemo(server_->database());
+  hvb::seedDemo(m_server->database());
   for (const hvb::City& city : hvb::demoCities()) {
     for (const char* kind : {"provider", "demander"}) {
       Json reply = get("users/search_users", {{"lat", std::to_string(city.latitude)},
@@ -128,9 +128,9 @@ TEST_F(SearchTest, DemoDataHasTalentAndClientsAroundEveryCity) {
 // The search reads all its users' rows in one statement: each user must come out exactly as the user's
 // own dictionary (school, media addresses, a demander's open projects), in the ranked order, none dropped.
 TEST_F(SearchTest, UsersComeOutAsTheirOwnDictionariesInRankedOrder) {
-  hvb::seedDemo(server_->database());
-  hvb::Connection& db = server_->database().connection();
-  const std::string baseUrl = "http://127.0.0.1:" + std::to_string(server_->port());
+  hvb::seedDemo(m_server->database());
+  hvb::Connection& db = m_server->database().connection();
+  const std::string baseUrl = "http://127.0.0.1:" + std::to_string(m_server->port());
   const hvb::City& city = hvb::demoCities().front();
   struct Case {
     const char* name;
@@ -182,7 +182,7 @@ TEST_F(SearchTest, UsersComeOutAsTheirOwnDictionariesInRankedOrder) {
 // text beyond ASCII, broken UTF-8 (replaced), whole and tiny numbers, missing values, media addresses.
 TEST_F(SearchTest, TextsAndNumbersAreWrittenAsTheDictionariesDumpThem) {
   using namespace std::string_literals;
-  hvb::Connection& db = server_->database().connection();
+  hvb::Connection& db = m_server->database().connection();
   struct Row {
     std::string text;
     double latitude;
@@ -225,7 +225,7 @@ TEST_F(SearchTest, TextsAndNumbersAreWrittenAsTheDictionariesDumpThem) {
   // Missing values where the columns allow them.
   db.exec("INSERT INTO users(email, name, created_at) VALUES ('bare@x', 'Bare', 0)");
 
-  const std::string baseUrl = "http://127.0.0.1:" + std::to_string(server_->port());
+  const std::string baseUrl = "http://127.0.0.1:" + std::to_string(m_server->port());
   Json expected = Json::array();
   for (std::int64_t id : hvb::searchUserIds(db, hvb::SearchQuery{})) {
     expected.push_back(hvb::userDict(db, id, hvb::UserView::Public, baseUrl));
@@ -241,7 +241,7 @@ TEST_F(SearchTest, TextsAndNumbersAreWrittenAsTheDictionariesDumpThem) {
 // byte as its own dictionary, read with statements of its own, writes it: a client's open projects newest
 // first (the later posted of two at the same time first), taken ones left out.
 TEST_F(SearchTest, ReadsAnyNumberOfUsersAndProjectsWithTheSameStatements) {
-  hvb::Connection& db = server_->database().connection();
+  hvb::Connection& db = m_server->database().connection();
   const std::string base = "http://127.0.0.1";
   hvb::SearchQuery newest, nearby, clients;
   nearby.latitude = 40.7;

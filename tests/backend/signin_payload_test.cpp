@@ -11,11 +11,11 @@ namespace {
 
 class SignInPayloadTest : public BackendTest {
  protected:
-  hvb::Connection& db() { return server_->database().connection(); }
+  hvb::Connection& db() { return m_server->database().connection(); }
 
   std::int64_t addUser(bool provider) {
     db().query("INSERT INTO users(email, name, is_provider, created_at) VALUES (?, 'Someone', ?, 0)",
-               "user" + std::to_string(++users_) + "@x", provider)
+               "user" + std::to_string(++m_users) + "@x", provider)
         .run();
     return db().lastInsertId();
   }
@@ -56,7 +56,7 @@ class SignInPayloadTest : public BackendTest {
     }
   }
 
-  int users_ = 0;
+  int m_users = 0;
 };
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(BackendTest, MultipartBodiesAreReadToTheByte) {
   };
   for (const Case& c : cases) {
     auto result =
-        client_->Post("/user/set_avatar", c.body, "multipart/form-data; boundary=" + c.boundaryInHeader);
+        m_client->Post("/user/set_avatar", c.body, "multipart/form-data; boundary=" + c.boundaryInHeader);
     ASSERT_TRUE(result) << c.what;
     Json reply = Json::parse(result->body, nullptr, false);
     if (c.stored.empty()) {
@@ -219,7 +219,7 @@ TEST_F(BackendTest, AccountDeletionTakesItsMediaOnlyOnceTheAccountIsGone) {
   const Fields fields{{"user_id", id}, {"token", a.token}};
 
   // Storage that refuses the deletion: the account stays, and so do its photo and video.
-  hvb::Connection& db = server_->database().connection();
+  hvb::Connection& db = m_server->database().connection();
   db.exec(
       "CREATE TRIGGER refuse_deletion BEFORE DELETE ON users BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   EXPECT_TRUE(isFailure(post("user/destroy", fields)));
@@ -248,7 +248,7 @@ std::set<std::string> storedFiles(const std::filesystem::path& dataDir, const st
 TEST_F(BackendTest, ANewPhotoReplacesTheOldOneWholeOrNotAtAll) {
   Account a = signUp("a@example.com", true);
   const std::string id = std::to_string(a.id);
-  const std::filesystem::path data = dir_ / "data";
+  const std::filesystem::path data = m_dir / "data";
   auto photo = [&](const std::string& data) {
     auto result = multipart(
         "user/set_avatar",
@@ -262,7 +262,7 @@ TEST_F(BackendTest, ANewPhotoReplacesTheOldOneWholeOrNotAtAll) {
   ASSERT_TRUE(isSuccess(first.body));
   const std::string kept = urlPath(first.body["response"]["url"]);
 
-  hvb::Connection& db = server_->database().connection();
+  hvb::Connection& db = m_server->database().connection();
   db.exec(
       "CREATE TRIGGER refuse_photo BEFORE UPDATE OF avatar_path ON users BEGIN SELECT RAISE(ABORT, 'disk "
       "full'); END");
@@ -280,7 +280,7 @@ TEST_F(BackendTest, ANewPhotoReplacesTheOldOneWholeOrNotAtAll) {
   std::vector<std::thread> senders;
   for (std::size_t i = 0; i < replies.size(); ++i)
     senders.emplace_back([&, i] {
-      httplib::Client client("127.0.0.1", server_->port());
+      httplib::Client client("127.0.0.1", m_server->port());
       client.set_read_timeout(120, 0);
       auto result = client.Post(
           "/user/set_avatar",
@@ -303,14 +303,14 @@ TEST_F(BackendTest, FilesThatNoAccountShowsAreRemovedAtStart) {
                                              {"video", kMovie, "video.mov", "image/jpeg"}});
   ASSERT_TRUE(result);
   const std::string video = urlPath(Json::parse(result->body)["response"]["url"]);
-  const std::filesystem::path media = dir_ / "data" / "media";
+  const std::filesystem::path media = m_dir / "data" / "media";
   for (const auto& stray :
        {media / "avatars" / (std::to_string(a.id) + "-0123.jpg"),
         media / "avatars" / (std::to_string(a.id) + "-4567.jpg.part"), media / "videos" / "99-89ab.mp4"})
     std::ofstream(stray) << "left by a crash";
   restart();
-  EXPECT_TRUE(storedFiles(dir_ / "data", "avatars").empty());
-  EXPECT_EQ(storedFiles(dir_ / "data", "videos"), std::set<std::string>{video});
+  EXPECT_TRUE(storedFiles(m_dir / "data", "avatars").empty());
+  EXPECT_EQ(storedFiles(m_dir / "data", "videos"), std::set<std::string>{video});
   auto served = rawGet(video);
   ASSERT_TRUE(served);
   EXPECT_EQ(served->body, kMovie);

@@ -45,7 +45,7 @@ class HoldingTransport : public halvery::HttpTransport {
     auto held = std::make_shared<Held>();
     held->query = query;
     held->done = std::move(done);
-    held_.push_back(held);
+    m_held.push_back(held);
     real.send(request, method, body, [held](const halvery::HttpResult& result) {
       held->result = result;
       held->arrived = true;
@@ -54,7 +54,7 @@ class HoldingTransport : public halvery::HttpTransport {
 
   // Hands the held answer on, keeping none of its bytes; false while it has not arrived yet.
   bool release(std::size_t index) {
-    auto& held = held_.at(index);
+    auto& held = m_held.at(index);
     if (!held->arrived || !held->done) return false;
     auto done = std::move(held->done);
     held->done = nullptr;
@@ -62,7 +62,7 @@ class HoldingTransport : public halvery::HttpTransport {
     return true;
   }
 
-  const std::vector<std::shared_ptr<Held>>& held() const { return held_; }
+  const std::vector<std::shared_ptr<Held>>& held() const { return m_held; }
 
   // How many answers to `path`, of requests not held, have been handed on.
   qsizetype answeredTo(const QString& path) const { return answeredPaths.count(path); }
@@ -95,5 +95,5 @@ class HoldingTransport : public halvery::HttpTransport {
   QStringList sentPaths;
 
  private:
-  std::vector<std::shared_ptr<Held>> held_;
+  std::vector<std::shared_ptr<Held>> m_held;
 };

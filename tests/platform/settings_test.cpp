@@ -13,20 +13,20 @@ namespace {
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const QByteArray& value)
-      : name_(name), hadOld_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+      : m_name(name), m_hadOld(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
     qputenv(name, value);
   }
   ~ScopedEnv() {
-    if (hadOld_)
-      qputenv(name_, old_);
+    if (m_hadOld)
+      qputenv(m_name, m_old);
     else
-      qunsetenv(name_);
+      qunsetenv(m_name);
   }
 
  private:
-  const char* name_;
-  bool hadOld_;
-  QByteArray old_;
+  const char* m_name;
+  bool m_hadOld;
+  QByteArray m_old;
 };
 
 }  // namespace

@@ -186,8 +186,11 @@ TEST_F(NetworkHostileTest, ARedirectLoopOnTheBackendEndsAfterAFewHops) {
     ASSERT_TRUE(outcome.wait());
     EXPECT_FALSE(outcome.reply.has_value());
     EXPECT_EQ(outcome.errors, QStringList{kTooManyRedirects});
-    // The request itself, then one for each hop followed.
-    EXPECT_EQ(proxy.count("/" + path.toStdString()), std::size_t(1 + halvery::kMaxRedirects));
+    // The request itself, then one for each hop followed; Qt's connection layer may send one of
+    // them twice when a kept-alive connection closes before it answers (seen once under load).
+    const std::size_t sent = proxy.count("/" + path.toStdString());
+    EXPECT_GE(sent, std::size_t(1 + halvery::kMaxRedirects));
+    EXPECT_LE(sent, std::size_t(2 + halvery::kMaxRedirects));
   }
 }
 

@@ -22,7 +22,6 @@
 #include "platform/networking/CardPaymentClient.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Fonts.h"
@@ -31,6 +30,7 @@
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "accounts/HVFormTextField.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/AlertView.h"
 
 class HVSchool;

@@ -16,8 +16,8 @@
 #include "app/requests/HVScreenRequests.h"
 #include "platform/networking/CardPaymentClient.h"
 #include "platform/screens/NavigationController.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

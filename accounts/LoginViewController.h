@@ -19,7 +19,7 @@
 #include "app/HVViewController.h"
 #include "app/requests/HVAccountRequests.h"
 #include "platform/networking/OAuth2Client.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/AlertView.h"
 
 class HVSchool;

@@ -15,10 +15,10 @@
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/requests/HVScreenRequests.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 void LoginViewController::buildLinkedInOptions() {
   m_linkedInSignupOptionsView = new QWidget(this);

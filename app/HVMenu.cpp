@@ -12,9 +12,9 @@
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
 #include "platform/maps/LocationManager.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

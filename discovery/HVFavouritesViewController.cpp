@@ -11,11 +11,11 @@
 #include "discovery/HVRowViews.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 HVFavouritesViewController::HVFavouritesViewController(HVContext& context, QWidget* parent)
     : HVViewController(context, parent) {}

@@ -20,7 +20,6 @@
 #include "discovery/HVRowViews.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
@@ -29,6 +28,7 @@
 #include "platform/widgets/ImageEffects.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include "app/HVRecords.h"
 #include "app/requests/HVSearchRequests.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "discovery/HVRowViews.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -21,19 +21,19 @@
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/ActivityIndicatorView.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/AttributedText.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <QTextEdit>
 
 #include "app/Extensions.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollIndicator.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <QPushButton>
 
 #include "app/Extensions.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PickerView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVBookingsLogic.h"
 
 namespace {

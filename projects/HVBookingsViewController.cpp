@@ -11,7 +11,6 @@
 #include "app/requests/HVProjectRequests.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/screens/ViewMotion.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
@@ -22,6 +21,7 @@
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVBankInfoView.h"
 

@@ -14,9 +14,9 @@
 #include "app/HVUser.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 using halvery_test::waitUntil;
 

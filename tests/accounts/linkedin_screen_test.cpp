@@ -17,8 +17,8 @@
 #include "app/HVUser.h"
 #include "common/BrowserStandIn.h"
 #include "login_screen_fixture.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/PickerView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 using halvery_test::waitUntil;
 

@@ -6,7 +6,7 @@
 #include <QTextEdit>
 
 #include "app/Extensions.h"
-#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <QPushButton>
 
 #include "accounts/AccountFormRules.h"
-#include "accounts/HVFormTextField.h"
 #include "accounts/LinkedInProfileData.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/SignInLogic.h"
@@ -17,6 +16,7 @@
 #include "app/requests/HVScreenRequests.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/ViewAlpha.h"
 
@@ -180,7 +180,7 @@ void LoginViewController::linkedInUserWantsToBeProvider(bool provider) {
 namespace {
 
 // A filled-in text shows from its start.
-void showFilled(HVFormTextField* field, const QString& text) {
+void showFilled(halvery::FormTextField* field, const QString& text) {
   field->setText(text);
   field->setCursorPosition(0);
 }
@@ -193,9 +193,10 @@ void LoginViewController::fillFieldsWithLinkedInInfo(const HVLinkedInProfile& in
   const accounts::LinkedInFormFill fill =
       accounts::linkedInFormFill(info, m_linkedInWantsToBeProvider, overrideStepOneFields);
   if (fill.email) showFilled(m_emailField, *fill.email);
-  HVFormTextField* firstName =
+  halvery::FormTextField* firstName =
       m_linkedInWantsToBeProvider ? m_providerFirstNameField : m_demanderFirstNameField;
-  HVFormTextField* lastName = m_linkedInWantsToBeProvider ? m_providerLastNameField : m_demanderLastNameField;
+  halvery::FormTextField* lastName =
+      m_linkedInWantsToBeProvider ? m_providerLastNameField : m_demanderLastNameField;
   if (fill.firstName) showFilled(firstName, *fill.firstName);
   if (fill.lastName) showFilled(lastName, *fill.lastName);
   if (fill.tagline) showFilled(m_providerTaglineField, *fill.tagline);

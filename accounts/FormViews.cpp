@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVScreenInterfaces.h"
 #include "platform/screens/Storyboard.h"

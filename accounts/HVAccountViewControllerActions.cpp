@@ -7,7 +7,7 @@
 #include "accounts/HVAccountViewController.h"
 #include "accounts/SignInLogic.h"
 #include "accounts/ZipCheck.h"
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"

@@ -9,7 +9,7 @@
 #include "accounts/LinkedInProfileData.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/SignInLogic.h"
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"

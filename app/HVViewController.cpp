@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNavigation.h"

@@ -5,7 +5,6 @@
 #include <QPropertyAnimation>
 #include <QUrl>
 
-#include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"

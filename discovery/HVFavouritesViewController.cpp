@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVUser.h"
 #include "discovery/HVFavouritesCell.h"

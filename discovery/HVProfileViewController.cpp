@@ -7,7 +7,8 @@
 
 #include <any>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"

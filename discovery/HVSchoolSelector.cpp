@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"

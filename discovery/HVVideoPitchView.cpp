@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "discovery/HVRowViews.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/screens/Storyboard.h"

@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"

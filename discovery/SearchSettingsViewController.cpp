@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"

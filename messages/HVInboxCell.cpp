@@ -6,9 +6,10 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "platform/widgets/Animations.h"
 #include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ViewAlpha.h"
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVTextLimits.h"

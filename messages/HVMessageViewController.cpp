@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"

@@ -4,7 +4,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
+#include "app/Colours.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollIndicator.h"

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/ImageView.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"

@@ -3,7 +3,8 @@
 // Each acts on the project it was asked for; a reply for a project that is no
 // longer in the lists changes nothing and the lists are fetched again.
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
+#include "app/ErrorAlert.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"

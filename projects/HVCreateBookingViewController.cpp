@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"

@@ -8,7 +8,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
 #include "app/HVRecords.h"
 #include "common/BackendSuite.h"
 #include "common/PhoneScrolling.h"

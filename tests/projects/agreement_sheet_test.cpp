@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
 #include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 

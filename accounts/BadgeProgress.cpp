@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 namespace BadgeProgress {
 

@@ -5,7 +5,6 @@
 
 #include "accounts/BadgeProgress.h"
 #include "accounts/HVScreenParts.h"
-#include "app/Extensions.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"

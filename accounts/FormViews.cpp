@@ -5,17 +5,17 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVScreenInterfaces.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace accounts {
 

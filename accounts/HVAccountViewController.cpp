@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "accounts/ProfileMedia.h"
-#include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVIndustryPickerBand.h"
@@ -22,7 +21,6 @@
 #include "platform/networking/CardPaymentClient.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Fonts.h"
@@ -31,6 +29,7 @@
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 
@@ -126,8 +125,9 @@ void HVAccountViewController::showMenuAnimated(bool animated) {
   firstResponderResign();
 }
 
-HVFormTextField* HVAccountViewController::makeField(QWidget* container, int tag, const QString& placeholder) {
-  HVFormTextField* field = accounts::makeFormField(container, tag, placeholder, this);
+halvery::FormTextField* HVAccountViewController::makeField(QWidget* container, int tag,
+                                                           const QString& placeholder) {
+  halvery::FormTextField* field = accounts::makeFormField(container, tag, placeholder, this);
   field->resize(kFormWidth, kFieldHeight);
   return field;
 }
@@ -227,14 +227,16 @@ QWidget* HVAccountViewController::buildPopup(const QString& title, int fieldCoun
 }
 
 void HVAccountViewController::buildPopups() {
-  const auto place = [](HVFormTextField* field, int index) { field->move(20, 60 + index * kFieldStep); };
+  const auto place = [](halvery::FormTextField* field, int index) {
+    field->move(20, 60 + index * kFieldStep);
+  };
 
   m_changePasswordView = buildPopup(QStringLiteral("Change Password"), 2, &m_changePasswordContinueButton);
   m_passwordField = makeField(m_changePasswordView, 1, QStringLiteral("New Password"));
   m_confirmPasswordField = makeField(m_changePasswordView, 2, QStringLiteral("Confirm New Password"));
   place(m_passwordField, 0);
   place(m_confirmPasswordField, 1);
-  for (HVFormTextField* field : {m_passwordField, m_confirmPasswordField})
+  for (halvery::FormTextField* field : {m_passwordField, m_confirmPasswordField})
     field->setEchoMode(QLineEdit::Password);
   connect(m_changePasswordContinueButton, &QPushButton::clicked, this,
           &HVAccountViewController::changePasswordContinuePressed);
@@ -320,12 +322,12 @@ void HVAccountViewController::buildPickers() {
 
 void HVAccountViewController::styleFields() {
   accounts::setUpFormFields(m_allFields, m_navigator);
-  for (HVFormTextField* field : m_allFields) {
+  for (halvery::FormTextField* field : m_allFields) {
     field->setStyleSheet(QStringLiteral(
         "QLineEdit { background:rgba(255,255,255,0.1); border:1px solid white; color:#1f2a24; padding:0; }"));
   }
   m_hourlyRateField->setLeftLabel(QStringLiteral("$"), 15);
-  for (HVFormTextField* field : {m_zipField, m_hourlyRateField, m_yearsExperienceField})
+  for (halvery::FormTextField* field : {m_zipField, m_hourlyRateField, m_yearsExperienceField})
     field->setInputRule(halvery::InputRule::DigitsOnly);
   // Filled by their pickers or the school selector only.
   accounts::makeChoiceFields(
@@ -351,14 +353,14 @@ void HVAccountViewController::layOutForm(bool provider) {
                                m_demanderIndustryField};
   for (QWidget* element : provider ? m_demanderFields : m_providerFields) {
     element->hide();
-    if (auto* field = qobject_cast<HVFormTextField*>(element)) field->setTag(0);
+    if (auto* field = qobject_cast<halvery::FormTextField*>(element)) field->setTag(0);
   }
   int y = m_photoUploadButton->geometry().bottom() + 1 + 10;
   int tag = 1;
   for (QWidget* element : provider ? talent : client) {
     element->move(0, y);
     element->show();
-    if (auto* field = qobject_cast<HVFormTextField*>(element)) field->setTag(tag++);
+    if (auto* field = qobject_cast<halvery::FormTextField*>(element)) field->setTag(tag++);
     y += element->height() + 1 + (element == m_videoUploadButton ? 10 : 0);
     if (element == m_portfolioField) y += 9;
   }
@@ -427,7 +429,7 @@ void HVAccountViewController::setupWithUser(std::shared_ptr<HVUser> user) {
     m_demanderCompanyDescriptionField->setText(u.userCompanyDescription);
   }
   // A field that is not being edited shows the beginning of a long text.
-  for (HVFormTextField* field : m_allFields) field->setCursorPosition(0);
+  for (halvery::FormTextField* field : m_allFields) field->setCursorPosition(0);
 }
 
 accounts::AccountForm HVAccountViewController::currentForm() const {
@@ -460,7 +462,7 @@ QStringList HVAccountViewController::validateFields() const {
 // ----- fields and the keyboard
 
 void HVAccountViewController::textFieldDidBeginEditing(halvery::TextField* textField) {
-  auto* field = qobject_cast<HVFormTextField*>(textField);
+  auto* field = qobject_cast<halvery::FormTextField*>(textField);
   if (!field) return;
   m_firstResponder = field;
   if (field == m_educationField) {
@@ -514,7 +516,7 @@ void HVAccountViewController::resetScrollInset() {
 }
 
 void HVAccountViewController::keyboardDidShow(const halvery::KeyboardNotification& info) {
-  HVFormTextField* field = m_firstResponder;
+  halvery::FormTextField* field = m_firstResponder;
   if (!field || !m_userScrollView->isAncestorOf(field)) return;
   // The form scrolls above what the keyboard covers of it; the keyboard then shows the field there.
   const int keyboardTop = m_userScrollView->mapFrom(window(), info.endFrame.topLeft()).y();

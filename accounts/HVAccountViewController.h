@@ -14,11 +14,11 @@
 
 #include "accounts/AccountForm.h"
 #include "accounts/FormViews.h"
-#include "accounts/HVFormTextField.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/FormTextField.h"
 
 class HVSchool;
 class HVUser;
@@ -140,33 +140,35 @@ class HVAccountViewController : public HVViewController,
 
   // --- parts ---
   const std::shared_ptr<HVUser>& userProfile() const { return m_userProfile; }
-  const QList<HVFormTextField*>& allFields() const { return m_allFields; }
+  const QList<halvery::FormTextField*>& allFields() const { return m_allFields; }
   const QList<QWidget*>& providerFields() const { return m_providerFields; }
   const QList<QWidget*>& demanderFields() const { return m_demanderFields; }
-  HVFormTextField* firstNameField() const { return m_firstNameField; }
-  HVFormTextField* lastNameField() const { return m_lastNameField; }
-  HVFormTextField* passwordField() const { return m_passwordField; }
-  HVFormTextField* confirmPasswordField() const { return m_confirmPasswordField; }
-  HVFormTextField* zipField() const { return m_zipField; }
-  HVFormTextField* categoryField() const { return m_categoryField; }
-  HVFormTextField* skillsField() const { return m_skillsField; }
-  HVFormTextField* experienceField() const { return m_experienceField; }
-  HVFormTextField* yearsExperienceField() const { return m_yearsExperienceField; }
-  HVFormTextField* educationField() const { return m_educationField; }
-  HVFormTextField* hourlyRateField() const { return m_hourlyRateField; }
-  HVFormTextField* taglineField() const { return m_taglineField; }
-  HVFormTextField* summaryField() const { return m_summaryField; }
-  HVFormTextField* portfolioField() const { return m_portfolioField; }
-  HVFormTextField* demanderCompanyField() const { return m_demanderCompanyField; }
-  HVFormTextField* demanderCompanyDescriptionField() const { return m_demanderCompanyDescriptionField; }
-  HVFormTextField* demanderIndustryField() const { return m_demanderIndustryField; }
-  HVFormTextField* cvcField() const { return m_cvcField; }
-  HVFormTextField* cardNumberField() const { return m_cardNumberField; }
-  HVFormTextField* expiryDateField() const { return m_expiryDateField; }
-  HVFormTextField* bankNumberField() const { return m_bankNumberField; }
-  HVFormTextField* accountTypeField() const { return m_accountTypeField; }
-  HVFormTextField* routingNumberField() const { return m_routingNumberField; }
-  HVFormTextField* firstResponder() const { return m_firstResponder; }
+  halvery::FormTextField* firstNameField() const { return m_firstNameField; }
+  halvery::FormTextField* lastNameField() const { return m_lastNameField; }
+  halvery::FormTextField* passwordField() const { return m_passwordField; }
+  halvery::FormTextField* confirmPasswordField() const { return m_confirmPasswordField; }
+  halvery::FormTextField* zipField() const { return m_zipField; }
+  halvery::FormTextField* categoryField() const { return m_categoryField; }
+  halvery::FormTextField* skillsField() const { return m_skillsField; }
+  halvery::FormTextField* experienceField() const { return m_experienceField; }
+  halvery::FormTextField* yearsExperienceField() const { return m_yearsExperienceField; }
+  halvery::FormTextField* educationField() const { return m_educationField; }
+  halvery::FormTextField* hourlyRateField() const { return m_hourlyRateField; }
+  halvery::FormTextField* taglineField() const { return m_taglineField; }
+  halvery::FormTextField* summaryField() const { return m_summaryField; }
+  halvery::FormTextField* portfolioField() const { return m_portfolioField; }
+  halvery::FormTextField* demanderCompanyField() const { return m_demanderCompanyField; }
+  halvery::FormTextField* demanderCompanyDescriptionField() const {
+    return m_demanderCompanyDescriptionField;
+  }
+  halvery::FormTextField* demanderIndustryField() const { return m_demanderIndustryField; }
+  halvery::FormTextField* cvcField() const { return m_cvcField; }
+  halvery::FormTextField* cardNumberField() const { return m_cardNumberField; }
+  halvery::FormTextField* expiryDateField() const { return m_expiryDateField; }
+  halvery::FormTextField* bankNumberField() const { return m_bankNumberField; }
+  halvery::FormTextField* accountTypeField() const { return m_accountTypeField; }
+  halvery::FormTextField* routingNumberField() const { return m_routingNumberField; }
+  halvery::FormTextField* firstResponder() const { return m_firstResponder; }
 
   QLabel* titleLabel() const { return m_titleLabel; }
   halvery::ScrollView* userScrollView() const { return m_userScrollView; }
@@ -212,7 +214,7 @@ class HVAccountViewController : public HVViewController,
   void buildPopups();
   void buildPickers();
   void styleFields();
-  HVFormTextField* makeField(QWidget* container, int tag, const QString& placeholder);
+  halvery::FormTextField* makeField(QWidget* container, int tag, const QString& placeholder);
   // Places the role's elements one below another and the buttons under them.
   void layOutForm(bool provider);
 
@@ -264,33 +266,33 @@ class HVAccountViewController : public HVViewController,
   accounts::ProfileMediaChooser* m_mediaChooser = nullptr;
   std::unique_ptr<halvery::CardPaymentClient> m_cardClient;
 
-  HVFormTextField* m_firstNameField = nullptr;
-  HVFormTextField* m_lastNameField = nullptr;
-  HVFormTextField* m_passwordField = nullptr;
-  HVFormTextField* m_confirmPasswordField = nullptr;
-  HVFormTextField* m_zipField = nullptr;
-  HVFormTextField* m_categoryField = nullptr;
-  HVFormTextField* m_skillsField = nullptr;
-  HVFormTextField* m_experienceField = nullptr;
-  HVFormTextField* m_yearsExperienceField = nullptr;
-  HVFormTextField* m_educationField = nullptr;
-  HVFormTextField* m_hourlyRateField = nullptr;
-  HVFormTextField* m_taglineField = nullptr;
-  HVFormTextField* m_summaryField = nullptr;
-  HVFormTextField* m_portfolioField = nullptr;
-  HVFormTextField* m_demanderCompanyField = nullptr;
-  HVFormTextField* m_demanderCompanyDescriptionField = nullptr;
-  HVFormTextField* m_demanderIndustryField = nullptr;
-  HVFormTextField* m_cvcField = nullptr;
-  HVFormTextField* m_cardNumberField = nullptr;
-  HVFormTextField* m_expiryDateField = nullptr;
-  HVFormTextField* m_bankNumberField = nullptr;
-  HVFormTextField* m_accountTypeField = nullptr;
-  HVFormTextField* m_routingNumberField = nullptr;
-  QList<HVFormTextField*> m_allFields;
+  halvery::FormTextField* m_firstNameField = nullptr;
+  halvery::FormTextField* m_lastNameField = nullptr;
+  halvery::FormTextField* m_passwordField = nullptr;
+  halvery::FormTextField* m_confirmPasswordField = nullptr;
+  halvery::FormTextField* m_zipField = nullptr;
+  halvery::FormTextField* m_categoryField = nullptr;
+  halvery::FormTextField* m_skillsField = nullptr;
+  halvery::FormTextField* m_experienceField = nullptr;
+  halvery::FormTextField* m_yearsExperienceField = nullptr;
+  halvery::FormTextField* m_educationField = nullptr;
+  halvery::FormTextField* m_hourlyRateField = nullptr;
+  halvery::FormTextField* m_taglineField = nullptr;
+  halvery::FormTextField* m_summaryField = nullptr;
+  halvery::FormTextField* m_portfolioField = nullptr;
+  halvery::FormTextField* m_demanderCompanyField = nullptr;
+  halvery::FormTextField* m_demanderCompanyDescriptionField = nullptr;
+  halvery::FormTextField* m_demanderIndustryField = nullptr;
+  halvery::FormTextField* m_cvcField = nullptr;
+  halvery::FormTextField* m_cardNumberField = nullptr;
+  halvery::FormTextField* m_expiryDateField = nullptr;
+  halvery::FormTextField* m_bankNumberField = nullptr;
+  halvery::FormTextField* m_accountTypeField = nullptr;
+  halvery::FormTextField* m_routingNumberField = nullptr;
+  QList<halvery::FormTextField*> m_allFields;
   QList<QWidget*> m_providerFields;
   QList<QWidget*> m_demanderFields;
-  QPointer<HVFormTextField> m_firstResponder;
+  QPointer<halvery::FormTextField> m_firstResponder;
 
   std::shared_ptr<HVWorkCategory> m_selectedCategory;
   std::shared_ptr<HVSchool> m_selectedSchool;

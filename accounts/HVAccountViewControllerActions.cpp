@@ -7,7 +7,7 @@
 #include "accounts/HVAccountViewController.h"
 #include "accounts/SignInLogic.h"
 #include "accounts/ZipCheck.h"
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
@@ -16,8 +16,8 @@
 #include "app/requests/HVScreenRequests.h"
 #include "platform/networking/CardPaymentClient.h"
 #include "platform/screens/NavigationController.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

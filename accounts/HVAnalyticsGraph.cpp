@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 #include "accounts/HVGraphLayout.h"
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "platform/widgets/Fonts.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "accounts/BadgeProgressView.h"
 #include "accounts/HVAnalyticsGraph.h"
 #include "accounts/HVScreenParts.h"
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"

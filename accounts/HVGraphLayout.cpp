@@ -1,6 +1,6 @@
 #include "accounts/HVGraphLayout.h"
 
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 namespace HVGraphLayout {
 

@@ -9,7 +9,6 @@
 
 #include "accounts/HVFAQ.h"
 #include "accounts/HVScreenParts.h"
-#include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/system/Composers.h"

@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Extensions.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"

@@ -15,24 +15,25 @@
 
 #include "accounts/AccountFormRules.h"
 #include "accounts/FormViews.h"
-#include "accounts/HVFormTextField.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVIndustryPickerBand.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/requests/HVScreenRequests.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/screens/ViewTransition.h"
 #include "platform/system/Log.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormNavigator.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/KeyboardToolbar.h"
 #include "platform/widgets/PageControl.h"
@@ -142,9 +143,9 @@ QWidget* LoginViewController::makePanel() {
   return panel;
 }
 
-HVFormTextField* LoginViewController::makeField(QWidget* container, int tag, const QString& placeholder,
-                                                int y) {
-  HVFormTextField* field = accounts::makeFormField(container, tag, placeholder, this);
+halvery::FormTextField* LoginViewController::makeField(QWidget* container, int tag,
+                                                       const QString& placeholder, int y) {
+  halvery::FormTextField* field = accounts::makeFormField(container, tag, placeholder, this);
   field->setGeometry(0, y, 280, 44);
   return field;
 }
@@ -293,11 +294,13 @@ void LoginViewController::styleFields() {
   m_onlyNumberTextFields = {m_providerZipField, m_demanderZipField, m_providerHourlyRateField,
                             m_providerYearsExperienceField};
   accounts::setUpFormFields(m_allFields, m_navigator);
-  for (HVFormTextField* field : m_noSpaceTextFields) field->setInputRule(accounts::InputRule::NoBlanks);
-  for (HVFormTextField* field : m_onlyNumberTextFields) field->setInputRule(accounts::InputRule::DigitsOnly);
+  for (halvery::FormTextField* field : m_noSpaceTextFields)
+    field->setInputRule(accounts::InputRule::NoBlanks);
+  for (halvery::FormTextField* field : m_onlyNumberTextFields)
+    field->setInputRule(accounts::InputRule::DigitsOnly);
   // The industry fields are filled by the picker only.
   accounts::makeChoiceFields({m_demanderIndustryField, m_providerIndustryField, m_providerEducationField});
-  for (HVFormTextField* field : {m_demanderIndustryField, m_providerIndustryField})
+  for (halvery::FormTextField* field : {m_demanderIndustryField, m_providerIndustryField})
     halvery::Keyboard::setInputView(field, m_industryPickerView);
 }
 
@@ -382,7 +385,7 @@ void LoginViewController::backPressed() {
 // ----- fields and the keyboard
 
 void LoginViewController::textFieldDidBeginEditing(halvery::TextField* textField) {
-  auto* field = qobject_cast<HVFormTextField*>(textField);
+  auto* field = qobject_cast<halvery::FormTextField*>(textField);
   if (!field) return;
   m_firstResponder = field;
   if (field == m_providerEducationField) {
@@ -432,7 +435,7 @@ void LoginViewController::firstResponderResign() {
 }
 
 void LoginViewController::keyboardDidShow(const halvery::KeyboardNotification& info) {
-  HVFormTextField* field = m_firstResponder;
+  halvery::FormTextField* field = m_firstResponder;
   if (!field) return;
   const int keyboardHeight = info.endFrame.height();
   if (m_demanderScrollView->isAncestorOf(field)) {

@@ -13,14 +13,14 @@
 #include <optional>
 
 #include "accounts/FormViews.h"
-#include "accounts/HVFormTextField.h"
 #include "accounts/SignupForm.h"
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
 #include "app/requests/HVAccountRequests.h"
 #include "platform/networking/OAuth2Client.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/FormTextField.h"
 
 class HVSchool;
 class HVWorkCategory;
@@ -185,32 +185,34 @@ class LoginViewController : public HVViewController,
   QWidget* industryPickerView() const { return m_industryPickerView; }
   // Null when the storyboard has no school selector.
   QWidget* educationSelector() const { return m_educationSelector; }
-  const QList<HVFormTextField*>& allFields() const { return m_allFields; }
-  HVFormTextField* firstResponder() const { return m_firstResponder; }
+  const QList<halvery::FormTextField*>& allFields() const { return m_allFields; }
+  halvery::FormTextField* firstResponder() const { return m_firstResponder; }
 
-  HVFormTextField* loginEmailField() const { return m_loginEmailField; }
-  HVFormTextField* loginPasswordField() const { return m_loginPasswordField; }
-  HVFormTextField* emailField() const { return m_emailField; }
-  HVFormTextField* passwordField() const { return m_passwordField; }
-  HVFormTextField* confirmPasswordField() const { return m_confirmPasswordField; }
-  HVFormTextField* demanderFirstNameField() const { return m_demanderFirstNameField; }
-  HVFormTextField* demanderLastNameField() const { return m_demanderLastNameField; }
-  HVFormTextField* demanderZipField() const { return m_demanderZipField; }
-  HVFormTextField* demanderCompanyField() const { return m_demanderCompanyField; }
-  HVFormTextField* demanderCompanyDescriptionField() const { return m_demanderCompanyDescriptionField; }
-  HVFormTextField* demanderIndustryField() const { return m_demanderIndustryField; }
-  HVFormTextField* providerFirstNameField() const { return m_providerFirstNameField; }
-  HVFormTextField* providerLastNameField() const { return m_providerLastNameField; }
-  HVFormTextField* providerZipField() const { return m_providerZipField; }
-  HVFormTextField* providerIndustryField() const { return m_providerIndustryField; }
-  HVFormTextField* providerSkillsField() const { return m_providerSkillsField; }
-  HVFormTextField* providerHourlyRateField() const { return m_providerHourlyRateField; }
-  HVFormTextField* providerExperienceField() const { return m_providerExperienceField; }
-  HVFormTextField* providerYearsExperienceField() const { return m_providerYearsExperienceField; }
-  HVFormTextField* providerTaglineField() const { return m_providerTaglineField; }
-  HVFormTextField* providerEducationField() const { return m_providerEducationField; }
-  HVFormTextField* providerPortfolioField() const { return m_providerPortfolioField; }
-  HVFormTextField* providerSummaryField() const { return m_providerSummaryField; }
+  halvery::FormTextField* loginEmailField() const { return m_loginEmailField; }
+  halvery::FormTextField* loginPasswordField() const { return m_loginPasswordField; }
+  halvery::FormTextField* emailField() const { return m_emailField; }
+  halvery::FormTextField* passwordField() const { return m_passwordField; }
+  halvery::FormTextField* confirmPasswordField() const { return m_confirmPasswordField; }
+  halvery::FormTextField* demanderFirstNameField() const { return m_demanderFirstNameField; }
+  halvery::FormTextField* demanderLastNameField() const { return m_demanderLastNameField; }
+  halvery::FormTextField* demanderZipField() const { return m_demanderZipField; }
+  halvery::FormTextField* demanderCompanyField() const { return m_demanderCompanyField; }
+  halvery::FormTextField* demanderCompanyDescriptionField() const {
+    return m_demanderCompanyDescriptionField;
+  }
+  halvery::FormTextField* demanderIndustryField() const { return m_demanderIndustryField; }
+  halvery::FormTextField* providerFirstNameField() const { return m_providerFirstNameField; }
+  halvery::FormTextField* providerLastNameField() const { return m_providerLastNameField; }
+  halvery::FormTextField* providerZipField() const { return m_providerZipField; }
+  halvery::FormTextField* providerIndustryField() const { return m_providerIndustryField; }
+  halvery::FormTextField* providerSkillsField() const { return m_providerSkillsField; }
+  halvery::FormTextField* providerHourlyRateField() const { return m_providerHourlyRateField; }
+  halvery::FormTextField* providerExperienceField() const { return m_providerExperienceField; }
+  halvery::FormTextField* providerYearsExperienceField() const { return m_providerYearsExperienceField; }
+  halvery::FormTextField* providerTaglineField() const { return m_providerTaglineField; }
+  halvery::FormTextField* providerEducationField() const { return m_providerEducationField; }
+  halvery::FormTextField* providerPortfolioField() const { return m_providerPortfolioField; }
+  halvery::FormTextField* providerSummaryField() const { return m_providerSummaryField; }
 
   bool wantsToBeProvider() const { return m_wantsToBeProvider; }
   const QByteArray& photoData() const { return m_photoData; }
@@ -237,7 +239,7 @@ class LoginViewController : public HVViewController,
   void buildLinkedInOptions();
   void buildToolbar();
   QWidget* makePanel();
-  HVFormTextField* makeField(QWidget* container, int tag, const QString& placeholder, int y);
+  halvery::FormTextField* makeField(QWidget* container, int tag, const QString& placeholder, int y);
   QPushButton* makeButton(QWidget* container, const QString& title, const QRect& frame, bool green);
   QPushButton* makeCompleteWithLinkedInButton(QWidget* content);
   void styleFields();
@@ -330,33 +332,33 @@ class LoginViewController : public HVViewController,
   QPointer<QWidget> m_educationSelector;
   accounts::ProfileMediaChooser* m_mediaChooser = nullptr;
 
-  HVFormTextField* m_demanderFirstNameField = nullptr;
-  HVFormTextField* m_demanderLastNameField = nullptr;
-  HVFormTextField* m_demanderZipField = nullptr;
-  HVFormTextField* m_demanderCompanyField = nullptr;
-  HVFormTextField* m_demanderCompanyDescriptionField = nullptr;
-  HVFormTextField* m_demanderIndustryField = nullptr;
-  HVFormTextField* m_providerFirstNameField = nullptr;
-  HVFormTextField* m_providerLastNameField = nullptr;
-  HVFormTextField* m_providerZipField = nullptr;
-  HVFormTextField* m_providerIndustryField = nullptr;
-  HVFormTextField* m_providerSkillsField = nullptr;
-  HVFormTextField* m_providerHourlyRateField = nullptr;
-  HVFormTextField* m_providerExperienceField = nullptr;
-  HVFormTextField* m_providerYearsExperienceField = nullptr;
-  HVFormTextField* m_providerTaglineField = nullptr;
-  HVFormTextField* m_providerEducationField = nullptr;
-  HVFormTextField* m_providerPortfolioField = nullptr;
-  HVFormTextField* m_providerSummaryField = nullptr;
-  HVFormTextField* m_emailField = nullptr;
-  HVFormTextField* m_passwordField = nullptr;
-  HVFormTextField* m_confirmPasswordField = nullptr;
-  HVFormTextField* m_loginEmailField = nullptr;
-  HVFormTextField* m_loginPasswordField = nullptr;
-  QList<HVFormTextField*> m_allFields;
-  QList<HVFormTextField*> m_noSpaceTextFields;
-  QList<HVFormTextField*> m_onlyNumberTextFields;
-  QPointer<HVFormTextField> m_firstResponder;
+  halvery::FormTextField* m_demanderFirstNameField = nullptr;
+  halvery::FormTextField* m_demanderLastNameField = nullptr;
+  halvery::FormTextField* m_demanderZipField = nullptr;
+  halvery::FormTextField* m_demanderCompanyField = nullptr;
+  halvery::FormTextField* m_demanderCompanyDescriptionField = nullptr;
+  halvery::FormTextField* m_demanderIndustryField = nullptr;
+  halvery::FormTextField* m_providerFirstNameField = nullptr;
+  halvery::FormTextField* m_providerLastNameField = nullptr;
+  halvery::FormTextField* m_providerZipField = nullptr;
+  halvery::FormTextField* m_providerIndustryField = nullptr;
+  halvery::FormTextField* m_providerSkillsField = nullptr;
+  halvery::FormTextField* m_providerHourlyRateField = nullptr;
+  halvery::FormTextField* m_providerExperienceField = nullptr;
+  halvery::FormTextField* m_providerYearsExperienceField = nullptr;
+  halvery::FormTextField* m_providerTaglineField = nullptr;
+  halvery::FormTextField* m_providerEducationField = nullptr;
+  halvery::FormTextField* m_providerPortfolioField = nullptr;
+  halvery::FormTextField* m_providerSummaryField = nullptr;
+  halvery::FormTextField* m_emailField = nullptr;
+  halvery::FormTextField* m_passwordField = nullptr;
+  halvery::FormTextField* m_confirmPasswordField = nullptr;
+  halvery::FormTextField* m_loginEmailField = nullptr;
+  halvery::FormTextField* m_loginPasswordField = nullptr;
+  QList<halvery::FormTextField*> m_allFields;
+  QList<halvery::FormTextField*> m_noSpaceTextFields;
+  QList<halvery::FormTextField*> m_onlyNumberTextFields;
+  QPointer<halvery::FormTextField> m_firstResponder;
 
   bool m_wantsToBeProvider = false;
   bool m_linkedInWantsToBeProvider = false;

@@ -6,19 +6,19 @@
 #include <QPushButton>
 
 #include "accounts/AccountFormRules.h"
-#include "accounts/HVFormTextField.h"
 #include "accounts/LinkedInProfileData.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/SignInLogic.h"
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/requests/HVScreenRequests.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 void LoginViewController::buildLinkedInOptions() {
   m_linkedInSignupOptionsView = new QWidget(this);
@@ -180,7 +180,7 @@ void LoginViewController::linkedInUserWantsToBeProvider(bool provider) {
 namespace {
 
 // A filled-in text shows from its start.
-void showFilled(HVFormTextField* field, const QString& text) {
+void showFilled(halvery::FormTextField* field, const QString& text) {
   field->setText(text);
   field->setCursorPosition(0);
 }
@@ -193,9 +193,10 @@ void LoginViewController::fillFieldsWithLinkedInInfo(const HVLinkedInProfile& in
   const accounts::LinkedInFormFill fill =
       accounts::linkedInFormFill(info, m_linkedInWantsToBeProvider, overrideStepOneFields);
   if (fill.email) showFilled(m_emailField, *fill.email);
-  HVFormTextField* firstName =
+  halvery::FormTextField* firstName =
       m_linkedInWantsToBeProvider ? m_providerFirstNameField : m_demanderFirstNameField;
-  HVFormTextField* lastName = m_linkedInWantsToBeProvider ? m_providerLastNameField : m_demanderLastNameField;
+  halvery::FormTextField* lastName =
+      m_linkedInWantsToBeProvider ? m_providerLastNameField : m_demanderLastNameField;
   if (fill.firstName) showFilled(firstName, *fill.firstName);
   if (fill.lastName) showFilled(lastName, *fill.lastName);
   if (fill.tagline) showFilled(m_providerTaglineField, *fill.tagline);

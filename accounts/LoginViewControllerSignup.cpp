@@ -6,12 +6,11 @@
 
 #include "accounts/AccountFormRules.h"
 #include "accounts/FormViews.h"
-#include "accounts/HVFormTextField.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
 #include "accounts/ZipCheck.h"
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
@@ -20,6 +19,7 @@
 #include "platform/maps/LocationManager.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/ScrollView.h"
 
 namespace {
@@ -55,7 +55,7 @@ void LoginViewController::buildStepOnePanel() {
   m_confirmPasswordField =
       makeField(m_signupStepOneView, 3, QStringLiteral("Confirm Password"), 220 + 2 * kFieldStep);
   m_confirmPasswordField->setEchoMode(QLineEdit::Password);
-  for (HVFormTextField* field : {m_emailField, m_passwordField, m_confirmPasswordField})
+  for (halvery::FormTextField* field : {m_emailField, m_passwordField, m_confirmPasswordField})
     field->move(20, field->y());
 
   m_lookingToHireButton =
@@ -365,7 +365,7 @@ void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLogin
 }
 
 void LoginViewController::clearAllFields() {
-  for (HVFormTextField* field : m_allFields) field->setText(QString());
+  for (halvery::FormTextField* field : m_allFields) field->setText(QString());
   m_demanderCategory.reset();
   m_providerCategory.reset();
   m_selectedSchool.reset();

@@ -9,7 +9,8 @@
 
 #include <cmath>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
+#include "app/ImageScaling.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/media/MovieFile.h"
 #include "platform/widgets/ActionSheet.h"

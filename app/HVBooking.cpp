@@ -6,7 +6,7 @@
 #include "app/HVRecordFields.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 namespace json = halvery::json;
 

@@ -7,7 +7,8 @@
 #include <QSize>
 #include <QUrl>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ImageScaling.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/widgets/BundleImage.h"
 

@@ -7,19 +7,20 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
 #include "platform/maps/LocationManager.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
+#include "platform/widgets/Fonts.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 
 QFont fontOf(int type, double size) {
-  if (auto font = proximaNovaWithFontType(type, size)) return *font;
+  if (auto font = halvery::proximaNovaWithFontType(type, size)) return *font;
   QFont font;
   font.setPixelSize(int(size));
   return font;
@@ -136,7 +137,7 @@ HVMenu::HVMenu(HVContext& context, const QRect& frame, QWidget* parent)
 
   m_nameLabel = new QLabel(m_profileView);
   m_nameLabel->setGeometry(0, 66, 250, 40);
-  m_nameLabel->setFont(fontWithName(QStringLiteral("nexalight"), 18).value_or(fontOf(0, 18)));
+  m_nameLabel->setFont(halvery::fontWithName(QStringLiteral("nexalight"), 18).value_or(fontOf(0, 18)));
   m_nameLabel->setStyleSheet(QStringLiteral("color:black; background:transparent;"));
   m_nameLabel->setWordWrap(true);
   m_nameLabel->setAlignment(Qt::AlignCenter);

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/HVLoginModel.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class HVContext;
 class HVMenu;

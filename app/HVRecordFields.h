@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 class HVBooking;
 class HVMessage;

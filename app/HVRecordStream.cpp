@@ -14,7 +14,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/RecordChunks.h"
-#include "platform/networking/JsonStream.h"
+#include "platform/json/JsonStream.h"
 
 namespace json = halvery::json;
 namespace stream = halvery::json::stream;

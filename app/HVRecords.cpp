@@ -4,7 +4,7 @@
 
 #include "app/HVRecordFields.h"
 #include "app/HVUser.h"
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include "app/HVBooking.h"
 #include "app/HVRecordFields.h"
 #include "app/HVRecords.h"
+#include "platform/json/Json.h"
 #include "platform/maps/Geodesic.h"
-#include "platform/networking/Json.h"
 #include "platform/system/SharedTexts.h"
 #include "platform/system/TextMatcher.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNavigation.h"
@@ -14,7 +14,6 @@
 #include "platform/maps/Polyline.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/ActivityIndicatorView.h"
@@ -22,6 +21,7 @@
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system/VectorState.h"
+#include "cpu/VectorState.h"
 
 namespace hvb {
 

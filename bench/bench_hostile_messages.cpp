@@ -22,7 +22,7 @@
 #include "messages/HVInboxCell.h"
 #include "messages/messages_fixture.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/TableView.h"
 
 using halvery_test::HostileServer;

@@ -21,8 +21,8 @@
 #include "common/HostileServer.h"
 #include "common/TestSupport.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/screens/Animations.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/TableView.h"
 #include "tests/discovery/search_screen_fixture.h"
 

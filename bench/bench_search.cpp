@@ -31,12 +31,12 @@
 #include "app/requests/HVSearchRequests.h"
 #include "bench/BenchReporter.h"
 #include "bench/MapFrames.h"
+#include "cpu/VectorState.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchMarkers.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/system/VectorState.h"
 #include "platform/widgets/BundleImage.h"
 
 namespace {

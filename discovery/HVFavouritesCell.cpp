@@ -5,17 +5,16 @@
 #include <QPropertyAnimation>
 #include <QUrl>
 
-#include "app/Extensions.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
 #include "discovery/HVRowViews.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

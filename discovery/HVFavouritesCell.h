@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class HVImageCache;
 class QLabel;

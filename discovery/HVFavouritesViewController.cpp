@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVUser.h"
 #include "discovery/HVFavouritesCell.h"
@@ -11,11 +11,11 @@
 #include "discovery/HVRowViews.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 HVFavouritesViewController::HVFavouritesViewController(HVContext& context, QWidget* parent)
     : HVViewController(context, parent) {}

@@ -7,7 +7,8 @@
 
 #include <any>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
@@ -20,7 +21,6 @@
 #include "discovery/HVRowViews.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
@@ -29,6 +29,7 @@
 #include "platform/widgets/ImageEffects.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -6,19 +6,19 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/requests/HVSearchRequests.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

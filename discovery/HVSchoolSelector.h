@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/TextField.h"
 
 class HVContext;

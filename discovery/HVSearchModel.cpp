@@ -10,10 +10,10 @@
 
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "cpu/VectorState.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/Geodesic.h"
 #include "platform/system/TextMatcher.h"
-#include "platform/system/VectorState.h"
 
 namespace HVSearch {
 

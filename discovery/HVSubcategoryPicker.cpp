@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include "app/Extensions.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"

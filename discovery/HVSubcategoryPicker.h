@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class QLabel;
 class QPushButton;

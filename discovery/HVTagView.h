@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/TextField.h"
 
 class HVTagView;

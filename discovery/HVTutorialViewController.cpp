@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"

@@ -8,7 +8,7 @@
 
 #include "app/HVScreenInterfaces.h"
 #include "platform/screens/ViewController.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class QPushButton;
 

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVUser.h"
 #include "discovery/HVRowViews.h"
 #include "platform/widgets/AttributedText.h"

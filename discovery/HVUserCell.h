@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class HVUser;
 class HVUserCell;

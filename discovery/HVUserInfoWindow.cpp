@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "discovery/HVRowViews.h"
 #include "platform/widgets/AttributedText.h"
 #include "platform/widgets/BundleImage.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class HVUserInfoWindow;
 class QLabel;

@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "discovery/HVRowViews.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class HVVideoBar;
 

@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "app/AppDelegate.h"
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
@@ -21,19 +22,19 @@
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/ActivityIndicatorView.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/AttributedText.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class RangeSelector;
 

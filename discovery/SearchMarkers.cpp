@@ -11,7 +11,7 @@
 
 #include "app/HVBooking.h"
 #include "app/HVUser.h"
-#include "platform/system/VectorState.h"
+#include "cpu/VectorState.h"
 
 namespace {
 

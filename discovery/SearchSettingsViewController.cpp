@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
@@ -17,7 +17,6 @@
 #include "platform/maps/LocationManager.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
@@ -25,6 +24,7 @@
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TextField.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
 #include "discovery/HVTagView.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/AlertView.h"
 
 class HVContext;

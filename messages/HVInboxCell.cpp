@@ -6,11 +6,12 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
-#include "platform/screens/Animations.h"
-#include "platform/screens/ViewAlpha.h"
+#include "app/Colours.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/ElidedLabel.h"
+#include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 HVInboxCell::HVInboxCell(QWidget* parent) : QWidget(parent) {
   resize(kWidth, kHeight);

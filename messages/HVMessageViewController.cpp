@@ -9,7 +9,9 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
@@ -21,19 +23,19 @@
 #include "messages/HVConversationLogic.h"
 #include "messages/HVMessageCell.h"
 #include "messages/HVMessageViews.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/system/Timer.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/Toolbar.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace logic = HVConversationLogic;
 

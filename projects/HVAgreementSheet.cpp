@@ -4,11 +4,12 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/Extensions.h"
-#include "platform/screens/ViewAlpha.h"
+#include "app/AgreementTexts.h"
+#include "app/Colours.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollIndicator.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"

@@ -12,7 +12,7 @@
 
 #include "app/HVScreenInterfaces.h"
 #include "app/HVViewController.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "projects/HVApplicantsLogic.h"
 
 class HVAgreementSheet;

@@ -4,13 +4,13 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "app/Extensions.h"
-#include "platform/screens/ViewAlpha.h"
+#include "app/Colours.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormNavigator.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PickerView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVBookingsLogic.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVImageCache.h"
 #include "app/HVUser.h"
 #include "platform/widgets/ElidedLabel.h"

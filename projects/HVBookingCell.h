@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "projects/HVBookingRowType.h"
 
 class HVBooking;

@@ -6,14 +6,14 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
 #include "platform/networking/CardPaymentClient.h"
-#include "platform/screens/Animations.h"
 #include "platform/system/DateFunctions.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormNavigator.h"

@@ -3,7 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
@@ -11,7 +12,6 @@
 #include "app/requests/HVProjectRequests.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/screens/ViewMotion.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
@@ -22,6 +22,7 @@
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVBankInfoView.h"
 

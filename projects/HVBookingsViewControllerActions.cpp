@@ -3,7 +3,8 @@
 // Each acts on the project it was asked for; a reply for a project that is no
 // longer in the lists changes nothing and the lists are fetched again.
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
+#include "app/ErrorAlert.h"
 #include "app/HVBooking.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
@@ -11,12 +12,12 @@
 #include "app/requests/HVAccountRequests.h"
 #include "app/requests/HVProjectRequests.h"
 #include "app/requests/HVScreenRequests.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/TextField.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVBankInfoView.h"
 #include "projects/HVBookingsViewController.h"

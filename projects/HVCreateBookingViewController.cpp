@@ -3,14 +3,15 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
+#include "app/Colours.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"
 #include "app/HVUser.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/Fonts.h"
@@ -18,6 +19,7 @@
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TextView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/HVScreenInterfaces.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "projects/HVBookingFormViewController.h"
 
 class HVAgreementSheet;

@@ -13,7 +13,7 @@
 
 #include "app/HVScreenInterfaces.h"
 #include "platform/maps/GeoCoordinate.h"
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "projects/HVBookingFormViewController.h"
 
 class HVWorkCategory;

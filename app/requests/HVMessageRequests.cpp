@@ -9,8 +9,8 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVStreamedReply.h"
+#include "platform/json/Json.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/networking/Json.h"
 
 namespace json = halvery::json;
 

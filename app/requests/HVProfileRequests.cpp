@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 HVParameters HVUserReviews::parameters(const HVCredentials&) const {
   return {{QStringLiteral("user_id"), hvInteger(userID)}};

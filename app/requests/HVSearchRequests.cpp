@@ -9,7 +9,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVStreamedReply.h"
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 HVParameters HVSearchUsers::parameters(const HVCredentials& me) const {
   HVParameters parameters;

@@ -11,8 +11,8 @@
 
 #include "app/HVNetworkHandler.h"
 #include "app/requests/HVRequest.h"
+#include "cpu/VectorState.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/system/VectorState.h"
 
 // `stream(body, &tooMany)` reads the body (app/HVRecordStream): its result, or,
 // when it stopped at a list's limit, "too large" without reading further. What it

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"

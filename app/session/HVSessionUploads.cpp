@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVLoginModel.h"

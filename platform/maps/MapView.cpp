@@ -14,7 +14,7 @@
 
 #include "platform/maps/BaseMap.h"
 #include "platform/maps/LocationManager.h"
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 
 namespace halvery {
 

@@ -7,8 +7,8 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 
-#include "platform/screens/Animations.h"
 #include "platform/screens/ViewController.h"
+#include "platform/widgets/Animations.h"
 
 namespace halvery {
 

@@ -1,10 +1,12 @@
 #include "platform/screens/ViewController.h"
 
 #include "platform/screens/NavigationController.h"
+#include "platform/widgets/ScreenRoot.h"
 
 namespace halvery {
 
 ViewController::ViewController(QWidget* parent) : QWidget(parent) {
+  markScreenRoot(this);
   resize(kDefaultWidth, kDefaultHeight);
 }
 

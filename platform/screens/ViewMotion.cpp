@@ -4,7 +4,7 @@
 #include <QPropertyAnimation>
 #include <QWidget>
 
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 
 namespace halvery {
 

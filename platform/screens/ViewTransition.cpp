@@ -6,7 +6,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 
 namespace halvery {
 

@@ -10,7 +10,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 
 class QWidget;
 

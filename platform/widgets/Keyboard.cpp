@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-#include "platform/screens/Animations.h"
-#include "platform/screens/ViewController.h"
+#include "platform/widgets/Animations.h"
+#include "platform/widgets/ScreenRoot.h"
 #include "platform/widgets/ScrollView.h"
 
 namespace halvery {
@@ -244,7 +244,7 @@ void Keyboard::revealInput(const KeyboardNotification& notification) {
   if (scrolls.isEmpty()) {
     for (QWidget* view = input; view->parentWidget(); view = view->parentWidget()) {
       if (qobject_cast<QAbstractScrollArea*>(view)) break;
-      if (qobject_cast<ViewController*>(view->parentWidget())) {
+      if (isScreenRoot(view->parentWidget())) {
         panel = view;
         break;
       }

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 
 namespace halvery {
 

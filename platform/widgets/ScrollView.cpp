@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/EditingResponder.h"
 #include "platform/widgets/ScrollIndicator.h"
 

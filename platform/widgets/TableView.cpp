@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/KineticScrolling.h"
 #include "platform/widgets/ScrollIndicator.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace halvery {
 

@@ -5,7 +5,7 @@
 
 #include <QLineEdit>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/EditingResponder.h"
 
 namespace halvery {

@@ -8,7 +8,7 @@
 #include <QSize>
 #include <QTextEdit>
 
-#include "platform/screens/WeakDelegate.h"
+#include "platform/system/WeakDelegate.h"
 #include "platform/widgets/EditingResponder.h"
 
 namespace halvery {

@@ -14,9 +14,10 @@
 #include "app/HVUser.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
-#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 using halvery_test::waitUntil;
 
@@ -107,7 +108,7 @@ class AccountScreenTest : public LoginScreenSuite {
   }
 
   // Turns the category picker to the row as a person would.
-  void chooseIndustry(HVFormTextField* field, int row) {
+  void chooseIndustry(halvery::FormTextField* field, int row) {
     QTest::mouseClick(field, Qt::LeftButton);
     halvery::PickerView* picker = account->categoryPicker();
     ASSERT_TRUE(waitUntil([&] { return picker->isVisible(); }));
@@ -160,7 +161,7 @@ TEST_F(AccountScreenTest, ATalentEditsEveryFieldAndTheBackendKeepsThem) {
   EXPECT_EQ(account->firstNameField()->text(), "Ada");
   EXPECT_EQ(account->hourlyRateField()->text(), "40");
   // Filled fields show the beginning of their text, not its end.
-  for (HVFormTextField* field : account->allFields()) EXPECT_EQ(field->cursorPosition(), 0);
+  for (halvery::FormTextField* field : account->allFields()) EXPECT_EQ(field->cursorPosition(), 0);
   EXPECT_EQ(account->categoryField()->text(), account->categories().value(0)->categoryName);
   for (QWidget* element : account->demanderFields()) EXPECT_FALSE(element->isVisible());
   for (QWidget* element : account->providerFields()) EXPECT_TRUE(element->isVisible());
@@ -272,19 +273,19 @@ TEST_F(AccountScreenTest, TheIndustryWheelOpensOnTheAccountsIndustry) {
 TEST_F(AccountScreenTest, TheToolbarStepsThroughTheRolesFieldsAndStopsAtTheEnds) {
   ASSERT_TRUE(signUpAndSignIn(false));
   openAccount();
-  const auto editing = [&]() -> HVFormTextField* {
-    for (HVFormTextField* field : account->allFields())
+  const auto editing = [&]() -> halvery::FormTextField* {
+    for (halvery::FormTextField* field : account->allFields())
       if (field->isEditing()) return field;
     return nullptr;
   };
-  const QList<HVFormTextField*> client{account->firstNameField(),
-                                       account->lastNameField(),
-                                       account->zipField(),
-                                       account->demanderCompanyField(),
-                                       account->demanderCompanyDescriptionField(),
-                                       account->demanderIndustryField()};
-  const QList<HVFormTextField*> password{account->passwordField(), account->confirmPasswordField()};
-  for (const QList<HVFormTextField*>& fields : {client, password}) {
+  const QList<halvery::FormTextField*> client{account->firstNameField(),
+                                              account->lastNameField(),
+                                              account->zipField(),
+                                              account->demanderCompanyField(),
+                                              account->demanderCompanyDescriptionField(),
+                                              account->demanderIndustryField()};
+  const QList<halvery::FormTextField*> password{account->passwordField(), account->confirmPasswordField()};
+  for (const QList<halvery::FormTextField*>& fields : {client, password}) {
     if (fields == password) account->changePasswordPressed();
     fields.first()->becomeFirstResponder();
     for (qsizetype i = 1; i < fields.size(); ++i) {
@@ -335,7 +336,7 @@ TEST_P(AccountKeyboardTest, EveryEditedFieldShowsAboveTheKeyboardItsBarAndItsPic
   ASSERT_TRUE(signUpAndSignIn(GetParam()));
   openAccount();
   QList<QWidget*> form;
-  for (HVFormTextField* field : account->allFields()) {
+  for (halvery::FormTextField* field : account->allFields()) {
     if (field != account->educationField() && field->isVisibleTo(account) &&
         account->userScrollView()->isAncestorOf(field))
       form.append(field);
@@ -372,7 +373,7 @@ TEST_F(AccountScreenTest, EachEmptyFieldGivesItsMessageAndNothingIsSent) {
   ASSERT_TRUE(signUpAndSignIn(true));
   openAccount();
   struct Case {
-    HVFormTextField* field;
+    halvery::FormTextField* field;
     const char* message;
   };
   const std::vector<Case> cases{

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "accounts/HVAnalyticsGraph.h"
-#include "app/Extensions.h"
+#include "app/Colours.h"
 
 namespace {
 

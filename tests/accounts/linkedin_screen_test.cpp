@@ -12,13 +12,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "accounts/HVFormTextField.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "common/BrowserStandIn.h"
 #include "login_screen_fixture.h"
-#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 using halvery_test::waitUntil;
 
@@ -47,7 +47,7 @@ class LinkedInScreenTest : public ::testing::Test {
 
   bool optionsShown() const { return halvery::viewAlpha(screen->linkedInSignupOptionsView()) == 1.0; }
 
-  void chooseIndustry(HVFormTextField* field) {
+  void chooseIndustry(halvery::FormTextField* field) {
     QTest::mouseClick(field, Qt::LeftButton);
     halvery::PickerView* picker = screen->industryPicker();
     QTest::mouseClick(picker, Qt::LeftButton, {},

@@ -15,11 +15,11 @@
 #include "accounts/HVFAQ.h"
 #include "accounts/HVInfoScreens.h"
 #include "accounts_fixture.h"
-#include "app/Extensions.h"
 #include "app/HVMenu.h"
 #include "common/PhoneScrolling.h"
 #include "common/UrlRecorder.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/Fonts.h"
 #include "platform/widgets/ScrollView.h"
 
 using halvery_test::UrlRecorder;
@@ -156,7 +156,7 @@ TEST_F(SettingsScreensTest, FAQAndPrivacyPagesWithTheQuestionsInBold) {
   EXPECT_EQ(faq->titleLabel()->text(), "FAQ");
   EXPECT_TRUE(faq->faqTextView()->isVisibleTo(faq));
   EXPECT_FALSE(faq->privacyTextView()->isVisibleTo(faq));
-  const QFont bold = proximaNovaWithFontType(5, 14).value();
+  const QFont bold = halvery::proximaNovaWithFontType(5, 14).value();
   QTextDocument* document = faq->faqTextView()->document();
   const QString text = document->toPlainText();
   int boldQuestions = 0;

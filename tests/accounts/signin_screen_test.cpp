@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "accounts/HVFormTextField.h"
 #include "accounts/SignInLogic.h"
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
 #include "login_screen_fixture.h"
 #include "platform/widgets/ActivityIndicatorView.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PageControl.h"
 

@@ -10,13 +10,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "accounts/HVFormTextField.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
+#include "platform/widgets/FormTextField.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PageControl.h"
 #include "platform/widgets/PickerView.h"
@@ -73,7 +73,7 @@ class SignupScreenTest : public LoginScreenSuite {
   }
 
   // Turns the picker of the industry field to `row` as a person would.
-  void chooseIndustry(HVFormTextField* field, int row) {
+  void chooseIndustry(halvery::FormTextField* field, int row) {
     QTest::mouseClick(field, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screen->industryPickerView()->isVisible(); }));
     halvery::PickerView* picker = screen->industryPicker();
@@ -337,7 +337,7 @@ TEST_F(SignupScreenTest, AnUnknownZipIsRefusedBeforeAnythingIsSent) {
 TEST_F(SignupScreenTest, TypingRulesOfTheFields) {
   completeStepOne(newEmail("typing"), false);
   struct Case {
-    HVFormTextField* field;
+    halvery::FormTextField* field;
     QString typed;
     QString kept;
   };
@@ -355,7 +355,7 @@ TEST_F(SignupScreenTest, TypingRulesOfTheFields) {
     EXPECT_EQ(c.field->text(), c.kept) << c.typed.toStdString();
   }
   // A paste is judged as a whole; deleting always works.
-  HVFormTextField* zip = screen->demanderZipField();
+  halvery::FormTextField* zip = screen->demanderZipField();
   zip->setText(QStringLiteral("94"));
   zip->becomeFirstResponder();
   zip->insertText(QStringLiteral("12 34"));
@@ -395,8 +395,8 @@ TEST_F(SignupScreenTest, CompleteWithLinkedInScrollsWithItsForm) {
   struct Form {
     halvery::ScrollView* scroll;
     QPushButton* button;
-    HVFormTextField* first;
-    HVFormTextField* last;
+    halvery::FormTextField* first;
+    halvery::FormTextField* last;
   };
   const Form talent{screen->providerStepThreeScrollView(), screen->providerCompleteWithLinkedInButton(),
                     screen->providerIndustryField(), screen->providerSummaryField()};
@@ -462,7 +462,7 @@ TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormButKeepsThePhoto) {
   EXPECT_EQ(screen->step(), LoginViewController::SignIn);
   EXPECT_EQ(screen->titleLabel()->text(), "Sign In");
   EXPECT_FALSE(screen->pager()->isVisible());
-  for (HVFormTextField* field : screen->allFields()) EXPECT_TRUE(field->text().isEmpty());
+  for (halvery::FormTextField* field : screen->allFields()) EXPECT_TRUE(field->text().isEmpty());
   EXPECT_FALSE(screen->photoData().isEmpty());
   EXPECT_TRUE(screen->photoUploadButton()->findChild<QLabel*>()->text().contains("UPLOAD"));
 }

@@ -12,8 +12,8 @@
 #include "common/BackendProcess.h"
 #include "platform/maps/MapView.h"
 #include "platform/maps/Polyline.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "screens_fixture.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <QTextDocument>
 
 #include "app/HVMenu.h"
-#include "platform/screens/Animations.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "screens_fixture.h"
 
 using halvery::viewAlpha;

@@ -6,11 +6,11 @@
 
 #include "app/HVMenu.h"
 #include "platform/maps/MapView.h"
-#include "platform/screens/Animations.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/Fonts.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "screens_fixture.h"
 
 using halvery::ViewController;

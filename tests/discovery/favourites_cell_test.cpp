@@ -14,10 +14,10 @@
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVRowViews.h"
 #include "platform/screens/Storyboard.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

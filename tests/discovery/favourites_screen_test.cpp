@@ -12,10 +12,10 @@
 #include "discovery/HVRowViews.h"
 #include "discovery/MainViewController.h"
 #include "platform/maps/MapView.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "profile_screens_fixture.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "common/BackendSuite.h"
 #include "common/TestSupport.h"
 #include "discovery/HVSchoolSelector.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "search_screen_fixture.h"
 
 namespace {

@@ -23,10 +23,10 @@
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
 #include "platform/networking/ReachabilityMonitor.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "search_screen_fixture.h"
 
 namespace {

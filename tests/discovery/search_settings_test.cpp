@@ -10,12 +10,12 @@
 #include "app/HVUser.h"
 #include "common/BackendSuite.h"
 #include "discovery/SearchSettings.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "search_settings_fixture.h"
 
 namespace {

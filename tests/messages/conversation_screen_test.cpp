@@ -8,7 +8,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
 #include "app/HVRecords.h"
 #include "common/BackendSuite.h"
 #include "common/PhoneScrolling.h"
@@ -16,7 +16,6 @@
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageCell.h"
 #include "messages_fixture.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/system/Timer.h"
 #include "platform/widgets/ImageView.h"
@@ -24,6 +23,7 @@
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/TextView.h"
 #include "platform/widgets/Toolbar.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

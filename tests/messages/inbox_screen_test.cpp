@@ -8,12 +8,12 @@
 #include "common/BackendSuite.h"
 #include "messages/HVInboxLogic.h"
 #include "messages_fixture.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 
 namespace {
 

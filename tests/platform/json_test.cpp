@@ -3,7 +3,7 @@
 #include <QJsonDocument>
 #include <limits>
 
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 using namespace halvery::json;
 

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "common/TestSupport.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/ViewController.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/KeyboardToolbar.h"
 #include "platform/widgets/ScrollView.h"

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "common/TestSupport.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/ViewController.h"
+#include "platform/widgets/Animations.h"
 
 using halvery::NavigationController;
 using halvery::ViewController;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/TestSupport.h"
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TextField.h"

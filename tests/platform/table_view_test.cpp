@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 
 #include "common/TestSupport.h"
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/TableView.h"
 

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "common/TestSupport.h"
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/TextField.h"

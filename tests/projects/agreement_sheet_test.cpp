@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "app/Extensions.h"
-#include "platform/screens/ViewAlpha.h"
+#include "app/AgreementTexts.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "app/HVBooking.h"
 #include "common/BackendSuite.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVApplicantsLogic.h"
 #include "projects_fixture.h"

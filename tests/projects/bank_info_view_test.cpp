@@ -2,8 +2,8 @@
 
 #include "common/KeyboardChecks.h"
 #include "common/TestSupport.h"
-#include "platform/screens/Animations.h"
 #include "platform/screens/ViewController.h"
+#include "platform/widgets/Animations.h"
 #include "platform/widgets/Keyboard.h"
 #include "projects/HVBankInfoView.h"
 

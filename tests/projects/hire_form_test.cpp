@@ -8,10 +8,10 @@
 #include "booking_forms_fixture.h"
 #include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/TextView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
 #include "projects/HVBookingFormLogic.h"
 

@@ -13,12 +13,12 @@
 #include "booking_forms_fixture.h"
 #include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
-#include "platform/screens/ViewAlpha.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/TextView.h"
+#include "platform/widgets/ViewAlpha.h"
 #include "projects/HVBookingFormLogic.h"
 
 namespace {

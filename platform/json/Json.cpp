@@ -1,4 +1,4 @@
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/system/VectorState.h"
+#include "cpu/VectorState.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

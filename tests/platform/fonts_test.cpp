@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
-#include <QPushButton>
 
-#include "app/Extensions.h"
+#include "platform/widgets/Fonts.h"
 
-TEST(ExtensionsFonts, TypeNumbersPickFaces) {
+using halvery::fontWithName;
+using halvery::proximaNovaFontName;
+using halvery::proximaNovaWithFontType;
+
+TEST(Fonts, TypeNumbersPickFaces) {
   struct Case {
     int type;
     const char* name;
@@ -37,7 +40,7 @@ TEST(ExtensionsFonts, TypeNumbersPickFaces) {
   }
 }
 
-TEST(ExtensionsFonts, UnknownTypesAndNamesGiveNoFont) {
+TEST(Fonts, UnknownTypesAndNamesGiveNoFont) {
   EXPECT_FALSE(proximaNovaWithFontType(10, 14).has_value());
   EXPECT_FALSE(proximaNovaWithFontType(-1, 14).has_value());
   EXPECT_EQ(proximaNovaFontName(10), "");
@@ -46,34 +49,4 @@ TEST(ExtensionsFonts, UnknownTypesAndNamesGiveNoFont) {
   ASSERT_TRUE(nexa.has_value());
   EXPECT_EQ(nexa->weight(), QFont::Light);
   EXPECT_EQ(nexa->pixelSize(), 18);
-}
-
-TEST(ExtensionsColours, HexAndComponents) {
-  EXPECT_EQ(colorWithHex(0xFFFFFF, 1).rgba(), qRgba(255, 255, 255, 255));
-  EXPECT_EQ(colorWithHex(0x239060, 1).rgba(), qRgba(0x23, 0x90, 0x60, 255));
-  // Bits above the low 24 are ignored.
-  EXPECT_EQ(colorWithHex(0xAB239060u, 1).rgba(), qRgba(0x23, 0x90, 0x60, 255));
-  EXPECT_EQ(halveryGreenColourWithAlpha(1), colorWithHex(0x239060, 1));
-  EXPECT_NEAR(halveryGreenColourWithAlpha(0.5).alphaF(), 0.5, 1e-4);
-  EXPECT_EQ(colourWithRed(35, 144, 96, 1).rgba(), qRgba(0x23, 0x90, 0x60, 255));
-  EXPECT_EQ(colourWithRed(0, 0, 0, 0).rgba(), qRgba(0, 0, 0, 0));
-}
-
-TEST(ExtensionsColours, DescriptionText) {
-  EXPECT_EQ(colourDescriptionString(halveryGreenColourWithAlpha(1)), "0.137255,0.564706,0.376471,1.000000");
-  EXPECT_EQ(colourDescriptionString(QColor(Qt::white)), "1.000000,1.000000,1.000000,1.000000");
-  EXPECT_EQ(colourDescriptionString(colourWithRed(255, 0, 0, 0)), "1.000000,0.000000,0.000000,0.000000");
-}
-
-TEST(ExtensionsButtons, BlockRunsOnClickAndIsReplaced) {
-  QPushButton button;
-  int first = 0, second = 0;
-  callActionBlock(&button);  // no block yet: nothing happens
-  setBlock(&button, [&] { ++first; });
-  button.click();
-  setBlock(&button, [&] { ++second; });
-  button.click();
-  callActionBlock(&button);
-  EXPECT_EQ(first, 1);
-  EXPECT_EQ(second, 2);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Extensions.h"
+#include "app/AgreementTexts.h"
 
 namespace {
 QStringList lines(const QString& text) {
@@ -8,7 +8,7 @@ QStringList lines(const QString& text) {
 }
 }  // namespace
 
-TEST(ExtensionsTemplates, ConfidentialityAgreementShape) {
+TEST(AgreementTexts, ConfidentialityAgreementShape) {
   const QString nda = ndaStringWithSender("%@", "%@");
   EXPECT_EQ(nda.count("%@"), 2);
   EXPECT_EQ(nda.count('\r'), 39);
@@ -46,7 +46,7 @@ TEST(ExtensionsTemplates, ConfidentialityAgreementShape) {
   EXPECT_TRUE(l[7].startsWith("1.2 "));
 }
 
-TEST(ExtensionsTemplates, ConfidentialityAgreementFilledInOrder) {
+TEST(AgreementTexts, ConfidentialityAgreementFilledInOrder) {
   const QString nda = ndaStringWithSender("Ann Sender", "Bob Receiver");
   EXPECT_FALSE(nda.contains("%@"));
   const QString opening = lines(nda)[3];
@@ -57,7 +57,7 @@ TEST(ExtensionsTemplates, ConfidentialityAgreementFilledInOrder) {
   EXPECT_TRUE(lines(literal)[3].contains("%@ one (the “Disclosing Party”) and %@%@ (the"));
 }
 
-TEST(ExtensionsTemplates, AgreementsShownLineByLineWithABlankAfterEachSectionNumber) {
+TEST(AgreementTexts, AgreementsShownLineByLineWithABlankAfterEachSectionNumber) {
   const QString nda = ndaStringWithSender("Ann Sender", "Bob Receiver");
   const QString shown = agreementTextForDisplay(nda);
   EXPECT_EQ(shown.count(u'\n'), nda.count(u'\r'));
@@ -72,7 +72,7 @@ TEST(ExtensionsTemplates, AgreementsShownLineByLineWithABlankAfterEachSectionNum
   EXPECT_EQ(back, QString(nda).replace(u'\t', u' '));
 }
 
-TEST(ExtensionsTemplates, ConsultingAgreementShapeAndFilling) {
+TEST(AgreementTexts, ConsultingAgreementShapeAndFilling) {
   const QString blank = icaStringWithCreationDate("%@", "%@", "%@", "%@", "%@", "%@", "%@");
   EXPECT_EQ(blank.count("%@"), 7);
   EXPECT_EQ(blank.count('\r'), 52);
@@ -121,7 +121,7 @@ TEST(ExtensionsTemplates, ConsultingAgreementShapeAndFilling) {
   for (qsizetype i = 0; i < exhibitA - 1; ++i) EXPECT_NE(l[i], "") << i;
 }
 
-TEST(ExtensionsTemplates, FillPlaceholdersEdgeCases) {
+TEST(AgreementTexts, FillPlaceholdersEdgeCases) {
   EXPECT_EQ(fillPlaceholders("a %@ b %@", {"1", "2"}), "a 1 b 2");
   EXPECT_EQ(fillPlaceholders("no placeholders", {"x"}), "no placeholders");
   EXPECT_EQ(fillPlaceholders("%@%@", {"%@"}), "%@");  // a missing value leaves nothing

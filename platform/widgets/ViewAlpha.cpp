@@ -1,4 +1,4 @@
-#include "platform/screens/ViewAlpha.h"
+#include "platform/widgets/ViewAlpha.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 
 namespace halvery {
 

@@ -7,7 +7,7 @@
 // undefined behaviour. QJsonValue::Undefined is an absent key, Null is null.
 //
 // The rules are written once, on Value, which either decoder fills: the tree of
-// QJsonDocument or a streaming pass over the bytes (platform/networking/JsonStream.h). A
+// QJsonDocument or a streaming pass over the bytes (platform/json/JsonStream.h). A
 // record's fields are a table of FieldTable, read by both.
 
 #include <QJsonArray>

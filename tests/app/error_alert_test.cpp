@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "app/Extensions.h"
+#include "app/ErrorAlert.h"
 #include "platform/widgets/AlertView.h"
 
 using halvery::AlertView;

@@ -1,4 +1,4 @@
-#include "platform/screens/Animations.h"
+#include "platform/widgets/Animations.h"
 
 namespace halvery::Animations {
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/Extensions.h"
+#include "app/ImageScaling.h"
 
 namespace {
 // Left half red, right half blue (or top/bottom).
@@ -19,7 +19,7 @@ QImage halves(int w, int h, bool sideBySide) {
 }
 }  // namespace
 
-TEST(ExtensionsImages, ScaleAndCropGeometry) {
+TEST(ImageScaling, ScaleAndCropGeometry) {
   struct Case {
     QSizeF image, target;
     QRectF expected;
@@ -38,7 +38,7 @@ TEST(ExtensionsImages, ScaleAndCropGeometry) {
   }
 }
 
-TEST(ExtensionsImages, ScaledImageKeepsTheMiddle) {
+TEST(ImageScaling, ScaledImageKeepsTheMiddle) {
   // 200x100 with a 50-pixel red band, 100 blue, 50 red: the middle square is all blue.
   QImage wide(200, 100, QImage::Format_ARGB32);
   wide.fill(Qt::red);
@@ -61,12 +61,12 @@ TEST(ExtensionsImages, ScaledImageKeepsTheMiddle) {
   EXPECT_EQ(fromDense.pixelColor(90, 50), QColor(Qt::blue));
 }
 
-TEST(ExtensionsImages, NothingToScaleGivesNoImage) {
+TEST(ImageScaling, NothingToScaleGivesNoImage) {
   EXPECT_TRUE(imageByScalingAndCroppingForSize(QImage(), QSize(10, 10)).isNull());
   EXPECT_TRUE(imageByScalingAndCroppingForSize(halves(10, 10, true), QSize(0, 10)).isNull());
 }
 
-TEST(ExtensionsImages, IconCentredOnCanvas) {
+TEST(ImageScaling, IconCentredOnCanvas) {
   QImage icon(30, 30, QImage::Format_ARGB32);
   icon.fill(Qt::black);
   const QImage canvas = imageOfSize(QSize(50, 50), Qt::white, icon);

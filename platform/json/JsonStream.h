@@ -19,7 +19,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/networking/Json.h"
+#include "platform/json/Json.h"
 
 namespace halvery::json::stream {
 

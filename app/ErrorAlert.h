@@ -1,0 +1,17 @@
+#pragma once
+// The error alert every screen opens when a request or a form fails.
+
+#include <QString>
+#include <QStringList>
+
+namespace halvery {
+class AlertView;
+}
+
+// The messages, each separated from the one before by "\r".
+QString joinedErrorMessage(const QStringList& errors);
+// Opens the alert "The Following Errors Occurred" with the joined messages and "OK"
+// (an empty list gives an empty message); returns at once.
+halvery::AlertView* displayErrors(const QStringList& errors);
+// A single text is shown as a list of one (and logged as the caller's slip).
+halvery::AlertView* displayErrors(const QString& error);

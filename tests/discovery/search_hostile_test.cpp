@@ -255,7 +255,11 @@ TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
   proxy->set("/users/search_users", HostileServer::redirectTo(proxy->baseURL(), 302));
   searchAgain();
   EXPECT_EQ(awaitAlert(), QStringLiteral("The server redirected the request too many times."));
-  EXPECT_EQ(proxy->count("/users/search_users") - before, std::size_t(1 + halvery::kMaxRedirects));
+  // The search and one request for each hop; Qt may send one twice when a kept-alive connection
+  // closes before it answers.
+  const std::size_t sent = proxy->count("/users/search_users") - before;
+  EXPECT_GE(sent, std::size_t(1 + halvery::kMaxRedirects));
+  EXPECT_LE(sent, std::size_t(2 + halvery::kMaxRedirects));
 }
 
 // A server that takes the search and never answers it still takes connections, so the

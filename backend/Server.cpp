@@ -209,7 +209,7 @@ void Server::stop() {
   std::unique_lock lock(m_life->mutex);
   if (!m_life->stopRequested) {
     m_life->stopRequested = true;
-    static_cast<HttpServer&>(*m_http).endConnections();
+    m_http->endConnections();
     if (m_life->serving) ::shutdown(m_life->listenSocket, SHUT_RDWR);
   }
   m_life->ended.wait(lock, [this] { return !m_life->serving; });

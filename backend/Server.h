@@ -5,14 +5,11 @@
 
 #include "Config.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace hvb {
 
 class BodyBudget;
 class Database;
+class HttpServer;
 
 // The HTTP service: a thread per connection from a pool that grows on demand, one SQLite connection per
 // thread, every path of the contract.
@@ -43,7 +40,7 @@ class Server {
   Config m_config;
   std::unique_ptr<BodyBudget> m_budget;
   std::unique_ptr<Database> m_database;
-  std::unique_ptr<httplib::Server> m_http;
+  std::unique_ptr<HttpServer> m_http;
   int m_port = -1;
   struct Lifecycle;
   std::unique_ptr<Lifecycle> m_life;

@@ -24,7 +24,6 @@ class BoundedStream final : public httplib::Stream {
   // The body the library may read for this request, framing of a chunked body aside.
   void limitBody(std::size_t bytes) { m_bodyLimit = bytes; }
   bool overLimit() const { return m_overLimit; }
-  bool hasBuffered() const { return m_next < m_end; }
   // Waits for the next request of a kept-alive connection; false, too, once `stopFd` turns readable.
   bool waitForRequest(int timeoutMs, int stopFd) const;
 
@@ -37,6 +36,7 @@ class BoundedStream final : public httplib::Stream {
   socket_t socket() const override { return m_socket; }
 
  private:
+  bool hasBuffered() const { return m_next < m_end; }
   bool ready(short event, int timeoutMs) const;
   // Counts what the library has taken of this request; refuses the read that takes the body past its bound.
   ssize_t counted(const char* data, ssize_t n);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/HVLoginModel.h"
@@ -94,16 +95,10 @@ World* world(benchmark::State& state) {
 // timed), then times handing it on and painting the window. Negative when no
 // answer came.
 double mainThreadSeconds(MessagesFixture& f, const QString& path, const std::function<void()>& send) {
-  f.transport->holdPaths = {path};
-  const std::size_t index = f.transport->held().size();
-  send();
-  f.transport->holdPaths.clear();
-  const auto& held = f.transport->held();
-  if (!halvery_test::waitUntil([&] { return held.size() > index && held[index]->arrived; },
-                               MessagesFixture::kTimeoutMs))
-    return -1;
+  const std::optional<std::size_t> index = f.transport->sendHeld(path, send, MessagesFixture::kTimeoutMs);
+  if (!index) return -1;
   const auto start = std::chrono::steady_clock::now();
-  f.transport->release(index);
+  f.transport->release(*index);
   f.navigationController->grab();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/HVLoginModel.h"
@@ -94,16 +95,10 @@ World* world(benchmark::State& state) {
 // timed), then times handing it on and painting the window. Negative when no
 // answer came.
 double mainThreadSeconds(MessagesFixture& f, const QString& path, const std::function<void()>& send) {
-  f.transport->holdPaths = {path};
-  const std::size_t index = f.transport->held().size();
-  send();
-  f.transport->holdPaths.clear();
-  const auto& held = f.transport->held();
-  if (!halvery_test::waitUntil([&] { return held.size() > index && held[index]->arrived; },
-                               MessagesFixture::kTimeoutMs))
-    return -1;
+  const std::optional<std::size_t> index = f.transport->sendHeld(path, send, MessagesFixture::kTimeoutMs);
+  if (!index) return -1;
   const auto start = std::chrono::steady_clock::now();
-  f.transport->release(index);
+  f.transport->release(*index);
   f.navigationController->grab();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -121,13 +116,6 @@ bool timePolls(benchmark::State& state, MessagesFixture& f, const QString& path,
     state.SetIterationTime(seconds);
   }
   return true;
-}
-
-// The answers from `path` (as "/messages/list") with `list` (JSON text) for their response.
-void answerWith(HostileServer& proxy, const std::string& path, std::string list) {
-  proxy.set(path, HostileServer::rewrite([list = std::move(list)](const std::string& body) {
-              return HostileServer::withResponse(body, list);
-            }));
 }
 
 // Opens the conversation with the talent and hands its first answer on.
@@ -151,6 +139,25 @@ bool refusedAsTooLarge(qsizetype from) {
   for (qsizetype i = from; i < g_warnings.size(); ++i) {
     if (g_warnings[i].contains(halvery::tooLargeText())) return true;
   }
+  return false;
+}
+
+// Times the polls `send` makes while the answers from `path` (as "messages/list") have
+// `list` (JSON text) for their response, which must be refused as too large. False, with
+// the benchmark skipped (saying that `what` was not refused), when it was not or an
+// answer never came.
+bool timeRefusedPolls(benchmark::State& state, World& w, const std::string& path, std::string list,
+                      const char* what, const std::function<void()>& send) {
+  const std::string served = "/" + path;
+  w.proxy->set(served, HostileServer::rewrite([list = std::move(list)](const std::string& body) {
+                 return HostileServer::withResponse(body, list);
+               }));
+  const qsizetype warnings = g_warnings.size();
+  const bool polled = timePolls(state, *w.f, QString::fromStdString(path), send);
+  w.proxy->passOn(served);
+  if (!polled) return false;
+  if (refusedAsTooLarge(warnings)) return true;
+  state.SkipWithError((std::string(what) + " was not refused as too large").c_str());
   return false;
 }
 
@@ -223,16 +230,11 @@ void BM_InboxPollWith100000Entries(benchmark::State& state) {
   if (!screen) return state.SkipWithError("the inbox did not open");
   const qsizetype rows = screen->inboxInfo().size();
   if (rows == 0) return state.SkipWithError("the inbox shows no rows to keep");
-  answerWith(*w->proxy, "/messages/list",
-             listOf(R"({"last_message":{"contents":"hi","ts":1700000000},"unread_messages":1,)"
-                    R"("sender":{"id":7,"name":"Partner"}})",
-                    100000));
-  const qsizetype warnings = g_warnings.size();
-  const bool polled =
-      timePolls(state, f, QStringLiteral("messages/list"), [&] { f.session->retrieveInboxInfo(); });
-  w->proxy->passOn("/messages/list");
-  if (!polled) return;
-  if (!refusedAsTooLarge(warnings)) return state.SkipWithError("the list was not refused as too large");
+  const std::string entry = R"({"last_message":{"contents":"hi","ts":1700000000},"unread_messages":1,)"
+                            R"("sender":{"id":7,"name":"Partner"}})";
+  if (!timeRefusedPolls(state, *w, "messages/list", listOf(entry, 100000), "the list",
+                        [&] { f.session->retrieveInboxInfo(); }))
+    return;
   if (screen->inboxInfo().size() != rows) state.SkipWithError("the rows shown did not stay");
 }
 BENCHMARK(BM_InboxPollWith100000Entries)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -246,16 +248,13 @@ void BM_ConversationPollWith100000Entries(benchmark::State& state) {
   if (!screen) return state.SkipWithError("the conversation did not open");
   const auto shown = [screen] { return screen->messageHistory().size() + screen->todayMessages().size(); };
   const qsizetype before = shown();
-  const qsizetype warnings = g_warnings.size();
-  answerWith(*w->proxy, "/messages/conversation", listOf(messageOfConversation(*w), 100000));
-  const bool polled = before > 0 && timePolls(state, *w->f, QStringLiteral("messages/conversation"),
-                                              [screen] { screen->updateMessages(); });
-  w->proxy->passOn("/messages/conversation");
+  const bool refused =
+      before > 0 &&
+      timeRefusedPolls(state, *w, "messages/conversation", listOf(messageOfConversation(*w), 100000),
+                       "the conversation", [screen] { screen->updateMessages(); });
   w->f->navigationController->popViewControllerAnimated(false);
   if (before == 0) return state.SkipWithError("the conversation shows no messages to keep");
-  if (!polled) return;
-  if (!refusedAsTooLarge(warnings))
-    return state.SkipWithError("the conversation was not refused as too large");
+  if (!refused) return;
   if (shown() != before) state.SkipWithError("the messages shown did not stay");
 }
 BENCHMARK(BM_ConversationPollWith100000Entries)
@@ -269,15 +268,10 @@ void BM_UnreadPollWith100000Entries(benchmark::State& state) {
   World* w = world(state);
   if (!w) return;
   MessagesFixture& f = *w->f;
-  answerWith(*w->proxy, "/messages/get_unread", listOf(messageOfConversation(*w), 100000));
-  const qsizetype warnings = g_warnings.size();
   const qsizetype reloads = f.transport->queriesTo(QStringLiteral("messages/list")).size();
-  const bool polled =
-      timePolls(state, f, QStringLiteral("messages/get_unread"), [&] { f.session->getUnreadMessages(); });
-  w->proxy->passOn("/messages/get_unread");
-  if (!polled) return;
-  if (!refusedAsTooLarge(warnings))
-    return state.SkipWithError("the unread list was not refused as too large");
+  if (!timeRefusedPolls(state, *w, "messages/get_unread", listOf(messageOfConversation(*w), 100000),
+                        "the unread list", [&] { f.session->getUnreadMessages(); }))
+    return;
   if (f.transport->queriesTo(QStringLiteral("messages/list")).size() != reloads)
     state.SkipWithError("a refused poll reloaded the conversations");
 }

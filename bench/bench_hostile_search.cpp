@@ -80,13 +80,10 @@ struct Stage {
 
   // Runs the last search again and holds its answer back until it has all arrived.
   bool searchAgainHeld() {
-    HoldingTransport& transport = *fixture->transport;
-    transport.holdPaths = {kSearchPath};
-    const std::size_t index = transport.held().size();
-    searchAgain();
-    transport.holdPaths.clear();
-    return halvery_test::waitUntil(
-        [&] { return transport.held().size() > index && transport.held()[index]->arrived; }, kNetworkMs);
+    return fixture->transport
+        ->sendHeld(
+            kSearchPath, [this] { searchAgain(); }, kNetworkMs)
+        .has_value();
   }
 
   // The window drawn as it stands, after whatever the reply left to do.

@@ -200,10 +200,6 @@ inline Value read(od::value& value, bool& ok) {
   }
 }
 
-// Reads an object's members into `draft` by `table`; `nested(draft, value)`
-// takes a field without a reader and returns false on a fault. False on a fault
-// or on a field given twice, which the tree reads differently (it keeps the
-// last): the caller then decodes the whole document the tree's way.
 // The order in which the objects of one kind list their keys. A server writes
 // them all alike, so the key at each place is first compared with the one met
 // there last time, which spares finding where it ends and looking it up.
@@ -230,6 +226,10 @@ class KeyOrder {
   std::array<std::int8_t, 64> m_expected;
 };
 
+// Reads an object's members into `draft` by `table`; `nested(draft, value)`
+// takes a field without a reader and returns false on a fault. False on a fault
+// or on a field given twice, which the tree reads differently (it keeps the
+// last): the caller then decodes the whole document the tree's way.
 template <class Draft, class Nested>
 bool readObject(od::object& object, const FieldTable<Draft>& table, KeyOrder& order, Draft& draft,
                 Nested&& nested) {

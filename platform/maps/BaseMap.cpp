@@ -351,12 +351,38 @@ const QPixmap& BaseMap::labelImage(std::int64_t key, const QString& text, int st
 }
 
 void BaseMap::paintLabels(QPainter& painter, const View& view) {
+  // The names chosen depend on the view alone: a frame that did not move (a marker changed, the
+  // map was uncovered) draws the last choice again.
+  const bool sameView = m_labelsView && m_labelsView->size.width() == view.size.width() &&
+                        m_labelsView->size.height() == view.size.height() &&
+                        m_labelsView->centre.x() == view.centre.x() &&
+                        m_labelsView->centre.y() == view.centre.y() && m_labelsView->zoom == view.zoom;
+  if (!sameView) {
+    chooseLabels(view);
+    m_labelsView = view;
+  }
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  for (std::size_t i = 0; i < m_labels.size(); ++i) {
+    const Drawn& d = m_drawn[i];
+    if (d.dot) {
+      painter.setPen(QPen(Qt::white, 1.2));
+      painter.setBrush(kDot);
+      painter.drawEllipse(*d.dot, kDotRadius, kDotRadius);
+    }
+    painter.drawPixmap(d.at, labelImage(d.key, m_labels[i].text, d.style, ratio));
+  }
+  painter.restore();
+}
+
+void BaseMap::chooseLabels(const View& view) {
   m_labels.clear();
+  m_drawn.clear();
   const double worldSize = kTileSize * std::pow(2.0, view.zoom);
   const QPointF middle(view.size.width() / 2.0, view.size.height() / 2.0);
   auto toView = [&](QPointF world) { return middle + (world - view.centre) * worldSize; };
   const QRectF bounds = QRectF(QPointF(0, 0), view.size).adjusted(2, 2, -2, -2);
-  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
   const bool dots = view.zoom < kCentredZoom;
 
   struct Candidate {
@@ -367,6 +393,9 @@ void BaseMap::paintLabels(QPainter& painter, const View& view) {
     Label::Kind kind;
     std::vector<QRectF> boxes;   // where the text may go, best first
     std::vector<QRectF> claims;  // what each of those covers, its dot included
+  };
+  const auto dotAt = [](QPointF anchor) {
+    return QRectF(anchor - QPointF(kDotRadius, kDotRadius), QSizeF(2 * kDotRadius, 2 * kDotRadius));
   };
   auto sizeOf = [&](std::int64_t key, const QString& text, int style) { return labelSize(key, text, style); };
   // Millions first, then the states, then the other places: a view names its
@@ -390,7 +419,7 @@ void BaseMap::paintLabels(QPainter& painter, const View& view) {
                  QRectF(QPointF(anchor.x() - half.width(), anchor.y() - off - size.height()), size),
                  QRectF(QPointF(anchor.x() - half.width(), anchor.y() + off), size),
                  QRectF(QPointF(anchor.x() - off - size.width(), anchor.y() - half.height()), size)};
-      const QRectF dot(anchor - QPointF(kDotRadius, kDotRadius), QSizeF(2 * kDotRadius, 2 * kDotRadius));
+      const QRectF dot = dotAt(anchor);
       for (const QRectF& box : c.boxes) c.claims.push_back(box.united(dot));
     } else {
       c.boxes = {QRectF(anchor - QPointF(half.width(), half.height()), size),
@@ -435,28 +464,19 @@ void BaseMap::paintLabels(QPainter& painter, const View& view) {
   placeDots.reserve(candidates.size());
   for (const Candidate& c : candidates) {
     claims.push_back(c.claims);
-    placeDots.push_back(c.kind == Label::City ? QRectF(c.anchor - QPointF(kDotRadius, kDotRadius),
-                                                       QSizeF(2 * kDotRadius, 2 * kDotRadius))
-                                              : QRectF());
+    placeDots.push_back(c.kind == Label::City ? dotAt(c.anchor) : QRectF());
   }
   const std::vector<int> chosen = placeLabels(claims, placeDots, bounds, kLabelGap);
 
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (chosen[i] < 0) continue;
     const Candidate& c = candidates[i];
     const QRectF box = c.boxes[std::size_t(chosen[i])];
-    if (dots && c.kind == Label::City) {
-      painter.setPen(QPen(Qt::white, 1.2));
-      painter.setBrush(kDot);
-      painter.drawEllipse(c.anchor, kDotRadius, kDotRadius);
-    }
     // Whole points keep the text sharp.
-    painter.drawPixmap(box.topLeft().toPoint(), labelImage(c.key, c.text, c.style, ratio));
+    m_drawn.push_back({c.key, c.style, box.topLeft().toPoint(),
+                       dots && c.kind == Label::City ? std::optional(c.anchor) : std::nullopt});
     m_labels.push_back({c.text, box.adjusted(kHalo, kHalo, -kHalo, -kHalo), c.kind});
   }
-  painter.restore();
 }
 
 }  // namespace halvery

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +66,8 @@ class BaseMap {
   struct CellPaths;
   const CellPaths& cell(int level, int x, int y);
   void paintLabels(QPainter& painter, const View& view);
+  // Chooses the names that `view` shows (m_labels, m_drawn).
+  void chooseLabels(const View& view);
   struct Style;
   static constexpr int kStyleCount = 5;
   const Style& style(int index);
@@ -79,6 +82,16 @@ class BaseMap {
   std::unordered_map<std::int64_t, QPixmap> m_labelImages;
   qreal m_labelRatio = 0;
   std::vector<Label> m_labels;
+  // How each of m_labels is drawn: its image, where, and its place's dot if it has one drawn.
+  struct Drawn {
+    std::int64_t key;
+    int style;
+    QPoint at;
+    std::optional<QPointF> dot;
+  };
+  std::vector<Drawn> m_drawn;
+  // The view m_labels were chosen for.
+  std::optional<View> m_labelsView;
 };
 
 }  // namespace halvery

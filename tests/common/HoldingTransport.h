@@ -6,10 +6,13 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "common/TestSupport.h"
 #include "platform/networking/HttpTransport.h"
 
 // Carries requests to the backend; answers of requests whose path holds one of
@@ -63,6 +66,19 @@ class HoldingTransport : public halvery::HttpTransport {
   }
 
   const std::vector<std::shared_ptr<Held>>& held() const { return m_held; }
+
+  // Runs `send` with the answers of its requests to `path` held, and waits up to
+  // `timeoutMs` until the first of them has all arrived: its index for release(),
+  // or none when it did not arrive.
+  std::optional<std::size_t> sendHeld(const QString& path, const std::function<void()>& send, int timeoutMs) {
+    holdPaths = {path};
+    const std::size_t index = m_held.size();
+    send();
+    holdPaths.clear();
+    if (!halvery_test::waitUntil([&] { return m_held.size() > index && m_held[index]->arrived; }, timeoutMs))
+      return std::nullopt;
+    return index;
+  }
 
   // How many answers to `path`, of requests not held, have been handed on.
   qsizetype answeredTo(const QString& path) const { return answeredPaths.count(path); }

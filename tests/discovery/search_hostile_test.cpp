@@ -78,15 +78,10 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
   // Runs the last search again and holds its answer back until it has all arrived;
   // false when it did not.
   bool searchAgainHeld() {
-    fixture->transport->holdPaths = {QStringLiteral("users/search_users")};
-    const std::size_t index = fixture->transport->held().size();
-    searchAgain();
-    fixture->transport->holdPaths.clear();
-    return waitUntil(
-        [&] {
-          return fixture->transport->held().size() > index && fixture->transport->held()[index]->arrived;
-        },
-        kNetworkMs);
+    return fixture->transport
+        ->sendHeld(
+            QStringLiteral("users/search_users"), [this] { searchAgain(); }, kNetworkMs)
+        .has_value();
   }
   // Hands the answer held last to the screen.
   void releaseHeld() { fixture->transport->release(fixture->transport->held().size() - 1); }

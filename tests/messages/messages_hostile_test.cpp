@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/HVRecords.h"
@@ -58,13 +59,9 @@ class MessagesHostileTest : public halvery_test::BackendSuite<> {
   // Runs `send`, holds the answer of its request to `path` back until all of it has
   // arrived, hands it on and paints the window; false when no answer arrived.
   bool deliver(const QString& path, const std::function<void()>& send) {
-    f->transport->holdPaths = {path};
-    const std::size_t index = f->transport->held().size();
-    send();
-    f->transport->holdPaths.clear();
-    const auto& held = f->transport->held();
-    if (!waitUntil([&] { return held.size() > index && held[index]->arrived; }, kNetworkMs)) return false;
-    f->transport->release(index);
+    const std::optional<std::size_t> index = f->transport->sendHeld(path, send, kNetworkMs);
+    if (!index) return false;
+    f->transport->release(*index);
     f->navigationController->grab();
     return true;
   }

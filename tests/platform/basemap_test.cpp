@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/maps/BaseMap.h"
 #include "platform/maps/GeoData.h"
@@ -210,6 +212,38 @@ TEST(BaseMap, APlaceLeftOutKeepsTheSmallerOnesOnItsSpotOut) {
   EXPECT_EQ(BaseMap::placeLabels(boxes, dots, bounds, 6.0), (std::vector<int>{0, -1, -1, 0}));
   // Without the dots the suburb takes the room its city did not have, and the town loses its own.
   EXPECT_EQ(BaseMap::placeLabels(boxes, {}, bounds, 6.0), (std::vector<int>{0, -1, 0, -1}));
+}
+
+// One map keeps the names it chose for a view while the view stays, and chooses again when its
+// centre, its zoom or its size alone changes: each view is named as a new map names it.
+TEST(BaseMap, NamesFollowEachChangeOfTheView) {
+  const auto labelsOf = [](BaseMap& map, const BaseMap::View& view) {
+    QImage image(view.size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    map.paint(painter, view);
+    painter.end();
+    std::vector<std::pair<QString, QRectF>> labels;
+    for (const auto& label : map.labels()) labels.emplace_back(label.text, label.rect);
+    return labels;
+  };
+  const QPointF country = MapView::worldPoint({kCountry.latitude, kCountry.longitude});
+  const QPointF newYork = MapView::worldPoint({kNewYork.latitude, kNewYork.longitude});
+  const std::vector<BaseMap::View> views = {
+      {QSizeF(320, 453), country, 2.8}, {QSizeF(320, 453), country, 2.8},  // the same again
+      {QSizeF(320, 453), country, 4.0},                                    // zoom alone
+      {QSizeF(200, 300), country, 4.0},                                    // size alone
+      {QSizeF(200, 300), newYork, 4.0},                                    // centre alone
+      {QSizeF(320, 453), newYork, 9.0}, {QSizeF(320, 453), country, 2.8},
+  };
+  BaseMap kept;
+  for (const BaseMap::View& view : views) {
+    SCOPED_TRACE(testing::Message() << view.size.width() << "x" << view.size.height() << " at zoom "
+                                    << view.zoom);
+    BaseMap fresh;
+    const auto expected = labelsOf(fresh, view);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(labelsOf(kept, view), expected);
+  }
 }
 
 TEST(BaseMap, SmallerPlacesAreNamedOnlyCloserIn) {

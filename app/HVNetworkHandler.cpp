@@ -124,7 +124,6 @@ HVURLRequest HVNetworkHandler::multipartRequest(QStringView path, const QByteArr
 
 HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   HVReply out;
-  out.statusCode = result.statusCode;
   const auto fail = [&out, &result](HVFailure failure, const QString& text) {
     out.error = {{text}, result.gotNoAnswer(), failure};
     return out;

@@ -32,7 +32,6 @@ using HVTransportCompletion = std::function<void(const halvery::HttpResult& resu
 struct HVReply {
   std::optional<QJsonObject> object;  // a good reply, whole
   HVRequestError error;               // when there is no object: why (its texts never empty)
-  int statusCode = 0;                 // the HTTP status; 0 when no HTTP answer arrived
 };
 
 // A request ready for the transport.

@@ -157,13 +157,6 @@ HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   return out;
 }
 
-void HVNetworkHandler::decodeReply(const halvery::HttpResult& result, std::optional<QJsonObject>& reply,
-                                   QStringList& errors) {
-  HVReply read = replyOf(result);
-  reply = std::move(read.object);
-  errors = std::move(read.error.texts);
-}
-
 bool HVNetworkHandler::isBackendAddress(const QUrl& url) const {
   return url.scheme() == m_baseURL.scheme() && url.host() == m_baseURL.host() &&
          url.port(-1) == m_baseURL.port(-1);

@@ -106,9 +106,6 @@ class HVNetworkHandler : public QObject {
   // or the failure (the transport's, a body that is no reply, or "status"
   // "failed" with its "errors"), with whether anything answered at all.
   static HVReply replyOf(const halvery::HttpResult& result);
-  // The same, as the completion's two values.
-  static void decodeReply(const halvery::HttpResult& result, std::optional<QJsonObject>& reply,
-                          QStringList& errors);
 
   QUrl baseURL() const { return m_baseURL; }
   // Every request's deadline (but a type's own): past it the request fails as timed out.

@@ -45,15 +45,22 @@ bool forEachElement(od::value& value, ReadElement&& readElement) {
   return true;
 }
 
+// A value that is an object, read by `read(object)`; a value of any other kind is
+// checked and read no further. `isObject` says which it was.
+template <class Read>
+bool readIfObject(od::value& value, bool& isObject, Read&& read) {
+  if (!isKind(value, od::json_type::object, isObject)) return false;
+  if (!isObject) return stream::check(value);
+  od::object object;
+  return !value.get_object().get(object) && read(object);
+}
+
 // An element reader that reads the objects by `readEntry` and checks and leaves out the rest.
 template <class ReadEntry>
 auto objectsBy(ReadEntry& readEntry) {
   return [&readEntry](od::value& item) {
     bool isObject = false;
-    if (!isKind(item, od::json_type::object, isObject)) return false;
-    if (!isObject) return stream::check(item);
-    od::object object;
-    return !item.get_object().get(object) && readEntry(object);
+    return readIfObject(item, isObject, readEntry);
   };
 }
 
@@ -100,10 +107,7 @@ bool readMembers(od::object& object, const std::array<std::string_view, N>& keys
 template <std::size_t N, class Read>
 bool readObjectMembers(od::value& value, const std::array<std::string_view, N>& keys, bool& isObject,
                        Read&& read) {
-  if (!isKind(value, od::json_type::object, isObject)) return false;
-  if (!isObject) return stream::check(value);
-  od::object object;
-  return !value.get_object().get(object) && readMembers(object, keys, std::forward<Read>(read));
+  return readIfObject(value, isObject, [&](od::object& object) { return readMembers(object, keys, read); });
 }
 
 // A value read whole as json::Value; false on a fault.
@@ -118,10 +122,7 @@ bool valueOf(od::value& value, json::Value& into) {
 bool objectText(od::value& value, std::string_view& text) {
   text = {};
   bool isObject = false;
-  if (!isKind(value, od::json_type::object, isObject)) return false;
-  if (!isObject) return stream::check(value);
-  od::object object;
-  return !value.get_object().get(object) && !object.raw_json().get(text);
+  return readIfObject(value, isObject, [&text](od::object& object) { return !object.raw_json().get(text); });
 }
 
 // Dictionaries kept as received (the parties of a message) from their JSON text: the

@@ -383,6 +383,25 @@ bool readEntry(od::value& item, EntryText& entry) {
   });
 }
 
+// The entries of a good reply's list, each read by `readOne(item, entry)` into an
+// entry of its own, counted against `maxEntries`; nothing and the limit as for
+// messagesOfReply. The texts the entries hold stay valid until the next pass starts.
+template <class Entry, class ReadOne>
+std::optional<QList<Entry>> entriesOfReply(const QByteArray& body, qsizetype maxEntries, bool* tooMany,
+                                           ReadOne&& readOne) {
+  if (tooMany) *tooMany = false;
+  QList<Entry> entries;
+  const std::size_t capacity = capacityOf(body);
+  const bool read = readListReply(body, capacity, countedUpTo(maxEntries, tooMany, [&](od::value& item) {
+                                    return readOne(item, entries.emplace_back());
+                                  }));
+  if (!read) {
+    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxEntries);
+    return std::nullopt;
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body, qsizetype maxUsers,
@@ -399,21 +418,13 @@ std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& bod
 
 std::optional<QList<std::shared_ptr<HVMessage>>> messagesOfReply(const QByteArray& body,
                                                                  qsizetype maxMessages, bool* tooMany) {
-  if (tooMany) *tooMany = false;
-  QList<EnvelopeText> envelopes;
-  const std::size_t capacity = capacityOf(body);
-  const bool read = readListReply(body, capacity, countedUpTo(maxMessages, tooMany, [&](od::value& item) {
-                                    return readEnvelope(item, envelopes.emplace_back());
-                                  }));
-  if (!read) {
-    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxMessages);
-    return std::nullopt;
-  }
-  // The texts read above stay valid until the next pass starts.
+  const std::optional<QList<EnvelopeText>> envelopes =
+      entriesOfReply<EnvelopeText>(body, maxMessages, tooMany, readEnvelope);
+  if (!envelopes) return std::nullopt;
   ObjectsOfText objects;
   QList<std::shared_ptr<HVMessage>> messages;
-  messages.reserve(envelopes.size());
-  for (const EnvelopeText& envelope : std::as_const(envelopes)) {
+  messages.reserve(envelopes->size());
+  for (const EnvelopeText& envelope : *envelopes) {
     HVMessageDraft draft;
     std::optional<QJsonObject> sender = objects.of(envelope.sender);
     std::optional<QJsonObject> receiver = objects.of(envelope.receiver);
@@ -430,20 +441,13 @@ std::optional<QList<std::shared_ptr<HVMessage>>> messagesOfReply(const QByteArra
 
 std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArray& body, qsizetype maxEntries,
                                                                  bool* tooMany) {
-  if (tooMany) *tooMany = false;
-  QList<EntryText> entries;
-  const std::size_t capacity = capacityOf(body);
-  const bool read = readListReply(body, capacity, countedUpTo(maxEntries, tooMany, [&](od::value& item) {
-                                    return readEntry(item, entries.emplace_back());
-                                  }));
-  if (!read) {
-    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxEntries);
-    return std::nullopt;
-  }
+  const std::optional<QList<EntryText>> entries =
+      entriesOfReply<EntryText>(body, maxEntries, tooMany, readEntry);
+  if (!entries) return std::nullopt;
   ObjectsOfText objects;
   QList<HVConversationSummary> summaries;
-  summaries.reserve(entries.size());
-  for (const EntryText& entry : std::as_const(entries)) {
+  summaries.reserve(entries->size());
+  for (const EntryText& entry : *entries) {
     HVConversationDraft draft;
     std::optional<QJsonObject> sender = objects.of(entry.sender);
     if (!sender) return std::nullopt;

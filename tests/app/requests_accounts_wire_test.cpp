@@ -114,6 +114,18 @@ TEST(AccountRequestWire, WithoutDataOnlyTheTextPartsAndTheClosingLine) {
   EXPECT_EQ(HVUserSetAvatar{}.body({42, QStringLiteral("T")}), expected);
 }
 
+// A period's date is read as every record's: to the nearest millisecond, and one far
+// past any calendar stands at the latest date the app holds instead of overflowing.
+TEST(AccountRequestDecode, StatisticsDatesReadAsEveryRecordsDates) {
+  const HVStatistics statistics = HVStatsShow::decode(reply(R"({"response":{"stats":[
+      {"date":1700000000.0006},{"date":1e300},{"date":"1700000000"}]}})"));
+  ASSERT_EQ(statistics.periods.size(), 3);
+  EXPECT_EQ(statistics.periods[0].date, QDateTime::fromMSecsSinceEpoch(1700000000001LL, Qt::UTC));
+  EXPECT_TRUE(statistics.periods[1].date.isValid());
+  EXPECT_EQ(statistics.periods[1].date, hvDateFromSeconds(1e300));
+  EXPECT_FALSE(statistics.periods[2].date.isValid());
+}
+
 // What each reply gives the app, and what it refuses to take.
 TEST(AccountRequestDecode, RepliesBecomeRecordsAndUnusableOnesNothing) {
   struct SignInCase {

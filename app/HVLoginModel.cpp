@@ -200,16 +200,6 @@ void HVLoginModel::uploadVideoWithDataToPost(const QByteArray& data) {
   m_uploads->uploadVideoWithDataToPost(data);
 }
 
-QByteArray HVLoginModel::photoUploadBody(std::int32_t userID, const QString& userToken,
-                                         const QByteArray& data) {
-  return HVSessionUploads::photoUploadBody(userID, userToken, data);
-}
-
-QByteArray HVLoginModel::videoUploadBody(std::int32_t userID, const QString& userToken,
-                                         const QByteArray& data) {
-  return HVSessionUploads::videoUploadBody(userID, userToken, data);
-}
-
 // --- account data: categories, contacts, counters, payment identifiers, projects badge ---
 
 QList<std::shared_ptr<HVWorkCategory>> HVLoginModel::getWorkCategoriesWithInfo(

@@ -196,9 +196,6 @@ class HVLoginModel : public QObject {
   // --- uploads, categories, contacts, counters, payment identifiers, projects badge ---
   void uploadPhotoWithDataToPost(const QByteArray& data);
   void uploadVideoWithDataToPost(const QByteArray& data);
-  // The two upload bodies, byte for byte (empty data: no file part).
-  static QByteArray photoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
-  static QByteArray videoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
 
   QList<std::shared_ptr<HVWorkCategory>> getWorkCategoriesWithInfo(
       const std::optional<HVWorkCategoryList>& categories);

@@ -124,7 +124,6 @@ HVURLRequest HVNetworkHandler::multipartRequest(QStringView path, const QByteArr
 
 HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   HVReply out;
-  out.statusCode = result.statusCode;
   const auto fail = [&out, &result](HVFailure failure, const QString& text) {
     out.error = {{text}, result.gotNoAnswer(), failure};
     return out;
@@ -156,13 +155,6 @@ HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   }
   out.object = std::move(object);
   return out;
-}
-
-void HVNetworkHandler::decodeReply(const halvery::HttpResult& result, std::optional<QJsonObject>& reply,
-                                   QStringList& errors) {
-  HVReply read = replyOf(result);
-  reply = std::move(read.object);
-  errors = std::move(read.error.texts);
 }
 
 bool HVNetworkHandler::isBackendAddress(const QUrl& url) const {

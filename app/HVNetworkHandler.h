@@ -32,7 +32,6 @@ using HVTransportCompletion = std::function<void(const halvery::HttpResult& resu
 struct HVReply {
   std::optional<QJsonObject> object;  // a good reply, whole
   HVRequestError error;               // when there is no object: why (its texts never empty)
-  int statusCode = 0;                 // the HTTP status; 0 when no HTTP answer arrived
 };
 
 // A request ready for the transport.
@@ -107,9 +106,6 @@ class HVNetworkHandler : public QObject {
   // or the failure (the transport's, a body that is no reply, or "status"
   // "failed" with its "errors"), with whether anything answered at all.
   static HVReply replyOf(const halvery::HttpResult& result);
-  // The same, as the completion's two values.
-  static void decodeReply(const halvery::HttpResult& result, std::optional<QJsonObject>& reply,
-                          QStringList& errors);
 
   QUrl baseURL() const { return m_baseURL; }
   // Every request's deadline (but a type's own): past it the request fails as timed out.

@@ -45,15 +45,22 @@ bool forEachElement(od::value& value, ReadElement&& readElement) {
   return true;
 }
 
+// A value that is an object, read by `read(object)`; a value of any other kind is
+// checked and read no further. `isObject` says which it was.
+template <class Read>
+bool readIfObject(od::value& value, bool& isObject, Read&& read) {
+  if (!isKind(value, od::json_type::object, isObject)) return false;
+  if (!isObject) return stream::check(value);
+  od::object object;
+  return !value.get_object().get(object) && read(object);
+}
+
 // An element reader that reads the objects by `readEntry` and checks and leaves out the rest.
 template <class ReadEntry>
 auto objectsBy(ReadEntry& readEntry) {
   return [&readEntry](od::value& item) {
     bool isObject = false;
-    if (!isKind(item, od::json_type::object, isObject)) return false;
-    if (!isObject) return stream::check(item);
-    od::object object;
-    return !item.get_object().get(object) && readEntry(object);
+    return readIfObject(item, isObject, readEntry);
   };
 }
 
@@ -100,10 +107,7 @@ bool readMembers(od::object& object, const std::array<std::string_view, N>& keys
 template <std::size_t N, class Read>
 bool readObjectMembers(od::value& value, const std::array<std::string_view, N>& keys, bool& isObject,
                        Read&& read) {
-  if (!isKind(value, od::json_type::object, isObject)) return false;
-  if (!isObject) return stream::check(value);
-  od::object object;
-  return !value.get_object().get(object) && readMembers(object, keys, std::forward<Read>(read));
+  return readIfObject(value, isObject, [&](od::object& object) { return readMembers(object, keys, read); });
 }
 
 // A value read whole as json::Value; false on a fault.
@@ -118,10 +122,7 @@ bool valueOf(od::value& value, json::Value& into) {
 bool objectText(od::value& value, std::string_view& text) {
   text = {};
   bool isObject = false;
-  if (!isKind(value, od::json_type::object, isObject)) return false;
-  if (!isObject) return stream::check(value);
-  od::object object;
-  return !value.get_object().get(object) && !object.raw_json().get(text);
+  return readIfObject(value, isObject, [&text](od::object& object) { return !object.raw_json().get(text); });
 }
 
 // Dictionaries kept as received (the parties of a message) from their JSON text: the
@@ -382,6 +383,25 @@ bool readEntry(od::value& item, EntryText& entry) {
   });
 }
 
+// The entries of a good reply's list, each read by `readOne(item, entry)` into an
+// entry of its own, counted against `maxEntries`; nothing and the limit as for
+// messagesOfReply. The texts the entries hold stay valid until the next pass starts.
+template <class Entry, class ReadOne>
+std::optional<QList<Entry>> entriesOfReply(const QByteArray& body, qsizetype maxEntries, bool* tooMany,
+                                           ReadOne&& readOne) {
+  if (tooMany) *tooMany = false;
+  QList<Entry> entries;
+  const std::size_t capacity = capacityOf(body);
+  const bool read = readListReply(body, capacity, countedUpTo(maxEntries, tooMany, [&](od::value& item) {
+                                    return readOne(item, entries.emplace_back());
+                                  }));
+  if (!read) {
+    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxEntries);
+    return std::nullopt;
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body, qsizetype maxUsers,
@@ -398,21 +418,13 @@ std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(const QByteArray& bod
 
 std::optional<QList<std::shared_ptr<HVMessage>>> messagesOfReply(const QByteArray& body,
                                                                  qsizetype maxMessages, bool* tooMany) {
-  if (tooMany) *tooMany = false;
-  QList<EnvelopeText> envelopes;
-  const std::size_t capacity = capacityOf(body);
-  const bool read = readListReply(body, capacity, countedUpTo(maxMessages, tooMany, [&](od::value& item) {
-                                    return readEnvelope(item, envelopes.emplace_back());
-                                  }));
-  if (!read) {
-    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxMessages);
-    return std::nullopt;
-  }
-  // The texts read above stay valid until the next pass starts.
+  const std::optional<QList<EnvelopeText>> envelopes =
+      entriesOfReply<EnvelopeText>(body, maxMessages, tooMany, readEnvelope);
+  if (!envelopes) return std::nullopt;
   ObjectsOfText objects;
   QList<std::shared_ptr<HVMessage>> messages;
-  messages.reserve(envelopes.size());
-  for (const EnvelopeText& envelope : std::as_const(envelopes)) {
+  messages.reserve(envelopes->size());
+  for (const EnvelopeText& envelope : *envelopes) {
     HVMessageDraft draft;
     std::optional<QJsonObject> sender = objects.of(envelope.sender);
     std::optional<QJsonObject> receiver = objects.of(envelope.receiver);
@@ -429,20 +441,13 @@ std::optional<QList<std::shared_ptr<HVMessage>>> messagesOfReply(const QByteArra
 
 std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArray& body, qsizetype maxEntries,
                                                                  bool* tooMany) {
-  if (tooMany) *tooMany = false;
-  QList<EntryText> entries;
-  const std::size_t capacity = capacityOf(body);
-  const bool read = readListReply(body, capacity, countedUpTo(maxEntries, tooMany, [&](od::value& item) {
-                                    return readEntry(item, entries.emplace_back());
-                                  }));
-  if (!read) {
-    if (tooMany && !*tooMany) *tooMany = responseLongerThan(body, capacity, maxEntries);
-    return std::nullopt;
-  }
+  const std::optional<QList<EntryText>> entries =
+      entriesOfReply<EntryText>(body, maxEntries, tooMany, readEntry);
+  if (!entries) return std::nullopt;
   ObjectsOfText objects;
   QList<HVConversationSummary> summaries;
-  summaries.reserve(entries.size());
-  for (const EntryText& entry : std::as_const(entries)) {
+  summaries.reserve(entries->size());
+  for (const EntryText& entry : *entries) {
     HVConversationDraft draft;
     std::optional<QJsonObject> sender = objects.of(entry.sender);
     if (!sender) return std::nullopt;

@@ -235,7 +235,7 @@ HVStatsShow::Result HVStatsShow::decode(const QJsonObject& reply) {
     };
     HVStatisticsPeriod period;
     if (const QJsonValue date = element.value(QStringLiteral("date")); json::isNumber(date))
-      period.date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(json::number(date) * 1000.0), Qt::UTC);
+      period.date = hvDateFromSeconds(json::number(date));
     period.providedBookings = figure("provided_bookings");
     period.demandedBookings = figure("demanded_bookings");
     period.profileViews = figure("profile_views");

@@ -21,16 +21,6 @@ HVSessionUploads::HVSessionUploads(HVLoginModel& session, HVContext& context)
 
 HVSessionUploads::~HVSessionUploads() = default;
 
-QByteArray HVSessionUploads::photoUploadBody(std::int32_t userID, const QString& userToken,
-                                             const QByteArray& data) {
-  return HVUserSetAvatar{data}.body({userID, userToken});
-}
-
-QByteArray HVSessionUploads::videoUploadBody(std::int32_t userID, const QString& userToken,
-                                             const QByteArray& data) {
-  return HVUserSetVideo{data}.body({userID, userToken});
-}
-
 void HVSessionUploads::uploadPhotoWithDataToPost(const QByteArray& data) {
   upload(UploadKind::Photo, data);
 }

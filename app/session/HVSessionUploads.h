@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <cstdint>
 #include <memory>
 
 #include "app/requests/HVRequest.h"
@@ -20,8 +19,6 @@ class HVSessionUploads : public HVSessionArea {
 
   void uploadPhotoWithDataToPost(const QByteArray& data);
   void uploadVideoWithDataToPost(const QByteArray& data);
-  static QByteArray photoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
-  static QByteArray videoUploadBody(std::int32_t userID, const QString& userToken, const QByteArray& data);
 
   bool isUploadingVideo() const { return m_videoUploads > 0; }
   bool isUploadingPhoto() const { return m_photoUploads > 0; }

@@ -108,10 +108,8 @@ TEST_F(NetworkHostileTest, RedirectsOffTheBackendAreRefusedWithAReadableMessage)
   const auto search = [](HVNetworkHandler& h, HVCompletion done) {
     h.sendHVRequestToTrailingURL("users/search_users", {{"user_id", "1"}},
                                  [done = std::move(done)](const halvery::HttpResult& result) {
-                                   std::optional<QJsonObject> reply;
-                                   QStringList errors;
-                                   HVNetworkHandler::decodeReply(result, reply, errors);
-                                   done(reply, errors);
+                                   const HVReply reply = HVNetworkHandler::replyOf(result);
+                                   done(reply.object, reply.error.texts);
                                  });
   };
   const std::string directionsURL = proxy.baseURL().toStdString() + "/dev/directions/json";

@@ -72,11 +72,9 @@ QStringList shown(const HVOutcome<T>& outcome) {
 // What the request type makes of a reply read whole as a tree.
 template <class R>
 QStringList treeOutcome(const halvery::HttpResult& result) {
-  std::optional<QJsonObject> reply;
-  QStringList errors;
-  HVNetworkHandler::decodeReply(result, reply, errors);
-  if (!reply) return QStringList{QStringLiteral("errors:")} + errors;
-  return shown(R::decode(*reply));
+  const HVReply reply = HVNetworkHandler::replyOf(result);
+  if (!reply.object) return QStringList{QStringLiteral("errors:")} + reply.error.texts;
+  return shown(R::decode(*reply.object));
 }
 
 struct Case {
@@ -243,10 +241,7 @@ TEST(MessageStream, AListPastItsLimitIsRefusedWithoutReadingFurther) {
     // Past the limit the broken entry is never read; within it, it is.
     const halvery::HttpResult pastTheLimit = answer(body(list.entry, list.limit + 1, kBrokenTail));
     EXPECT_EQ(list.decode(pastTheLimit), tooLarge);
-    std::optional<QJsonObject> tree;
-    QStringList treeErrors;
-    HVNetworkHandler::decodeReply(pastTheLimit, tree, treeErrors);
-    EXPECT_FALSE(tree.has_value());
+    EXPECT_FALSE(HVNetworkHandler::replyOf(pastTheLimit).object.has_value());
     const QStringList withinIt = list.decode(answer(body(list.entry, list.limit - 1, kBrokenTail)));
     ASSERT_FALSE(withinIt.isEmpty());
     EXPECT_EQ(withinIt.first(), QStringLiteral("errors:"));

@@ -22,6 +22,7 @@ namespace {
 
 const HVCredentials kMe = halvery_test::kWireUser;
 const HVCredentials kOther{7, QStringLiteral("other")};
+const QByteArray kBoundary = "---------------------------14737809831466499882746641449";
 
 QJsonObject reply(const char* json) {
   return QJsonDocument::fromJson(json).object();
@@ -78,6 +79,51 @@ TEST(AccountRequestWire, UploadBodiesCarryTheTextPartsThenTheFile) {
   EXPECT_LT(video.indexOf("name=\"token\""), video.indexOf("name=\"user_id\""));
   EXPECT_TRUE(
       video.contains("name=\"video\"; filename=\"video.mov\"\r\nContent-Type: image/jpeg\r\n\r\nMOV\r\n"));
+}
+
+// The file's bytes are followed by the one line break that begins the closing
+// delimiter, so a multipart reader hands the backend exactly the chosen file.
+TEST(AccountRequestWire, PhotoBodyHasItsPiecesInOrder) {
+  const QByteArray body = HVUserSetAvatar{QByteArray("\x01\x02\x03", 3)}.body({42, QStringLiteral("T")});
+  const QByteArray expected =
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" +
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "T\r\n" + "--" +
+      kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"avatar\"; filename=\"image.jpg\"\r\n" +
+      "Content-Type: image/jpeg\r\n\r\n" + QByteArray("\x01\x02\x03", 3) + "\r\n" + "--" + kBoundary +
+      "--\r\n";
+  EXPECT_EQ(body, expected);
+  EXPECT_EQ(kBoundary.size(), 56);
+}
+
+TEST(AccountRequestWire, VideoBodyPutsTheTokenFirstAndNamesTheFilePartVideo) {
+  const QByteArray body = HVUserSetVideo{"MOV"}.body({7, QStringLiteral("tok")});
+  const QByteArray expected =
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "tok\r\n" +
+      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "7\r\n" +
+      "--" + kBoundary + "\r\n" +
+      "Content-Disposition: form-data; name=\"video\"; filename=\"video.mov\"\r\n" +
+      "Content-Type: image/jpeg\r\n\r\n" + "MOV" + "\r\n" + "--" + kBoundary + "--\r\n";
+  EXPECT_EQ(body, expected);
+}
+
+TEST(AccountRequestWire, WithoutDataOnlyTheTextPartsAndTheClosingLine) {
+  const QByteArray expected = "--" + kBoundary + "\r\n" +
+                              "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" + "--" +
+                              kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" +
+                              "T\r\n" + "--" + kBoundary + "--\r\n";
+  EXPECT_EQ(HVUserSetAvatar{}.body({42, QStringLiteral("T")}), expected);
+}
+
+// A period's date is read as every record's: to the nearest millisecond, and one far
+// past any calendar stands at the latest date the app holds instead of overflowing.
+TEST(AccountRequestDecode, StatisticsDatesReadAsEveryRecordsDates) {
+  const HVStatistics statistics = HVStatsShow::decode(reply(R"({"response":{"stats":[
+      {"date":1700000000.0006},{"date":1e300},{"date":"1700000000"}]}})"));
+  ASSERT_EQ(statistics.periods.size(), 3);
+  EXPECT_EQ(statistics.periods[0].date, QDateTime::fromMSecsSinceEpoch(1700000000001LL, Qt::UTC));
+  EXPECT_TRUE(statistics.periods[1].date.isValid());
+  EXPECT_EQ(statistics.periods[1].date, hvDateFromSeconds(1e300));
+  EXPECT_FALSE(statistics.periods[2].date.isValid());
 }
 
 // What each reply gives the app, and what it refuses to take.

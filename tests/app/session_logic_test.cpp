@@ -1,5 +1,5 @@
-// The session's rules that need no backend: upload bodies, the categories file,
-// conversation summaries, the projects badge, listeners and push alerts.
+// The session's rules that need no backend: the categories file, conversation
+// summaries, the projects badge, listeners and push alerts.
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -25,43 +25,7 @@ QString categoriesFile(const HVContext& context) {
   return context.documentsFolder + u'/' + HVLoginModel::kCategoriesFileName;
 }
 
-const QByteArray kBoundary = "---------------------------14737809831466499882746641449";
-
 }  // namespace
-
-// The file's bytes are followed by the one line break that begins the closing
-// delimiter, so a multipart reader hands the backend exactly the chosen file.
-TEST(SessionUploads, PhotoBodyHasItsPiecesInOrder) {
-  const QByteArray body =
-      HVLoginModel::photoUploadBody(42, QStringLiteral("T"), QByteArray("\x01\x02\x03", 3));
-  const QByteArray expected =
-      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" +
-      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "T\r\n" + "--" +
-      kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"avatar\"; filename=\"image.jpg\"\r\n" +
-      "Content-Type: image/jpeg\r\n\r\n" + QByteArray("\x01\x02\x03", 3) + "\r\n" + "--" + kBoundary +
-      "--\r\n";
-  EXPECT_EQ(body, expected);
-  EXPECT_EQ(kBoundary.size(), 56);
-}
-
-TEST(SessionUploads, VideoBodyPutsTheTokenFirstAndNamesTheFilePartVideo) {
-  const QByteArray body = HVLoginModel::videoUploadBody(7, QStringLiteral("tok"), "MOV");
-  const QByteArray expected =
-      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" + "tok\r\n" +
-      "--" + kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "7\r\n" +
-      "--" + kBoundary + "\r\n" +
-      "Content-Disposition: form-data; name=\"video\"; filename=\"video.mov\"\r\n" +
-      "Content-Type: image/jpeg\r\n\r\n" + "MOV" + "\r\n" + "--" + kBoundary + "--\r\n";
-  EXPECT_EQ(body, expected);
-}
-
-TEST(SessionUploads, WithoutDataOnlyTheTextPartsAndTheClosingLine) {
-  const QByteArray expected = "--" + kBoundary + "\r\n" +
-                              "Content-Disposition: form-data; name=\"user_id\"\r\n\r\n" + "42\r\n" + "--" +
-                              kBoundary + "\r\n" + "Content-Disposition: form-data; name=\"token\"\r\n\r\n" +
-                              "T\r\n" + "--" + kBoundary + "--\r\n";
-  EXPECT_EQ(HVLoginModel::photoUploadBody(42, QStringLiteral("T"), {}), expected);
-}
 
 TEST(SessionCategories, SortedCaseSensitivelyAndKeptInTheFile) {
   SessionFixture f;

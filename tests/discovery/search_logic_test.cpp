@@ -484,12 +484,10 @@ QString describe(const HVUser& u) {
 // What the app made of a reply before it had the streaming pass: the whole document as a QJsonObject.
 QStringList treeOutcome(const halvery::HttpResult& result, const SearchSettings& settings,
                         const HVUser* viewer) {
-  std::optional<QJsonObject> reply;
-  QStringList errors;
-  HVNetworkHandler::decodeReply(result, reply, errors);
-  if (!reply) return QStringList{QStringLiteral("errors:")} + errors;
+  const HVReply reply = HVNetworkHandler::replyOf(result);
+  if (!reply.object) return QStringList{QStringLiteral("errors:")} + reply.error.texts;
   QStringList users;
-  for (const auto& u : shown(HVSearchUsers::decode(*reply), settings, viewer)) users << describe(*u);
+  for (const auto& u : shown(HVSearchUsers::decode(*reply.object), settings, viewer)) users << describe(*u);
   return users;
 }
 

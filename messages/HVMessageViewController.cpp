@@ -337,8 +337,7 @@ void HVMessageViewController::messagesFailedToLoad(const QStringList&) {
 
 void HVMessageViewController::tryLoadingAgain() {
   m_loadFailedView->hide();
-  if (HVLoginModel* session = loginModel(); session && m_messageUser)
-    session->retrieveMessageHistoryByUserID(m_messageUser->userID);
+  updateMessages();
 }
 
 void HVMessageViewController::updateMessages() {

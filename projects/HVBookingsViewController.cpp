@@ -160,13 +160,13 @@ void HVBookingsViewController::layoutHomeMenu() {
   m_searchButton->raise();
   m_backButton->raise();
   stackPopupUnderMenu();
+}
+
+void HVBookingsViewController::scrollViewDidScroll() {
+  HVViewController::scrollViewDidScroll();
   // A menu dragged open ends editing too, as one opened by its icon does: the popup's wheel and
   // keyboard bar would otherwise lie over the menu's tiles.
-  if (halvery::ScrollView* menu = menuScrollView()) {
-    connect(menu, &halvery::ScrollView::didScroll, this, [this, menu] {
-      if (menu->contentOffset().x() < kMenuClosedOffset) resignFirstResponder();
-    });
-  }
+  if (menuScrollView() && menuScrollView()->contentOffset().x() < kMenuClosedOffset) resignFirstResponder();
 }
 
 void HVBookingsViewController::stackPopupUnderMenu() {

@@ -52,6 +52,7 @@ class HVBookingsViewController : public HVViewController,
   // --- view life ---
   void viewDidLoad() override;
   void layoutHomeMenu() override;
+  void scrollViewDidScroll() override;
   void viewWillAppear(bool animated) override;
   void showMenuAnimated(bool animated) override;
   void menuTilePressedAtIndex(HVMenu* menu, int index) override;

@@ -33,18 +33,6 @@ bool isKind(od::value& value, od::json_type kind, bool& is) {
   return true;
 }
 
-// Every element of a list, read by `readElement`; false on a fault or when it says stop.
-template <class ReadElement>
-bool forEachElement(od::value& value, ReadElement&& readElement) {
-  od::array array;
-  if (value.get_array().get(array)) return false;
-  for (auto element : array) {
-    od::value item;
-    if (std::move(element).get(item) || !readElement(item)) return false;
-  }
-  return true;
-}
-
 // A value that is an object, read by `read(object)`; a value of any other kind is
 // checked and read no further. `isObject` says which it was.
 template <class Read>
@@ -67,7 +55,7 @@ auto objectsBy(ReadEntry& readEntry) {
 // The entries of a list that are objects, each read by `readEntry`; the others checked and left out.
 template <class ReadEntry>
 bool forEachObject(od::value& value, ReadEntry&& readEntry) {
-  return forEachElement(value, objectsBy(readEntry));
+  return stream::forEachElement(value, objectsBy(readEntry));
 }
 
 // The index of `key` among `keys`, or -1.
@@ -240,7 +228,7 @@ bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& read
         if (!stream::check(value)) return false;
         continue;
       }
-      if (!forEachElement(value, readElement)) return false;
+      if (!stream::forEachElement(value, readElement)) return false;
     } else if (key == "status") {
       // A failed envelope carries error texts: the caller's reading has the rules for them.
       bool ok = false;

@@ -108,6 +108,18 @@ inline bool textOf(od::value& value, std::string_view& text) {
   return textOf(value, value.raw_json_token(), text);
 }
 
+// Every element of a list, read by `readElement`; false on a fault or when it says stop.
+template <class ReadElement>
+bool forEachElement(od::value& value, ReadElement&& readElement) {
+  od::array array;
+  if (value.get_array().get(array)) return false;
+  for (auto element : array) {
+    od::value item;
+    if (std::move(element).get(item) || !readElement(item)) return false;
+  }
+  return true;
+}
+
 // Walks a value whole and checks it: numbers, texts (with their escapes),
 // literals and every member of its containers. False on the first fault.
 inline bool check(od::value& value) {
@@ -124,15 +136,8 @@ inline bool check(od::value& value) {
       }
       return true;
     }
-    case od::json_type::array: {
-      od::array array;
-      if (value.get_array().get(array)) return false;
-      for (auto element : array) {
-        od::value item;
-        if (std::move(element).get(item) || !check(item)) return false;
-      }
-      return true;
-    }
+    case od::json_type::array:
+      return forEachElement(value, [](od::value& item) { return check(item); });
     case od::json_type::number: {
       od::number number;
       return !value.get_number().get(number);

@@ -122,21 +122,51 @@ HVURLRequest HVNetworkHandler::multipartRequest(QStringView path, const QByteArr
   return result;
 }
 
+HVRequestError HVRequestError::tooLarge() {
+  return {{halvery::tooLargeText()}, HVFailure::TooLarge};
+}
+
+HVFailure HVNetworkHandler::failureOf(const halvery::HttpResult& result) {
+  switch (result.failure) {
+    case halvery::HttpFailure::TimedOut:
+      return HVFailure::TimedOut;
+    case halvery::HttpFailure::TooLarge:
+      return HVFailure::TooLarge;
+    case halvery::HttpFailure::Redirected:
+      return HVFailure::Unreadable;
+    case halvery::HttpFailure::NoAnswer:
+      return HVFailure::NoAnswer;
+    case halvery::HttpFailure::None:
+      break;
+  }
+  return result.gotNoAnswer() ? HVFailure::NoAnswer : HVFailure::Unreadable;
+}
+
 HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   HVReply out;
   const auto fail = [&out, &result](HVFailure failure, const QString& text) {
-    out.error = {{text}, result.gotNoAnswer(), failure};
+    out.error = {{text}, failure, result.statusCode};
     return out;
   };
-  if (!result.error.isEmpty()) return fail(HVFailure::Transport, result.error);
+  if (!result.error.isEmpty()) return fail(failureOf(result), result.error);
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(result.body, &parseError);
-  if (parseError.error != QJsonParseError::NoError) {
-    return fail(HVFailure::Unreadable,
-                QStringLiteral("The reply could not be read: %1.").arg(parseError.errorString()));
+  const bool parsed = parseError.error == QJsonParseError::NoError;
+  if (!parsed || !document.isObject()) {
+    // A proxy's or a crashed server's error page: that the server failed says more than its bytes.
+    if (result.statusCode >= 500) {
+      return fail(
+          HVFailure::Unreadable,
+          QStringLiteral("The server failed to answer the request (HTTP status %1). Please try again later.")
+              .arg(result.statusCode));
+    }
+    if (!parsed) {
+      return fail(HVFailure::Unreadable,
+                  QStringLiteral("The reply could not be read: %1.").arg(parseError.errorString()));
+    }
+    // Every backend path answers with an object; a list carries no envelope to judge.
+    return fail(HVFailure::Unreadable, kUnexpectedText);
   }
-  // Every backend path answers with an object; a list carries no envelope to judge.
-  if (!document.isObject()) return fail(HVFailure::Unreadable, kUnexpectedText);
   QJsonObject object = document.object();
   if (object.value(QStringLiteral("status")) == QJsonValue(QStringLiteral("failed"))) {
     // A failed call must never look like a success: keep the texts, or say it failed.
@@ -150,7 +180,7 @@ HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
       texts << given.toString();
     }
     if (texts.isEmpty()) texts << kFailedText;
-    out.error = {std::move(texts), false, HVFailure::Refused};
+    out.error = {std::move(texts), HVFailure::Refused, result.statusCode};
     return out;
   }
   out.object = std::move(object);
@@ -164,6 +194,14 @@ bool HVNetworkHandler::isBackendAddress(const QUrl& url) const {
 
 void HVNetworkHandler::later(std::function<void()> call) {
   QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
+void HVNetworkHandler::judge(HVRequestError& error, const QString& sentToken) {
+  // The backend refuses a token it no longer holds (a password changed or the account deleted
+  // elsewhere, its database replaced) as unauthorised; a request sent with none was a sign-in.
+  if (sentToken.isEmpty() || error.failure != HVFailure::Refused || error.status != 401) return;
+  error.failure = HVFailure::SessionEnded;
+  emit sessionEnded(sentToken);
 }
 
 HVRequestError HVNetworkHandler::signInRequired() {

@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -106,6 +107,8 @@ class HVNetworkHandler : public QObject {
   // or the failure (the transport's, a body that is no reply, or "status"
   // "failed" with its "errors"), with whether anything answered at all.
   static HVReply replyOf(const halvery::HttpResult& result);
+  // The kind of a transport result's failure.
+  static HVFailure failureOf(const halvery::HttpResult& result);
 
   QUrl baseURL() const { return m_baseURL; }
   // Every request's deadline (but a type's own): past it the request fails as timed out.
@@ -122,6 +125,9 @@ class HVNetworkHandler : public QObject {
   // after its completion. Unlike a connect probe, a server that takes connections
   // but leaves them unanswered never gives this.
   void backendAnswered();
+  // The backend refused a typed request sent with `token` because it no longer holds that
+  // session; emitted before the request's completion, whose failure is SessionEnded.
+  void sessionEnded(const QString& token);
 
  private:
   using HVReplyCompletion = std::function<void(const HVReply& reply)>;
@@ -146,6 +152,8 @@ class HVNetworkHandler : public QObject {
   void exchange(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend, HVReplyCompletion done);
   // Calls `call` on the main thread once this call has returned, unless the handler is gone.
   void later(std::function<void()> call);
+  // Marks `error` SessionEnded, and tells of it, when it refuses the session `sentToken`.
+  void judge(HVRequestError& error, const QString& sentToken);
   // The refusal of a request that needs a signed-in user while nobody is.
   static HVRequestError signInRequired();
 
@@ -166,11 +174,17 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
     });
     return;
   }
+  // The session the request speaks for, to know it when the backend refuses it.
+  const QString sentToken = R::kSignIn == HVSignIn::None ? QString() : me.token;
   if constexpr (HVRawBodyRequest<R>) {
     transmit(getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
                                      encodeParameters(request.parameters(me))),
-             true, [completion = std::move(completion)](const halvery::HttpResult& result) {
-               if (completion) completion(R::decodeBody(result));
+             true,
+             [self = QPointer<HVNetworkHandler>(this), sentToken,
+              completion = std::move(completion)](const halvery::HttpResult& result) {
+               HVOutcome<typename R::Result> outcome = R::decodeBody(result);
+               if (!outcome && self) self->judge(outcome.error(), sentToken);
+               if (completion) completion(std::move(outcome));
              });
   } else {
     std::optional<HVURLRequest> built;
@@ -188,13 +202,16 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
       built = getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
                                       encodeParameters(request.parameters(me)));
     }
-    exchange(built, tellsOfTheBackend, [completion = std::move(completion)](const HVReply& reply) {
-      if (!completion) return;
-      if (reply.object) {
-        completion(R::decode(*reply.object));
-      } else {
-        completion(reply.error);
-      }
-    });
+    exchange(built, tellsOfTheBackend,
+             [self = QPointer<HVNetworkHandler>(this), sentToken,
+              completion = std::move(completion)](const HVReply& reply) {
+               if (reply.object) {
+                 if (completion) completion(R::decode(*reply.object));
+                 return;
+               }
+               HVRequestError error = reply.error;
+               if (self) self->judge(error, sentToken);
+               if (completion) completion(error);
+             });
   }
 }

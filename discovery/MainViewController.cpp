@@ -21,7 +21,6 @@
 #include "discovery/HVRowViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
-#include "platform/networking/HttpTransport.h"
 #include "platform/screens/NavigationController.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/storage/UserDefaults.h"
@@ -416,7 +415,7 @@ void MainViewController::runSearch(std::shared_ptr<const SearchSettings> setting
     // A reply of a search that a later one replaced would put stale results
     // (or stale errors) over the newer ones: only the latest search's counts.
     if (!self || !self->m_search.isLatest(ticket)) return;
-    const bool unanswered = !outcome && outcome.error().gotNoAnswer;
+    const bool unanswered = !outcome && outcome.error().gotNoAnswer();
     // Any answer means the backend is back: the alert saying it could not be reached is stale.
     if (!unanswered && self->m_noAnswerAlert) self->m_noAnswerAlert->dismiss();
     if (!outcome) {
@@ -425,7 +424,7 @@ void MainViewController::runSearch(std::shared_ptr<const SearchSettings> setting
         // A search that got no answer at all runs again once the backend answers; one
         // that timed out again when it ran again is left to the person, or a server
         // that answers everything but the search would have it sent for ever.
-        const bool timedOut = errors == QStringList{halvery::timedOutText()};
+        const bool timedOut = outcome.error().failure == HVFailure::TimedOut;
         if (!(timedOut && afterTimeout)) {
           self->m_missedSearch = settings;
           self->m_missedSearchTimedOut = timedOut;

@@ -23,7 +23,7 @@ QString seconds(const QDateTime& date) {
 // The reply's list; refused when it holds more entries than the backend sends.
 HVOutcome<QJsonArray> listOf(const QJsonObject& reply, qsizetype limit) {
   QJsonArray list = reply.value(QStringLiteral("response")).toArray();
-  if (list.size() > limit) return HVRequestError{{halvery::tooLargeText()}};
+  if (list.size() > limit) return HVRequestError::tooLarge();
   return list;
 }
 
@@ -113,7 +113,7 @@ HVOutcome<HVMessagesList::Result> HVMessagesList::decodeBody(const halvery::Http
 }
 
 HVOutcome<HVMessagesList::Result> HVMessagesList::decodeEntries(const QJsonArray& entries) {
-  if (entries.size() > kHVMaxConversations) return HVRequestError{{halvery::tooLargeText()}};
+  if (entries.size() > kHVMaxConversations) return HVRequestError::tooLarge();
   Result all;
   all.reserve(entries.size());
   for (const QJsonValue& value : entries) {

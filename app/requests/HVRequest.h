@@ -87,19 +87,26 @@ enum class HVSignIn {
   Required,  // fails without sending when nobody is signed in
 };
 
-// Where a request failed.
+// What kind of failure ended a request: what callers branch on, never its texts.
 enum class HVFailure {
-  Refused,     // the backend's "status" "failed", or the app's own refusal before sending or of a reply
-  Transport,   // no answer, or none that was taken: past the deadline, sent on elsewhere, too large
-  Unreadable,  // an answer that is no reply: not JSON, or not an object
+  NoAnswer,      // nothing answered: the server not reached, the connection lost, no address to send to
+  TimedOut,      // no whole answer before the request's deadline
+  TooLarge,      // an answer larger than the request (or its reader) takes
+  Refused,       // the backend's "status" "failed", or the app's own refusal before sending or of a reply
+  SessionEnded,  // the backend no longer knows the session that the request was sent with
+  Unreadable,    // an answer that is no reply: not JSON, not an object, an error page, sent elsewhere
 };
 
 // Why a request has no result: the texts to show or log, never empty.
 struct HVRequestError {
   QStringList texts;
-  // The backend could not be reached at all (no answer, not a refusal).
-  bool gotNoAnswer = false;
   HVFailure failure = HVFailure::Refused;
+  int status = 0;  // the HTTP status of the answer; 0 when none arrived
+
+  // Nothing answered in time: the backend may be gone (as against an answer that refuses).
+  bool gotNoAnswer() const { return failure == HVFailure::NoAnswer || failure == HVFailure::TimedOut; }
+  // A reply holding more than the app takes (a list past its limit).
+  static HVRequestError tooLarge();
 };
 
 // The result of a path whose reply says nothing but whether it failed.
@@ -120,6 +127,7 @@ class HVOutcome {
   const T* operator->() const { return &value(); }
   const T& operator*() const { return value(); }
   const HVRequestError& error() const { return std::get<1>(m_value); }
+  HVRequestError& error() { return std::get<1>(m_value); }
   // The error texts, empty on success.
   QStringList errors() const { return ok() ? QStringList() : error().texts; }
 

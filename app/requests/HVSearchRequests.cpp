@@ -50,7 +50,7 @@ HVOutcome<HVSearchUsers::Result> HVSearchUsers::decodeBody(const halvery::HttpRe
         const QJsonArray list = reply.value(QStringLiteral("response")).toArray();
         if (std::count_if(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }) >
             kMaxUsers)
-          return HVRequestError{{halvery::tooLargeText()}};
+          return HVRequestError::tooLarge();
         return decode(reply);
       });
 }

@@ -24,7 +24,7 @@ HVOutcome<Result> hvDecodeStreamed(const halvery::HttpResult& result, Stream&& s
   if (result.error.isEmpty()) {
     bool tooMany = false;
     if (std::optional<Result> read = stream(result.body, &tooMany)) return std::move(*read);
-    if (tooMany) return HVRequestError{{halvery::tooLargeText()}};
+    if (tooMany) return HVRequestError::tooLarge();
   }
   HVReply reply = HVNetworkHandler::replyOf(result);
   if (!reply.object) return std::move(reply.error);

@@ -146,16 +146,16 @@ void HVSessionAccount::setCreditCardWithToken(const QString& cardToken,
 template <class Request>
 void HVSessionAccount::sendPaymentRequest(const Request& request, HVRequestCompletion<Request> completion) {
   QPointer<HVSessionAccount> self(this);
-  m_context.handler->send(request,
-                          [self, completion = std::move(completion)](const HVOutcome<bool>& outcome) {
-                            if (outcome && !*outcome) {
-                              if (completion) completion(HVRequestError{{HVLoginModel::kUnreadableReply}});
-                              return;
-                            }
-                            // The identifiers are asked for only once the backend holds the new details.
-                            if (outcome && self) self->updateBankAndCCInfo();
-                            if (completion) completion(outcome);
-                          });
+  m_context.handler->send(
+      request, [self, completion = std::move(completion)](const HVOutcome<bool>& outcome) {
+        if (outcome && !*outcome) {
+          if (completion) completion(HVRequestError{{HVLoginModel::kUnreadableReply}, HVFailure::Unreadable});
+          return;
+        }
+        // The identifiers are asked for only once the backend holds the new details.
+        if (outcome && self) self->updateBankAndCCInfo();
+        if (completion) completion(outcome);
+      });
 }
 
 // --- projects badge ---

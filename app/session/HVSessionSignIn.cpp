@@ -55,7 +55,7 @@ void HVSessionSignIn::attemptLoginWithCompletionHandler(std::function<void(bool 
     m_context.handler->send(HVGetInfo{}, [self, completion](const HVOutcome<HVGetInfo::Result>& outcome) {
       if (!self) return;
       self->m_loggingIn = false;
-      self->m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer;
+      self->m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer();
       if (completion) completion(self->m_loggedIn);
       if (!self) return;
       if (!outcome) {
@@ -72,7 +72,7 @@ void HVSessionSignIn::handleStartupSignInReply(const HVOutcome<HVSignInReply::Re
                                                const HVLoginInfo& stored,
                                                const std::function<void(bool)>& completion) {
   m_loggingIn = false;
-  m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer;
+  m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer();
   if (!outcome) {
     // The stored credentials stay: a sign-in that got no answer is tried again
     // when the backend can be reached.

@@ -89,7 +89,9 @@ void HVSessionUploads::finishUpload(UploadKind kind, const HVOutcome<QString>& o
   }
   QStringList failure = outcome.error().texts;
   switch (outcome.error().failure) {
-    case HVFailure::Transport:
+    case HVFailure::NoAnswer:
+    case HVFailure::TimedOut:
+    case HVFailure::TooLarge:
       qCWarning(halvery::lcSession).noquote()
           << QStringLiteral("error uploading %1: %2").arg(what, failure.join(u"; "));
       break;
@@ -97,6 +99,7 @@ void HVSessionUploads::finishUpload(UploadKind kind, const HVOutcome<QString>& o
       qCWarning(halvery::lcSession).noquote() << QStringLiteral("error parsing: %1").arg(failure.join(u"; "));
       break;
     case HVFailure::Refused:
+    case HVFailure::SessionEnded:
       // The server's own messages, not the reply: bodies stay out of the log.
       qCWarning(halvery::lcSession).noquote()
           << QStringLiteral("error(server) uploading %1: %2").arg(what, errorText(failure));

@@ -56,6 +56,19 @@ bool isTransportFailure(QNetworkReply::NetworkError error) {
   return error != QNetworkReply::NoError && int(error) < 200;
 }
 
+HttpFailure kindOf(QNetworkReply::NetworkError error) {
+  switch (error) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+      return HttpFailure::TimedOut;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+      return HttpFailure::Redirected;
+    default:
+      return HttpFailure::NoAnswer;
+  }
+}
+
 // What came back for `reply`, which has finished; `givenUp` is the failure when
 // this transport gave it up itself.
 HttpResult resultOf(QNetworkReply* reply, const QString& givenUp) {
@@ -63,15 +76,18 @@ HttpResult resultOf(QNetworkReply* reply, const QString& givenUp) {
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!givenUp.isEmpty()) {
     result.error = givenUp;
+    result.failure = givenUp == kTimedOutText ? HttpFailure::TimedOut : HttpFailure::TooLarge;
     // Too large: the server did answer. Timed out: it did not, in time.
     if (givenUp != kTimedOutText && status.isValid()) result.statusCode = status.toInt();
   } else if (reply->error() == QNetworkReply::InsecureRedirectError ||
              reply->error() == QNetworkReply::TooManyRedirectsError) {
     // An answer, but one that sends the request elsewhere.
     result.error = describe(reply->error());
+    result.failure = HttpFailure::Redirected;
     if (status.isValid()) result.statusCode = status.toInt();
   } else if (isTransportFailure(reply->error()) || !status.isValid()) {
     result.error = describe(reply->error());
+    result.failure = kindOf(reply->error());
   } else {
     result.statusCode = status.toInt();
     // Read into a buffer with room after the bytes; what may still be buffered

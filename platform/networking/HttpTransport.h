@@ -19,13 +19,23 @@ namespace halvery {
 // the body where it stands instead of copying it.
 inline constexpr qsizetype kBodySpareBytes = 64;
 
+// Why a request has no HTTP answer to read.
+enum class HttpFailure {
+  None,        // an answer arrived (whatever its status), or `error` alone says what failed
+  NoAnswer,    // the server was not reached, or the connection ended without an answer
+  TimedOut,    // the deadline or the transfer timeout ran out
+  TooLarge,    // the answer outgrew the request's largest body
+  Redirected,  // the answer sent the request elsewhere, and it was not followed
+};
+
 // What came back for one request.
 struct HttpResult {
   // Empty when an HTTP answer arrived (whatever its status code); otherwise a
   // readable description of the transport failure. Never holds the address.
   QString error;
-  int statusCode = 0;  // 0 when no HTTP answer arrived
-  QByteArray body;     // with kBodySpareBytes free after it, from the network transport
+  int statusCode = 0;                       // 0 when no HTTP answer arrived
+  QByteArray body;                          // with kBodySpareBytes free after it, from the network transport
+  HttpFailure failure = HttpFailure::None;  // set by the network transport with `error`
 
   // The server was not reached or did not answer (as against an answer that reports a failure).
   bool gotNoAnswer() const { return statusCode == 0 && !error.isEmpty(); }

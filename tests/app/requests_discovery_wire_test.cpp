@@ -119,7 +119,7 @@ TEST_F(DiscoverySendTest, TheSearchReadsItsRawReplyAndFailsAsAnyRequest) {
   ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
   ASSERT_FALSE(got->ok());
   EXPECT_EQ(got->error().texts, QStringList{"Bad place."});
-  EXPECT_FALSE(got->error().gotNoAnswer);
+  EXPECT_FALSE(got->error().gotNoAnswer());
 
   const QString base = server.baseURL();
   server.stop();
@@ -129,7 +129,7 @@ TEST_F(DiscoverySendTest, TheSearchReadsItsRawReplyAndFailsAsAnyRequest) {
             [&](HVOutcome<HVSearchUsers::Result>&& outcome) { got = std::move(outcome); });
   ASSERT_TRUE(waitUntil([&] { return got.has_value(); }));
   ASSERT_FALSE(got->ok());
-  EXPECT_TRUE(got->error().gotNoAnswer);
+  EXPECT_TRUE(got->error().gotNoAnswer());
 }
 
 // The directions go to the service's own address, never with the signed-in

@@ -127,7 +127,7 @@ TEST(RequestDecode, MessageListsBeyondTheBackendsAreRefused) {
   const auto tooLong = HVMessagesConversation::decode(envelopes(kHVMaxMessages + 1, true));
   ASSERT_FALSE(tooLong.ok());
   EXPECT_EQ(tooLong.error().texts, QStringList{halvery::tooLargeText()});
-  EXPECT_FALSE(tooLong.error().gotNoAnswer);
+  EXPECT_FALSE(tooLong.error().gotNoAnswer());
 
   // Unread messages count only from somebody the backend could name.
   QJsonObject mixed = envelopes(3, true);

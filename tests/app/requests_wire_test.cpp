@@ -59,7 +59,7 @@ TEST_F(RequestSendTest, RefusalsAndUnansweredRequestsComeBackAsErrors) {
   ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
   ASSERT_FALSE(refused->ok());
   EXPECT_EQ(refused->error().texts, QStringList{"No such user."});
-  EXPECT_FALSE(refused->error().gotNoAnswer);
+  EXPECT_FALSE(refused->error().gotNoAnswer());
 
   const QString base = server.baseURL();
   server.stop();
@@ -69,7 +69,7 @@ TEST_F(RequestSendTest, RefusalsAndUnansweredRequestsComeBackAsErrors) {
   gone.send(HVFavouriteCreate{7}, [&](const auto& outcome) { unanswered = outcome; });
   ASSERT_TRUE(waitUntil([&] { return unanswered.has_value(); }));
   ASSERT_FALSE(unanswered->ok());
-  EXPECT_TRUE(unanswered->error().gotNoAnswer);
+  EXPECT_TRUE(unanswered->error().gotNoAnswer());
 }
 
 TEST_F(RequestSendTest, ARequestForTheSignedInUserIsNotSentWhenNobodyIs) {

@@ -81,7 +81,8 @@ QString HVNetworkHandler::methodName(HVMethod method) {
 
 void HVNetworkHandler::bound(QNetworkRequest& request, std::chrono::milliseconds deadline) const {
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-  request.setTransferTimeout(int(deadline.count()));
+  // No transfer timeout beside the deadline: it could end nothing later than the deadline does, and
+  // Qt runs it on a coarse timer, which may fire up to 5 % early.
   halvery::setDeadline(request, deadline);
   halvery::setMaxBodySize(request, m_maxReplySize);
 }

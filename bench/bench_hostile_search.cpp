@@ -196,8 +196,6 @@ void BM_TrickledSearchEndsAtItsDeadline(benchmark::State& state) {
   Stage& stage = Stage::get();
   if (!ready(state, stage)) return;
   constexpr auto kDeadline = 1000ms;
-  // What a coarse timer may take off the deadline: 5 %.
-  constexpr double kEarliestSeconds = 0.95;
   stage.fixture->handler.setTimeout(kDeadline);
   stage.proxy->set("/users/search_users", HostileServer::trickle(200ms));
   double overDeadline = 0;
@@ -214,7 +212,7 @@ void BM_TrickledSearchEndsAtItsDeadline(benchmark::State& state) {
       state.SkipWithError(("the trickled search did not time out: " + shown).toStdString().c_str());
       break;
     }
-    if (seconds < kEarliestSeconds) {
+    if (seconds < std::chrono::duration<double>(kDeadline).count()) {
       state.SkipWithError("the trickled search ended before its deadline");
       break;
     }

@@ -107,6 +107,10 @@ void setDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline) {
   request.setAttribute(kDeadlineAttribute, qint64(deadline.count()));
 }
 
+std::chrono::milliseconds deadlineOf(const QNetworkRequest& request) {
+  return std::chrono::milliseconds(request.attribute(kDeadlineAttribute).toLongLong());
+}
+
 void setMaxBodySize(QNetworkRequest& request, qint64 bytes) {
   request.setAttribute(kMaxBodyAttribute, bytes);
 }
@@ -142,11 +146,13 @@ void NetworkTransport::send(const QNetworkRequest& request, const QByteArray& me
     *givenUp = why;
     reply->abort();
   };
-  if (const qint64 deadline = request.attribute(kDeadlineAttribute).toLongLong(); deadline > 0) {
+  if (const std::chrono::milliseconds deadline = deadlineOf(request); deadline.count() > 0) {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
+    // A coarse timer (Qt's default) may fire up to 5 % early: a 40 s deadline could end at 38 s.
+    timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer, &QTimer::timeout, reply, [giveUp] { giveUp(kTimedOutText); });
-    timer->start(std::chrono::milliseconds(deadline));
+    timer->start(deadline);
   }
   if (const qint64 maxBody = request.attribute(kMaxBodyAttribute).toLongLong(); maxBody > 0) {
     // The announced length first (of the bytes as sent, which a compressed body only

@@ -41,14 +41,16 @@ struct HttpResult {
   bool gotNoAnswer() const { return statusCode == 0 && !error.isEmpty(); }
 };
 
-// Limits of one request beyond its transfer timeout (which only counts silence,
-// so a server that trickles a byte now and then never reaches it). Set on the
-// request; the network transport enforces them.
+// Limits of one request beyond its transfer timeout, if it has one (which only
+// counts silence, so a server that trickles a byte now and then never reaches
+// it). Set on the request; the network transport enforces them.
 //
 // The whole exchange, from sending to the last byte of the answer: when it runs
-// out the request is given up and fails as timed out, and its connection is
-// freed for the next request.
+// out, never before, the request is given up and fails as timed out, and its
+// connection is freed for the next request.
 void setDeadline(QNetworkRequest& request, std::chrono::milliseconds deadline);
+// The deadline set on `request`; zero when it has none.
+std::chrono::milliseconds deadlineOf(const QNetworkRequest& request);
 // The largest answer body taken: a larger one is given up as soon as it shows
 // (by its announced length, or by the bytes received) and fails as too large.
 void setMaxBodySize(QNetworkRequest& request, qint64 bytes);

@@ -299,7 +299,7 @@ TEST_F(NetworkHandlerTest, AnUploadPostsItsFormWithItsOwnDeadline) {
   const QByteArray form = HVUserSetVideo{"MOV"}.body(me);
   EXPECT_EQ(transport->bodies[0], form);
   EXPECT_EQ(transport->requests[0].rawHeader("Content-Length"), QByteArray::number(form.size()));
-  EXPECT_EQ(transport->requests[0].transferTimeout(), 30000);  // not the sender's 200 ms
+  EXPECT_EQ(halvery::deadlineOf(transport->requests[0]), std::chrono::milliseconds(30000));  // not 200 ms
 
   // Nobody signed in: nothing goes, and the upload fails as a refusal.
   uploader.setCredentialsSource(nullptr);
@@ -316,14 +316,16 @@ TEST_F(NetworkHandlerTest, BuildsRequestsByMethod) {
   ASSERT_TRUE(get.has_value());
   EXPECT_EQ(get->method, "GET");
   EXPECT_EQ(get->request.url().toString(), "http://h/p?a=1");
-  EXPECT_EQ(get->request.transferTimeout(), 40000);
+  EXPECT_EQ(halvery::deadlineOf(get->request), std::chrono::milliseconds(40000));
+  // Only the deadline ends a request: Qt's transfer timeout runs on a timer that may fire early.
+  EXPECT_EQ(get->request.transferTimeout(), 0);
   EXPECT_TRUE(get->body.isEmpty());
 
   const auto post = handler.getURLRequestWithMethod("POST", "http://h/p", "a=1");
   ASSERT_TRUE(post.has_value());
   EXPECT_EQ(post->request.url().toString(), "http://h/p");
   EXPECT_EQ(post->body, "a=1");
-  EXPECT_EQ(post->request.transferTimeout(), 40000);
+  EXPECT_EQ(halvery::deadlineOf(post->request), std::chrono::milliseconds(40000));
 
   EXPECT_FALSE(handler.getURLRequestWithMethod("PUT", "http://h/p", "a=1").has_value());
 }

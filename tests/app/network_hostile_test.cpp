@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkRequest>
 
 #include <algorithm>
 #include <chrono>
@@ -58,21 +57,6 @@ struct Outcome {
   bool wait(int timeoutMs = 30000) {
     return waitUntil([this] { return calls > 0; }, timeoutMs);
   }
-};
-
-// The network transport with the requests' transfer timeout, which counts silence, switched off:
-// only a request's deadline can then end an exchange kept alive by a byte now and then.
-class DeadlineOnlyTransport final : public halvery::HttpTransport {
- public:
-  void send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
-            Completion done) override {
-    QNetworkRequest withoutSilenceTimeout = request;
-    withoutSilenceTimeout.setTransferTimeout(0);
-    m_real.send(withoutSilenceTimeout, method, body, std::move(done));
-  }
-
- private:
-  halvery::NetworkTransport m_real;
 };
 
 class NetworkHostileTest : public halvery_test::BackendSuite<> {
@@ -193,19 +177,21 @@ TEST_F(NetworkHostileTest, ARedirectLoopOnTheBackendEndsAfterAFewHops) {
 }
 
 // A server that sends a byte now and then is never silent for long: the deadline alone ends the
-// whole exchange (the transport here has no silence timeout to do it), sign-in included, never
-// before its time, and frees the connections for what waits behind.
+// whole exchange, sign-in included, never before its time, and frees the connections for what
+// waits behind.
 TEST_F(NetworkHostileTest, ATrickledAnswerFailsAtTheDeadlineAndFreesTheConnections) {
   constexpr auto kDeadline = 1500ms;
-  // What a coarse timer may take off the deadline: 5 %.
-  constexpr qint64 kEarliestMs = 1400;
-  auto deadlineOnly = std::make_shared<DeadlineOnlyTransport>();
-  HVNetworkHandler impatient{QUrl(proxy.baseURL()), deadlineOnly};
+  constexpr qint64 kDeadlineMs = kDeadline.count();
+  HVNetworkHandler impatient{QUrl(proxy.baseURL()), transport};
   impatient.setTimeout(kDeadline);
   proxy.set("/user/signin", HostileServer::trickle(200ms));
   proxy.set("/get_info", HostileServer::trickle(200ms));
 
   int finished = 0;
+  // The queued request's time runs from before the first slow one is sent: none of them may
+  // free its connection before its deadline.
+  Outcome queued;
+  HVCompletion queuedDone = queued.completion(&finished);
   Outcome signIn;
   impatient.sendHVPostRequestWithTrailingURL(
       "user/signin", {{"email", "client@demo.halvery.example"}, {"password", "demo-client-1"}},
@@ -214,20 +200,19 @@ TEST_F(NetworkHostileTest, ATrickledAnswerFailsAtTheDeadlineAndFreesTheConnectio
   std::vector<Outcome> slow(7);
   for (Outcome& o : slow) impatient.sendHVRequestWithTrailingURL("get_info", {}, o.completion(&finished));
   // A request of another sender on the same transport, queued behind them all.
-  HVNetworkHandler patient{QUrl(proxy.baseURL()), deadlineOnly};
-  Outcome queued;
+  HVNetworkHandler patient{QUrl(proxy.baseURL()), transport};
   patient.sendHVRequestWithTrailingURL("messages/get_unread", {{"receiver_id", "1"}, {"token", "x"}},
-                                       queued.completion(&finished));
+                                       std::move(queuedDone));
 
   ASSERT_TRUE(signIn.wait());
   EXPECT_EQ(signIn.errors, QStringList{kTimedOut});
   EXPECT_FALSE(signIn.reply.has_value());
-  EXPECT_GE(signIn.elapsedMs, kEarliestMs);
+  EXPECT_GE(signIn.elapsedMs, kDeadlineMs);
   int firstFreed = signIn.finishedAs;
   for (Outcome& o : slow) {
     ASSERT_TRUE(o.wait());
     EXPECT_EQ(o.errors, QStringList{kTimedOut});
-    EXPECT_GE(o.elapsedMs, kEarliestMs);
+    EXPECT_GE(o.elapsedMs, kDeadlineMs);
     firstFreed = std::min(firstFreed, o.finishedAs);
   }
   ASSERT_TRUE(queued.wait());
@@ -235,7 +220,7 @@ TEST_F(NetworkHostileTest, ATrickledAnswerFailsAtTheDeadlineAndFreesTheConnectio
   EXPECT_NE(queued.errors.value(0), kTimedOut);
   // It had no connection until the deadline freed one of the slow ones'.
   EXPECT_GT(queued.finishedAs, firstFreed);
-  EXPECT_GE(queued.elapsedMs, kEarliestMs);
+  EXPECT_GE(queued.elapsedMs, kDeadlineMs);
 }
 
 // What a server sends beyond the largest reply taken is refused, announced or not,

@@ -237,7 +237,7 @@ TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
   timedOut.start();
   searchAgain();
   EXPECT_EQ(awaitAlert(), kTimedOut);
-  EXPECT_GE(timedOut.elapsed(), 1400);  // a coarse timer may take 5 % off the deadline
+  EXPECT_GE(timedOut.elapsed(), 1500);
 
   HostileServer elsewhere(backend->baseUrl());
   proxy->set("/users/search_users", HostileServer::redirectTo(elsewhere.baseURL(), 307));

@@ -145,6 +145,7 @@ HVFailure HVNetworkHandler::failureOf(const halvery::HttpResult& result) {
 
 HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   HVReply out;
+  out.status = result.statusCode;
   const auto fail = [&out, &result](HVFailure failure, const QString& text) {
     out.error = {{text}, failure, result.statusCode};
     return out;
@@ -205,6 +206,10 @@ void HVNetworkHandler::judge(HVRequestError& error, const QString& sentToken) {
   emit sessionEnded(sentToken);
 }
 
+int HVNetworkHandler::statusOf(const halvery::HttpResult& result) {
+  return result.statusCode;
+}
+
 HVRequestError HVNetworkHandler::signInRequired() {
   return HVRequestError{{kSignInRequiredText}};
 }
@@ -215,6 +220,7 @@ void HVNetworkHandler::transmit(const std::optional<HVURLRequest>& request, bool
     later([done = std::move(done)] {
       halvery::HttpResult result;
       result.error = kUnsupportedText;
+      result.failure = halvery::HttpFailure::NoAnswer;
       done(result);
     });
     return;

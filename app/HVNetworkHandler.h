@@ -33,6 +33,7 @@ using HVTransportCompletion = std::function<void(const halvery::HttpResult& resu
 struct HVReply {
   std::optional<QJsonObject> object;  // a good reply, whole
   HVRequestError error;               // when there is no object: why (its texts never empty)
+  int status = 0;                     // the HTTP status of the answer; 0 when none arrived
 };
 
 // A request ready for the transport.
@@ -105,7 +106,7 @@ class HVNetworkHandler : public QObject {
 
   // The one reading of a transport result: the reply object of a good answer,
   // or the failure (the transport's, a body that is no reply, or "status"
-  // "failed" with its "errors"), with whether anything answered at all.
+  // "failed" with its "errors"), with the HTTP status of the answer.
   static HVReply replyOf(const halvery::HttpResult& result);
   // The kind of a transport result's failure.
   static HVFailure failureOf(const halvery::HttpResult& result);
@@ -156,6 +157,8 @@ class HVNetworkHandler : public QObject {
   void judge(HVRequestError& error, const QString& sentToken);
   // The refusal of a request that needs a signed-in user while nobody is.
   static HVRequestError signInRequired();
+  // The HTTP status of a transport result's answer; 0 when none arrived.
+  static int statusOf(const halvery::HttpResult& result);
 
   QUrl m_baseURL;
   std::shared_ptr<halvery::HttpTransport> m_transport;
@@ -174,8 +177,14 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
     });
     return;
   }
-  // The session the request speaks for, to know it when the backend refuses it.
-  const QString sentToken = R::kSignIn == HVSignIn::None ? QString() : me.token;
+  // The session the request speaks for, to know it when the backend refuses it: the signed-in
+  // user's, or that of a user the request names who is the signed-in one.
+  QString sentToken;
+  if constexpr (HVNamedUserRequest<R>) {
+    if (request.user.token == me.token) sentToken = me.token;
+  } else if (R::kSignIn != HVSignIn::None) {
+    sentToken = me.token;
+  }
   if constexpr (HVRawBodyRequest<R>) {
     transmit(getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
                                      encodeParameters(request.parameters(me))),
@@ -183,7 +192,11 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
              [self = QPointer<HVNetworkHandler>(this), sentToken,
               completion = std::move(completion)](const halvery::HttpResult& result) {
                HVOutcome<typename R::Result> outcome = R::decodeBody(result);
-               if (!outcome && self) self->judge(outcome.error(), sentToken);
+               if (!outcome) {
+                 // A refusal of the reader's own (a list past its limit) answered too.
+                 outcome.error().status = statusOf(result);
+                 if (self) self->judge(outcome.error(), sentToken);
+               }
                if (completion) completion(std::move(outcome));
              });
   } else {
@@ -206,7 +219,9 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
              [self = QPointer<HVNetworkHandler>(this), sentToken,
               completion = std::move(completion)](const HVReply& reply) {
                if (reply.object) {
-                 if (completion) completion(R::decode(*reply.object));
+                 HVOutcome<typename R::Result> outcome = R::decode(*reply.object);
+                 if (!outcome) outcome.error().status = reply.status;
+                 if (completion) completion(outcome);
                  return;
                }
                HVRequestError error = reply.error;

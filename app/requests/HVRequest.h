@@ -31,7 +31,7 @@
 // (a list longer than the backend ever sends): its decode then returns
 // HVOutcome<Result>, an error in place of the result.
 //
-// Three additions a type may make (see the concepts at the end):
+// Four additions a type may make (see the concepts at the end):
 // - A reply too large to build a QJsonObject of first (the talent search) is
 //   read from the transport's raw result by the type itself:
 //     static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
@@ -46,6 +46,10 @@
 //     QByteArray body(const HVCredentials& me) const;
 //     static constexpr std::chrono::milliseconds kDeadline{30000};
 //   Its parameters(me) are the text parts, in their order.
+// - A request that speaks for a user it names (the account being signed in, or
+//   the one a screen edits) holds that user's id and token in a member
+//   `HVCredentials user`; its kSignIn is None. When that user is the signed-in
+//   one, a refusal of the token ends the session as for any other request.
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -158,6 +162,14 @@ concept HVRawBodyRequest = HVRequestType<R> && requires(const halvery::HttpResul
 template <class R>
 concept HVAddressedRequest = HVRequestType<R> && requires(const R& request) {
   { request.address } -> std::convertible_to<QUrl>;
+};
+
+// A type that speaks for a user it names itself in a member `HVCredentials user`
+// (the account being signed in, or the one a screen edits) instead of the
+// signed-in user; its kSignIn is None.
+template <class R>
+concept HVNamedUserRequest = HVRequestType<R> && requires(const R& request) {
+  { request.user } -> std::convertible_to<HVCredentials>;
 };
 
 // A type that posts a multipart form of its own making (see the note above).

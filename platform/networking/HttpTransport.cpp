@@ -1,12 +1,15 @@
 #include "platform/networking/HttpTransport.h"
 
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace halvery {
 
@@ -69,16 +72,32 @@ HttpFailure kindOf(QNetworkReply::NetworkError error) {
   }
 }
 
+// The failure of a request that this transport gave up itself, or kept from going on.
+QString describe(HttpFailure givenUp) {
+  switch (givenUp) {
+    case HttpFailure::TimedOut:
+      return kTimedOutText;
+    case HttpFailure::TooLarge:
+      return kTooLargeText;
+    case HttpFailure::Redirected:  // only a loop is given up here; it would run into the hop limit
+      return describe(QNetworkReply::TooManyRedirectsError);
+    case HttpFailure::NoAnswer:
+    case HttpFailure::None:
+      break;
+  }
+  return describe(QNetworkReply::NoError);
+}
+
 // What came back for `reply`, which has finished; `givenUp` is the failure when
 // this transport gave it up itself.
-HttpResult resultOf(QNetworkReply* reply, const QString& givenUp) {
+HttpResult resultOf(QNetworkReply* reply, HttpFailure givenUp) {
   HttpResult result;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (!givenUp.isEmpty()) {
-    result.error = givenUp;
-    result.failure = givenUp == kTimedOutText ? HttpFailure::TimedOut : HttpFailure::TooLarge;
-    // Too large: the server did answer. Timed out: it did not, in time.
-    if (givenUp != kTimedOutText && status.isValid()) result.statusCode = status.toInt();
+  if (givenUp != HttpFailure::None) {
+    result.error = describe(givenUp);
+    result.failure = givenUp;
+    // Too large or sent round: the server did answer. Timed out: it did not, in time.
+    if (givenUp != HttpFailure::TimedOut && status.isValid()) result.statusCode = status.toInt();
   } else if (reply->error() == QNetworkReply::InsecureRedirectError ||
              reply->error() == QNetworkReply::TooManyRedirectsError) {
     // An answer, but one that sends the request elsewhere.
@@ -99,6 +118,14 @@ HttpResult resultOf(QNetworkReply* reply, const QString& givenUp) {
     result.body.append(reply->readAll());
   }
   return result;
+}
+
+// The method a redirect with `status` sends on, as Qt follows it: a 303 asks with GET, and so do a
+// 301 and a 302 of a POST; the others keep the method (and the body).
+QByteArray methodAfterRedirect(const QByteArray& method, int status) {
+  if (status == 303 && method != "HEAD") return "GET";
+  if ((status == 301 || status == 302) && method == "POST") return "GET";
+  return method;
 }
 
 }  // namespace
@@ -140,28 +167,44 @@ void NetworkTransport::send(const QNetworkRequest& request, const QByteArray& me
     reply = m_manager->sendCustomRequest(bounded, method, body);
   }
   // Set when this transport gives the reply up itself: the failure to report.
-  auto givenUp = std::make_shared<QString>();
-  const auto giveUp = [reply, givenUp](const QString& why) {
-    if (!givenUp->isEmpty() || reply->isFinished()) return;
+  auto givenUp = std::make_shared<HttpFailure>(HttpFailure::None);
+  const auto giveUp = [reply, givenUp](HttpFailure why) {
+    if (*givenUp != HttpFailure::None || reply->isFinished()) return;
     *givenUp = why;
     reply->abort();
   };
+  // A redirect back to a request already sent goes round for ever: it ends there, before the
+  // request is sent again (a sign-in with its password), as the hop limit would end it later.
+  QObject::connect(
+      reply, &QNetworkReply::redirected, reply,
+      [reply, giveUp, asking = method,
+       sent = QList<std::pair<QByteArray, QUrl>>{{method, request.url()}}](const QUrl& to) mutable {
+        asking =
+            methodAfterRedirect(asking, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+        const std::pair<QByteArray, QUrl> next{asking, to};
+        if (sent.contains(next)) {
+          giveUp(HttpFailure::Redirected);
+        } else {
+          sent.append(next);
+        }
+      });
   if (const std::chrono::milliseconds deadline = deadlineOf(request); deadline.count() > 0) {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     // A coarse timer (Qt's default) may fire up to 5 % early: a 40 s deadline could end at 38 s.
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, reply, [giveUp] { giveUp(kTimedOutText); });
+    QObject::connect(timer, &QTimer::timeout, reply, [giveUp] { giveUp(HttpFailure::TimedOut); });
     timer->start(deadline);
   }
   if (const qint64 maxBody = request.attribute(kMaxBodyAttribute).toLongLong(); maxBody > 0) {
     // The announced length first (of the bytes as sent, which a compressed body only
     // outgrows), then what has arrived, decompressed, without reading it.
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBody, giveUp] {
-      if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBody) giveUp(kTooLargeText);
+      if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBody)
+        giveUp(HttpFailure::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBody, giveUp] {
-      if (reply->bytesAvailable() > maxBody) giveUp(kTooLargeText);
+      if (reply->bytesAvailable() > maxBody) giveUp(HttpFailure::TooLarge);
     });
   }
   QObject::connect(reply, &QNetworkReply::finished, m_manager.get(),

@@ -25,7 +25,7 @@ enum class HttpFailure {
   NoAnswer,    // the server was not reached, or the connection ended without an answer
   TimedOut,    // the deadline or the transfer timeout ran out
   TooLarge,    // the answer outgrew the request's largest body
-  Redirected,  // the answer sent the request elsewhere, and it was not followed
+  Redirected,  // the answer sent the request elsewhere, round a loop or past the hop limit: not followed
 };
 
 // What came back for one request.
@@ -60,7 +60,8 @@ QString tooLargeText();
 QString timedOutText();
 
 // The most redirects one request follows (fewer when the request asks for fewer):
-// a loop fails as too many redirects after a few hops instead of Qt's 50.
+// a chain of ever new addresses fails as too many redirects after a few hops
+// instead of Qt's 50. A loop ends sooner, where it comes back to a request sent.
 inline constexpr int kMaxRedirects = 5;
 
 class HttpTransport {

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QThread>
 
 #include <functional>
+#include <optional>
+#include <string>
 
+#include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/requests/HVAccountRequests.h"
+#include "app/requests/HVMessageRequests.h"
 #include "platform/networking/HttpTransport.h"
 #include "tests/app/network_test_server.h"
 
@@ -244,6 +249,203 @@ TEST_F(NetworkHandlerTest, ABackendRequestWithNoAnswerSaysSoAfterItsCompletion) 
     QObject::disconnect(watch);
     QObject::disconnect(watchAnswers);
   }
+}
+
+// Sends a typed request and hands its error on (none when it succeeded).
+using SendTyped = std::function<void(HVNetworkHandler&, std::function<void(std::optional<HVRequestError>)>)>;
+template <class R>
+SendTyped typed(R request) {
+  return [request](HVNetworkHandler& h, std::function<void(std::optional<HVRequestError>)> done) {
+    h.send(request, [done](auto&& outcome) {
+      done(outcome ? std::nullopt : std::optional<HVRequestError>(outcome.error()));
+    });
+  };
+}
+
+// Each way a request can fail, from a real server answering so: the kind callers branch on, the
+// HTTP status of the answer (0 when none arrived) and the texts; and the session's end told once,
+// before the completion, only for a refusal of the token that the request carried as the session's.
+TEST_F(NetworkHandlerTest, EachFailureHasItsKindStatusAndTexts) {
+  LoopbackServer gone;
+  const QString closed = gone.baseURL();
+  gone.stop();
+  HVNetworkHandler toClosed{QUrl(closed)};
+  HVNetworkHandler impatient{QUrl(server.baseURL())};
+  constexpr std::chrono::milliseconds kDeadline{200};
+  impatient.setTimeout(kDeadline);
+  HVNetworkHandler taking1KB{QUrl(server.baseURL())};
+  taking1KB.setMaxReplySize(1024);
+  const HVCredentials me{42, QStringLiteral("session-token")};
+  for (HVNetworkHandler* h : {&handler, &toClosed, &impatient, &taking1KB})
+    h->setCredentialsSource([me] { return me; });
+
+  const std::string failed = R"({"status":"failed","errors":["Not now."]})";
+  const std::string ended =
+      R"({"status":"failed","errors":["Your session has ended. Please sign in again."]})";
+  const std::string wrongPassword =
+      R"({"status":"failed","errors":["The e-mail address or password is not correct."]})";
+  std::string longList = R"({"response":[)";
+  for (qsizetype i = 0; i <= kHVMaxConversations; ++i) longList += i == 0 ? "{}" : ",{}";
+  longList += "]}";
+  const QString tooMany = QStringLiteral("The server redirected the request too many times.");
+  const QString endedText = QStringLiteral("Your session has ended. Please sign in again.");
+
+  struct Case {
+    const char* name;
+    std::string path;  // answered as `answer` says
+    LoopbackServer::Answer answer;
+    SendTyped send;
+    HVFailure failure;
+    int status;
+    QStringList texts;
+    QStringList sessionsEnded;  // the tokens told of
+    HVNetworkHandler* via = nullptr;
+  };
+  const std::vector<Case> cases = {
+      {"refused", "/get_info", {200, failed}, typed(HVGetInfo{}), HVFailure::Refused, 200, {"Not now."}, {}},
+      {"no answer",
+       "",
+       {},
+       typed(HVGetInfo{}),
+       HVFailure::NoAnswer,
+       0,
+       {"Could not connect to the server."},
+       {},
+       &toClosed},
+      {"timed out",
+       "/get_info",
+       {200, "{}", "application/json", true},
+       typed(HVGetInfo{}),
+       HVFailure::TimedOut,
+       0,
+       {halvery::timedOutText()},
+       {},
+       &impatient},
+      {"too large to take",
+       "/get_info",
+       {200, R"({"response":")" + std::string(4096, 'x') + R"("})"},
+       typed(HVGetInfo{}),
+       HVFailure::TooLarge,
+       200,
+       {halvery::tooLargeText()},
+       {},
+       &taking1KB},
+      {"a list past its limit",
+       "/messages/list",
+       {200, longList},
+       typed(HVMessagesList{}),
+       HVFailure::TooLarge,
+       200,
+       {halvery::tooLargeText()},
+       {}},
+      {"an HTML error page",
+       "/get_info",
+       {502, "<html><body>Bad gateway</body></html>", "text/html"},
+       typed(HVGetInfo{}),
+       HVFailure::Unreadable,
+       502,
+       {"The server failed to answer the request (HTTP status 502). Please try again later."},
+       {}},
+      {"not JSON",
+       "/get_info",
+       {200, "<html></html>", "text/html"},
+       typed(HVGetInfo{}),
+       HVFailure::Unreadable,
+       200,
+       {"The reply could not be read: illegal value."},
+       {}},
+      {"401 to the session's token",
+       "/user/logout",
+       {401, ended},
+       typed(HVUserLogout{}),
+       HVFailure::SessionEnded,
+       401,
+       {endedText},
+       {"session-token"}},
+      {"401 to the signed-in user named by the request",
+       "/user/set_details",
+       {401, ended},
+       typed(HVUserSetDetails{me, {{"zip", "10001"}}}),
+       HVFailure::SessionEnded,
+       401,
+       {endedText},
+       {"session-token"}},
+      {"401 to another user named by the request",
+       "/user/set_details",
+       {401, ended},
+       typed(HVUserSetDetails{{7, "other-token"}, {{"zip", "10001"}}}),
+       HVFailure::Refused,
+       401,
+       {endedText},
+       {}},
+      {"401 to a sign-in, sent with no token",
+       "/user/signin",
+       {401, wrongPassword},
+       typed(HVUserSignIn{"ann@example.com", "wrong"}),
+       HVFailure::Refused,
+       401,
+       {"The e-mail address or password is not correct."},
+       {}},
+      {"a redirect loop",
+       "/get_info",
+       {307, "", "text/plain", false, "/get_info"},
+       typed(HVGetInfo{}),
+       HVFailure::Unreadable,
+       307,
+       {tooMany},
+       {}},
+      {"a redirect loop of a sign-in, posted again",
+       "/user/signin",
+       {308, "", "text/plain", false, "/user/signin"},
+       typed(HVUserSignIn{"ann@example.com", "secret"}),
+       HVFailure::Unreadable,
+       308,
+       {tooMany},
+       {}},
+      {"the hop limit, every hop elsewhere",
+       "/get_info",
+       {302, "", "text/plain", false, "/hop/1"},
+       typed(HVGetInfo{}),
+       HVFailure::Unreadable,
+       302,
+       {tooMany},
+       {}},
+  };
+  for (int hop = 1; hop <= halvery::kMaxRedirects; ++hop)
+    server.answer("/hop/" + std::to_string(hop),
+                  {302, "", "text/plain", false, "/hop/" + std::to_string(hop + 1)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HVNetworkHandler& via = c.via ? *c.via : handler;
+    if (!c.path.empty()) server.answer(c.path, c.answer);
+    QStringList told;
+    bool completed = false;
+    std::optional<HVRequestError> error;
+    const QMetaObject::Connection watch =
+        QObject::connect(&via, &HVNetworkHandler::sessionEnded, [&](const QString& token) {
+          EXPECT_FALSE(completed) << "told after the completion";
+          told << token;
+        });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    c.send(via, [&](std::optional<HVRequestError> e) {
+      error = std::move(e);
+      completed = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return completed; }));
+    QObject::disconnect(watch);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->failure, c.failure);
+    EXPECT_EQ(error->status, c.status);
+    EXPECT_EQ(error->texts, c.texts);
+    EXPECT_EQ(told, c.sessionsEnded);
+    EXPECT_EQ(error->gotNoAnswer(), c.failure == HVFailure::NoAnswer || c.failure == HVFailure::TimedOut);
+    if (c.failure == HVFailure::TimedOut) {
+      EXPECT_GE(elapsed.elapsed(), kDeadline.count());  // never before its deadline
+    }
+  }
+  // A loop ends when it comes back to a request already sent, before sending it again.
+  EXPECT_EQ(server.count("/user/signin"), 2u);  // the refused sign-in, and the looping one once
 }
 
 TEST_F(NetworkHandlerTest, PostCarriesTheParametersAsAFormBody) {

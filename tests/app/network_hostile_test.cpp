@@ -139,40 +139,60 @@ TEST_F(NetworkHostileTest, RedirectsWithinTheBackendAreFollowed) {
   EXPECT_EQ(proxy.count("/get_info"), 1u);
 }
 
-// A redirect loop on the backend's own address, which the sender follows, is given up after a few
-// hops with the failure for too many redirects, not some fifty requests for each one sent.
-TEST_F(NetworkHostileTest, ARedirectLoopOnTheBackendEndsAfterAFewHops) {
+// A redirect loop on the backend's own address, which the sender follows, ends where it comes back
+// to a request already sent, before sending it again (a sign-in with its password); a chain of
+// ever new addresses ends at the hop limit. Each with the failure for too many redirects, also
+// when the server closes its kept-alive connections on the way (every fifth request here).
+TEST_F(NetworkHostileTest, RedirectLoopsAndChainsEndWithTheRedirectMessage) {
   static_assert(halvery::kMaxRedirects >= 1 && halvery::kMaxRedirects <= 10);
   struct Case {
     const char* name;
     int status;
     bool post;
+    int addresses;  // in the round: 1 sends a request back to itself; 0: a new one at every hop
+    std::size_t sent;
   };
   const std::vector<Case> cases = {
-      {"GET, found", 302, false},
-      {"GET, permanent", 308, false},
-      {"sign-in, temporary (posted again)", 307, true},
+      {"GET to itself, found", 302, false, 1, 1},
+      {"GET to itself, permanent", 308, false, 1, 1},
+      {"sign-in to itself, temporary (posted again)", 307, true, 1, 1},
+      {"sign-in to itself, permanent (posted again)", 308, true, 1, 1},
+      {"sign-in round two addresses", 307, true, 2, 2},
+      {"GET, a new address at every hop", 302, false, 0, 1 + halvery::kMaxRedirects},
+      {"sign-in, a new address at every hop", 308, true, 0, 1 + halvery::kMaxRedirects},
   };
-  int index = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QString path = QStringLiteral("loop/%1").arg(++index);
-    proxy.set("/" + path.toStdString(), HostileServer::redirectTo(proxy.baseURL(), c.status));
-    Outcome outcome;
-    if (c.post) {
-      handler.sendHVPostRequestWithTrailingURL(path, {{"email", "client@demo.halvery.example"}},
-                                               outcome.completion());
-    } else {
-      handler.sendHVRequestWithTrailingURL(path, {}, outcome.completion());
+  int round = 0;
+  // Tried a few times each: the server closes connections at different hops from one try to the next.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ++round;
+      const auto address = [round](int hop) {
+        return "/loop/" + std::to_string(round) + "/" + std::to_string(hop);
+      };
+      const int hops = c.addresses > 0 ? c.addresses : halvery::kMaxRedirects + 1;
+      for (int hop = 0; hop < hops; ++hop) {
+        const int next = c.addresses > 0 ? (hop + 1) % c.addresses : hop + 1;
+        proxy.set(address(hop), HostileServer::redirectTo(proxy.baseURL(), c.status, address(next)));
+      }
+      const QString path = QString::fromStdString(address(0)).mid(1);
+      Outcome outcome;
+      if (c.post) {
+        handler.sendHVPostRequestWithTrailingURL(path, {{"email", "client@demo.halvery.example"}},
+                                                 outcome.completion());
+      } else {
+        handler.sendHVRequestWithTrailingURL(path, {}, outcome.completion());
+      }
+      ASSERT_TRUE(outcome.wait());
+      EXPECT_FALSE(outcome.reply.has_value());
+      EXPECT_EQ(outcome.errors, QStringList{kTooManyRedirects});
+      // Qt's connection layer may send a GET twice when a kept-alive connection closes before
+      // it answers.
+      std::size_t sent = 0;
+      for (int hop = 0; hop < hops; ++hop) sent += proxy.count(address(hop));
+      EXPECT_GE(sent, c.sent);
+      EXPECT_LE(sent, c.sent + (c.post ? 0 : 1));
     }
-    ASSERT_TRUE(outcome.wait());
-    EXPECT_FALSE(outcome.reply.has_value());
-    EXPECT_EQ(outcome.errors, QStringList{kTooManyRedirects});
-    // The request itself, then one for each hop followed; Qt's connection layer may send one of
-    // them twice when a kept-alive connection closes before it answers (seen once under load).
-    const std::size_t sent = proxy.count("/" + path.toStdString());
-    EXPECT_GE(sent, std::size_t(1 + halvery::kMaxRedirects));
-    EXPECT_LE(sent, std::size_t(2 + halvery::kMaxRedirects));
   }
 }
 

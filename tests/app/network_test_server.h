@@ -37,7 +37,8 @@ class LoopbackServer {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
-    bool hang = false;  // never answers while the server runs
+    bool hang = false;       // never answers while the server runs
+    std::string location{};  // a redirect's target: a path on this server, or a full address
   };
 
   LoopbackServer() : LoopbackServer(std::map<std::string, Answer>{}) {}
@@ -62,6 +63,7 @@ class LoopbackServer {
         return;
       }
       response.status = answer.status;
+      if (!answer.location.empty()) response.set_header("Location", answer.location);
       response.set_content(answer.body, answer.contentType.c_str());
     };
     m_server.Get(".*", handler);

@@ -229,7 +229,7 @@ TEST_F(SearchHostileTest, ListsBeyondTheBackendsAndUsersWithoutIdentifiers) {
 
 // A search that trickles in a byte a second fails at the request's deadline, never
 // before, with the timeout text; one sent on to another address fails at once, saying
-// so, and one sent round in a loop on the backend's own address after a few hops.
+// so, and one sent round in a loop on the backend's own address where the loop closes.
 TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
   fixture->handler.setTimeout(1500ms);
   proxy->set("/users/search_users", HostileServer::trickle(1000ms));
@@ -250,11 +250,11 @@ TEST_F(SearchHostileTest, TrickledAndRedirectedSearchesFailWithReadableAlerts) {
   proxy->set("/users/search_users", HostileServer::redirectTo(proxy->baseURL(), 302));
   searchAgain();
   EXPECT_EQ(awaitAlert(), QStringLiteral("The server redirected the request too many times."));
-  // The search and one request for each hop; Qt may send one twice when a kept-alive connection
-  // closes before it answers.
+  // The search once, never again for the redirect back to it; Qt may send it twice when a
+  // kept-alive connection closes before it answers.
   const std::size_t sent = proxy->count("/users/search_users") - before;
-  EXPECT_GE(sent, std::size_t(1 + halvery::kMaxRedirects));
-  EXPECT_LE(sent, std::size_t(2 + halvery::kMaxRedirects));
+  EXPECT_GE(sent, 1u);
+  EXPECT_LE(sent, 2u);
 }
 
 // A server that takes the search and never answers it still takes connections, so the

@@ -5,8 +5,8 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QPointer>
+#include <QThread>
 
-#include "platform/networking/HttpTransport.h"
 #include "platform/system/Log.h"
 
 namespace {
@@ -35,12 +35,6 @@ void appendEncoded(QByteArray& out, const QString& text) {
   }
 }
 
-// What the log says of a request: its method and path, never its query or body
-// (they may carry tokens and passwords).
-QString whatOf(const HVURLRequest& request) {
-  return QString::fromLatin1(request.method) + u' ' + request.request.url().path();
-}
-
 // The completion's two values, from a reply.
 std::function<void(const HVReply&)> inTwoValues(HVCompletion completion) {
   return [completion = std::move(completion)](const HVReply& reply) {
@@ -50,13 +44,40 @@ std::function<void(const HVReply&)> inTwoValues(HVCompletion completion) {
 
 }  // namespace
 
+// The thread that reads large replies, one after another in the order they came, and
+// the object there that runs each reading.
+class HVNetworkHandler::ReplyReader {
+ public:
+  ReplyReader() {
+    m_thread.setObjectName(QStringLiteral("reply reader"));
+    m_worker.moveToThread(&m_thread);
+    m_thread.start();
+  }
+  // Readings not yet begun are dropped, and so are their completions.
+  ~ReplyReader() {
+    m_thread.quit();
+    m_thread.wait();
+  }
+
+  void run(std::function<void()> reading) {
+    QMetaObject::invokeMethod(&m_worker, std::move(reading), Qt::QueuedConnection);
+  }
+
+ private:
+  QThread m_thread;
+  QObject m_worker;
+};
+
 HVNetworkHandler::HVNetworkHandler(const QUrl& baseURL, std::shared_ptr<halvery::HttpTransport> transport,
                                    QObject* parent)
     : QObject(parent),
       m_baseURL(baseURL),
       m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {}
 
-HVNetworkHandler::~HVNetworkHandler() = default;
+// The reader stops first: nothing it reads posts to this handler once it is gone.
+HVNetworkHandler::~HVNetworkHandler() {
+  m_reader.reset();
+}
 
 QString HVNetworkHandler::encodeParameters(const HVParameters& parameters) {
   QByteArray out;
@@ -206,53 +227,75 @@ void HVNetworkHandler::judge(HVRequestError& error, const QString& sentToken) {
   emit sessionEnded(sentToken);
 }
 
-int HVNetworkHandler::statusOf(const halvery::HttpResult& result) {
-  return result.statusCode;
-}
-
 HVRequestError HVNetworkHandler::signInRequired() {
   return HVRequestError{{kSignInRequiredText}};
 }
 
+QString HVNetworkHandler::whatOf(const std::optional<HVURLRequest>& request) {
+  if (!request) return QString();
+  return QString::fromLatin1(request->method) + u' ' + request->request.url().path();
+}
+
+void HVNetworkHandler::logEnd(const QString& what, const QStringList& errors) {
+  qCDebug(halvery::lcNetwork).noquote()
+      << what
+      << (errors.isEmpty() ? QStringLiteral("answered")
+                           : QStringLiteral("failed: %1").arg(errors.join(u"; ")));
+}
+
+void HVNetworkHandler::readAside(std::function<void()> read, std::function<void()> then) {
+  if (!m_reader) m_reader = std::make_unique<ReplyReader>();
+  ++m_repliesBeingRead;
+  // The handler outlives every reading: its destructor stops the reader first.
+  m_reader->run([this, read = std::move(read), then = std::move(then)]() mutable {
+    read();
+    QMetaObject::invokeMethod(
+        this,
+        [this, then = std::move(then)] {
+          --m_repliesBeingRead;
+          then();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 void HVNetworkHandler::transmit(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend,
-                                HVTransportCompletion done) {
+                                HVEndedCompletion done) {
   if (!request || !request->request.url().isValid()) {
     later([done = std::move(done)] {
       halvery::HttpResult result;
       result.error = kUnsupportedText;
       result.failure = halvery::HttpFailure::NoAnswer;
-      done(result);
+      done(result, false);
     });
     return;
   }
-  const QUrl url = request->request.url();
-  qCDebug(halvery::lcNetwork).noquote() << whatOf(*request);
-  if (tellsOfTheBackend && isBackendAddress(url)) {
-    done = [self = QPointer<HVNetworkHandler>(this),
-            done = std::move(done)](const halvery::HttpResult& result) {
-      done(result);
-      if (!self) return;
-      if (result.gotNoAnswer()) {
-        emit self->backendGotNoAnswer();
-      } else {
-        emit self->backendAnswered();
-      }
-    };
+  qCDebug(halvery::lcNetwork).noquote() << whatOf(request);
+  const bool tells = tellsOfTheBackend && isBackendAddress(request->request.url());
+  m_transport->send(
+      request->request, request->method, request->body,
+      [tells, done = std::move(done)](const halvery::HttpResult& result) { done(result, tells); });
+}
+
+void HVNetworkHandler::tellOfTheBackend(bool tells, bool gotNoAnswer) {
+  if (!tells) return;
+  if (gotNoAnswer) {
+    emit backendGotNoAnswer();
+  } else {
+    emit backendAnswered();
   }
-  m_transport->send(request->request, request->method, request->body, std::move(done));
 }
 
 void HVNetworkHandler::exchange(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend,
                                 HVReplyCompletion done) {
-  const QString what = request ? whatOf(*request) : QString();
-  transmit(request, tellsOfTheBackend, [what, done = std::move(done)](const halvery::HttpResult& result) {
-    const HVReply reply = replyOf(result);
-    qCDebug(halvery::lcNetwork).noquote()
-        << what
-        << (reply.object ? QStringLiteral("answered")
-                         : QStringLiteral("failed: %1").arg(reply.error.texts.join(u"; ")));
-    done(reply);
-  });
+  transmit(request, tellsOfTheBackend,
+           [self = QPointer<HVNetworkHandler>(this), what = whatOf(request), done = std::move(done)](
+               const halvery::HttpResult& result, bool tells) {
+             const HVReply reply = replyOf(result);
+             logEnd(what, reply.error.texts);
+             done(reply);
+             if (self) self->tellOfTheBackend(tells, result.gotNoAnswer());
+           });
 }
 
 // The entries of the untyped roads.
@@ -284,5 +327,9 @@ void HVNetworkHandler::sendRequestWithURL(const QString& url, const HVParameters
 void HVNetworkHandler::sendRequestToURL(const QString& url, const HVParameters& parameters,
                                         HVTransportCompletion completion) {
   transmit(getURLRequestWithMethod(QStringLiteral("GET"), url, encodeParameters(parameters)), true,
-           std::move(completion));
+           [self = QPointer<HVNetworkHandler>(this), completion = std::move(completion)](
+               const halvery::HttpResult& result, bool tells) {
+             completion(result);
+             if (self) self->tellOfTheBackend(tells, result.gotNoAnswer());
+           });
 }

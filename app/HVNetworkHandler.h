@@ -1,6 +1,12 @@
 #pragma once
 // Sends every backend request and turns each answer into one completion call:
 // the decoded reply object, or a list of error texts.
+//
+// A reply is read (decoded into its records) where it arrives, on the main
+// thread, when it is small; a large one on the sender's reader thread, so that
+// reading it never stalls the screens, and its completion follows on the main
+// thread once it has been read. Completions therefore come in the order the
+// replies have been read: a large reply's after those that arrived meanwhile.
 
 #include <QJsonObject>
 #include <QList>
@@ -18,11 +24,7 @@
 #include <optional>
 
 #include "app/requests/HVRequest.h"
-
-namespace halvery {
-class HttpTransport;
-struct HttpResult;
-}  // namespace halvery
+#include "platform/networking/HttpTransport.h"
 
 // Exactly one of the two is given: the reply object, or at least one error text.
 using HVCompletion = std::function<void(const std::optional<QJsonObject>& reply, const QStringList& errors)>;
@@ -56,6 +58,9 @@ class HVNetworkHandler : public QObject {
   // 500 users of a search at their limits are about 27 MB. Real replies are far
   // smaller: a search of 500 demo users is some 380 KB.
   static constexpr qint64 kDefaultMaxReplySize = qint64{64} * 1024 * 1024;
+  // The largest reply body read where it arrives, on the main thread: a few
+  // milliseconds of work at most. A larger one is read on the reader thread.
+  static constexpr qsizetype kReadAtOnceUpTo = 1024 * 1024;
 
   // `baseURL` holds the scheme and host (and port) of the backend. Without a
   // transport the handler makes its own on QNetworkAccessManager.
@@ -118,6 +123,8 @@ class HVNetworkHandler : public QObject {
   // The largest reply body taken: a larger one fails as too large.
   qint64 maxReplySize() const { return m_maxReplySize; }
   void setMaxReplySize(qint64 bytes) { m_maxReplySize = bytes; }
+  // How many replies are being read on the reader thread, their completions still to come.
+  int repliesBeingRead() const { return m_repliesBeingRead; }
 
  signals:
   // A request to the backend got no answer at all; emitted after its completion.
@@ -143,28 +150,47 @@ class HVNetworkHandler : public QObject {
                                 std::chrono::milliseconds deadline) const;
 
   // The core, the one road to the transport: sends `request` and hands over the
-  // transport's result; one that was not built (or has no valid address) fails
-  // as an unsupported address, after this returns. A request to the backend is
-  // followed, after `done`, by backendGotNoAnswer() or backendAnswered() unless
-  // `tellsOfTheBackend` is false.
-  void transmit(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend,
-                HVTransportCompletion done);
-  // The same, with the result read by replyOf.
+  // transport's result, with whether its end tells of the backend (a request to
+  // the backend, unless `tellsOfTheBackend` is false); whoever ends the request
+  // then calls tellOfTheBackend after its completion. A request that was not built
+  // (or has no valid address) fails as an unsupported address, after this returns.
+  using HVEndedCompletion = std::function<void(const halvery::HttpResult& result, bool tells)>;
+  void transmit(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend, HVEndedCompletion done);
+  // After a request's completion: backendGotNoAnswer() or backendAnswered(), when it `tells`.
+  void tellOfTheBackend(bool tells, bool gotNoAnswer);
+  // transmit, with the result read by replyOf.
   void exchange(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend, HVReplyCompletion done);
+  // The outcome of a typed request's result: read from the raw body by a type that
+  // reads it itself, or from the reply object.
+  template <HVRequestType R>
+  static HVOutcome<typename R::Result> outcomeOf(const halvery::HttpResult& result);
+  // `end(read(result))`: read here for a small body; for a large one read on the
+  // reader thread and ended here once read, after the replies read there before it.
+  template <class Outcome>
+  void readThen(const halvery::HttpResult& result, std::function<Outcome(const halvery::HttpResult&)> read,
+                std::function<void(Outcome&&)> end);
+  // Runs `read` on the reader thread, then `then` on this object's thread.
+  void readAside(std::function<void()> read, std::function<void()> then);
   // Calls `call` on the main thread once this call has returned, unless the handler is gone.
   void later(std::function<void()> call);
   // Marks `error` SessionEnded, and tells of it, when it refuses the session `sentToken`.
   void judge(HVRequestError& error, const QString& sentToken);
+  // What the log says of a typed request's end.
+  static void logEnd(const QString& what, const QStringList& errors);
+  // What the log says of a request: its method and path, never its query or body
+  // (they may carry tokens and passwords).
+  static QString whatOf(const std::optional<HVURLRequest>& request);
   // The refusal of a request that needs a signed-in user while nobody is.
   static HVRequestError signInRequired();
-  // The HTTP status of a transport result's answer; 0 when none arrived.
-  static int statusOf(const halvery::HttpResult& result);
 
+  class ReplyReader;
   QUrl m_baseURL;
   std::shared_ptr<halvery::HttpTransport> m_transport;
   std::chrono::milliseconds m_timeout = kDefaultTimeout;
   qint64 m_maxReplySize = kDefaultMaxReplySize;
   CredentialsSource m_credentials;
+  std::unique_ptr<ReplyReader> m_reader;  // made on first need
+  int m_repliesBeingRead = 0;
 };
 
 template <HVRequestType R>
@@ -185,48 +211,60 @@ void HVNetworkHandler::send(const R& request, HVRequestCompletion<R> completion)
   } else if (R::kSignIn != HVSignIn::None) {
     sentToken = me.token;
   }
-  if constexpr (HVRawBodyRequest<R>) {
-    transmit(getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
-                                     encodeParameters(request.parameters(me))),
-             true,
-             [self = QPointer<HVNetworkHandler>(this), sentToken,
-              completion = std::move(completion)](const halvery::HttpResult& result) {
-               HVOutcome<typename R::Result> outcome = R::decodeBody(result);
-               if (!outcome) {
-                 // A refusal of the reader's own (a list past its limit) answered too.
-                 outcome.error().status = statusOf(result);
-                 if (self) self->judge(outcome.error(), sentToken);
-               }
-               if (completion) completion(std::move(outcome));
-             });
+  std::optional<HVURLRequest> built;
+  // An upload's silence is as likely its large body outlasting its deadline on a slow
+  // line as the backend gone, and its answer only ends that upload: it tells nothing.
+  bool tellsOfTheBackend = true;
+  if constexpr (HVMultipartRequest<R>) {
+    built = multipartRequest(R::kPath, request.body(me), R::kDeadline);
+    tellsOfTheBackend = false;
+  } else if constexpr (HVAddressedRequest<R>) {
+    static_assert(R::kSignIn == HVSignIn::None, "credentials never go to another service");
+    built = getURLRequestWithMethod(methodName(R::kMethod), QUrl(request.address).toString(),
+                                    encodeParameters(request.parameters(HVCredentials{})));
   } else {
-    std::optional<HVURLRequest> built;
-    // An upload's silence is as likely its large body outlasting its deadline on a slow
-    // line as the backend gone, and its answer only ends that upload: it tells nothing.
-    bool tellsOfTheBackend = true;
-    if constexpr (HVMultipartRequest<R>) {
-      built = multipartRequest(R::kPath, request.body(me), R::kDeadline);
-      tellsOfTheBackend = false;
-    } else if constexpr (HVAddressedRequest<R>) {
-      static_assert(R::kSignIn == HVSignIn::None, "credentials never go to another service");
-      built = getURLRequestWithMethod(methodName(R::kMethod), QUrl(request.address).toString(),
-                                      encodeParameters(request.parameters(HVCredentials{})));
-    } else {
-      built = getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
-                                      encodeParameters(request.parameters(me)));
-    }
-    exchange(built, tellsOfTheBackend,
-             [self = QPointer<HVNetworkHandler>(this), sentToken,
-              completion = std::move(completion)](const HVReply& reply) {
-               if (reply.object) {
-                 HVOutcome<typename R::Result> outcome = R::decode(*reply.object);
-                 if (!outcome) outcome.error().status = reply.status;
-                 if (completion) completion(outcome);
-                 return;
-               }
-               HVRequestError error = reply.error;
-               if (self) self->judge(error, sentToken);
-               if (completion) completion(error);
-             });
+    built = getURLRequestWithMethod(methodName(R::kMethod), addressForPath(R::kPath),
+                                    encodeParameters(request.parameters(me)));
   }
+  using Outcome = HVOutcome<typename R::Result>;
+  transmit(built, tellsOfTheBackend,
+           [self = QPointer<HVNetworkHandler>(this), sentToken, what = whatOf(built),
+            completion = std::move(completion)](const halvery::HttpResult& result, bool tells) {
+             const bool gotNoAnswer = result.gotNoAnswer();
+             std::function<void(Outcome &&)> end = [self, sentToken, what, completion, tells,
+                                                    gotNoAnswer](Outcome&& outcome) {
+               if (!outcome && self) self->judge(outcome.error(), sentToken);
+               logEnd(what, outcome.errors());
+               if (completion) completion(std::move(outcome));
+               if (self) self->tellOfTheBackend(tells, gotNoAnswer);
+             };
+             if (!self) return end(outcomeOf<R>(result));
+             self->readThen<Outcome>(result, &outcomeOf<R>, std::move(end));
+           });
+}
+
+template <HVRequestType R>
+HVOutcome<typename R::Result> HVNetworkHandler::outcomeOf(const halvery::HttpResult& result) {
+  HVOutcome<typename R::Result> outcome = [&result]() -> HVOutcome<typename R::Result> {
+    if constexpr (HVRawBodyRequest<R>) {
+      return R::decodeBody(result);
+    } else {
+      HVReply reply = replyOf(result);
+      if (!reply.object) return std::move(reply.error);
+      return R::decode(*reply.object);
+    }
+  }();
+  // A refusal of the reader's own (a list past its limit) answered too.
+  if (!outcome) outcome.error().status = result.statusCode;
+  return outcome;
+}
+
+template <class Outcome>
+void HVNetworkHandler::readThen(const halvery::HttpResult& result,
+                                std::function<Outcome(const halvery::HttpResult&)> read,
+                                std::function<void(Outcome&&)> end) {
+  if (result.body.size() <= kReadAtOnceUpTo) return end(read(result));
+  auto slot = std::make_shared<std::optional<Outcome>>();
+  readAside([slot, read = std::move(read), result] { slot->emplace(read(result)); },
+            [slot, end = std::move(end)] { end(std::move(**slot)); });
 }

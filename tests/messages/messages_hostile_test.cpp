@@ -62,6 +62,9 @@ class MessagesHostileTest : public halvery_test::BackendSuite<> {
     const std::optional<std::size_t> index = f->transport->sendHeld(path, send, kNetworkMs);
     if (!index) return false;
     f->transport->release(*index);
+    // A large answer is read on the sender's reader thread; its completion follows.
+    if (!halvery_test::waitUntil([this] { return f->handler.repliesBeingRead() == 0; }, kNetworkMs))
+      return false;
     f->navigationController->grab();
     return true;
   }

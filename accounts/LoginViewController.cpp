@@ -501,16 +501,16 @@ void LoginViewController::login() {
       *this, [email, password](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
         if (!signedInOrShowError(signedIn) || !self.loginModel()) return;
         QPointer<LoginViewController> guard(&self);
-        self.loginModel()->loggedInSuccessfullyWithUserInfo(signedIn->userInfo,
+        self.loginModel()->loggedInSuccessfullyWithUserInfo(*signedIn,
                                                             accounts::emailLoginInfo(email, password));
         if (guard) guard->tellDelegateFinishedLogin();
       });
   handler->send(HVUserSignIn{email, password},
                 [self = QPointer<LoginViewController>(this), attempt,
-                 ended = std::move(ended)](const HVOutcome<HVUserSignIn::Result>& outcome) {
+                 ended = std::move(ended)](HVOutcome<HVUserSignIn::Result>&& outcome) {
                   if (self && (!self->m_signingIn || self->m_signInAttempt != attempt)) return;
                   if (self) self->endSignInAttempt();
-                  ended(outcome);
+                  ended(std::move(outcome));
                 });
 }
 

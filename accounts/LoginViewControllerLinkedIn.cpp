@@ -143,8 +143,7 @@ void LoginViewController::checkBackendForLinkedInUser(const QString& accessToken
       return;
     }
     if (!self->loginModel()) return;
-    self->loginModel()->loggedInSuccessfullyWithUserInfo(signedIn->userInfo,
-                                                         accounts::linkedInLoginInfo(accessToken));
+    self->loginModel()->loggedInSuccessfullyWithUserInfo(*signedIn, accounts::linkedInLoginInfo(accessToken));
     if (self) self->tellDelegateFinishedLogin();
   });
 }

@@ -358,7 +358,7 @@ void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLogin
   m_welcomeAlert->show();
   HVLoginModel* session = loginModel();
   if (!session) return;
-  session->loggedInSuccessfullyWithUserInfo(signedIn.userInfo, loginInfo);
+  session->loggedInSuccessfullyWithUserInfo(signedIn, loginInfo);
   // Both go out for the user just installed.
   if (!m_videoData.isEmpty()) session->uploadVideoWithDataToPost(m_videoData);
   if (uploadPhoto && !m_photoData.isEmpty()) session->uploadPhotoWithDataToPost(m_photoData);

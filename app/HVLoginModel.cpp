@@ -56,12 +56,11 @@ void HVLoginModel::attemptLoginWithCompletionHandler(std::function<void(bool log
   m_signIn->attemptLoginWithCompletionHandler(std::move(completion));
 }
 
-void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
+void HVLoginModel::loggedInSuccessfullyWithUserInfo(const HVSignedIn& signedIn,
                                                     const HVLoginInfo& loginInfo) {
   // The session is complete (place asked for, credentials kept, lists filled)
   // before the listener hears of the sign-in.
-  std::shared_ptr<HVUser> user =
-      HVUser::initWithDictionary(userInfo.value(QStringLiteral("user")).toObject());
+  const std::shared_ptr<HVUser> user = signedIn.user;
   writeToken(m_context.deviceToken ? m_context.deviceToken() : QString(), user);
   updateUserLocation(user, user->locationMode);
   // The contacts are the signed-in user's own: an e-mail account asks for none.
@@ -69,10 +68,10 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
     m_account->forgetLinkedInConnections();
   m_signIn->setSignedIn(user);
   cacheLoginInfo(loginInfo);
-  m_account->setBookings(userInfo.value(QStringLiteral("bookings")).toArray());
-  parseInboxInfo(userInfo.value(QStringLiteral("messages")).toArray());
+  m_account->setBookings(signedIn.bookings);
+  parseInboxInfo(signedIn.conversations);
   setUpdateInterval(kUnreadPollInterval);
-  parseFavourites(userInfo.value(QStringLiteral("favourites")).toArray());
+  parseFavourites(signedIn.favourites);
   getLinkedInConnectionsWithUser(user, loginInfo.value(QStringLiteral("LinkedInUserToken")));
   if (LoginUpdateDelegate* delegate = loginDelegate()) delegate->userLoggedIn(user);
 }
@@ -128,8 +127,8 @@ void HVLoginModel::locationManagerDidFailWithError(halvery::LocationManager* man
 
 // --- favourites ---
 
-void HVLoginModel::parseFavourites(const QJsonArray& entries) {
-  m_favourites->parseFavourites(entries);
+void HVLoginModel::parseFavourites(const QList<std::shared_ptr<HVUser>>& favourites) {
+  m_favourites->parseFavourites(favourites);
 }
 
 void HVLoginModel::reloadFavourites() {
@@ -158,8 +157,8 @@ void HVLoginModel::retrieveInboxInfo() {
   m_conversations->retrieveInboxInfo();
 }
 
-void HVLoginModel::parseInboxInfo(const QJsonArray& entries) {
-  m_conversations->parseInboxInfo(entries);
+void HVLoginModel::parseInboxInfo(const QList<HVConversationSummary>& summaries) {
+  m_conversations->parseInboxInfo(summaries);
 }
 
 void HVLoginModel::retrieveMessageHistoryByUserID(std::int32_t userID) {
@@ -244,10 +243,6 @@ void HVLoginModel::setBankDetails(const HVBankDetails& details,
 void HVLoginModel::setCreditCardWithToken(const QString& cardToken,
                                           HVRequestCompletion<HVUserSetCreditCard> completion) {
   m_account->setCreditCardWithToken(cardToken, std::move(completion));
-}
-
-void HVLoginModel::parseBookings(const QJsonArray& envelopes) {
-  m_account->parseBookings(envelopes);
 }
 
 void HVLoginModel::recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings) {
@@ -344,7 +339,7 @@ void HVLoginModel::setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkC
   m_account->setWorkCategories(std::move(categories));
 }
 
-const QJsonArray& HVLoginModel::bookings() const {
+const QList<std::shared_ptr<HVBooking>>& HVLoginModel::bookings() const {
   return m_account->bookings();
 }
 

@@ -55,31 +55,6 @@ struct HVBankDetails {
   QString accountNumber;
 };
 
-// One conversation of the signed-in user (the inbox's row).
-struct HVConversationSummary {
-  // "UserInfo": the partner's user dictionary, kept as received, not as a user
-  // record; what the inbox shows of it is read through the members below.
-  QJsonObject userInfo;
-  std::int64_t unreadMessages = 0;  // "UnreadMessages"
-  struct LastMessage {
-    QDateTime date;    // "Date"
-    QString contents;  // "Contents"
-    friend bool operator==(const LastMessage&, const LastMessage&) = default;
-  };
-  std::optional<LastMessage> lastMessage;  // "LastMessage"; absent is the null marker
-
-  // The partner's "id", read as a user record reads it.
-  std::int32_t partnerID() const;
-  QString partnerName() const;  // "name"
-  // The address of the partner's photo ("avatar_url"); empty when there is none.
-  QString partnerPhotoURL() const;
-  // The partner as a user record, for the conversation and the profile.
-  std::shared_ptr<HVUser> partner() const;
-
-  // Equal summaries show the same row.
-  friend bool operator==(const HVConversationSummary&, const HVConversationSummary&) = default;
-};
-
 // Listeners are registered with the session, which never owns them. Each one
 // unregisters itself from every session when it is destroyed, so a session
 // never calls a listener that has gone away.
@@ -151,7 +126,7 @@ class HVLoginModel : public QObject {
 
   // --- sign-in, sign-out, stored credentials ---
   void attemptLoginWithCompletionHandler(std::function<void(bool loggedIn)> completion);
-  void loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo, const HVLoginInfo& loginInfo);
+  void loggedInSuccessfullyWithUserInfo(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo);
   void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion = {});
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   // Forgets the signed-in user, the stored credentials and the user's LinkedIn
@@ -172,7 +147,7 @@ class HVLoginModel : public QObject {
   void locationManagerDidFailWithError(halvery::LocationManager* manager, const QString& error);
 
   // --- favourites ---
-  void parseFavourites(const QJsonArray& entries);
+  void parseFavourites(const QList<std::shared_ptr<HVUser>>& favourites);
   void reloadFavourites();
   bool isUserInFavourites(const HVUser& user) const;
   void createFavouriteWithUser(const std::shared_ptr<HVUser>& user);
@@ -183,7 +158,7 @@ class HVLoginModel : public QObject {
 
   // --- conversations and the unread poll ---
   void retrieveInboxInfo();
-  void parseInboxInfo(const QJsonArray& entries);
+  void parseInboxInfo(const QList<HVConversationSummary>& summaries);
   void retrieveMessageHistoryByUserID(std::int32_t userID);
   void markMessagesAsViewedForUser(std::int32_t userID);
   void sendMessage(const QString& message, std::int32_t receiverID, const QDateTime& date);
@@ -213,8 +188,7 @@ class HVLoginModel : public QObject {
   // numbers nor the token are ever written to the log.
   void setBankDetails(const HVBankDetails& details, HVRequestCompletion<HVUserSetBankAccount> completion);
   void setCreditCardWithToken(const QString& cardToken, HVRequestCompletion<HVUserSetCreditCard> completion);
-  void parseBookings(const QJsonArray& envelopes);
-  // Recounts the projects badge by the same rule over the records of the projects lists.
+  // Counts the projects badge over the projects of the sign-in, or of the projects lists after a change.
   void recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings);
 
   // --- fields ---
@@ -240,7 +214,7 @@ class HVLoginModel : public QObject {
   void setLocationUpdateDelegate(HVLocationUpdateDelegate* delegate);
   const std::optional<QList<std::shared_ptr<HVWorkCategory>>>& workCategories() const;
   void setWorkCategories(std::optional<QList<std::shared_ptr<HVWorkCategory>>> categories);
-  const QJsonArray& bookings() const;
+  const QList<std::shared_ptr<HVBooking>>& bookings() const;
   FavouritesUpdateDelegate* favouritesDelegate() const;
   void setFavouritesDelegate(FavouritesUpdateDelegate* delegate);
   const QList<std::shared_ptr<HVUser>>& favourites() const;

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "app/HVBooking.h"
@@ -14,6 +16,8 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/RecordChunks.h"
+#include "app/requests/HVAccountRequests.h"
+#include "app/requests/HVMessageRequests.h"
 #include "platform/json/JsonStream.h"
 
 namespace json = halvery::json;
@@ -198,17 +202,123 @@ std::shared_ptr<HVUser> readUser(od::object& object, DocumentReading& reading) {
   return user;
 }
 
+// A party of a project (its provider, its demander, an applicant): the user of a value that is
+// an object, kept only when the backend could name them, as the tree reads a party.
+bool readParty(od::value& value, DocumentReading& reading, std::shared_ptr<HVUser>& party) {
+  bool isObject = false;
+  return readIfObject(value, isObject, [&](od::object& object) {
+    std::shared_ptr<HVUser> user = readUser(object, reading);
+    if (!user) return false;
+    if (hvIsIdentifier(user->userID)) party = std::move(user);
+    return true;
+  });
+}
+
+// "applicants": a list makes the three lists of the project, each entry an applicant the backend
+// could name, with the demander's and the provider's word on them; anything else leaves them absent.
+bool readApplicants(od::value& value, DocumentReading& reading, HVBooking& booking) {
+  static constexpr std::array<std::string_view, 4> kKeys{"applicant", "demander_status", "ica",
+                                                         "provider_status"};
+  bool isList = false;
+  if (!isKind(value, od::json_type::array, isList)) return false;
+  if (!isList) return stream::check(value);
+  booking.applicants.emplace();
+  booking.applicantsAccepted.emplace();
+  booking.applicantsRejected.emplace();
+  return stream::forEachElement(value, [&](od::value& item) {
+    std::shared_ptr<HVUser> applicant;
+    json::Value demanderStatus;
+    json::Value ica;
+    json::Value providerStatus;
+    bool isObject = false;
+    const bool read = readObjectMembers(item, kKeys, isObject, [&](int index, od::value& v) {
+      if (index == 0) return readParty(v, reading, applicant);
+      return valueOf(v, index == 1 ? demanderStatus : index == 2 ? ica : providerStatus);
+    });
+    if (!read) return false;
+    // An entry without an applicant is skipped; the entries after it still count.
+    if (!applicant) return true;
+    booking.applicants->append(applicant);
+    if (demanderStatus.textIs(QLatin1StringView("accepted")))
+      booking.applicantsAccepted->append({applicant, ica.truth()});
+    if (providerStatus.textIs(QLatin1StringView("rejected"))) booking.applicantsRejected->append(applicant);
+    return true;
+  });
+}
+
+// A project envelope {"provider", "demander", "applicants", "booking"}, as
+// HVBooking::initWithDictionary reads it; null on a fault.
+std::shared_ptr<HVBooking> readProject(od::object& object, DocumentReading& reading) {
+  static constexpr std::array<std::string_view, 4> kKeys{"provider", "demander", "applicants", "booking"};
+  auto booking = makeRecord<HVBooking>(reading);
+  HVBookingDraft draft{*booking};
+  draft.texts.gatherUntilMade();
+  const bool read = readMembers(object, kKeys, [&](int index, od::value& value) {
+    switch (index) {
+      case 0:
+        return readParty(value, reading, booking->provider);
+      case 1: {
+        std::shared_ptr<HVUser> demander;
+        if (!readParty(value, reading, demander)) return false;
+        booking->setDemander(std::move(demander));
+        return true;
+      }
+      case 2:
+        return readApplicants(value, reading, *booking);
+      default: {
+        // The project's own data; a value that is no object leaves it as a new project has it.
+        bool isObject = false;
+        return readIfObject(value, isObject, [&](od::object& data) {
+          return stream::readObject(data, HVBookingDraft::fields(), reading.booking, draft,
+                                    [](HVBookingDraft&, od::value&) { return false; });
+        });
+      }
+    }
+  });
+  if (!read) return nullptr;
+  draft.finish();
+  return booking;
+}
+
+// An element reader that keeps the projects of envelopes that the backend could name in `bookings`.
+auto projectsInto(QList<std::shared_ptr<HVBooking>>& bookings, DocumentReading& reading) {
+  return [&bookings, &reading](od::value& item) {
+    bool isObject = false;
+    return readIfObject(item, isObject, [&](od::object& object) {
+      std::shared_ptr<HVBooking> booking = readProject(object, reading);
+      if (!booking) return false;
+      if (hvIsIdentifier(booking->bookingID)) bookings.append(std::move(booking));
+      return true;
+    });
+  };
+}
+
+// An element reader that keeps the providers of favourite entries {"provider": user} that the
+// backend could name in `favourites`.
+auto favouritesInto(QList<std::shared_ptr<HVUser>>& favourites, DocumentReading& reading) {
+  return [&favourites, &reading](od::value& item) {
+    static constexpr std::array<std::string_view, 1> kKeys{"provider"};
+    std::shared_ptr<HVUser> provider;
+    bool isObject = false;
+    if (!readObjectMembers(item, kKeys, isObject,
+                           [&](int, od::value& value) { return readParty(value, reading, provider); }))
+      return false;
+    if (provider) favourites.append(std::move(provider));
+    return true;
+  };
+}
+
 }  // namespace
 
 namespace HVRecordStream {
 
 namespace {
 
-// The elements of the list of a good reply {"response": [...]}, each read by
-// `readElement`; a "response" that is missing or no list has none. False when
-// the pass does not take the bytes (see usersOfReply) or an element stopped it.
-template <class ReadElement>
-bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& readElement) {
+// The "response" of a good reply, read by `readResponse(value)`; a reply without
+// one has nothing to read. False when the pass does not take the bytes (see
+// usersOfReply) or the reader stopped it.
+template <class ReadResponse>
+bool readReply(QByteArrayView body, std::size_t capacity, ReadResponse&& readResponse) {
   od::document document;
   od::object top;
   if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top)) return false;
@@ -220,15 +330,8 @@ bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& read
     if (std::move(member).get(field) || !stream::keyOf(field, key)) return false;
     od::value& value = field.value();
     if (key == "response") {
-      if (sawResponse) return false;
+      if (sawResponse || !readResponse(value)) return false;
       sawResponse = true;
-      bool isList = false;
-      if (!isKind(value, od::json_type::array, isList)) return false;
-      if (!isList) {
-        if (!stream::check(value)) return false;
-        continue;
-      }
-      if (!stream::forEachElement(value, readElement)) return false;
     } else if (key == "status") {
       // A failed envelope carries error texts: the caller's reading has the rules for them.
       bool ok = false;
@@ -240,6 +343,23 @@ bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& read
     }
   }
   return stream::atEnd(document);
+}
+
+// The elements of a value that is a list, each read by `readElement`; a value of
+// any other kind is checked and has none.
+template <class ReadElement>
+bool readList(od::value& value, ReadElement&& readElement) {
+  bool isList = false;
+  if (!isKind(value, od::json_type::array, isList)) return false;
+  if (!isList) return stream::check(value);
+  return stream::forEachElement(value, readElement);
+}
+
+// The elements of the list of a good reply {"response": [...]}, each read by
+// `readElement`; a "response" that is missing or no list has none. False as for readReply.
+template <class ReadElement>
+bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& readElement) {
+  return readReply(body, capacity, [&readElement](od::value& value) { return readList(value, readElement); });
 }
 
 std::optional<QList<std::shared_ptr<HVUser>>> readUsers(QByteArrayView body, std::size_t capacity,
@@ -270,30 +390,33 @@ std::size_t capacityOf(const QByteArray& body) {
   return room > 0 ? static_cast<std::size_t>(body.size() + room) : 0;
 }
 
-// Whether the last "response" of a reply (the one the tree keeps) is a list of more
-// than `limit` elements, read no further than the first too many: a reply that the
-// record pass leaves to the tree (a key given twice, a number only the tree takes)
-// is refused without the tree reading it whole. False for bytes that are no object,
-// and for a failed envelope, whose texts the tree gives.
-bool responseLongerThan(QByteArrayView body, std::size_t capacity, qsizetype limit) {
-  od::document document;
-  od::object top;
-  if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top)) return false;
-  bool longer = false;
-  for (auto member : top) {
+// Whether the members of `object` at `path` (the last of a key given twice, as the tree keeps
+// it) make a list of more than `limit` elements, read no further than the first too many.
+// False on a fault, and at the top of a reply (`top`) for a failed envelope, whose texts the
+// tree gives.
+bool longerAt(od::object& object, std::span<const std::string_view> path, qsizetype limit, bool top,
+              bool& longer) {
+  for (auto member : object) {
     od::field field;
     std::string_view key;
     if (std::move(member).get(field) || !stream::keyOf(field, key)) return false;
-    if (key == "status") {
+    if (top && key == "status") {
       bool ok = false;
       if (stream::read(field.value(), ok).textIs(QLatin1StringView("failed")) || !ok) return false;
       continue;
     }
-    if (key != "response") continue;
+    if (key != path.front()) continue;
     longer = false;
-    bool isList = false;
-    if (!isKind(field.value(), od::json_type::array, isList)) return false;
-    if (!isList) continue;
+    od::json_type type;
+    if (field.value().type().get(type)) return false;
+    if (path.size() > 1) {
+      od::object inner;
+      if (type == od::json_type::object &&
+          (field.value().get_object().get(inner) || !longerAt(inner, path.subspan(1), limit, false, longer)))
+        return false;
+      continue;
+    }
+    if (type != od::json_type::array) continue;
     od::array array;
     if (field.value().get_array().get(array)) return false;
     qsizetype count = 0;
@@ -305,7 +428,24 @@ bool responseLongerThan(QByteArrayView body, std::size_t capacity, qsizetype lim
       }
     }
   }
-  return longer;
+  return true;
+}
+
+// Whether the list at `path` of a reply is longer than `limit`, as longerAt reads it: a reply
+// that the record pass leaves to the tree (a key given twice, a number only the tree takes) is
+// refused without the tree reading it whole. False for bytes that are no object.
+bool listLongerThan(QByteArrayView body, std::size_t capacity, std::span<const std::string_view> path,
+                    qsizetype limit) {
+  od::document document;
+  od::object top;
+  if (stream::iterate(bytesOf(body), capacity).get(document) || document.get_object().get(top)) return false;
+  bool longer = false;
+  return longerAt(top, path, limit, true, longer) && longer;
+}
+
+bool responseLongerThan(QByteArrayView body, std::size_t capacity, qsizetype limit) {
+  static constexpr std::string_view kResponse[] = {"response"};
+  return listLongerThan(body, capacity, kResponse, limit);
 }
 
 // An element reader that counts the elements of a list against `maxEntries`: past it, it
@@ -390,6 +530,105 @@ std::optional<QList<Entry>> entriesOfReply(const QByteArray& body, qsizetype max
   return entries;
 }
 
+// The conversation summaries of entries a pass found, in their order; nothing when the tree
+// does not take a partner's dictionary.
+std::optional<QList<HVConversationSummary>> summariesOf(const QList<EntryText>& entries) {
+  ObjectsOfText objects;
+  QList<HVConversationSummary> summaries;
+  summaries.reserve(entries.size());
+  for (const EntryText& entry : entries) {
+    HVConversationDraft draft;
+    std::optional<QJsonObject> sender = objects.of(entry.sender);
+    if (!sender) return std::nullopt;
+    draft.sender = std::move(*sender);
+    draft.unread = entry.unread;
+    draft.hasLastMessage = entry.hasLastMessage;
+    draft.lastTs = entry.lastTs;
+    draft.lastContents = entry.lastContents;
+    summaries.append(draft.make());
+  }
+  return summaries;
+}
+
+// A sign-in's payload as the pass finds it: its records, and what is made of JSON text once
+// the pass has ended (the conversations' partners, the categories).
+struct PayloadText {
+  std::shared_ptr<HVUser> user;  // one the backend could name, or null
+  QList<std::shared_ptr<HVBooking>> bookings;
+  QList<EntryText> conversations;
+  QList<std::shared_ptr<HVUser>> favourites;
+  std::string_view categories;  // the list's text; empty when it is no list
+};
+
+// A sign-in's payload, as HVSignInReply reads it from a tree. Its conversations stop the pass
+// at their first entry past the backend's limit, setting `tooMany`.
+bool readPayload(od::object& object, DocumentReading& reading, bool* tooMany, PayloadText& payload) {
+  static constexpr std::array<std::string_view, 5> kKeys{"user", "bookings", "messages", "favourites",
+                                                         "categories"};
+  return readMembers(object, kKeys, [&](int index, od::value& value) {
+    switch (index) {
+      case 0:
+        return readParty(value, reading, payload.user);
+      case 1:
+        return readList(value, projectsInto(payload.bookings, reading));
+      case 2:
+        return readList(value, countedUpTo(kHVMaxConversations, tooMany, [&payload](od::value& item) {
+                          return readEntry(item, payload.conversations.emplace_back());
+                        }));
+      case 3:
+        return readList(value, favouritesInto(payload.favourites, reading));
+      default: {
+        // Kept as received (the categories file holds them so): read by the tree's own reading.
+        bool isList = false;
+        if (!isKind(value, od::json_type::array, isList)) return false;
+        if (!isList) return stream::check(value);
+        od::array list;
+        return !value.get_array().get(list) && !list.raw_json().get(payload.categories);
+      }
+    }
+  });
+}
+
+// The sign-in a pass found: none without a payload naming a user the backend could name.
+// Nothing when the tree does not take the texts left to it.
+std::optional<std::optional<HVSignedIn>> signedInOf(std::optional<PayloadText>& payload) {
+  if (!payload || !payload->user) return std::optional<HVSignedIn>();
+  std::optional<QList<HVConversationSummary>> conversations = summariesOf(payload->conversations);
+  if (!conversations) return std::nullopt;
+  HVSignedIn signedIn{std::move(payload->user), std::move(payload->bookings),
+                      HVMessagesList::onePerPartner(*conversations), std::move(payload->favourites),
+                      std::nullopt};
+  if (!payload->categories.empty()) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(payload->categories.data(), qsizetype(payload->categories.size())), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
+    signedIn.categories = HVWorkCategoryList::decode(document.array());
+  }
+  return std::optional<HVSignedIn>(std::move(signedIn));
+}
+
+// The sign-in payload that makes a whole document (the data of a LinkedIn check), as for a reply.
+std::optional<std::optional<HVSignedIn>> signedInOfPayload(const QByteArray& bytes, bool* tooMany) {
+  halvery::RecordChunks chunks;
+  DocumentReading reading;
+  reading.chunks = &chunks;
+  std::optional<PayloadText> payload;
+  od::document document;
+  od::object object;
+  if (stream::iterate(bytesOf(bytes), capacityOf(bytes)).get(document) || document.get_object().get(object) ||
+      !readPayload(object, reading, tooMany, payload.emplace()) || !stream::atEnd(document))
+    return std::nullopt;
+  return signedInOf(payload);
+}
+
+// The records a pass makes of one good reply, each in the room of the reply's chunks.
+struct ReplyReading {
+  halvery::RecordChunks chunks;
+  DocumentReading reading;
+  ReplyReading() { reading.chunks = &chunks; }
+};
+
 }  // namespace
 
 std::optional<QList<std::shared_ptr<HVUser>>> usersOfReply(QByteArrayView body, qsizetype maxUsers,
@@ -432,21 +671,116 @@ std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArra
   const std::optional<QList<EntryText>> entries =
       entriesOfReply<EntryText>(body, maxEntries, tooMany, readEntry);
   if (!entries) return std::nullopt;
-  ObjectsOfText objects;
-  QList<HVConversationSummary> summaries;
-  summaries.reserve(entries->size());
-  for (const EntryText& entry : *entries) {
-    HVConversationDraft draft;
-    std::optional<QJsonObject> sender = objects.of(entry.sender);
-    if (!sender) return std::nullopt;
-    draft.sender = std::move(*sender);
-    draft.unread = entry.unread;
-    draft.hasLastMessage = entry.hasLastMessage;
-    draft.lastTs = entry.lastTs;
-    draft.lastContents = entry.lastContents;
-    summaries.append(draft.make());
+  return summariesOf(*entries);
+}
+
+std::optional<std::optional<HVSignedIn>> signedInOfReply(const QByteArray& body, bool* tooMany) {
+  if (tooMany) *tooMany = false;
+  ReplyReading r;
+  std::optional<PayloadText> payload;
+  const bool read = readReply(body, capacityOf(body), [&](od::value& value) {
+    bool isObject = false;
+    return readIfObject(value, isObject, [&](od::object& object) {
+      return readPayload(object, r.reading, tooMany, payload.emplace());
+    });
+  });
+  if (!read) return std::nullopt;
+  return signedInOf(payload);
+}
+
+std::optional<std::optional<HVLinkedInCheck>> linkedInCheckOfReply(const QByteArray& body, bool* tooMany) {
+  static constexpr std::array<std::string_view, 2> kKeys{"registered", "data"};
+  if (tooMany) *tooMany = false;
+  json::Value registered;
+  std::string_view data;
+  const bool read = readReply(body, capacityOf(body), [&](od::value& value) {
+    bool isObject = false;
+    return readObjectMembers(value, kKeys, isObject, [&](int index, od::value& v) {
+      return index == 0 ? valueOf(v, registered) : objectText(v, data);
+    });
+  });
+  if (!read) return std::nullopt;
+  if (registered.kind() != json::Kind::Bool || data.empty()) return std::optional<HVLinkedInCheck>();
+  // The data's text, copied: the pass over it may take the buffer its view lies in.
+  QByteArray text(data.data(), qsizetype(data.size()));
+  if (!registered.truth()) {
+    const QJsonDocument document = QJsonDocument::fromJson(text);
+    if (!document.isObject()) return std::nullopt;
+    return std::optional<HVLinkedInCheck>(
+        HVLinkedInCheck{false, std::nullopt, HVLinkedInProfile::decode(document.object())});
   }
-  return summaries;
+  text.reserve(text.size() + qsizetype(simdjson::SIMDJSON_PADDING));
+  std::optional<std::optional<HVSignedIn>> member = signedInOfPayload(text, tooMany);
+  if (!member) return std::nullopt;
+  return std::optional<HVLinkedInCheck>(HVLinkedInCheck{true, std::move(*member), {}});
+}
+
+std::optional<HVSavedAccount> savedAccountOfReply(const QByteArray& body) {
+  ReplyReading r;
+  HVSavedAccount account;
+  const bool read = readReply(body, capacityOf(body), [&](od::value& value) {
+    bool isObject = false;
+    return readIfObject(value, isObject, [&](od::object& object) {
+      account.user = readUser(object, r.reading);
+      if (!account.user) return false;
+      account.id = account.user->userID;  // read as the user's own
+      return true;
+    });
+  });
+  if (!read) return std::nullopt;
+  return account;
+}
+
+std::optional<HVPaymentIdentifiers> paymentIdentifiersOfReply(const QByteArray& body) {
+  static constexpr std::array<std::string_view, 1> kKeys{"user"};
+  static constexpr std::array<std::string_view, 2> kUserKeys{"stripe_customer_id", "stripe_recipient_id"};
+  json::Value customer;
+  json::Value recipient;
+  const bool read = readReply(body, capacityOf(body), [&](od::value& value) {
+    bool isObject = false;
+    return readObjectMembers(value, kKeys, isObject, [&](int, od::value& user) {
+      bool isUser = false;
+      return readObjectMembers(user, kUserKeys, isUser, [&](int index, od::value& v) {
+        return valueOf(v, index == 0 ? customer : recipient);
+      });
+    });
+  });
+  if (!read) return std::nullopt;
+  HVPaymentIdentifiers identifiers;
+  if (customer.isText()) identifiers.customerID = customer.text();
+  if (recipient.isText()) identifiers.recipientID = recipient.text();
+  return identifiers;
+}
+
+std::optional<QList<std::shared_ptr<HVBooking>>> projectsOfReply(const QByteArray& body) {
+  ReplyReading r;
+  QList<std::shared_ptr<HVBooking>> bookings;
+  if (!readListReply(body, capacityOf(body), projectsInto(bookings, r.reading))) return std::nullopt;
+  return bookings;
+}
+
+std::optional<QList<std::shared_ptr<HVUser>>> favouritesOfReply(const QByteArray& body) {
+  ReplyReading r;
+  QList<std::shared_ptr<HVUser>> favourites;
+  if (!readListReply(body, capacityOf(body), favouritesInto(favourites, r.reading))) return std::nullopt;
+  return favourites;
+}
+
+std::optional<QList<std::int32_t>> identifiersOfReply(const QByteArray& body) {
+  QList<std::int32_t> identifiers;
+  const bool read = readListReply(body, capacityOf(body), [&identifiers](od::value& item) {
+    json::Value value;
+    if (!valueOf(item, value)) return false;
+    identifiers.append(value.anyInt32());
+    return true;
+  });
+  if (!read) return std::nullopt;
+  return identifiers;
+}
+
+bool listLongerThan(const QByteArray& body, std::initializer_list<std::string_view> path, qsizetype limit) {
+  return listLongerThan(body, capacityOf(body), std::span<const std::string_view>(path.begin(), path.size()),
+                        limit);
 }
 
 std::shared_ptr<HVUser> user(QByteArrayView json) {

@@ -1,19 +1,28 @@
 #pragma once
 // Records decoded from JSON bytes in one streaming pass, by the same rules as
-// their tree decoders (HVUser::initWithDictionary and the drafts of
-// HVRecordFields.h): the same records, without building a tree of the document
-// first, and a list longer than its limit is refused at its first entry too many.
+// their tree decoders (HVUser::initWithDictionary, HVBooking::initWithDictionary,
+// the drafts of HVRecordFields.h and the request types' decode): the same records,
+// without building a tree of the document first, and a list longer than its limit
+// is refused at its first entry too many.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string_view>
 
+class HVBooking;
 class HVMessage;
 class HVUser;
 struct HVConversationSummary;
+struct HVLinkedInCheck;
+struct HVPaymentIdentifiers;
+struct HVSavedAccount;
+struct HVSignedIn;
 
 namespace HVRecordStream {
 
@@ -47,6 +56,32 @@ std::optional<QList<std::shared_ptr<HVMessage>>> messagesOfReply(const QByteArra
 // and the limit, as for messagesOfReply.
 std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArray& body, qsizetype maxEntries,
                                                                  bool* tooMany = nullptr);
+
+// A sign-in's payload at the "response" of a good reply, as HVSignInReply reads it:
+// the user and what belongs to them, or no sign-in without a user the backend could
+// name. Nothing as for usersOfReply; a list of conversations past the backend's
+// limit stops the pass at its first entry too many and sets `tooMany`.
+std::optional<std::optional<HVSignedIn>> signedInOfReply(const QByteArray& body, bool* tooMany = nullptr);
+// The answer of a LinkedIn check, as HVUserCheckLinkedInUser reads it: a member's
+// sign-in, their profile, or none. Nothing and `tooMany` as for signedInOfReply.
+std::optional<std::optional<HVLinkedInCheck>> linkedInCheckOfReply(const QByteArray& body,
+                                                                   bool* tooMany = nullptr);
+// The account of a reply to a change of details, as HVUserSetDetails reads it.
+std::optional<HVSavedAccount> savedAccountOfReply(const QByteArray& body);
+// The payment identifiers of a reply, as HVUserShow reads them.
+std::optional<HVPaymentIdentifiers> paymentIdentifiersOfReply(const QByteArray& body);
+// The projects of a good reply's list of project envelopes, those the backend could
+// name, in reply order, as HVBookingsListAll reads them.
+std::optional<QList<std::shared_ptr<HVBooking>>> projectsOfReply(const QByteArray& body);
+// The providers of a good reply's list of favourite entries, as HVFavouritesList reads them.
+std::optional<QList<std::shared_ptr<HVUser>>> favouritesOfReply(const QByteArray& body);
+// The numbers of a good reply's list, each read as an integer (numbers and numeric texts alike).
+std::optional<QList<std::int32_t>> identifiersOfReply(const QByteArray& body);
+
+// Whether the list at `path` of a reply ({"response"}, {"response", "stats"}) holds
+// more than `limit` elements, read no further than the first too many. False for
+// bytes that are no object and for a failed envelope.
+bool listLongerThan(const QByteArray& body, std::initializer_list<std::string_view> path, qsizetype limit);
 
 // One user dictionary; null as above.
 std::shared_ptr<HVUser> user(QByteArrayView json);

@@ -4,8 +4,13 @@
 
 #include <cmath>
 
+#include "app/HVBooking.h"
+#include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVFavouriteRequests.h"
+#include "app/requests/HVProjectRequests.h"
+#include "app/requests/HVStreamedReply.h"
 #include "platform/json/Json.h"
 
 namespace {
@@ -84,18 +89,32 @@ std::optional<HVWorkCategoryList> categoriesIn(const QJsonObject& object) {
 
 }  // namespace
 
-HVSignInReply::Result HVSignInReply::decode(const QJsonObject& reply) {
+HVOutcome<HVSignInReply::Result> HVSignInReply::decode(const QJsonObject& reply) {
   return decodePayload(reply.value(QStringLiteral("response")));
 }
 
-HVSignInReply::Result HVSignInReply::decodePayload(const QJsonValue& payload) {
-  if (!payload.isObject()) return std::nullopt;
-  QJsonObject object = payload.toObject();
+HVOutcome<HVSignInReply::Result> HVSignInReply::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) { return HVRecordStream::signedInOfReply(body, tooMany); },
+      &decode);
+}
+
+HVOutcome<HVSignInReply::Result> HVSignInReply::decodePayload(const QJsonValue& payload) {
+  if (!payload.isObject()) return Result();
+  const QJsonObject object = payload.toObject();
+  HVOutcome<QList<HVConversationSummary>> conversations =
+      HVMessagesList::decodeEntries(object.value(QStringLiteral("messages")).toArray());
+  if (!conversations) return conversations.error();
   const QJsonValue user = object.value(QStringLiteral("user"));
   // A user the backend could not name would send user 0 with every request.
-  if (!user.isObject() || !hvHasIdentifier(user.toObject())) return std::nullopt;
-  std::optional<HVWorkCategoryList> categories = categoriesIn(object);
-  return HVSignedIn{std::move(object), std::move(categories)};
+  if (!user.isObject() || !hvHasIdentifier(user.toObject())) return Result();
+  return Result(
+      HVSignedIn{HVUser::initWithDictionary(user.toObject()),
+                 HVBookingsListAll::decodeEnvelopes(object.value(QStringLiteral("bookings")).toArray()),
+                 std::move(conversations).take(),
+                 HVFavouritesList::decodeEntries(object.value(QStringLiteral("favourites")).toArray()),
+                 categoriesIn(object)});
 }
 
 HVParameters HVUserSignIn::parameters(const HVCredentials&) const {
@@ -110,13 +129,26 @@ HVParameters HVUserCheckLinkedInUser::parameters(const HVCredentials&) const {
   return {{QStringLiteral("access_token"), accessToken}};
 }
 
-HVUserCheckLinkedInUser::Result HVUserCheckLinkedInUser::decode(const QJsonObject& reply) {
+HVOutcome<HVUserCheckLinkedInUser::Result> HVUserCheckLinkedInUser::decode(const QJsonObject& reply) {
   const QJsonObject response = responseObject(reply);
   const QJsonValue registered = response.value(QStringLiteral("registered"));
   const QJsonValue data = response.value(QStringLiteral("data"));
-  if (!registered.isBool() || !data.isObject()) return std::nullopt;
-  if (registered.toBool()) return HVLinkedInCheck{true, HVSignInReply::decodePayload(data), {}};
-  return HVLinkedInCheck{false, std::nullopt, HVLinkedInProfile::decode(data.toObject())};
+  if (!registered.isBool() || !data.isObject()) return Result();
+  if (!registered.toBool())
+    return Result(HVLinkedInCheck{false, std::nullopt, HVLinkedInProfile::decode(data.toObject())});
+  HVOutcome<HVSignInReply::Result> member = HVSignInReply::decodePayload(data);
+  if (!member) return member.error();
+  return Result(HVLinkedInCheck{true, std::move(member).take(), {}});
+}
+
+HVOutcome<HVUserCheckLinkedInUser::Result> HVUserCheckLinkedInUser::decodeBody(
+    const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) {
+        return HVRecordStream::linkedInCheckOfReply(body, tooMany);
+      },
+      &decode);
 }
 
 HVLinkedInProfile HVLinkedInProfile::decode(const QJsonObject& data) {
@@ -161,6 +193,13 @@ HVParameters HVUserFindLinkedInConnections::parameters(const HVCredentials& me) 
           {QStringLiteral("token"), me.token}};
 }
 
+HVOutcome<HVUserFindLinkedInConnections::Result> HVUserFindLinkedInConnections::decodeBody(
+    const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result, [](const QByteArray& body, bool*) { return HVRecordStream::identifiersOfReply(body); },
+      &decode);
+}
+
 HVUserFindLinkedInConnections::Result HVUserFindLinkedInConnections::decode(const QJsonObject& reply) {
   const QJsonArray contacts = reply.value(QStringLiteral("response")).toArray();
   Result identifiers;
@@ -171,6 +210,12 @@ HVUserFindLinkedInConnections::Result HVUserFindLinkedInConnections::decode(cons
 
 HVParameters HVUserShow::parameters(const HVCredentials& me) const {
   return userParameters(me);
+}
+
+HVOutcome<HVUserShow::Result> HVUserShow::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result, [](const QByteArray& body, bool*) { return HVRecordStream::paymentIdentifiersOfReply(body); },
+      &decode);
 }
 
 HVUserShow::Result HVUserShow::decode(const QJsonObject& reply) {
@@ -201,6 +246,12 @@ HVParameters HVUserSetDetails::parameters(const HVCredentials&) const {
   return parameters;
 }
 
+HVOutcome<HVUserSetDetails::Result> HVUserSetDetails::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result, [](const QByteArray& body, bool*) { return HVRecordStream::savedAccountOfReply(body); },
+      &decode);
+}
+
 HVUserSetDetails::Result HVUserSetDetails::decode(const QJsonObject& reply) {
   const QJsonValue response = reply.value(QStringLiteral("response"));
   if (!response.isObject()) return {};
@@ -211,6 +262,17 @@ HVUserSetDetails::Result HVUserSetDetails::decode(const QJsonObject& reply) {
 
 HVParameters HVStatsShow::parameters(const HVCredentials& me) const {
   return userParameters(me) << qMakePair(QStringLiteral("timeframe"), hvInteger(timeframe));
+}
+
+HVOutcome<HVStatsShow::Result> HVStatsShow::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
+        // The periods are few and small: the tree reads them, once the pass has counted them.
+        *tooMany = HVRecordStream::listLongerThan(body, {"response", "stats"}, kMaxPeriods);
+        return std::nullopt;
+      },
+      &decode);
 }
 
 HVStatsShow::Result HVStatsShow::decode(const QJsonObject& reply) {

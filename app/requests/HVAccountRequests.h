@@ -11,8 +11,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/requests/HVMessageRequests.h"
 #include "app/requests/HVRequest.h"
 
+class HVBooking;
 class HVUser;
 class HVWorkCategory;
 
@@ -32,24 +34,31 @@ struct HVWorkCategoryList {
   static HVWorkCategoryList decode(const QJsonArray& dictionaries);
 };
 
-// A sign-in's payload: the reply's "response", holding a "user" the backend
+// A sign-in's payload (the reply's "response") as records: a "user" the backend
 // could name, and with it "bookings", "messages", "favourites" and "categories".
 struct HVSignedIn {
-  // The payload kept as received: the session installs the signed-in user from
-  // it (loggedInSuccessfullyWithUserInfo) and keeps its projects raw.
-  QJsonObject userInfo;
+  std::shared_ptr<HVUser> user;
+  // The projects the backend could name, as the projects list reads them.
+  QList<std::shared_ptr<HVBooking>> bookings{};
+  // One per partner, as the inbox keeps them.
+  QList<HVConversationSummary> conversations{};
+  // The favourite providers the backend could name.
+  QList<std::shared_ptr<HVUser>> favourites{};
   // The work categories it carries, when it carries a list.
-  std::optional<HVWorkCategoryList> categories;
+  std::optional<HVWorkCategoryList> categories{};
 };
 
 // Every sign-in and sign-up answers the same way; without a user to sign in
 // (nothing may be signed in from such a reply) the result is empty. Each of
-// those types decodes with this one.
+// those types decodes with this one. The reply can be large: it is read from the
+// raw body in one streaming pass (decodeBody), and more conversations than the
+// backend sends refuse it as too large, before any user is read.
 struct HVSignInReply {
   using Result = std::optional<HVSignedIn>;
-  static Result decode(const QJsonObject& reply);
+  static HVOutcome<Result> decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
   // The same for a payload found elsewhere (the LinkedIn check's "data").
-  static Result decodePayload(const QJsonValue& payload);
+  static HVOutcome<Result> decodePayload(const QJsonValue& payload);
 };
 
 // The password goes in the form body, never in the address.
@@ -61,7 +70,10 @@ struct HVUserSignIn {
   QString password;
   HVParameters parameters(const HVCredentials& me) const;
   using Result = HVSignInReply::Result;
-  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
+    return HVSignInReply::decodeBody(result);
+  }
 };
 
 struct HVUserLinkedInSignIn {
@@ -71,7 +83,10 @@ struct HVUserLinkedInSignIn {
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;
   using Result = HVSignInReply::Result;
-  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
+    return HVSignInReply::decodeBody(result);
+  }
 };
 
 // The sign-up forms' fields in the order the form logic gives them (the
@@ -83,7 +98,10 @@ struct HVUserSignup {
   HVParameters form;
   HVParameters parameters(const HVCredentials&) const { return form; }
   using Result = HVSignInReply::Result;
-  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
+    return HVSignInReply::decodeBody(result);
+  }
 };
 
 struct HVUserLinkedInSignup {
@@ -93,7 +111,10 @@ struct HVUserLinkedInSignup {
   HVParameters form;
   HVParameters parameters(const HVCredentials&) const { return form; }
   using Result = HVSignInReply::Result;
-  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
+    return HVSignInReply::decodeBody(result);
+  }
 };
 
 // What LinkedIn says of a member without an account here, for the sign-up
@@ -123,9 +144,11 @@ struct HVUserCheckLinkedInUser {
   static constexpr HVSignIn kSignIn = HVSignIn::None;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;
-  // Empty when the reply holds no flag or no data.
+  // Empty when the reply holds no flag or no data. A member's sign-in is read as
+  // HVSignInReply reads one, in one streaming pass over the raw body.
   using Result = std::optional<HVLinkedInCheck>;
-  static Result decode(const QJsonObject& reply);
+  static HVOutcome<Result> decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
 // What a start without an account needs: the work categories.
@@ -170,7 +193,8 @@ struct HVUserDestroy {
 };
 
 // The LinkedIn contacts' user identifiers (the reply's "response" list), each
-// element read as an integer, numbers and numeric texts alike.
+// element read as an integer, numbers and numeric texts alike; read from the raw
+// body in one streaming pass.
 struct HVUserFindLinkedInConnections {
   static constexpr QStringView kPath = u"user/find_linkedin_connections";
   static constexpr HVMethod kMethod = HVMethod::Get;
@@ -179,6 +203,7 @@ struct HVUserFindLinkedInConnections {
   HVParameters parameters(const HVCredentials& me) const;
   using Result = QList<std::int32_t>;
   static Result decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
 // The signed-in user's payment identifiers, each when the reply gives a text.
@@ -187,6 +212,8 @@ struct HVPaymentIdentifiers {
   std::optional<QString> recipientID;
 };
 
+// The user's dictionary it answers with carries the open projects: read from the
+// raw body in one streaming pass that takes the identifiers alone.
 struct HVUserShow {
   static constexpr QStringView kPath = u"user/show";
   static constexpr HVMethod kMethod = HVMethod::Get;
@@ -194,6 +221,7 @@ struct HVUserShow {
   HVParameters parameters(const HVCredentials& me) const;
   using Result = HVPaymentIdentifiers;
   static Result decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
 // Account numbers and card tokens go in the body, never in the address. Each
@@ -229,7 +257,9 @@ struct HVSavedAccount {
 
 // Changes some of a user's details: each attribute goes as "attr[name]", in
 // the given order. The backend takes this path by POST only: the same path
-// carries password changes. It speaks for the user whose details they are.
+// carries password changes. It speaks for the user whose details they are. The
+// account it answers with carries its open projects: read from the raw body in
+// one streaming pass.
 struct HVUserSetDetails {
   static constexpr QStringView kPath = u"user/set_details";
   static constexpr HVMethod kMethod = HVMethod::Post;
@@ -239,6 +269,7 @@ struct HVUserSetDetails {
   HVParameters parameters(const HVCredentials& me) const;
   using Result = HVSavedAccount;
   static Result decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
 // One period of the statistics: its date (invalid when the reply gives none)
@@ -272,10 +303,15 @@ struct HVStatsShow {
   static constexpr QStringView kPath = u"stats/show";
   static constexpr HVMethod kMethod = HVMethod::Get;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
+  // The backend gives one period a day of a timeframe of at most a year (of 366 days);
+  // a reply with more did not come from it and fails as too large.
+  static constexpr qsizetype kMaxPeriods = 366;
   int timeframe = 0;
   HVParameters parameters(const HVCredentials& me) const;
   using Result = HVStatistics;
   static Result decode(const QJsonObject& reply);
+  // The same, refused before the tree reads a list past kMaxPeriods.
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
 // The two uploads post multipart forms (the file as their last part) with a

@@ -2,8 +2,10 @@
 
 #include <QJsonArray>
 
+#include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVStreamedReply.h"
 
 HVParameters HVFavouritesList::parameters(const HVCredentials& me) const {
   return {{QStringLiteral("token"), me.token}, {QStringLiteral("demander_id"), hvInteger(me.userID)}};
@@ -11,6 +13,11 @@ HVParameters HVFavouritesList::parameters(const HVCredentials& me) const {
 
 HVFavouritesList::Result HVFavouritesList::decode(const QJsonObject& reply) {
   return decodeEntries(reply.value(QStringLiteral("response")).toArray());
+}
+
+HVOutcome<HVFavouritesList::Result> HVFavouritesList::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result, [](const QByteArray& body, bool*) { return HVRecordStream::favouritesOfReply(body); }, &decode);
 }
 
 HVFavouritesList::Result HVFavouritesList::decodeEntries(const QJsonArray& entries) {

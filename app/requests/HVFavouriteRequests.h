@@ -10,7 +10,8 @@
 class HVUser;
 class QJsonArray;
 
-// The favourites, newest state of the backend.
+// The favourites, newest state of the backend; with their open projects the
+// list can be long: it is read from the raw body in one streaming pass.
 struct HVFavouritesList {
   static constexpr QStringView kPath = u"favourites/list";
   static constexpr HVMethod kMethod = HVMethod::Get;
@@ -18,6 +19,7 @@ struct HVFavouritesList {
   HVParameters parameters(const HVCredentials& me) const;
   using Result = QList<std::shared_ptr<HVUser>>;
   static Result decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
   // The entries {"provider": user} as the list and the sign-in reply carry them.
   static Result decodeEntries(const QJsonArray& entries);
 };

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QJsonArray>
 
-#include "app/HVLoginModel.h"
 #include "app/HVRecordFields.h"
 #include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
@@ -32,27 +31,6 @@ HVOutcome<QJsonArray> listOf(const QJsonObject& reply, qsizetype limit) {
 bool isNewer(const HVConversationSummary& a, const HVConversationSummary& b) {
   if (!a.lastMessage) return false;
   return !b.lastMessage || a.lastMessage->date > b.lastMessage->date;
-}
-
-// One summary per partner the backend could name: that partner's newest (of equal
-// ones the first), where their first entry stood. The backend sends one entry per
-// partner; two rows of one partner would open the same conversation and count its
-// unread messages twice.
-HVMessagesList::Result onePerPartner(const QList<HVConversationSummary>& all) {
-  HVMessagesList::Result kept;
-  QHash<std::int32_t, qsizetype> rowOfPartner;
-  for (const HVConversationSummary& summary : all) {
-    const std::int32_t partner = summary.partnerID();
-    if (!hvIsIdentifier(partner)) continue;  // its row would open a conversation with user 0
-    const auto row = rowOfPartner.constFind(partner);
-    if (row == rowOfPartner.cend()) {
-      rowOfPartner.insert(partner, kept.size());
-      kept.append(summary);
-    } else if (isNewer(summary, kept[*row])) {
-      kept[*row] = summary;
-    }
-  }
-  return kept;
 }
 
 // How many of the messages came from somebody the backend could name.
@@ -110,6 +88,27 @@ HVOutcome<HVMessagesList::Result> HVMessagesList::decodeBody(const halvery::Http
         return onePerPartner(*all);
       },
       &decode);
+}
+
+// One summary per partner the backend could name: that partner's newest (of equal
+// ones the first), where their first entry stood. The backend sends one entry per
+// partner; two rows of one partner would open the same conversation and count its
+// unread messages twice.
+HVMessagesList::Result HVMessagesList::onePerPartner(const Result& all) {
+  Result kept;
+  QHash<std::int32_t, qsizetype> rowOfPartner;
+  for (const HVConversationSummary& summary : all) {
+    const std::int32_t partner = summary.partnerID();
+    if (!hvIsIdentifier(partner)) continue;  // its row would open a conversation with user 0
+    const auto row = rowOfPartner.constFind(partner);
+    if (row == rowOfPartner.cend()) {
+      rowOfPartner.insert(partner, kept.size());
+      kept.append(summary);
+    } else if (isNewer(summary, kept[*row])) {
+      kept[*row] = summary;
+    }
+  }
+  return kept;
 }
 
 HVOutcome<HVMessagesList::Result> HVMessagesList::decodeEntries(const QJsonArray& entries) {

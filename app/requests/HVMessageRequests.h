@@ -4,21 +4,48 @@
 // for the signed-in user.
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/requests/HVRequest.h"
 
 class HVMessage;
+class HVUser;
 class QJsonArray;
-struct HVConversationSummary;
 
 namespace halvery {
 struct HttpResult;
 }
+
+// One conversation of the signed-in user (the inbox's row).
+struct HVConversationSummary {
+  // "UserInfo": the partner's user dictionary, kept as received, not as a user
+  // record; what the inbox shows of it is read through the members below.
+  QJsonObject userInfo;
+  std::int64_t unreadMessages = 0;  // "UnreadMessages"
+  struct LastMessage {
+    QDateTime date;    // "Date"
+    QString contents;  // "Contents"
+    friend bool operator==(const LastMessage&, const LastMessage&) = default;
+  };
+  std::optional<LastMessage> lastMessage;  // "LastMessage"; absent is the null marker
+
+  // The partner's "id", read as a user record reads it.
+  std::int32_t partnerID() const;
+  QString partnerName() const;  // "name"
+  // The address of the partner's photo ("avatar_url"); empty when there is none.
+  QString partnerPhotoURL() const;
+  // The partner as a user record, for the conversation and the profile.
+  std::shared_ptr<HVUser> partner() const;
+
+  // Equal summaries show the same row.
+  friend bool operator==(const HVConversationSummary&, const HVConversationSummary&) = default;
+};
 
 // The backend sends at most this many messages of a conversation, and of the
 // unread ones; a longer list is refused.
@@ -40,9 +67,12 @@ struct HVMessagesList {
   static HVOutcome<Result> decode(const QJsonObject& reply);
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
   // The entries as this reply and the sign-in reply carry them, refused beyond
-  // kHVMaxConversations. A conversation with nobody the backend could name is
-  // none, and a partner named by several entries has one: the newest.
+  // kHVMaxConversations, as onePerPartner keeps them.
   static HVOutcome<Result> decodeEntries(const QJsonArray& entries);
+  // The summaries of entries in reply order as the inbox keeps them: a conversation
+  // with nobody the backend could name is none, and a partner named by several
+  // entries has one, the newest.
+  static Result onePerPartner(const Result& all);
 };
 
 // The messages between the signed-in user and a partner, in reply order.

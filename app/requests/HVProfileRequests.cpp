@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonValue>
 
+#include "app/HVRecordStream.h"
+#include "app/requests/HVStreamedReply.h"
 #include "platform/json/Json.h"
 
 HVParameters HVUserReviews::parameters(const HVCredentials&) const {
@@ -11,6 +13,17 @@ HVParameters HVUserReviews::parameters(const HVCredentials&) const {
 
 HVUserReviews::Result HVUserReviews::decode(const QJsonObject& reply) {
   return entriesOf(reply.value(QStringLiteral("response")));
+}
+
+HVOutcome<HVUserReviews::Result> HVUserReviews::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
+        // The reviews are few and small: the tree reads them, once the pass has counted them.
+        *tooMany = HVRecordStream::listLongerThan(body, {"response"}, kMaxReviews);
+        return std::nullopt;
+      },
+      &decode);
 }
 
 HVUserReviews::Result HVUserReviews::entriesOf(const QJsonValue& response) {

@@ -31,12 +31,18 @@ struct HVUserReviews {
   static constexpr HVSignIn kSignIn = HVSignIn::None;
   qint64 userID = 0;
 
+  // The backend lists at most this many reviews; a reply with more did not come
+  // from it and fails as too large.
+  static constexpr qsizetype kMaxReviews = 200;
+
   HVParameters parameters(const HVCredentials& me) const;
   // One entry per element of the reply's "response" list, in list order (an
   // element that is no dictionary gives an empty entry); none when the list is
   // missing. Texts that are not texts read as empty.
   using Result = QList<HVReviewEntry>;
   static Result decode(const QJsonObject& reply);
+  // The same, refused before the tree reads a list past kMaxReviews.
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
   static Result entriesOf(const QJsonValue& response);
 };
 

@@ -3,7 +3,9 @@
 #include <QJsonArray>
 
 #include "app/HVBooking.h"
+#include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
+#include "app/requests/HVStreamedReply.h"
 #include "platform/system/DateFunctions.h"
 
 namespace {
@@ -66,6 +68,11 @@ HVParameters HVBookingsListAll::parameters(const HVCredentials& me) const {
 
 HVBookingsListAll::Result HVBookingsListAll::decode(const QJsonObject& reply) {
   return decodeEnvelopes(reply.value(QStringLiteral("response")).toArray());
+}
+
+HVOutcome<HVBookingsListAll::Result> HVBookingsListAll::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result, [](const QByteArray& body, bool*) { return HVRecordStream::projectsOfReply(body); }, &decode);
 }
 
 HVBookingsListAll::Result HVBookingsListAll::decodeEnvelopes(const QJsonArray& envelopes) {

@@ -26,9 +26,11 @@ struct HVBookingsListAll {
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
   HVParameters parameters(const HVCredentials& me) const;
   // In reply order; a project the backend could not name is left out (every
-  // action on it would send project 0).
+  // action on it would send project 0). The list, with its parties' open
+  // projects, can be long: it is read from the raw body in one streaming pass.
   using Result = QList<std::shared_ptr<HVBooking>>;
   static Result decode(const QJsonObject& reply);
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
   static Result decodeEnvelopes(const QJsonArray& envelopes);
 };
 

@@ -59,6 +59,17 @@ HVParameters HVSchoolsSearch::parameters(const HVCredentials&) const {
   return {{QStringLiteral("search"), search}};
 }
 
+HVOutcome<HVSchoolsSearch::Result> HVSchoolsSearch::decodeBody(const halvery::HttpResult& result) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
+        // The hits are few and small: the tree reads them, once the pass has counted them.
+        *tooMany = HVRecordStream::listLongerThan(body, {"response"}, kMaxSchools);
+        return std::nullopt;
+      },
+      &decode);
+}
+
 HVSchoolsSearch::Result HVSchoolsSearch::decode(const QJsonObject& reply) {
   Result schools;
   const QJsonValue response = reply.value(QLatin1String("response"));

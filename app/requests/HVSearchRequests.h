@@ -43,6 +43,9 @@ struct HVSchoolsSearch {
   static constexpr QStringView kPath = u"schools/search";
   static constexpr HVMethod kMethod = HVMethod::Get;
   static constexpr HVSignIn kSignIn = HVSignIn::None;
+  // The backend answers with at most this many hits; a reply with more did not
+  // come from it and fails as too large.
+  static constexpr qsizetype kMaxSchools = 50;
   QString search;  // as typed
 
   HVParameters parameters(const HVCredentials& me) const;
@@ -51,4 +54,6 @@ struct HVSchoolsSearch {
   // "id", are no school and are skipped. A missing "name" reads as empty.
   using Result = QList<std::shared_ptr<HVSchool>>;
   static Result decode(const QJsonObject& reply);
+  // The same, refused before the tree reads a list past kMaxSchools.
+  static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };

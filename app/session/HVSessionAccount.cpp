@@ -45,9 +45,9 @@ void HVSessionAccount::setWorkCategories(std::optional<QList<std::shared_ptr<HVW
   m_workCategories = std::move(categories);
 }
 
-void HVSessionAccount::setBookings(const QJsonArray& envelopes) {
-  m_bookings = envelopes;
-  parseBookings(m_bookings);
+void HVSessionAccount::setBookings(const QList<std::shared_ptr<HVBooking>>& bookings) {
+  m_bookings = bookings;
+  recountBookings(m_bookings);
 }
 
 QList<std::shared_ptr<HVWorkCategory>> HVSessionAccount::getWorkCategoriesWithInfo(
@@ -167,16 +167,6 @@ bool HVSessionAccount::countsTowardsBadge(const HVBooking& booking, const HVUser
     return !booking.completed || !booking.dateDemanderReviewed;
   if (demander && demander->userID == me->userID) return !booking.completed || !booking.dateProviderReviewed;
   return booking.userHasAppliedToBooking(*me) && !booking.userDidRejectBooking(*me);
-}
-
-void HVSessionAccount::parseBookings(const QJsonArray& envelopes) {
-  m_menuBookingsCount = 0;
-  const std::shared_ptr<HVUser> me = m_session.loggedInUser();
-  for (const QJsonValue& value : envelopes) {
-    const std::shared_ptr<HVBooking> booking = HVBooking::initWithDictionary(value.toObject());
-    if (booking && hvIsIdentifier(booking->bookingID) && countsTowardsBadge(*booking, me.get()))
-      ++m_menuBookingsCount;
-  }
 }
 
 void HVSessionAccount::recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings) {

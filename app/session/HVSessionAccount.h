@@ -3,7 +3,6 @@
 // folder between runs), the LinkedIn contacts, the view counters, the payment
 // identifiers and the projects that make the menu's projects badge.
 
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 
@@ -46,14 +45,13 @@ class HVSessionAccount : public HVSessionArea {
   static HVUserSetBankAccount bankAccountRequest(const HVUser& user, const HVBankDetails& details);
 
   // Keeps the projects of the sign-in and counts the badge from them.
-  void setBookings(const QJsonArray& envelopes);
-  void parseBookings(const QJsonArray& envelopes);
+  void setBookings(const QList<std::shared_ptr<HVBooking>>& bookings);
   // The same count over the records a screen holds, after it changed them.
   void recountBookings(const QList<std::shared_ptr<HVBooking>>& bookings);
   // Whether the project is one of mine still to be dealt with: not rejected,
   // and waiting for acceptance, for the work or for the other party's review.
   static bool countsTowardsBadge(const HVBooking& booking, const HVUser* me);
-  const QJsonArray& bookings() const { return m_bookings; }
+  const QList<std::shared_ptr<HVBooking>>& bookings() const { return m_bookings; }
   std::int64_t menuBookingsCount() const { return m_menuBookingsCount; }
   void setMenuBookingsCount(std::int64_t count) { m_menuBookingsCount = count; }
 
@@ -61,8 +59,8 @@ class HVSessionAccount : public HVSessionArea {
   QString m_documentsFolder;
   std::optional<QList<std::shared_ptr<HVWorkCategory>>> m_workCategories;
   QList<std::int32_t> m_linkedInConnections;  // user identifiers
-  // The projects of the last sign-in, kept as received.
-  QJsonArray m_bookings;
+  // The projects of the last sign-in.
+  QList<std::shared_ptr<HVBooking>> m_bookings;
   std::int64_t m_menuBookingsCount = 0;
 
   // Sends a payment request and refreshes the identifiers once it was saved.

@@ -46,18 +46,6 @@ void HVSessionConversations::retrieveInboxInfo() {
       });
 }
 
-void HVSessionConversations::parseInboxInfo(const QJsonArray& entries) {
-  HVOutcome<HVMessagesList::Result> summaries = HVMessagesList::decodeEntries(entries);
-  if (!summaries) {
-    qCWarning(halvery::lcSession).noquote()
-        << QStringLiteral("errors reading conversations: %1").arg(errorText(summaries.errors()));
-    // These are a new sign-in's: what the last account had is none of them.
-    setInboxInfo({});
-    return;
-  }
-  setInboxInfo(std::move(summaries).take());
-}
-
 void HVSessionConversations::setInboxInfo(QList<HVConversationSummary> summaries) {
   m_inboxInfo = std::move(summaries);
   std::int64_t total = 0;

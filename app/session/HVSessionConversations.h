@@ -27,7 +27,7 @@ class HVSessionConversations : public HVSessionArea {
   ~HVSessionConversations() override;
 
   void retrieveInboxInfo();
-  void parseInboxInfo(const QJsonArray& entries);
+  void parseInboxInfo(const QList<HVConversationSummary>& summaries) { setInboxInfo(summaries); }
   void retrieveMessageHistoryByUserID(std::int32_t userID);
   void markMessagesAsViewedForUser(std::int32_t userID);
   void sendMessage(const QString& message, std::int32_t receiverID, const QDateTime& date);

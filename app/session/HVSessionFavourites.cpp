@@ -16,10 +16,6 @@ void HVSessionFavourites::forget(const HVSessionListener* listener) {
   if (m_delegate && static_cast<const HVSessionListener*>(m_delegate) == listener) m_delegate = nullptr;
 }
 
-void HVSessionFavourites::parseFavourites(const QJsonArray& entries) {
-  m_favourites = HVFavouritesList::decodeEntries(entries);
-}
-
 void HVSessionFavourites::reloadFavourites() {
   if (!m_session.loggedInUser()) return;
   QPointer<HVSessionFavourites> self(this);

@@ -2,7 +2,6 @@
 // The session's favourites: the signed-in user's list of favourite talent,
 // changed on screen at once and put back when the backend refuses.
 
-#include <QJsonArray>
 #include <QList>
 
 #include <functional>
@@ -18,7 +17,7 @@ class HVSessionFavourites : public HVSessionArea {
  public:
   using HVSessionArea::HVSessionArea;
 
-  void parseFavourites(const QJsonArray& entries);
+  void parseFavourites(const QList<std::shared_ptr<HVUser>>& favourites) { m_favourites = favourites; }
   void reloadFavourites();
   bool isUserInFavourites(const HVUser& user) const;
   void createFavouriteWithUser(const std::shared_ptr<HVUser>& user);

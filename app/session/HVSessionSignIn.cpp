@@ -99,7 +99,7 @@ void HVSessionSignIn::handleStartupSignInReply(const HVOutcome<HVSignInReply::Re
     return;
   }
   const std::optional<HVWorkCategoryList> categories = signedIn->categories;
-  m_session.loggedInSuccessfullyWithUserInfo(signedIn->userInfo, loginInfo);
+  m_session.loggedInSuccessfullyWithUserInfo(*signedIn, loginInfo);
   QPointer<HVSessionSignIn> self(this);
   if (completion) completion(m_loggedIn);
   if (self) storeCategories(categories);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HVBooking.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -140,19 +141,26 @@ TEST(AccountRequestDecode, RepliesBecomeRecordsAndUnusableOnesNothing) {
            {R"({"response":[1]})", false},
            {R"({})", false},
        }) {
-    EXPECT_EQ(HVUserSignIn::decode(reply(c.reply)).has_value(), c.signsIn) << c.reply;
+    const auto decoded = HVUserSignIn::decode(reply(c.reply));
+    ASSERT_TRUE(decoded) << c.reply;
+    EXPECT_EQ(decoded->has_value(), c.signsIn) << c.reply;
   }
-  // The payload stays as received for the session; its categories become records.
+  // The payload becomes records: the user, the projects, and the categories with
+  // their dictionaries as received (for the categories file).
   const auto signedIn = HVUserSignIn::decode(
-      reply(R"({"response":{"user":{"id":4},"bookings":[],"categories":[{"id":1,"name":"Law"}]}})"));
-  ASSERT_TRUE(signedIn);
-  EXPECT_EQ(signedIn->userInfo.value("user").toObject().value("id").toInt(), 4);
-  EXPECT_TRUE(signedIn->userInfo.value("bookings").isArray());
-  ASSERT_TRUE(signedIn->categories);
-  ASSERT_EQ(signedIn->categories->categories.size(), 1);
-  EXPECT_EQ(signedIn->categories->categories[0]->categoryID, 1);
-  EXPECT_EQ(signedIn->categories->categories[0]->categoryName, "Law");
-  EXPECT_FALSE(HVUserSignIn::decode(reply(R"({"response":{"user":{"id":4}}})"))->categories);
+      reply(R"({"response":{"user":{"id":4},"bookings":[{"booking":{"id":9}},{"booking":{}}],
+                "categories":[{"id":1,"name":"Law"}]}})"));
+  ASSERT_TRUE(signedIn && *signedIn);
+  EXPECT_EQ((*signedIn)->user->userID, 4);
+  ASSERT_EQ((*signedIn)->bookings.size(), 1);  // the backend could name only one
+  EXPECT_EQ((*signedIn)->bookings[0]->bookingID, 9);
+  ASSERT_TRUE((*signedIn)->categories);
+  ASSERT_EQ((*signedIn)->categories->categories.size(), 1);
+  EXPECT_EQ((*signedIn)->categories->categories[0]->categoryID, 1);
+  EXPECT_EQ((*signedIn)->categories->categories[0]->categoryName, "Law");
+  EXPECT_EQ((*signedIn)->categories->dictionaries,
+            QJsonDocument::fromJson(R"([{"id":1,"name":"Law"}])").array());
+  EXPECT_FALSE((*HVUserSignIn::decode(reply(R"({"response":{"user":{"id":4}}})")))->categories);
 
   EXPECT_FALSE(HVGetInfo::decode(reply(R"({"response":{}})")));
   EXPECT_FALSE(HVGetInfo::decode(reply(R"({"response":{"categories":{}}})")));
@@ -172,18 +180,18 @@ TEST(AccountRequestDecode, RepliesBecomeRecordsAndUnusableOnesNothing) {
 
   const auto check =
       HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":false,"data":{"email":"e"}}})"));
-  ASSERT_TRUE(check);
-  EXPECT_FALSE(check->registered);
-  EXPECT_EQ(check->profile.email, "e");
-  EXPECT_FALSE(HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":"no","data":{}}})")));
-  EXPECT_FALSE(HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true}})")));
+  ASSERT_TRUE(check && *check);
+  EXPECT_FALSE((*check)->registered);
+  EXPECT_EQ((*check)->profile.email, "e");
+  EXPECT_FALSE(*HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":"no","data":{}}})")));
+  EXPECT_FALSE(*HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true}})")));
   // A member signs in from the data; one the backend cannot name does not.
   const auto member =
       HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{"id":4}}}})"));
-  ASSERT_TRUE(member);
-  EXPECT_TRUE(member->registered && member->member);
+  ASSERT_TRUE(member && *member);
+  EXPECT_TRUE((*member)->registered && (*member)->member);
   EXPECT_FALSE(
-      HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{}}}})"))
+      (*HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{}}}})")))
           ->member);
 
   const HVPaymentIdentifiers ids = HVUserShow::decode(

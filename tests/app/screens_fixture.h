@@ -155,7 +155,7 @@ struct ScreensFixture : halvery_test::SessionParts {
   // Signs a user in from a user dictionary, without the backend.
   void signIn(const char* userJson) {
     session->loggedInSuccessfullyWithUserInfo(
-        QJsonDocument::fromJson(QByteArray(R"({"user":)") + userJson + "}").object(), {});
+        HVSignedIn{HVUser::initWithDictionary(QJsonDocument::fromJson(userJson).object())}, {});
   }
 
   QList<halvery::ViewController*> stack() const { return nav->viewControllers(); }

@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QJsonDocument>
 
+#include "app/HVBooking.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/requests/HVFavouriteRequests.h"
 #include "platform/widgets/AlertView.h"
 #include "session_fixture.h"
 
@@ -14,6 +16,11 @@ namespace {
 
 QJsonArray array(const char* text) {
   return QJsonDocument::fromJson(text).array();
+}
+
+// The summaries of a sign-in's or a reload's entries, as the request types read them.
+QList<HVConversationSummary> summaries(const char* entries) {
+  return HVMessagesList::decodeEntries(array(entries)).value();
 }
 
 // Work categories as a reply gives them.
@@ -92,7 +99,7 @@ TEST(SessionConversations, SummariesAndTheUnreadCount) {
   SessionFixture f;
   InboxListener listener;
   f.session->setInboxUpdateDelegate(&listener);
-  f.session->parseInboxInfo(array(R"([
+  f.session->parseInboxInfo(summaries(R"([
     {"sender":{"id":7,"name":"Ann"},"unread_messages":2,"last_message":{"ts":100,"contents":"Hi"}},
     {"sender":{"id":8,"name":"Bo"},"unread_messages":3,"last_message":null}])"));
   EXPECT_EQ(f.session->menuMessagesCount(), 5);
@@ -104,26 +111,17 @@ TEST(SessionConversations, SummariesAndTheUnreadCount) {
   EXPECT_EQ(listener.last[0].lastMessage->contents, QStringLiteral("Hi"));
   EXPECT_FALSE(listener.last[1].lastMessage.has_value());
 
-  // A sign-in's list longer than the backend sends is none of the new account's: no
-  // conversations, not those of the account before.
-  QJsonArray tooMany;
-  for (int id = 1; id <= kHVMaxConversations + 1; ++id)
-    tooMany.append(QJsonObject{{"sender", QJsonObject{{"id", id}}}, {"unread_messages", 1}});
-  f.session->parseInboxInfo(tooMany);
-  EXPECT_TRUE(f.session->inboxInfo().isEmpty());
-  EXPECT_EQ(f.session->menuMessagesCount(), 0);
-  EXPECT_EQ(listener.calls, 2);
-
-  f.session->parseInboxInfo(array(R"([{"sender":{"id":7},"unread_messages":2}])"));
+  f.session->parseInboxInfo(summaries(R"([{"sender":{"id":7},"unread_messages":2}])"));
   f.session->parseInboxInfo({});
   EXPECT_EQ(f.session->menuMessagesCount(), 0);
+  EXPECT_EQ(listener.calls, 3);
 }
 
 // Entries with nobody the backend could name are no conversations and no favourites:
 // their rows would send user 0, or a negative number, back.
 TEST(SessionLists, EntriesWithoutAnIdentifierAreLeftOut) {
   SessionFixture f;
-  f.session->parseInboxInfo(array(R"([
+  f.session->parseInboxInfo(summaries(R"([
     {"sender":{"id":7,"name":"Ann"},"unread_messages":2},
     {"sender":{"id":0,"name":"Zero"},"unread_messages":4},
     {"sender":{"id":-5,"name":"Negative"},"unread_messages":4},
@@ -134,9 +132,9 @@ TEST(SessionLists, EntriesWithoutAnIdentifierAreLeftOut) {
   EXPECT_EQ(f.session->inboxInfo()[0].userInfo.value("name").toString(), QStringLiteral("Ann"));
   EXPECT_EQ(f.session->menuMessagesCount(), 2);
 
-  f.session->parseFavourites(
+  f.session->parseFavourites(HVFavouritesList::decodeEntries(
       array(R"([{"provider":{"id":3,"name":"Pat"}}, {"provider":{"id":0,"name":"Zero"}},
-    {"provider":{"id":"x","name":"Text"}}, {"provider":null}, {}, 4])"));
+    {"provider":{"id":"x","name":"Text"}}, {"provider":null}, {}, 4])")));
   ASSERT_EQ(f.session->favourites().size(), 1);
   EXPECT_EQ(f.session->favourites()[0]->userID, 3);
 }
@@ -149,7 +147,7 @@ TEST(SessionListeners, AListenerThatGoesAwayIsNeverCalled) {
     EXPECT_EQ(f.session->inboxUpdateDelegate(), &gone);
   }
   EXPECT_EQ(f.session->inboxUpdateDelegate(), nullptr);
-  f.session->parseInboxInfo(array(R"([{"sender":{"id":1},"unread_messages":1}])"));  // nothing to call
+  f.session->parseInboxInfo(summaries(R"([{"sender":{"id":1},"unread_messages":1}])"));  // nothing to call
 
   // A listener that outlives its session is no trouble either.
   InboxListener survivor;
@@ -162,8 +160,9 @@ TEST(SessionProjectsBadge, CountsWhatStillNeedsTheUser) {
   HVLoginModel& s = *f.session;
   // Sign the provider 10 in without a backend: only the record matters here.
   s.loggedInSuccessfullyWithUserInfo(
-      QJsonDocument::fromJson(R"({"user":{"id":10,"name":"Pat","is_provider":1,"location_mode":"address"}})")
-          .object(),
+      HVSignedIn{HVUser::initWithDictionary(
+          QJsonDocument::fromJson(R"({"id":10,"name":"Pat","is_provider":1,"location_mode":"address"})")
+              .object())},
       {});
   struct Case {
     const char* name;
@@ -186,7 +185,7 @@ TEST(SessionProjectsBadge, CountsWhatStillNeedsTheUser) {
       {"my own as demander", R"({"provider":{"id":11},"demander":{"id":10},"booking":{"id":7}})", 1},
   };
   for (const Case& c : cases) {
-    s.parseBookings(QJsonArray{QJsonDocument::fromJson(c.envelope).object()});
+    s.recountBookings({HVBooking::initWithDictionary(QJsonDocument::fromJson(c.envelope).object())});
     EXPECT_EQ(s.menuBookingsCount(), c.count) << c.name;
   }
 }

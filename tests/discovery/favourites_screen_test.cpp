@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "app/HVMenu.h"
+#include "app/requests/HVFavouriteRequests.h"
 #include "common/BackendSuite.h"
 #include "discovery/HVFavouritesLogic.h"
 #include "discovery/HVRowViews.h"
@@ -187,7 +188,7 @@ TEST_F(FavouritesScreenTest, ClientsAmongTheFavouritesAndNobodySignedIn) {
     {"provider": {"id": 900002, "name": "Ron Client", "is_provider": false}}
   ])")
                                  .array();
-  session.parseFavourites(entries);
+  session.parseFavourites(HVFavouritesList::decodeEntries(entries));
   HVFavouritesViewController* screen = openFavourites();
   ASSERT_NE(screen, nullptr);
   HVFavouritesCell* rita = rowAt(screen, 0);

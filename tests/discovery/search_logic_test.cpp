@@ -15,6 +15,7 @@
 #include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/RecordText.h"
 #include "discovery/HVSearchModel.h"
 #include "discovery/SearchSettings.h"
 #include "platform/networking/HttpTransport.h"
@@ -408,78 +409,7 @@ TEST(SearchModel, NewViewerRemeasuresWithoutReordering) {
 
 namespace {
 
-// Every field of a decoded user (and of its open projects), nulls marked, for comparing two decoders.
-QString describe(const HVUser& u) {
-  QStringList parts;
-  const auto text = [&parts](const char* name, const QString& s) {
-    parts << QString::fromLatin1(name) + (s.isNull() ? QStringLiteral("=<null>") : QLatin1Char('=') + s);
-  };
-  const auto number = [&parts](const char* name, double d) {
-    parts << QString::fromLatin1(name) + QLatin1Char('=') + QString::number(d, 'g', 17);
-  };
-  const auto date = [&parts](const char* name, const std::optional<QDateTime>& d) {
-    parts << QString::fromLatin1(name) + QLatin1Char('=') +
-                 (d ? QString::number(d->toMSecsSinceEpoch()) : QStringLiteral("<none>"));
-  };
-  number("isProvider", u.isProvider);
-  number("lat", u.userLatitude);
-  number("lon", u.userLongitude);
-  number("rate", u.hourlyRate);
-  number("tier", u.numberOfDollarSigns);
-  number("rating", u.rating);
-  number("id", u.userID);
-  number("badge", u.userBadge);
-  number("category", static_cast<double>(u.userCategoryID));
-  parts << QStringLiteral("school=%1").arg(u.userSchoolID);
-  number("years", u.numberOfYearsInIndustry);
-  number("distance", u.distanceFrom ? *u.distanceFrom : -1);
-  number("hits", u.searchIncidences ? *u.searchIncidences : -1);
-  for (const auto& [name, s] : std::initializer_list<std::pair<const char*, const QString&>>{
-           {"stripeCustomer", u.stripeCustomerID},
-           {"stripeRecipient", u.stripeRecipientID},
-           {"email", u.userEmail},
-           {"linkedInToken", u.linkedInUserToken},
-           {"full", u.fullName},
-           {"first", u.firstName},
-           {"last", u.lastName},
-           {"company", u.userCompany},
-           {"companyDescription", u.userCompanyDescription},
-           {"linkedInID", u.linkedInID},
-           {"token", u.userToken},
-           {"device", u.deviceToken},
-           {"locationMode", u.locationMode},
-           {"photo", u.photoURL},
-           {"video", u.videoURL},
-           {"description", u.userDescription},
-           {"summary", u.userSummary},
-           {"schoolName", u.userSchoolName},
-           {"experience", u.userExperience},
-           {"skills", u.userSkills},
-           {"portfolio", u.portfolioLink},
-           {"city", u.userCity},
-           {"state", u.userState},
-           {"zip", u.userZIP},
-           {"search", u.searchString}})
-    text(name, s);
-  if (!u.openBookings) parts << QStringLiteral("open=<none>");
-  for (const auto& b : u.openBookings.value_or(QList<std::shared_ptr<HVBooking>>{})) {
-    parts << QStringLiteral("open{");
-    for (const bool flag : {b->accepted, b->rejected, b->completed, b->confirmed, b->paid, b->icaSent})
-      number("flag", flag);
-    for (const double n : {double(b->bookingID), double(b->budget), b->latitude, b->longitude,
-                           double(b->rateProvider), double(b->rateDemander)})
-      number("n", n);
-    for (const auto* d :
-         {&b->dueDate, &b->dateCreated, &b->datePaid, &b->dateProviderReviewed, &b->dateDemanderReviewed})
-      date("date", *d);
-    for (const QString* s :
-         {&b->bookingDescription, &b->reviewProvider, &b->reviewDemander, &b->status, &b->title})
-      text("t", *s);
-    parts << QStringLiteral("demanderIsOwner=%1").arg(b->demander().get() == &u);
-    parts << QStringLiteral("}");
-  }
-  return parts.join(QLatin1Char(' '));
-}
+using halvery_test::describe;
 
 // What the app made of a reply before it had the streaming pass: the whole document as a QJsonObject.
 QStringList treeOutcome(const halvery::HttpResult& result, const SearchSettings& settings,

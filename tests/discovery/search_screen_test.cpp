@@ -468,8 +468,10 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
       });
   ASSERT_TRUE(halvery_test::waitUntil([&] { return done; }, kTimeoutMs));
   ASSERT_TRUE(payload);
+  const HVOutcome<HVSignInReply::Result> signedIn = HVSignInReply::decode(*payload);
+  ASSERT_TRUE(signedIn && *signedIn);
   fixture->session->loggedInSuccessfullyWithUserInfo(
-      payload->value("response").toObject(),
+      **signedIn,
       {{"AccountType", "HV"}, {"Email", "client@demo.halvery.example"}, {"Password", "demo-client-1"}});
 
   first = static_cast<HVUserCell*>(screen->resultsTableView()->visibleCells().first());

@@ -14,6 +14,7 @@
 #include "platform/screens/Storyboard.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/ImageView.h"
@@ -82,7 +83,7 @@ void HVCreateBookingViewController::buildStep1() {
   m_profilePictureView->setCornerRadius(10);
   m_profilePictureView->setImageNamed(QStringLiteral("Profile-Blank"));
 
-  m_nameLabel = new QLabel(content);
+  m_nameLabel = new halvery::ElidedLabel(content);
   m_nameLabel->setGeometry(112, 10, 188, 80);
   m_nameLabel->setWordWrap(true);
   m_nameLabel->setFont(halvery::appFont(0, 18));

@@ -21,6 +21,7 @@
 #include "app/requests/HVSearchRequests.h"
 #include "common/BackendSuite.h"
 #include "common/HostileServer.h"
+#include "common/ShownText.h"
 #include "common/TestSupport.h"
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
@@ -159,8 +160,7 @@ TEST_F(SearchHostileTest, OversizedTextsAreCutBeforeTheyAreLaidOut) {
   EXPECT_EQ(row->shownUser(), first);
   EXPECT_TRUE(row->titleText().startsWith(QString(200, u'N') + QChar(0x2026) + u'\r'))
       << row->titleText().left(210).toStdString();
-  EXPECT_TRUE(row->label()->text().contains(QString(200, u'N')));
-  EXPECT_FALSE(row->label()->text().contains(QString(201, u'N')));
+  EXPECT_TRUE(halvery_test::showsCutShort(row->label(), first->fullName));
   EXPECT_LE(row->descriptionLabel()->text().size(), HVTextLimits::kLongText + 1);
 
   // Its card on the map, too.
@@ -175,6 +175,7 @@ TEST_F(SearchHostileTest, OversizedTextsAreCutBeforeTheyAreLaidOut) {
   ASSERT_NE(card, nullptr);
   fixture->navigationController->grab();
   EXPECT_TRUE(card->titleText().startsWith(QString(200, u'N') + QChar(0x2026)));
+  EXPECT_TRUE(halvery_test::showsCutShort(card->label(), first->fullName));
   EXPECT_LE(card->descriptionLabel()->text().size(), HVTextLimits::kLongText + 1);
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
   fixture->saveScreenshot(QStringLiteral("search-oversized-name.png"));

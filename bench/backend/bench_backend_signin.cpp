@@ -6,7 +6,6 @@
 // load. The figures are medians and the sign-in's cost as a multiple of the search's.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +25,7 @@
 #include "Seed.h"
 #include "Server.h"
 #include "Views.h"
+#include "tests/backend/StatementCount.h"
 
 namespace {
 
@@ -179,20 +179,6 @@ double cpuTimed(const std::function<void()>& work) {
   const double start = threadMilliseconds();
   work();
   return threadMilliseconds() - start;
-}
-
-int statementsDuring(hvb::Connection& db, const std::function<void()>& work) {
-  int count = 0;
-  sqlite3_trace_v2(
-      db.handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* counter, void*, void*) {
-        ++*static_cast<int*>(counter);
-        return 0;
-      },
-      &count);
-  work();
-  sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
-  return count;
 }
 
 // The users whose dictionaries a reply carries, each counted once.

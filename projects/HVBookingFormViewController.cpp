@@ -222,11 +222,12 @@ void HVBookingFormViewController::textFieldDidBeginEditing(halvery::TextField* f
   m_firstResponder = field;
   if (isDateField(field)) {
     // A field that has its date keeps it: the picker starts there. An empty
-    // one takes the picker's date at once.
+    // due date takes the picker's date at once; an empty expiry stays empty
+    // until the wheel is turned, so no card is sent with an expiry nobody chose.
     const std::optional<QDateTime>& date = field == m_dueDateField ? m_dueDate : m_expiryDate;
     if (date) {
       m_datePicker->setDate(*date);
-    } else {
+    } else if (field == m_dueDateField) {
       selectDate(m_datePicker->date());
     }
   }

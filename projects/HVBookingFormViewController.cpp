@@ -21,6 +21,7 @@
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
+#include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/ScrollView.h"
 
 namespace {
@@ -138,6 +139,8 @@ halvery::TextView* HVBookingFormViewController::makeDescriptionView(QWidget* con
           .arg(1 + 10 + 2 - 1 - halvery::TextView::kTextInset));
   view->setText(placeholder);
   view->setTextColour(kPlaceholderColour);
+  // A long description scrolls inside the view with the phone's thin bar, not a desktop one.
+  halvery::showPhoneScrollIndicator(view);
   view->setDelegate(this);
   m_placeholders.insert(view, placeholder);
   m_navigator->addInputs({view});

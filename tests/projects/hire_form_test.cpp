@@ -4,12 +4,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "booking_forms_fixture.h"
 #include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/FormTextField.h"
+#include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/TextView.h"
 #include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
@@ -238,6 +240,22 @@ TEST_F(HireFormTest, TheProjectStepsTextsAndTheStepsBackAndForth) {
   form->backPressed();
   EXPECT_TRUE(waitUntil([&] { return f->top() == f->opener; }));
   EXPECT_TRUE(f->transport->sentTo(kCreate).empty());
+}
+
+TEST_F(HireFormTest, ALongDescriptionScrollsWithThePhonesThinBar) {
+  ASSERT_TRUE(f->signIn(BookingFormsFixture::kClientEmail, BookingFormsFixture::kClientPassword));
+  HVCreateBookingViewController* form = f->openHireForm(f->someTalent());
+  halvery::TextView* description = form->descriptionView();
+  auto* indicator = description->findChild<halvery::ScrollIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  typeInto(description,
+           QStringLiteral("A logo for the shop, its sign, cups, menus, cards and bags. ").repeated(8));
+  ASSERT_GT(description->verticalScrollBar()->maximum(), 0);
+  // The caret's line is followed down with the thin bar showing where it is; no desktop bar.
+  EXPECT_GT(description->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_FALSE(description->verticalScrollBar()->isVisible());
+  f->saveScreenshot(QStringLiteral("hire_form_long_description.png"));
 }
 
 TEST_F(HireFormTest, EveryEditedInputShowsAboveTheKeyboardWithContinueAfterTheDescription) {

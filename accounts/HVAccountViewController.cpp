@@ -317,6 +317,7 @@ void HVAccountViewController::buildPickers() {
   // A card that has run out cannot pay.
   m_datePicker->setMinimumDate(QDateTime(QDate::currentDate(), QTime(12, 0)));
   m_datePicker->hide();
+  // Only a turn of the wheels chooses the expiry: the date they show at first is nobody's choice.
   connect(m_datePicker, &halvery::DatePicker::dateChanged, this, &HVAccountViewController::datePicked);
 }
 
@@ -476,8 +477,6 @@ void HVAccountViewController::textFieldDidBeginEditing(halvery::TextField* textF
     m_categories = *loginModel()->workCategories();
     m_categoryPicker->reloadAllComponents();
   }
-  // The wheels show a date from the start; it stands until another is turned to.
-  if (field == m_expiryDateField && !m_cardExpiryDate) datePicked(m_datePicker->date());
 }
 
 void HVAccountViewController::textFieldDidEndEditing(halvery::TextField* textField) {

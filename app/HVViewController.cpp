@@ -332,9 +332,9 @@ void HVViewController::playVideo(const QUrl& url, const std::shared_ptr<HVUser>&
     delete view;
     return;
   }
-  const bool favourite = m_context.session && user && m_context.session->isUserInFavourites(*user);
+  m_videoPitchView = view;
   view->setParent(this);
-  player->setupWithFrame(rect(), this, isSignedInUserOtherThanPitchUser(), url, favourite);
+  player->setupWithFrame(rect(), this, isSignedInUserOtherThanPitchUser(), url, isVideoPitchUserFavourite());
   view->show();
   view->raise();
   player->showVideoPitchView();
@@ -375,14 +375,29 @@ void HVViewController::videoPitchViewHirePressed(HVVideoPitchPlayer*) {
   navigationController()->pushViewController(screen, true);
 }
 
-void HVViewController::videoPitchViewFavouritePressed(HVVideoPitchPlayer*) {
+void HVViewController::videoPitchViewFavouritePressed(HVVideoPitchPlayer* player) {
   if (!isSignedInUserOtherThanPitchUser()) return;
-  if (!m_context.session || !m_context.session->loggedIn()) return showSignInRequiredAlert();
-  if (m_context.session->isUserInFavourites(*m_videoPitchUser)) {
+  if (!m_context.session || !m_context.session->loggedIn()) {
+    showSignInRequiredAlert();
+  } else if (m_context.session->isUserInFavourites(*m_videoPitchUser)) {
     m_context.session->removeUserFromFavourites(m_videoPitchUser);
   } else {
     m_context.session->createFavouriteWithUser(m_videoPitchUser);
   }
+  // The mark follows the favourites, so a refused or failed action leaves it as it was.
+  if (player) player->setFavouriteButtonSelected(isVideoPitchUserFavourite());
+}
+
+// Signed out nobody is anyone's favourite, whatever favourites a sign-out left behind.
+bool HVViewController::isVideoPitchUserFavourite() const {
+  const HVLoginModel* session = m_context.session;
+  return session && session->loggedIn() && m_videoPitchUser && session->isUserInFavourites(*m_videoPitchUser);
+}
+
+void HVViewController::showVideoPitchFavourite() {
+  // A backend that refuses a favourite takes it out of the favourites later.
+  if (auto* player = dynamic_cast<HVVideoPitchPlayer*>(m_videoPitchView.data()))
+    player->setFavouriteButtonSelected(isVideoPitchUserFavourite());
 }
 
 // ----- direct hire

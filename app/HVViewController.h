@@ -87,6 +87,9 @@ class HVViewController : public halvery::ViewController,
   void videoPitchViewMessagePressed(HVVideoPitchPlayer* player) override;
   void videoPitchViewHirePressed(HVVideoPitchPlayer* player) override;
   void videoPitchViewFavouritePressed(HVVideoPitchPlayer* player) override;
+  // Shows the open pitch's favourite mark as the session's favourites have it
+  // (a screen that plays pitches calls it when they change).
+  void showVideoPitchFavourite();
 
   // --- direct hire ---
   void createBookingViewControllerDidCancel() override;
@@ -152,10 +155,12 @@ class HVViewController : public halvery::ViewController,
 
  private:
   bool isSignedInUserOtherThanPitchUser() const;
+  bool isVideoPitchUserFavourite() const;
   void removeRoutes();
   void setFadeViewsAlpha(double alpha, bool animated, std::function<void()> done);
 
   std::shared_ptr<HVUser> m_videoPitchUser;
+  QPointer<QWidget> m_videoPitchView;
   QWidget* m_mapContainer = nullptr;
   halvery::MapView* m_mapView = nullptr;
   QPushButton* m_mapCloseButton = nullptr;

@@ -564,6 +564,7 @@ void HVProfileViewController::favouritesUpdated() {
   HVLoginModel* session = loginModel();
   setFavouriteImage(session && session->loggedIn() && m_userProfile &&
                     session->isUserInFavourites(*m_userProfile));
+  showVideoPitchFavourite();
 }
 
 void HVProfileViewController::editProfileButtonPressed() {

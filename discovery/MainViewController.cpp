@@ -868,10 +868,11 @@ void MainViewController::userLoggedOut() {
 
 void MainViewController::favouritesUpdated() {
   updateVisibleCellsFavouriteButton();
-  // The open card follows the list too, so a favourite the backend refused
-  // loses its heart there as well.
+  // The open card and an open pitch follow the list too, so a favourite the
+  // backend refused loses its heart there as well.
   if (m_visibleMapInfoWindow && m_selectedUser) {
     HVLoginModel* session = loginModel();
     m_visibleMapInfoWindow->setFavouritesSelected(session && session->isUserInFavourites(*m_selectedUser));
   }
+  showVideoPitchFavourite();
 }

@@ -21,6 +21,7 @@
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
+#include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/ScrollView.h"
 
 namespace {
@@ -138,6 +139,8 @@ halvery::TextView* HVBookingFormViewController::makeDescriptionView(QWidget* con
           .arg(1 + 10 + 2 - 1 - halvery::TextView::kTextInset));
   view->setText(placeholder);
   view->setTextColour(kPlaceholderColour);
+  // A long description scrolls inside the view with the phone's thin bar, not a desktop one.
+  halvery::showPhoneScrollIndicator(view);
   view->setDelegate(this);
   m_placeholders.insert(view, placeholder);
   m_navigator->addInputs({view});
@@ -222,11 +225,12 @@ void HVBookingFormViewController::textFieldDidBeginEditing(halvery::TextField* f
   m_firstResponder = field;
   if (isDateField(field)) {
     // A field that has its date keeps it: the picker starts there. An empty
-    // one takes the picker's date at once.
+    // due date takes the picker's date at once; an empty expiry stays empty
+    // until the wheel is turned, so no card is sent with an expiry nobody chose.
     const std::optional<QDateTime>& date = field == m_dueDateField ? m_dueDate : m_expiryDate;
     if (date) {
       m_datePicker->setDate(*date);
-    } else {
+    } else if (field == m_dueDateField) {
       selectDate(m_datePicker->date());
     }
   }

@@ -466,6 +466,12 @@ TEST_F(AccountScreenTest, BankAccountAndCardAreStoredAndTheIdentifiersFollow) {
   account->changeCCInfoPressed();
   account->cardNumberField()->setText(QStringLiteral("4242424242424242"));
   account->cvcField()->setText(QStringLiteral("123"));
+  // Focusing the expiry chooses none: it is asked for until the wheel is turned.
+  account->expiryDateField()->becomeFirstResponder();
+  EXPECT_TRUE(account->expiryDateField()->text().isEmpty());
+  account->changeCCInfoContinuePressed();
+  EXPECT_EQ(answerAlert(), "Please enter your expiration date");
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/set_credit_card")).empty());
   account->datePicked(QDateTime(QDate(QDate::currentDate().year() + 2, 5, 1), QTime(12, 0)));
   EXPECT_FALSE(account->expiryDateField()->text().isEmpty());
   account->changeCCInfoContinuePressed();

@@ -254,6 +254,7 @@ TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
     EXPECT_EQ(alert->buttonTitles(), QStringList({QStringLiteral("Cancel"), QStringLiteral("Sign Up")}));
     EXPECT_EQ(f.top(), screen);
     EXPECT_TRUE(f.session->favourites().isEmpty());
+    EXPECT_FALSE(pitch->favouriteSelected);
     alert->clickButtonAtIndex(0);
     EXPECT_EQ(f.top(), screen);
   }
@@ -291,6 +292,8 @@ TEST(ScreenVideoPitch, SignedInActionsOpenTheirScreens) {
 
   screen->videoPitchViewFavouritePressed(pitch);
   EXPECT_TRUE(f.session->isUserInFavourites(*provider));
+  EXPECT_TRUE(pitch->favouriteSelected);
   screen->videoPitchViewFavouritePressed(pitch);
   EXPECT_FALSE(f.session->isUserInFavourites(*provider));
+  EXPECT_FALSE(pitch->favouriteSelected);
 }

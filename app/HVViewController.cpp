@@ -235,12 +235,16 @@ void HVViewController::scrollViewDidScroll() {
 }
 
 void HVViewController::scrollViewDidEndDecelerating() {
-  if (!m_homeMenu) return;
-  if (m_context.session)
+  if (!m_homeMenu || !m_menuScrollView) return;
+  // A drag may come to rest closed (dragged shut, or a sideways drag that moved
+  // nothing): only one that rests open opens the menu, so the icon's next touch
+  // does what it shows.
+  const bool open = m_menuScrollView->contentOffset().x() == kMenuOpenOffset;
+  if (open && m_context.session)
     m_homeMenu->setMenuMessages(m_context.session->menuMessagesCount(),
                                 m_context.session->menuBookingsCount());
-  m_homeMenu->setMenuVisible(true);
-  if (m_context.session) m_context.session->setLocationUpdateDelegate(m_homeMenu);
+  m_homeMenu->setMenuVisible(open);
+  if (open && m_context.session) m_context.session->setLocationUpdateDelegate(m_homeMenu);
   updateMenuScrollViewFrame();
 }
 

@@ -480,6 +480,7 @@ void HVViewController::showMapWithUserData(std::any object, halvery::GeoCoordina
   marker->setMap(m_mapView);
   m_mapViewMarkers.append(marker);
   m_mapContainer->raise();
+  m_mapContainer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   halvery::animateViewAlpha(m_mapContainer, 1.0, kFadeDurationMs);
   if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 0.0, kFadeDurationMs);
 }
@@ -490,6 +491,9 @@ void HVViewController::hideMap() {
   removeRoutes();
   ++m_mapShowing;
   m_mapShown = false;
+  // Closed from the moment the close starts: touches go through to the screen
+  // while the overlay fades out.
+  m_mapContainer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   QPointer<HVViewController> self(this);
   halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self] {
     if (!self) return;

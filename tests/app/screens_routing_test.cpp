@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "app/HVMenu.h"
 #include "platform/maps/MapView.h"
@@ -181,6 +182,42 @@ TEST(ScreenRouting, MapOverlayShowsTheDevicePosition) {
   f.locationManager.startUpdatingLocation();
   ASSERT_TRUE(waitUntil([&] { return screen->mapView()->myLocation().has_value(); }, 5000));
   EXPECT_EQ(*screen->mapView()->myLocation(), (halvery::GeoCoordinate{40.75, -73.99}));
+}
+
+// The map overlay takes the touches on its map while shown, and none from the moment it closes,
+// though it fades out for half a second: the next touch reaches the screen under it.
+TEST(ScreenRouting, MapOverlayLetsTouchesThroughAsSoonAsItCloses) {
+  ScreensFixture f;
+  auto* screen = new PlainScreen(f.context);
+  auto* button = new QPushButton(QStringLiteral("Under"), screen);
+  button->setGeometry(100, 200, 120, 40);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  f.push(screen);
+  QWindow* window = f.window.windowHandle();
+  const QPoint under = button->mapTo(&f.window, button->rect().center());
+  const QPoint closeBand = screen->mapTo(&f.window, QPoint(160, 30));
+  const halvery::GeoCoordinate place{40.6782, -73.9442};
+
+  screen->showMapWithUserData(std::any(), place, QImage());
+  QTest::mouseClick(window, Qt::LeftButton, {}, under);
+  EXPECT_EQ(clicks, 0);
+
+  // Real durations: the close band's touch starts the fade, which runs on while the next touch comes.
+  halvery::Animations::setInstant(false);
+  struct Restore {
+    ~Restore() { halvery::Animations::setInstant(true); }
+  } restore;
+  QTest::mouseClick(window, Qt::LeftButton, {}, closeBand);
+  QTest::mouseClick(window, Qt::LeftButton, {}, under);
+  EXPECT_EQ(clicks, 1);
+
+  // Shown again, the overlay takes the touches on its map once more.
+  ASSERT_TRUE(waitUntil([&] { return halvery::viewAlpha(screen->mapContainer()) == 0.0; }, 5000));
+  halvery::Animations::setInstant(true);
+  screen->showMapWithUserData(std::any(), place, QImage());
+  QTest::mouseClick(window, Qt::LeftButton, {}, under);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(ScreenProgress, OverlayCoversTheScreenWhileShown) {

@@ -108,6 +108,10 @@ void HVViewController::viewDidLoad() {
 
 void HVViewController::viewWillAppear(bool animated) {
   halvery::ViewController::viewWillAppear(animated);
+  showMenuHeader();
+}
+
+void HVViewController::showMenuHeader() {
   if (!m_homeMenu) return;
   if (m_context.session && m_context.session->loggedIn()) {
     m_homeMenu->showProfile(m_context.session->loggedInUser());
@@ -137,11 +141,12 @@ void HVViewController::layoutHomeMenu() {
 
   m_homeMenu = new HVMenu(m_context, QRect(0, 0, 320, height()), m_menuScrollView->contentView());
   m_homeMenu->setDelegate(this);
-  if (m_context.session && m_context.session->loggedIn()) {
-    m_homeMenu->showProfile(m_context.session->loggedInUser());
-  } else {
-    m_homeMenu->showLogin();
-  }
+  showMenuHeader();
+  // A photo that was not uploaded after all leaves the header for the one the backend has.
+  if (m_context.session)
+    connect(m_context.session, &HVLoginModel::photoUploadFinished, m_homeMenu, [this](bool uploaded) {
+      if (!uploaded) showMenuHeader();
+    });
 
   m_menuIcon = halvery::makeIconButton(m_menuScrollView->contentView(), QStringLiteral("Menu-Icon"),
                                        QStringLiteral("Menu"), QRect(5, 25, 40, 40));

@@ -151,6 +151,8 @@ class HVViewController : public halvery::ViewController,
   void setMenuScrollView(halvery::ScrollView* scrollView) { m_menuScrollView = scrollView; }
 
  private:
+  // The menu's header for the session as it stands: the signed-in user, or the sign-in button.
+  void showMenuHeader();
   bool isSignedInUserOtherThanPitchUser() const;
   void removeRoutes();
   void setFadeViewsAlpha(double alpha, bool animated, std::function<void()> done);

@@ -499,10 +499,12 @@ void HVViewController::hideMap() {
   // Closed from the moment the close starts: touches go through to the screen
   // while the overlay fades out.
   m_mapContainer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  // The markers placed so far go once the overlay has faded; one placed by a show
+  // that cut the fade short stays.
   QPointer<HVViewController> self(this);
-  halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self] {
+  halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self, placed = m_mapViewMarkers] {
     if (!self) return;
-    for (const auto& marker : std::as_const(self->m_mapViewMarkers)) marker->setMap(nullptr);
+    for (const auto& marker : placed) marker->setMap(nullptr);
   });
   if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 1.0, kFadeDurationMs);
 }

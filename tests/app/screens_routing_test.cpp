@@ -212,10 +212,14 @@ TEST(ScreenRouting, MapOverlayLetsTouchesThroughAsSoonAsItCloses) {
   QTest::mouseClick(window, Qt::LeftButton, {}, under);
   EXPECT_EQ(clicks, 1);
 
-  // Shown again, the overlay takes the touches on its map once more.
-  ASSERT_TRUE(waitUntil([&] { return halvery::viewAlpha(screen->mapContainer()) == 0.0; }, 5000));
-  halvery::Animations::setInstant(true);
-  screen->showMapWithUserData(std::any(), place, QImage());
+  // Another place shown during the fade (the next row's location button) keeps its marker; the
+  // one before goes. Shown again, the overlay takes the touches on its map once more.
+  screen->showMapWithUserData(std::any(), {40.7282, -73.7949}, QImage());
+  ASSERT_EQ(screen->mapViewMarkers().size(), 2);
+  EXPECT_EQ(screen->mapViewMarkers().first()->map(), nullptr);
+  EXPECT_EQ(screen->mapViewMarkers().last()->map(), screen->mapView());
+  ASSERT_TRUE(waitUntil([&] { return halvery::viewAlpha(screen->mapContainer()) == 1.0; }, 5000));
+  EXPECT_EQ(screen->mapView()->markerCount(), 1u);
   QTest::mouseClick(window, Qt::LeftButton, {}, under);
   EXPECT_EQ(clicks, 1);
 }

@@ -29,6 +29,14 @@ std::shared_ptr<HVUser> userWithID(int id, bool provider = true) {
   return user;
 }
 
+// A button on `screen` where its overlays lie, counting its clicks in `clicks`.
+QPushButton* buttonUnderTheOverlays(QWidget* screen, int& clicks) {
+  auto* button = new QPushButton(QStringLiteral("Under"), screen);
+  button->setGeometry(100, 200, 120, 40);
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  return button;
+}
+
 }  // namespace
 
 TEST(ScreenRouting, TilesFromTheRootAndFromOtherScreens) {
@@ -189,10 +197,8 @@ TEST(ScreenRouting, MapOverlayShowsTheDevicePosition) {
 TEST(ScreenRouting, MapOverlayLetsTouchesThroughAsSoonAsItCloses) {
   ScreensFixture f;
   auto* screen = new PlainScreen(f.context);
-  auto* button = new QPushButton(QStringLiteral("Under"), screen);
-  button->setGeometry(100, 200, 120, 40);
   int clicks = 0;
-  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  QPushButton* button = buttonUnderTheOverlays(screen, clicks);
   f.push(screen);
   QWindow* window = f.window.windowHandle();
   const QPoint under = button->mapTo(&f.window, button->rect().center());
@@ -227,10 +233,8 @@ TEST(ScreenRouting, MapOverlayLetsTouchesThroughAsSoonAsItCloses) {
 TEST(ScreenProgress, OverlayCoversTheScreenWhileShown) {
   ScreensFixture f;
   auto* screen = new PlainScreen(f.context);
-  auto* button = new QPushButton(QStringLiteral("Under"), screen);
-  button->setGeometry(100, 200, 120, 40);
   int clicks = 0;
-  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  QPushButton* button = buttonUnderTheOverlays(screen, clicks);
   f.push(screen);
   QWidget* overlay = screen->progressAnimationView();
   EXPECT_EQ(halvery::viewAlpha(overlay), 0.0);

@@ -108,6 +108,10 @@ void HVViewController::viewDidLoad() {
 
 void HVViewController::viewWillAppear(bool animated) {
   halvery::ViewController::viewWillAppear(animated);
+  showMenuHeader();
+}
+
+void HVViewController::showMenuHeader() {
   if (!m_homeMenu) return;
   if (m_context.session && m_context.session->loggedIn()) {
     m_homeMenu->showProfile(m_context.session->loggedInUser());
@@ -137,11 +141,12 @@ void HVViewController::layoutHomeMenu() {
 
   m_homeMenu = new HVMenu(m_context, QRect(0, 0, 320, height()), m_menuScrollView->contentView());
   m_homeMenu->setDelegate(this);
-  if (m_context.session && m_context.session->loggedIn()) {
-    m_homeMenu->showProfile(m_context.session->loggedInUser());
-  } else {
-    m_homeMenu->showLogin();
-  }
+  showMenuHeader();
+  // A photo that was not uploaded after all leaves the header for the one the backend has.
+  if (m_context.session)
+    connect(m_context.session, &HVLoginModel::photoUploadFinished, m_homeMenu, [this](bool uploaded) {
+      if (!uploaded) showMenuHeader();
+    });
 
   m_menuIcon = halvery::makeIconButton(m_menuScrollView->contentView(), QStringLiteral("Menu-Icon"),
                                        QStringLiteral("Menu"), QRect(5, 25, 40, 40));
@@ -235,12 +240,16 @@ void HVViewController::scrollViewDidScroll() {
 }
 
 void HVViewController::scrollViewDidEndDecelerating() {
-  if (!m_homeMenu) return;
-  if (m_context.session)
+  if (!m_homeMenu || !m_menuScrollView) return;
+  // A drag may come to rest closed (dragged shut, or a sideways drag that moved
+  // nothing): only one that rests open opens the menu, so the icon's next touch
+  // does what it shows.
+  const bool open = m_menuScrollView->contentOffset().x() == kMenuOpenOffset;
+  if (open && m_context.session)
     m_homeMenu->setMenuMessages(m_context.session->menuMessagesCount(),
                                 m_context.session->menuBookingsCount());
-  m_homeMenu->setMenuVisible(true);
-  if (m_context.session) m_context.session->setLocationUpdateDelegate(m_homeMenu);
+  m_homeMenu->setMenuVisible(open);
+  if (open && m_context.session) m_context.session->setLocationUpdateDelegate(m_homeMenu);
   updateMenuScrollViewFrame();
 }
 
@@ -491,6 +500,7 @@ void HVViewController::showMapWithUserData(std::any object, halvery::GeoCoordina
   marker->setMap(m_mapView);
   m_mapViewMarkers.append(marker);
   m_mapContainer->raise();
+  m_mapContainer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   halvery::animateViewAlpha(m_mapContainer, 1.0, kFadeDurationMs);
   if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 0.0, kFadeDurationMs);
 }
@@ -501,10 +511,15 @@ void HVViewController::hideMap() {
   removeRoutes();
   ++m_mapShowing;
   m_mapShown = false;
+  // Closed from the moment the close starts: touches go through to the screen
+  // while the overlay fades out.
+  m_mapContainer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  // The markers placed so far go once the overlay has faded; one placed by a show
+  // that cut the fade short stays.
   QPointer<HVViewController> self(this);
-  halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self] {
+  halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self, placed = m_mapViewMarkers] {
     if (!self) return;
-    for (const auto& marker : std::as_const(self->m_mapViewMarkers)) marker->setMap(nullptr);
+    for (const auto& marker : placed) marker->setMap(nullptr);
   });
   if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 1.0, kFadeDurationMs);
 }

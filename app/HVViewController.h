@@ -154,6 +154,8 @@ class HVViewController : public halvery::ViewController,
   void setMenuScrollView(halvery::ScrollView* scrollView) { m_menuScrollView = scrollView; }
 
  private:
+  // The menu's header for the session as it stands: the signed-in user, or the sign-in button.
+  void showMenuHeader();
   bool isSignedInUserOtherThanPitchUser() const;
   bool isVideoPitchUserFavourite() const;
   void removeRoutes();

@@ -689,7 +689,9 @@ void MainViewController::sortByPressed() {
 
 void MainViewController::showSortMenu() {
   m_sortMenuOpen = true;
-  m_sortByView->raise();
+  // Above the list and the map but under the home menu, whose panel keeps its
+  // touches when it opens over the sort menu.
+  m_sortByView->stackUnder(menuScrollView());
   halvery::animateViewAlpha(m_sortByView, 1.0, kSortMenuMs);
 }
 

@@ -229,6 +229,42 @@ TEST_F(SearchScreenTest, TheSortMenusPanelHidesTheRowsUnderIt) {
   EXPECT_EQ(first.alpha(), 255);
 }
 
+// The home menu opened over the open sort menu lies above it and keeps its touches: the tiles
+// over the sort panel are the menu's, and "Settings" there asks a visitor to sign in instead of
+// sorting the list by "Cost" under it.
+TEST_F(SearchScreenTest, TheHomeMenuOpensOverTheSortMenuAndKeepsItsTiles) {
+  fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);  // not the first run
+  MainViewController* screen = startUp();
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->splashView(); }, kTimeoutMs));
+  screen->mapToggleButtonPressed();
+  QTest::mouseClick(screen->sortByButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen->isSortMenuOpen());
+  QTest::mouseClick(screen->menuIcon(), Qt::LeftButton);
+  HVMenu* menu = screen->homeMenu();
+  ASSERT_TRUE(menu->menuVisible());
+
+  const QRect panel = screen->sortByView()->geometry();
+  QPoint settingsOverPanel;
+  int tilesOverPanel = 0;
+  for (int tag = 0; tag <= 6; ++tag) {
+    QPushButton* tile = menu->tileWithTag(tag);
+    const QRect over = QRect(tile->mapTo(screen, QPoint(0, 0)), tile->size()) & panel;
+    if (over.isEmpty()) continue;
+    ++tilesOverPanel;
+    EXPECT_EQ(screen->childAt(over.center()), tile) << tile->text().toStdString();
+    if (tag == 6) settingsOverPanel = over.center();
+  }
+  EXPECT_GE(tilesOverPanel, 2);
+  ASSERT_FALSE(settingsOverPanel.isNull());
+  saveScreenshot(QStringLiteral("search_screen_menu_over_sort_menu.png"));
+
+  QWidget* window = fixture->navigationController;
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, screen->mapTo(window, settingsOverPanel));
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(), MainViewController::kSignInRequiredMessage);
+  EXPECT_EQ(screen->sortByButton()->text(), QStringLiteral("Sort By"));
+}
+
 TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
   MainViewController* screen = startUp();
   const int providers = markersOnMap(*screen, true);

@@ -257,7 +257,7 @@ TEST(BaseMap, SmallerPlacesAreNamedOnlyCloserIn) {
 
 TEST(BaseMap, DamagedDataDrawsAPlainMap) {
   const halvery::BaseMapData data(QByteArray("HVBMAP01\x05"));
-  const halvery::PlaceNames names(QByteArray("HVPLAC02\x18"));
+  const halvery::PlaceNames names(QByteArray("HVPLAC03\x18"));
   EXPECT_TRUE(data.isEmpty());
   BaseMap map(&data, &names);
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);

@@ -233,8 +233,8 @@ void LoginViewController::buildLoginPanel() {
   m_signupButton = makeButton(m_loginView, QStringLiteral("Sign Up"), QRect(20, 404, 280, 44), false);
   m_signupButton->setFont(halvery::appFont(1, 16));
   m_signupButton->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; border:none; }")
-                                    .arg(accounts::cssColour(halveryGreenColourWithAlpha(0.1)),
-                                         accounts::cssColour(halveryGreenColourWithAlpha(1.0))));
+                                    .arg(styleSheetColour(halveryGreenColourWithAlpha(0.1)),
+                                         styleSheetColour(halveryGreenColourWithAlpha(1.0))));
   connect(m_signupButton, &QPushButton::clicked, this, &LoginViewController::signupPressed);
 
   m_linkedInLoginButton =

@@ -14,6 +14,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "app/requests/HVProfileRequests.h"
 #include "app/requests/HVProjectRequests.h"
 #include "app/requests/HVScreenRequests.h"

@@ -1,9 +1,7 @@
 #include "discovery/HVRowViews.h"
 
-#include <QColor>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -38,21 +36,6 @@ QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& font, Qt::A
 halvery::ElidedLabel* whiteElidedLabel(QWidget* parent, const QRect& frame, const QFont& font,
                                        Qt::Alignment alignment) {
   return makeWhiteLabel<halvery::ElidedLabel>(parent, frame, font, alignment);
-}
-
-QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame) {
-  auto* button = new QPushButton(title, parent);
-  button->setGeometry(frame);
-  button->setFlat(true);
-  button->setFont(halvery::appFont(0, 18));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
-void setTitleColour(QPushButton* button, const QColor& colour) {
-  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                            .arg(colour.name(QColor::HexArgb)));
 }
 
 QString nameAndAddressTitle(const QString& name, const QString& address) {

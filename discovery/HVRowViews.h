@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the talent rows, the info window and the discovery screens:
-// white labels over pictures, flat titled buttons, the two-line name and
+// white labels over pictures, the two-line name and
 // distance title, and the price tier with badge and LinkedIn mark.
 
 #include <QString>
@@ -8,10 +8,8 @@
 
 #include <cstdint>
 
-class QColor;
 class QFont;
 class QLabel;
-class QPushButton;
 class QRect;
 class QWidget;
 
@@ -27,9 +25,6 @@ QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& font,
 // as the frame holds, the last cut short with an ellipsis.
 halvery::ElidedLabel* whiteElidedLabel(QWidget* parent, const QRect& frame, const QFont& font,
                                        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
-// A flat button with a title in font type 0 size 18.
-QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame);
-void setTitleColour(QPushButton* button, const QColor& colour);
 
 // The two-line title of a person, "name\raddress", with the name as long as
 // any screen shows one (a name longer than the backend keeps is cut there).

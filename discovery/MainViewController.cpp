@@ -18,6 +18,7 @@
 #include "app/HVRecords.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "discovery/HVRowViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"

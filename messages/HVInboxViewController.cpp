@@ -9,6 +9,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "app/requests/HVScreenRequests.h"
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageViews.h"
@@ -42,8 +43,8 @@ void HVInboxViewController::buildScene() {
   m_titleLabel->setAlignment(Qt::AlignCenter);
   m_titleLabel->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
 
-  m_editButton = HVMessageViews::textButton(this, QStringLiteral("Edit"), QRect(w - 70, 25, 65, 40),
-                                            halveryGreenColourWithAlpha(1.0));
+  m_editButton =
+      textButton(this, QStringLiteral("Edit"), QRect(w - 70, 25, 65, 40), halveryGreenColourWithAlpha(1.0));
   connect(m_editButton, &QPushButton::clicked, this, [this] { editButtonPressed(); });
 
   m_messagesTableView = new halvery::TableView(this);

@@ -29,14 +29,6 @@ namespace {
 const QColor kPlaceholderColour(Qt::lightGray);
 const QColor kTextColour(Qt::black);
 
-QString rgba(const QColor& colour) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(colour.red())
-      .arg(colour.green())
-      .arg(colour.blue())
-      .arg(colour.alphaF(), 0, 'f', 3);
-}
-
 }  // namespace
 
 HVBookingFormViewController::HVBookingFormViewController(HVContext& context, QWidget* parent)
@@ -154,10 +146,10 @@ QPushButton* HVBookingFormViewController::makeButton(QWidget* container, const Q
   button->setFont(halvery::appFont(0, 16));
   button->setCursor(Qt::PointingHandCursor);
   button->setFocusPolicy(Qt::NoFocus);
-  button->setStyleSheet(
-      QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
-                     "QPushButton:pressed { background:%2; }")
-          .arg(rgba(halveryGreenColourWithAlpha(1.0)), rgba(halveryGreenColourWithAlpha(0.8))));
+  button->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
+                                       "QPushButton:pressed { background:%2; }")
+                            .arg(styleSheetColour(halveryGreenColourWithAlpha(1.0)),
+                                 styleSheetColour(halveryGreenColourWithAlpha(0.8))));
   return button;
 }
 

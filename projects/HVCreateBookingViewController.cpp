@@ -29,20 +29,12 @@ const QString kIdentifier = QStringLiteral("HVCreateBookingViewController");
 constexpr int kPanelTop = HVBookingFormViewController::kHeaderHeight;
 constexpr int kStatusBarHeight = 20;
 
-QString rgba(const QColor& colour) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(colour.red())
-      .arg(colour.green())
-      .arg(colour.blue())
-      .arg(colour.alphaF(), 0, 'f', 3);
-}
-
 void styleChoice(QPushButton* button, bool selected) {
   button->setFont(halvery::appFont(selected ? 5 : 1, 14));
   button->setStyleSheet(
       QStringLiteral("QPushButton { background:%1; color:%2; border:none; }")
-          .arg(rgba(halveryGreenColourWithAlpha(selected ? 1.0 : 0.1)),
-               selected ? QStringLiteral("white") : rgba(halveryGreenColourWithAlpha(1.0))));
+          .arg(styleSheetColour(halveryGreenColourWithAlpha(selected ? 1.0 : 0.1)),
+               selected ? QStringLiteral("white") : styleSheetColour(halveryGreenColourWithAlpha(1.0))));
 }
 
 }  // namespace

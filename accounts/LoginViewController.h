@@ -26,11 +26,11 @@ class HVSchool;
 class HVWorkCategory;
 class QLabel;
 class QPushButton;
-class QShortcut;
 
 namespace accounts {
 class ProfileMediaChooser;
-}
+class WaitWithWayOut;
+}  // namespace accounts
 
 namespace halvery {
 class FormNavigator;
@@ -113,8 +113,8 @@ class LoginViewController : public HVViewController,
   // --- steps ---
   void login();
   QStringList validateLogin() const;
-  // An e-mail sign-in is waiting for its answer; Back and Escape end it.
-  bool signingIn() const { return m_signingIn; }
+  // A sign-in, sign-up or LinkedIn check is waiting for its answer; Back and Escape end the wait.
+  bool waiting() const;
   void completedSignupStepOne();
   void completedSignupStepTwoDemander();
   void completedSignupStepTwoProvider();
@@ -259,8 +259,6 @@ class LoginViewController : public HVViewController,
   void reloadCategories();
 
   // Requests.
-  // Ends the e-mail sign-in under way: its answer, whenever it comes, is dropped.
-  void endSignInAttempt();
   // How a sign-up ends: signed in with the e-mail account, or (with its
   // token) the LinkedIn one.
   HVRequestCompletion<HVUserSignup> signupEnded(const QString& linkedInToken);
@@ -288,9 +286,7 @@ class LoginViewController : public HVViewController,
   halvery::PageControl* m_pager = nullptr;
   QPushButton* m_backButton = nullptr;
   int m_backTag = SignIn;
-  bool m_signingIn = false;
-  quint64 m_signInAttempt = 0;
-  QShortcut* m_escapeShortcut = nullptr;
+  accounts::WaitWithWayOut* m_wait = nullptr;
 
   QWidget* m_loginView = nullptr;
   QWidget* m_loginFieldsView = nullptr;

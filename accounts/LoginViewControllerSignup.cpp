@@ -9,6 +9,7 @@
 #include "accounts/LoginViewController.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
+#include "accounts/WaitWithWayOut.h"
 #include "accounts/ZipCheck.h"
 #include "app/ErrorAlert.h"
 #include "app/HVContext.h"
@@ -322,7 +323,6 @@ QString LoginViewController::locationMode() const {
 }
 
 void LoginViewController::signup() {
-  beginAnimatingProgress();
   if (m_linkedInAccessToken) {
     signUpWithLinkedIn();
     return;
@@ -331,7 +331,7 @@ void LoginViewController::signup() {
   if (!handler) return;
   const accounts::SignupForm form = currentForm();
   handler->send(HVUserSignup{accounts::signupParameters(form, m_wantsToBeProvider, locationMode())},
-                signupEnded(QString()));
+                m_wait->begin<HVUserSignup>(signupEnded(QString())));
 }
 
 HVRequestCompletion<HVUserSignup> LoginViewController::signupEnded(const QString& linkedInToken) {

@@ -1,7 +1,8 @@
 // LinkedIn on the sign-in screen against a real backend and its development
 // LinkedIn page, followed by a network client in place of the browser: a
 // registered account signs in, a new one signs up from its profile, an e-mail
-// sign-up is completed with one, and the ways the authorization can fail.
+// sign-up is completed with one, a check that hangs, and the ways the
+// authorization can fail.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "common/BrowserStandIn.h"
+#include "common/HostileServer.h"
 #include "login_screen_fixture.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
@@ -73,6 +75,17 @@ class LinkedInScreenTest : public ::testing::Test {
     if (!alert->message().startsWith(QStringLiteral("Congratulations"))) return false;
     alert->clickButtonAtIndex(0);
     return true;
+  }
+
+  // From the sign-in panel, step one with a photo, as a client; ends on client step two.
+  void startEmailSignup(const QString& email) {
+    screen->signupPressed();
+    ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->photoFile()));
+    screen->emailField()->setText(email);
+    screen->passwordField()->setText(QStringLiteral("s3cret"));
+    screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
+    screen->lookingToHirePressed();
+    ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
   }
 
   std::unique_ptr<BackendProcess> backend;
@@ -187,6 +200,31 @@ TEST_F(LinkedInScreenTest, BackFromStepTwoForgetsTheProfileAndAnEmailSignupFollo
   EXPECT_EQ(fixture->sentTo(QStringLiteral("user/signup")).size(), 1u);
   EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/linkedin_signup")).empty());
   EXPECT_EQ(fixture->session->getCachedLoginInfo().value("AccountType"), "HV");
+}
+
+// Back ends a LinkedIn check that hangs at once, on the step it was asked from, with what was typed;
+// the check's late answer is dropped: no token is kept and nothing is filled in.
+TEST_F(LinkedInScreenTest, BackEndsALinkedInCheckThatHangs) {
+  halvery_test::HostileServer proxy(backend->baseUrl());
+  proxy.set("/user/check_linkedin_user", halvery_test::HostileServer::hold());
+  ThroughProxy through(*fixture, proxy.baseURL());
+  BrowserStandIn browser(QStringLiteral("new"));
+  ASSERT_NO_FATAL_FAILURE(startEmailSignup(QStringLiteral("typed@example.com")));
+  screen->completeWithLinkedInPressed();
+  ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/check_linkedin_user") == 1; }));
+  ASSERT_TRUE(screen->waiting());
+  LoginScreenFixture::touchOnTop(screen->backButton());
+  EXPECT_FALSE(screen->waiting());
+  EXPECT_EQ(screen->step(), LoginViewController::StepTwo);
+  EXPECT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+  EXPECT_EQ(screen->emailField()->text(), "typed@example.com");
+
+  proxy.release();
+  ASSERT_TRUE(waitUntil(
+      [&] { return fixture->transport->answeredTo(QStringLiteral("user/check_linkedin_user")) == 1; }));
+  EXPECT_FALSE(screen->linkedInAccessToken());
+  EXPECT_TRUE(screen->demanderFirstNameField()->text().isEmpty());
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }
 
 TEST_F(LinkedInScreenTest, CompletingWithARegisteredAccountSaysSo) {

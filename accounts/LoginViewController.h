@@ -262,7 +262,7 @@ class LoginViewController : public HVViewController,
   // How a sign-up ends: signed in with the e-mail account, or (with its
   // token) the LinkedIn one.
   HVRequestCompletion<HVUserSignup> signupEnded(const QString& linkedInToken);
-  void finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo, bool uploadPhoto);
+  void finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo);
   // Whether there is a user to sign in; if not, the error is shown.
   static bool signedInOrShowError(const std::optional<HVSignedIn>& signedIn);
   void tellDelegateFinishedLogin();

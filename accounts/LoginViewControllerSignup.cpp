@@ -337,21 +337,15 @@ void LoginViewController::signup() {
 HVRequestCompletion<HVUserSignup> LoginViewController::signupEnded(const QString& linkedInToken) {
   const QString email = m_emailField->text();
   const QString password = m_passwordField->text();
-  // Passwords go in the form body, never in the address.
+  const HVLoginInfo loginInfo = linkedInToken.isEmpty() ? accounts::emailLoginInfo(email, password)
+                                                        : accounts::linkedInLoginInfo(linkedInToken);
   return whileShown<HVUserSignup>(
-      *this,
-      [email, password, linkedInToken](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
-        if (!signedInOrShowError(signedIn)) return;
-        if (linkedInToken.isEmpty()) {
-          self.finishSignup(*signedIn, accounts::emailLoginInfo(email, password), true);
-        } else {
-          self.finishSignup(*signedIn, accounts::linkedInLoginInfo(linkedInToken), false);
-        }
+      *this, [loginInfo](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
+        if (signedInOrShowError(signedIn)) self.finishSignup(*signedIn, loginInfo);
       });
 }
 
-void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo,
-                                       bool uploadPhoto) {
+void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo) {
   m_welcomeAlert = new halvery::AlertView(
       QString(), QStringLiteral("Congratulations, and welcome to Halvery! Your account is now active."), this,
       QString(), {QStringLiteral("OK")}, window());
@@ -359,9 +353,10 @@ void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLogin
   HVLoginModel* session = loginModel();
   if (!session) return;
   session->loggedInSuccessfullyWithUserInfo(signedIn.userInfo, loginInfo);
-  // Both go out for the user just installed.
+  // Both go out for the user just installed, a LinkedIn account's photo too:
+  // LinkedIn brings none here.
   if (!m_videoData.isEmpty()) session->uploadVideoWithDataToPost(m_videoData);
-  if (uploadPhoto && !m_photoData.isEmpty()) session->uploadPhotoWithDataToPost(m_photoData);
+  if (!m_photoData.isEmpty()) session->uploadPhotoWithDataToPost(m_photoData);
 }
 
 void LoginViewController::clearAllFields() {

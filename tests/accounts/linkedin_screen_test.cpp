@@ -88,6 +88,20 @@ class LinkedInScreenTest : public ::testing::Test {
     ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
   }
 
+  // Client step two filled in (the name unless LinkedIn gave it) and sent; the welcome answered.
+  void completeClientSignup() {
+    if (screen->demanderFirstNameField()->text().isEmpty()) {
+      screen->demanderFirstNameField()->setText(QStringLiteral("Jo"));
+      screen->demanderLastNameField()->setText(QStringLiteral("Ray"));
+    }
+    screen->demanderZipField()->setText(QStringLiteral("30301"));
+    screen->demanderCompanyField()->setText(QStringLiteral("Ray Motion"));
+    screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Animation"));
+    chooseIndustry(screen->demanderIndustryField());
+    screen->demanderCompleteProfilePressed();
+    ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  }
+
   std::unique_ptr<BackendProcess> backend;
   std::unique_ptr<LoginScreenFixture> fixture;
   LoginViewController* screen = nullptr;
@@ -161,7 +175,7 @@ TEST_F(LinkedInScreenTest, ANewAccountSignsUpAsTalentFromItsProfile) {
   EXPECT_EQ(fixture->session->loggedInUser()->userState, "GA");
   EXPECT_NEAR(fixture->session->loggedInUser()->userLatitude, 33.8444, 1e-3);
   EXPECT_EQ(fixture->sentTo(QStringLiteral("user/linkedin_signup")).front().method, "POST");
-  // The video goes up; a LinkedIn account sends no photo.
+  // The video goes up; step one was skipped, so no photo was chosen and none goes up.
   ASSERT_TRUE(waitUntil([&] { return videoDone.size() == 1; }));
   EXPECT_TRUE(videoDone.first().first().toBool());
   EXPECT_TRUE(photoDone.isEmpty());
@@ -183,20 +197,8 @@ TEST_F(LinkedInScreenTest, BackFromStepTwoForgetsTheProfileAndAnEmailSignupFollo
   EXPECT_TRUE(screen->emailField()->text().isEmpty());
   EXPECT_TRUE(screen->demanderCompleteWithLinkedInButton()->isVisibleTo(screen->demanderStepTwoView()));
 
-  screen->signupPressed();
-  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->photoFile()));
-  screen->emailField()->setText(QStringLiteral("by-mail@example.com"));
-  screen->passwordField()->setText(QStringLiteral("s3cret"));
-  screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
-  screen->lookingToHirePressed();
-  screen->demanderFirstNameField()->setText(QStringLiteral("Jo"));
-  screen->demanderLastNameField()->setText(QStringLiteral("Ray"));
-  screen->demanderZipField()->setText(QStringLiteral("30301"));
-  screen->demanderCompanyField()->setText(QStringLiteral("Ray Motion"));
-  screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Animation"));
-  chooseIndustry(screen->demanderIndustryField());
-  screen->demanderCompleteProfilePressed();
-  ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  ASSERT_NO_FATAL_FAILURE(startEmailSignup(QStringLiteral("by-mail@example.com")));
+  ASSERT_NO_FATAL_FAILURE(completeClientSignup());
   EXPECT_EQ(fixture->sentTo(QStringLiteral("user/signup")).size(), 1u);
   EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/linkedin_signup")).empty());
   EXPECT_EQ(fixture->session->getCachedLoginInfo().value("AccountType"), "HV");
@@ -259,17 +261,16 @@ TEST_F(LinkedInScreenTest, CompletingWithANewAccountKeepsTheTypedEmailAndPasswor
   EXPECT_TRUE(screen->providerTaglineField()->text().isEmpty());
   EXPECT_EQ(screen->providerHourlyRateField()->text(), "45");
 
-  screen->demanderZipField()->setText(QStringLiteral("30301"));
-  screen->demanderCompanyField()->setText(QStringLiteral("Ray Motion"));
-  screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Animation"));
-  chooseIndustry(screen->demanderIndustryField());
-  screen->demanderCompleteProfilePressed();
-  ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  // The photo chosen at step one goes up as after an e-mail sign-up: LinkedIn brings none here.
+  QSignalSpy photoDone(fixture->session.get(), &HVLoginModel::photoUploadFinished);
+  ASSERT_NO_FATAL_FAILURE(completeClientSignup());
   const auto parameters = sentParameters(QStringLiteral("user/linkedin_signup"));
   EXPECT_EQ(names(parameters).mid(0, 7), (QStringList{"access_token", "id", "email", "is_provider",
                                                       "location_mode", "password", "password_confirmation"}));
   EXPECT_EQ(parameters.at(2).second, "typed@example.com");
   EXPECT_EQ(fixture->session->loggedInUser()->userEmail, "typed@example.com");
+  ASSERT_TRUE(waitUntil([&] { return photoDone.size() == 1; }));
+  EXPECT_TRUE(photoDone.first().first().toBool());
 }
 
 TEST_F(LinkedInScreenTest, WithoutABrowserTheAddressIsShown) {

@@ -262,6 +262,11 @@ class LoginViewController : public HVViewController,
   // How a sign-up ends: signed in with the e-mail account, or (with its
   // token) the LinkedIn one.
   HVRequestCompletion<HVUserSignup> signupEnded(const QString& linkedInToken);
+  // A sign-up refused because its account exists signs in to it with the
+  // credentials the sign-up was given; signed in, it ends as the sign-up would
+  // have, else `refused` shows the refusal.
+  void signInToTakenAccount(const HVLoginInfo& loginInfo, const HVOutcome<HVSignInReply::Result>& refusal,
+                            const HVRequestCompletion<HVUserSignup>& refused);
   void finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo);
   // Whether there is a user to sign in; if not, the error is shown.
   static bool signedInOrShowError(const std::optional<HVSignedIn>& signedIn);

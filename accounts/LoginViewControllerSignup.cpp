@@ -339,10 +339,48 @@ HVRequestCompletion<HVUserSignup> LoginViewController::signupEnded(const QString
   const QString password = m_passwordField->text();
   const HVLoginInfo loginInfo = linkedInToken.isEmpty() ? accounts::emailLoginInfo(email, password)
                                                         : accounts::linkedInLoginInfo(linkedInToken);
-  return whileShown<HVUserSignup>(
+  HVRequestCompletion<HVUserSignup> ended = whileShown<HVUserSignup>(
       *this, [loginInfo](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
         if (signedInOrShowError(signedIn)) self.finishSignup(*signedIn, loginInfo);
       });
+  return [self = QPointer<LoginViewController>(this), loginInfo,
+          ended](const HVOutcome<HVUserSignup::Result>& outcome) {
+    // An earlier attempt whose answer was not waited for may have made the account.
+    if (self && !outcome && accounts::refusedAsTaken(outcome.error())) {
+      self->signInToTakenAccount(loginInfo, outcome, ended);
+      return;
+    }
+    ended(outcome);
+  };
+}
+
+void LoginViewController::signInToTakenAccount(const HVLoginInfo& loginInfo,
+                                               const HVOutcome<HVSignInReply::Result>& refusal,
+                                               const HVRequestCompletion<HVUserSignup>& refused) {
+  HVNetworkHandler* handler = context().handler;
+  if (!handler) {
+    refused(refusal);
+    return;
+  }
+  const HVRequestCompletion<HVUserSignIn> signedIn =
+      [self = QPointer<LoginViewController>(this), loginInfo, refusal,
+       refused](const HVOutcome<HVSignInReply::Result>& outcome) {
+        if (!self) return;
+        if (!outcome || !*outcome) {
+          refused(refusal);
+          return;
+        }
+        self->finishSignup(**outcome, loginInfo);
+      };
+  // By the kind of account, as the start-up sign-in goes; the sign-in types all answer as a sign-up does.
+  if (loginInfo.value(QStringLiteral("AccountType")) == QLatin1String("LI")) {
+    handler->send(HVUserLinkedInSignIn{loginInfo.value(QStringLiteral("LinkedInUserToken"))},
+                  m_wait->begin<HVUserLinkedInSignIn>(signedIn));
+  } else {
+    handler->send(
+        HVUserSignIn{loginInfo.value(QStringLiteral("Email")), loginInfo.value(QStringLiteral("Password"))},
+        m_wait->begin<HVUserSignIn>(signedIn));
+  }
 }
 
 void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo) {

@@ -161,7 +161,13 @@ void LoginViewController::hideLinkedInSignupOptions() {
 }
 
 void LoginViewController::linkedInSignupOptionPressed(int tag) {
-  if (tag == 1 || tag == 2) linkedInUserWantsToBeProvider(tag == 2);
+  if (tag == 1 || tag == 2) {
+    linkedInUserWantsToBeProvider(tag == 2);
+  } else {
+    // Closed without a role: no LinkedIn sign-up is under way, so a later sign-up goes by e-mail.
+    m_linkedInAccessToken.reset();
+    m_linkedInUserInfo.reset();
+  }
   hideLinkedInSignupOptions();
 }
 

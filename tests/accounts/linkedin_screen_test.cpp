@@ -1,8 +1,8 @@
 // LinkedIn on the sign-in screen against a real backend and its development
 // LinkedIn page, followed by a network client in place of the browser: a
 // registered account signs in, a new one signs up from its profile, an e-mail
-// sign-up is completed with one, a check that hangs, and the ways the
-// authorization can fail.
+// sign-up is completed with one, a role choice closed without a role, a check
+// that hangs, and the ways the authorization can fail.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "accounts/SignInLogic.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "common/BrowserStandIn.h"
@@ -202,6 +203,31 @@ TEST_F(LinkedInScreenTest, BackFromStepTwoForgetsTheProfileAndAnEmailSignupFollo
   EXPECT_EQ(fixture->sentTo(QStringLiteral("user/signup")).size(), 1u);
   EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/linkedin_signup")).empty());
   EXPECT_EQ(fixture->session->getCachedLoginInfo().value("AccountType"), "HV");
+}
+
+// Closing the role choice without a role forgets the LinkedIn token and profile: an e-mail sign-up
+// that follows goes out as one, and Back on its step two goes to step one, keeping what was typed.
+TEST_F(LinkedInScreenTest, ACancelledRoleChoiceLeavesAnEmailSignupAnEmailSignup) {
+  BrowserStandIn browser(QStringLiteral("new"));
+  screen->signInWithLinkedInPressed();
+  ASSERT_TRUE(waitUntil([&] { return optionsShown(); }));
+  screen->linkedInSignupOptionPressed(0);
+  EXPECT_FALSE(optionsShown());
+  EXPECT_EQ(screen->step(), LoginViewController::SignIn);
+  EXPECT_FALSE(screen->linkedInAccessToken());
+  EXPECT_FALSE(screen->linkedInUserInfo());
+
+  ASSERT_NO_FATAL_FAILURE(startEmailSignup(QStringLiteral("not-linked@example.com")));
+  screen->backPressed();
+  ASSERT_EQ(screen->step(), LoginViewController::StepOne);
+  EXPECT_EQ(screen->emailField()->text(), "not-linked@example.com");
+  screen->lookingToHirePressed();
+  ASSERT_NO_FATAL_FAILURE(completeClientSignup());
+  EXPECT_EQ(fixture->sentTo(QStringLiteral("user/signup")).size(), 1u);
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/linkedin_signup")).empty());
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(),
+            accounts::emailLoginInfo(QStringLiteral("not-linked@example.com"), QStringLiteral("s3cret")));
+  EXPECT_TRUE(fixture->session->loggedInUser()->linkedInID.isEmpty());
 }
 
 // Back ends a LinkedIn check that hangs at once, on the step it was asked from, with what was typed;

@@ -402,5 +402,8 @@ void LoginViewController::clearAllFields() {
   m_demanderCategory.reset();
   m_providerCategory.reset();
   m_selectedSchool.reset();
+  // The photo and pitch go with the form, so that no later sign-up uploads what it does not show.
+  m_photoData.clear();
+  m_videoData.clear();
   m_photoUploadButton->showEmptyTitle();
 }

@@ -456,9 +456,12 @@ TEST_F(SignupScreenTest, ACancelledPickerKeepsTheEarlierPhoto) {
   EXPECT_EQ(screen->photoData(), chosen);
 }
 
-TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormButKeepsThePhoto) {
-  completeStepOne(newEmail("back"), false);
-  screen->demanderFirstNameField()->setText(QStringLiteral("Dan"));
+// The photo and the pitch go with the form: a sign-up started anew asks for them again, and none
+// uploads one that its button does not show.
+TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormWithThePhotoAndThePitch) {
+  completeStepOne(newEmail("back"), true);
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
+  screen->backPressed();
   screen->backPressed();
   EXPECT_EQ(screen->step(), LoginViewController::StepOne);
   screen->backPressed();
@@ -466,8 +469,16 @@ TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormButKeepsThePhoto) {
   EXPECT_EQ(screen->titleLabel()->text(), "Sign In");
   EXPECT_FALSE(screen->pager()->isVisible());
   for (halvery::FormTextField* field : screen->allFields()) EXPECT_TRUE(field->text().isEmpty());
-  EXPECT_FALSE(screen->photoData().isEmpty());
+  EXPECT_TRUE(screen->photoData().isEmpty());
+  EXPECT_TRUE(screen->videoData().isEmpty());
   EXPECT_TRUE(screen->photoUploadButton()->findChild<QLabel*>()->text().contains("UPLOAD"));
+
+  screen->signupPressed();
+  screen->emailField()->setText(newEmail("back-again"));
+  screen->passwordField()->setText(QStringLiteral("s3cret"));
+  screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
+  screen->lookingToWorkPressed();
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "Please upload a profile picture");
 }
 
 TEST_F(SignupScreenTest, ATakenEmailIsShownAndNothingIsSignedIn) {

@@ -388,9 +388,12 @@ void LoginViewController::textFieldDidBeginEditing(halvery::TextField* textField
     return;
   }
   if (field == m_providerHourlyRateField) field->setLeftLabel(QStringLiteral("$"), 15);
-  // The categories may have arrived after the screen was made.
-  if ((field == m_providerIndustryField || field == m_demanderIndustryField) && m_categories.isEmpty())
-    reloadCategories();
+  if (field == m_providerIndustryField || field == m_demanderIndustryField) {
+    // The categories may have arrived after the screen was made.
+    if (m_categories.isEmpty()) reloadCategories();
+    // The field shows what the wheel shows from the start, as the post form's does.
+    if (field->text().isEmpty()) industryPickerDidSelectRow(m_industryPicker->selectedRow());
+  }
 }
 
 void LoginViewController::textFieldDidEndEditing(halvery::TextField* textField) {

@@ -236,6 +236,32 @@ TEST_F(SignupScreenTest, ANewClientSignsUpWithTheClientsOwnIndustry) {
   EXPECT_FALSE(sentNoPlaceAsAPosition());
 }
 
+// An industry field shows the wheel's row the moment it opens, as the post form's does: what shows
+// is what is chosen. The wheel keeps the row it was turned to for the other role's field.
+TEST_F(SignupScreenTest, AnIndustryFieldOpensShowingTheWheelsRow) {
+  // The field opens with the wheel, its text and the chosen industry all on `row`.
+  const auto opensOn = [&](halvery::FormTextField* field, int row, const auto& chosen) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->industryPickerView()->isVisible(); }));
+    EXPECT_EQ(screen->industryPicker()->selectedRow(), row);
+    EXPECT_EQ(field->text(), categoryName(row));
+    ASSERT_TRUE(chosen());
+    EXPECT_EQ(QString::number(chosen()->categoryID), categoryID(row));
+    screen->donePressed();
+  };
+  completeStepOne(newEmail("industry"), true);
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
+  opensOn(screen->providerIndustryField(), 0, [&] { return screen->providerCategory(); });
+  chooseIndustry(screen->providerIndustryField(), 2);
+
+  screen->backPressed();
+  screen->backPressed();
+  screen->lookingToHirePressed();
+  ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+  EXPECT_TRUE(screen->demanderIndustryField()->text().isEmpty());
+  opensOn(screen->demanderIndustryField(), 2, [&] { return screen->demanderCategory(); });
+}
+
 TEST_F(SignupScreenTest, EveryEditedFieldShowsAboveTheKeyboardItsBarAndTheIndustryWheel) {
   const auto check = [](const QList<QWidget*>& fields) {
     for (const int keys : {0, 216})

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "accounts/ProfileMedia.h"
+#include "accounts/WaitWithWayOut.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVIndustryPickerBand.h"
@@ -78,6 +79,7 @@ void HVAccountViewController::viewDidLoad() {
 
   m_backButton = accounts::makeBackButton(this);
   connect(m_backButton, &QPushButton::clicked, this, &HVAccountViewController::backPressed);
+  m_wait = new accounts::WaitWithWayOut(*this, m_backButton);
 
   buildForm();
   buildAccountButtons();

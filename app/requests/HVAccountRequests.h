@@ -64,9 +64,10 @@ struct HVUserSignIn {
   static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
 };
 
+// The LinkedIn access token, like a password, goes in the form body.
 struct HVUserLinkedInSignIn {
   static constexpr QStringView kPath = u"user/linkedin_signin";
-  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::None;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;
@@ -117,9 +118,10 @@ struct HVLinkedInCheck {
   HVLinkedInProfile profile;
 };
 
+// The access token goes in the form body.
 struct HVUserCheckLinkedInUser {
   static constexpr QStringView kPath = u"user/check_linkedin_user";
-  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::None;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;
@@ -170,10 +172,11 @@ struct HVUserDestroy {
 };
 
 // The LinkedIn contacts' user identifiers (the reply's "response" list), each
-// element read as an integer, numbers and numeric texts alike.
+// element read as an integer, numbers and numeric texts alike. The LinkedIn
+// access token goes in the form body.
 struct HVUserFindLinkedInConnections {
   static constexpr QStringView kPath = u"user/find_linkedin_connections";
-  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;

@@ -243,14 +243,17 @@ void BM_SignInBesideSearchOverHttp(benchmark::State& state) {
   }
   bool failed = false;
   // A reply the app takes: a 200 with a payload, not the failure envelope.
-  auto fetch = [&](const std::string& target) {
-    auto result = client.Get(target, gzip);
+  const auto taken = [&](const httplib::Result& result) {
     if (!result || result->status != 200 || result->body.rfind("{\"response\":", 0) != 0) failed = true;
   };
+  // The access token goes in a form body, as the app sends it.
+  const std::string form = "access_token=" + accessToken;
   std::vector<double> signIn, search;
   for (auto _ : state) {
-    signIn.push_back(timed([&] { fetch("/user/linkedin_signin?access_token=" + accessToken); }));
-    search.push_back(timed([&] { fetch("/users/search_users"); }));
+    signIn.push_back(timed([&] {
+      taken(client.Post("/user/linkedin_signin", gzip, form, "application/x-www-form-urlencoded"));
+    }));
+    search.push_back(timed([&] { taken(client.Get("/users/search_users", gzip)); }));
   }
   if (failed) return state.SkipWithError("a sign-in or a search over HTTP failed or was refused");
   state.counters["signin_ms"] = median(signIn);

@@ -1,15 +1,19 @@
 // The account screen against a real backend: each role edits and saves its
 // fields and reads them back, a new password signs in, the bank account and
 // the card are stored and the payment identifiers follow, sign-out and
-// deletion end the session, a save reply without the account changes
-// nothing, without a camera only the library is offered, and a photo that was
-// not uploaded leaves the menu's header.
+// deletion end the session, a sign-out that hangs ends on Back, a save reply
+// without the account changes nothing, without a camera only the library is
+// offered, and a photo that was not uploaded leaves the menu's header.
 
 #include <QBuffer>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "accounts/HVAccountViewController.h"
 #include "accounts/ProfileMedia.h"
@@ -20,6 +24,7 @@
 #include "common/HostileServer.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
+#include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
@@ -534,6 +539,38 @@ TEST_F(AccountScreenTest, SignOutReturnsToTheFirstScreen) {
   ASSERT_TRUE(waitUntil([&] { return !fixture->session->loggedIn(); }));
   EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
   EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+}
+
+// A sign-out that hangs is ended by Back (drawn above the spinner) or Escape: the screen stays, the
+// user signed in; the answers that come later take the screen nowhere and show nothing.
+TEST_F(AccountScreenTest, BackOrEscapeEndsASignOutThatHangs) {
+  ASSERT_TRUE(signUpAndSignIn(false));
+  openAccount();
+  halvery_test::HostileServer proxy(backend->baseUrl());
+  proxy.set("/user/logout", halvery_test::HostileServer::hold());
+  ThroughProxy through(*fixture, proxy.baseURL());
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Back", [&] { LoginScreenFixture::touchOnTop(account->backButton()); }},
+      {"Escape", [&] { QTest::keyClick(account->window(), Qt::Key_Escape); }},
+  };
+  std::size_t sent = 0;
+  for (const auto& [name, end] : ways) {
+    SCOPED_TRACE(name);
+    QTest::mouseClick(account->logoutButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/logout") == sent + 1; }));
+    ++sent;
+    EXPECT_TRUE(account->progressAnimationIndicator()->isAnimating());
+    end();
+    EXPECT_TRUE(waitUntil([&] { return !account->progressAnimationIndicator()->isAnimating(); }, 1000));
+    EXPECT_EQ(fixture->navigationController->topViewController(), account);
+    EXPECT_TRUE(fixture->session->loggedIn());
+  }
+
+  proxy.release();
+  ASSERT_TRUE(waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/logout")) == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fixture->navigationController->topViewController(), account);
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }
 
 TEST_F(AccountScreenTest, DeletionAsksFirstAndThenTheAccountIsGone) {

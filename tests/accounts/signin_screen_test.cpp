@@ -163,10 +163,10 @@ TEST_F(SignInScreenTest, BackOrEscapeEndsASignInThatHangs) {
     screen->loginPressed();
     ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/signin") == sent + 1; }));
     ++sent;
-    ASSERT_TRUE(screen->signingIn());
+    ASSERT_TRUE(screen->waiting());
     EXPECT_TRUE(screen->progressAnimationIndicator()->isAnimating());
     end();
-    EXPECT_FALSE(screen->signingIn());
+    EXPECT_FALSE(screen->waiting());
     EXPECT_TRUE(waitUntil([&] { return !screen->progressAnimationIndicator()->isAnimating(); }, 1000));
     EXPECT_EQ(fixture->navigationController->topViewController(), screen);
     EXPECT_EQ(screen->loginEmailField()->text(), kTalentEmail);

@@ -37,8 +37,8 @@ TEST(AccountRequestWire, EveryRequestGoesOutAsTheBackendReadsIt) {
   const std::vector<Case> cases = {
       {wire(HVUserSignIn{"a+b@x.example", "p&ss word"}),
        "POST user/signin email=a%2Bb%40x.example&password=p%26ss%20word"},
-      {wire(HVUserLinkedInSignIn{"li/tok"}), "GET user/linkedin_signin?access_token=li%2Ftok"},
-      {wire(HVUserCheckLinkedInUser{"li/tok"}), "GET user/check_linkedin_user?access_token=li%2Ftok"},
+      {wire(HVUserLinkedInSignIn{"li/tok"}), "POST user/linkedin_signin access_token=li%2Ftok"},
+      {wire(HVUserCheckLinkedInUser{"li/tok"}), "POST user/check_linkedin_user access_token=li%2Ftok"},
       {wire(HVUserSignup{{{"email", "e"}, {"password", "p"}, {"is_provider", "1"}}}),
        "POST user/signup email=e&password=p&is_provider=1"},
       {wire(HVUserLinkedInSignup{{{"access_token", "t"}, {"id", "li-7"}}}),
@@ -50,7 +50,7 @@ TEST(AccountRequestWire, EveryRequestGoesOutAsTheBackendReadsIt) {
       {wire(HVUserLogout{}), "GET user/logout?user_id=42&token=t0k%26n"},
       {wire(HVUserDestroy{}), "GET user/destroy?user_id=42&token=t0k%26n"},
       {wire(HVUserFindLinkedInConnections{"li"}),
-       "GET user/find_linkedin_connections?user_id=42&access_token=li&token=t0k%26n"},
+       "POST user/find_linkedin_connections user_id=42&access_token=li&token=t0k%26n"},
       {wire(HVUserShow{}), "GET user/show?user_id=42&token=t0k%26n"},
       {wire(HVUserSetBankAccount{"Ann Lee", "individual", "110000000", "000123456789"}),
        "POST user/set_bank_account "

@@ -552,12 +552,13 @@ void HVMessageViewController::getNDAWithUserID(std::int32_t partnerID) {
   if (!session || !session->loggedInUser() || !context().handler) return;
   const std::shared_ptr<HVUser> me = session->loggedInUser();
   QPointer<HVMessageViewController> self(this);
+  const quint64 asked = requestBegan();
   // No overlay: the poll runs beside whatever the person does.
-  context().handler->send(HVNDAShow{partnerID}, [self, me](const HVOutcome<HVNDAShow::Result>& outcome) {
+  context().handler->send(HVNDAShow{partnerID}, [self, me, asked](const auto& outcome) {
     if (!self) return;
+    self->settleRequest(asked, outcome.failure());
     if (!outcome) {
       if (self->m_ndaPollTimer) self->m_ndaPollTimer->stop();
-      displayErrors(outcome.errors());
       return;
     }
     const std::shared_ptr<HVNDA>& agreement = *outcome;

@@ -155,7 +155,8 @@ class HVLoginModel : public QObject {
   void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion = {});
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   // Forgets the signed-in user, the stored credentials and the user's LinkedIn
-  // contacts; the other lists stay in memory until the next sign-in.
+  // contacts, and stops the unread poll; the other lists stay in memory until
+  // the next sign-in.
   void resetState();
   // Replaces the signed-in user (a saved account); null is ignored.
   void setLoggedInUser(const std::shared_ptr<HVUser>& user);

@@ -85,6 +85,8 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
             self->m_openConversationPartner != userID) {
           return;
         }
+        // A session that ended is said once, by the session.
+        if (!outcome && outcome.error().failure == HVFailure::SessionEnded) return;
         if (!outcome) {
           // Otherwise a conversation that never loaded would look like one with no messages.
           self->m_messageDelegate->messagesFailedToLoad(outcome.errors());
@@ -134,8 +136,10 @@ void HVSessionConversations::sendMessage(const QString& message, std::int32_t re
                             const QStringList errors = outcome.errors();
                             qCWarning(halvery::lcSession).noquote()
                                 << QStringLiteral("errors sending a message: %1").arg(errorText(errors));
-                            // Told only to the conversation that sent it, while it is still open.
-                            if (self->m_messageDelegate && self->m_messageDelegate == sender) {
+                            // Told only to the conversation that sent it, while it is still open, and
+                            // not of a session that ended: the session says that once.
+                            if (self->m_messageDelegate && self->m_messageDelegate == sender &&
+                                outcome.error().failure != HVFailure::SessionEnded) {
                               self->m_messageDelegate->messageSendingFailed(message, receiverID, errors);
                             }
                           });
@@ -146,6 +150,11 @@ void HVSessionConversations::setUpdateInterval(double seconds) {
   m_pollTimer = halvery::makeTimer(m_context.timers, this);
   connect(m_pollTimer, &halvery::Timer::timeout, this, &HVSessionConversations::getUnreadMessages);
   m_pollTimer->start(std::max(1, int(std::lround(seconds * 1000))), true);
+}
+
+void HVSessionConversations::stopPolling() {
+  delete m_pollTimer;
+  m_pollTimer = nullptr;
 }
 
 void HVSessionConversations::getUnreadMessages() {

@@ -32,6 +32,8 @@ class HVSessionConversations : public HVSessionArea {
   void markMessagesAsViewedForUser(std::int32_t userID);
   void sendMessage(const QString& message, std::int32_t receiverID, const QDateTime& date);
   void setUpdateInterval(double seconds);
+  // No more polls until the next setUpdateInterval.
+  void stopPolling();
   void getUnreadMessages();
   void receivedNotification(const QJsonObject& payload);
   // Blocks a partner; once the backend has, the summaries are reloaded before

@@ -298,3 +298,30 @@ TEST_F(ScreensBackendTest, AFailureBehindAnotherScreenShowsWhenItsScreenIsBack) 
     EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
   }
 }
+
+// The backend has ended the session (as when its password changed on another device): the
+// first refusal signs the person out and brings them back to the first screen with one alert
+// whose "Sign In" opens the sign-in screen; the screen whose request met it shows nothing.
+TEST_F(ScreensBackendTest, AnEndedSessionReturnsToTheStartWithSignInOneTapAway) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  const auto talent = demoUser(kTalentEmail, kTalentPassword);
+  ASSERT_TRUE(talent);
+  f->push(new PlainScreen(f->context));
+  f->push(new PlainScreen(f->context));
+  f->session->loggedInUser()->userToken = QString(64, u'0');  // a session the backend does not hold
+
+  int successes = 0;
+  sendShowingProgress(*f->root, HVFavouriteCreate{talent->userID},
+                      [&](RootScreen&, HVNoResult) { ++successes; });
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answeredTo(QStringLiteral("favourite/create")) == 1; }));
+  EXPECT_FALSE(f->session->loggedIn());
+  EXPECT_EQ(f->stack(), QList<halvery::ViewController*>{f->root});
+  EXPECT_EQ(successes, 0);
+  EXPECT_EQ(halvery::viewAlpha(f->root->progressAnimationView()), 0.0);
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+  EXPECT_EQ(alert->message(), QStringLiteral("Your session has ended. Please sign in again."));
+  ASSERT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("Sign In"));
+  alert->clickButtonAtIndex(1);
+  EXPECT_NE(dynamic_cast<LoginScreen*>(f->top()), nullptr);
+}

@@ -22,6 +22,16 @@ const QString kEmail = QStringLiteral("Email");
 const QString kPassword = QStringLiteral("Password");
 const QString kLinkedInUserToken = QStringLiteral("LinkedInUserToken");
 const QString kSessionEndedMessage = QStringLiteral("Your session has ended. Please sign in again.");
+const QString kStoredSignInRefusedMessage =
+    QStringLiteral("Your saved sign-in was not accepted. Please sign in again.");
+
+// The backend turned down what the stored sign-in holds (a password changed
+// elsewhere, a LinkedIn sign-in that expired), as against a sign-in it could not
+// take now (too many tries, a server fault) or that it never heard.
+bool refusesCredentials(const HVRequestError& error) {
+  return error.failure == HVFailure::Refused && error.status >= 400 && error.status < 500 &&
+         error.status != 408 && error.status != 429;
+}
 
 }  // namespace
 
@@ -78,11 +88,20 @@ void HVSessionSignIn::handleStartupSignInReply(const HVOutcome<HVSignInReply::Re
   m_loggingIn = false;
   m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer();
   if (!outcome) {
-    // The stored credentials stay: a sign-in that got no answer is tried again
-    // when the backend can be reached.
     qCWarning(halvery::lcSession).noquote()
         << QStringLiteral("errors signing in: %1").arg(errorText(outcome.errors()));
+    // Sent again at every start, a refused password would lock the account: it
+    // goes (the e-mail stays for the sign-in screen) and the person is told once.
+    // Otherwise the stored credentials stay, to be tried again when the backend
+    // can be reached.
+    const bool refused = refusesCredentials(outcome.error());
+    if (refused) {
+      const QString email = stored.value(kAccountType) == u"HV" ? stored.value(kEmail) : QString();
+      cacheLoginInfo(email.isEmpty() ? HVLoginInfo() : HVLoginInfo{{kEmail, email}});
+    }
+    QPointer<HVSessionSignIn> self(this);
     if (completion) completion(m_loggedIn);
+    if (self && refused) askToSignInAgain(kStoredSignInRefusedMessage);
     return;
   }
   HVLoginInfo loginInfo;

@@ -1,5 +1,6 @@
-// The end of a session that the backend no longer holds, and a sign-out that fails,
-// against a real backend, with plain calls to the backend as the person's other device.
+// The end of a session that the backend no longer holds, a stored sign-in that it
+// refuses, and a sign-out that fails, against a real backend, with plain calls to
+// the backend as the person's other device.
 
 #include <chrono>
 
@@ -13,6 +14,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kSessionEnded = QStringLiteral("Your session has ended. Please sign in again.");
+const QString kStoredSignInRefused =
+    QStringLiteral("Your saved sign-in was not accepted. Please sign in again.");
 
 QStringList alertMessages() {
   QStringList messages;
@@ -144,4 +147,62 @@ TEST_F(SessionEndTest, ASignOutFindingTheSessionEndedSignsOutOneThatTimesOutDoes
   EXPECT_EQ(listener.signedOut, 1);
   EXPECT_EQ(g.session->getCachedLoginInfo(), (HVLoginInfo{{"Email", kClientEmail}}));
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+}
+
+// A stored sign-in that the backend refuses is never sent again (six starts would lock the
+// account): its password or LinkedIn token goes, the e-mail stays, and the person is told
+// once. One that nothing answered stays for the next start, without a word.
+TEST_F(SessionEndTest, AStoredSignInTheBackendRefusesIsForgottenAndToldOnce) {
+  SessionFixture unanswered;  // nobody listens at its address
+  unanswered.defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+  struct Case {
+    const char* name;
+    SessionFixture* fixture;
+    HVLoginInfo stored;
+    HVLoginInfo kept;
+    QStringList alerts;
+  };
+  const HVLoginInfo wrongPassword{
+      {"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", "changed-elsewhere"}};
+  const Case cases[] = {
+      {"a password changed elsewhere",
+       f.get(),
+       wrongPassword,
+       {{"Email", kClientEmail}},
+       {kStoredSignInRefused}},
+      {"a LinkedIn sign-in that expired",
+       f.get(),
+       {{"AccountType", "LI"}, {"LinkedInUserToken", "expired-token"}},
+       {},
+       {kStoredSignInRefused}},
+      {"nothing answered", &unanswered, wrongPassword, wrongPassword, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    halvery::AlertView::dismissAll();
+    SessionFixture& at = *c.fixture;
+    at.makeSession();
+    const auto start = [&at] {
+      std::optional<bool> result;
+      at.session->attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
+      EXPECT_TRUE(waitUntil([&] { return result.has_value(); }));
+      return result.value_or(true);
+    };
+    at.session->cacheLoginInfo(c.stored);
+    EXPECT_FALSE(start());
+    EXPECT_EQ(at.session->getCachedLoginInfo(), c.kept);
+    EXPECT_EQ(alertMessages(), c.alerts);
+    EXPECT_FALSE(at.session->workCategories().has_value());
+    halvery::AlertView::dismissAll();
+
+    // The next start sends the stored sign-in only when it was kept, and says nothing.
+    const std::size_t sent =
+        at.transport->sentTo("user/signin").size() + at.transport->sentTo("user/linkedin_signin").size();
+    at.makeSession();
+    EXPECT_FALSE(start());
+    const std::size_t sentAgain =
+        at.transport->sentTo("user/signin").size() + at.transport->sentTo("user/linkedin_signin").size();
+    EXPECT_EQ(sentAgain, sent + (c.kept == c.stored ? 1 : 0));
+    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  }
 }

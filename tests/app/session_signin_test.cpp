@@ -180,17 +180,6 @@ TEST_F(SessionBackendTest, FirstStartAfterInstallationForgetsOldCredentials) {
   EXPECT_TRUE(QFile::exists(f->context.documentsFolder + u'/' + HVLoginModel::kCategoriesFileName));
 }
 
-TEST_F(SessionBackendTest, AFailedStoredPasswordKeepsTheCredentialsAndTheCategories) {
-  const HVLoginInfo stored{{"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", "changed-elsewhere"}};
-  LoginListener listener;
-  session().setLoginDelegate(&listener);
-  EXPECT_FALSE(signInAtStartUp(stored));
-  EXPECT_FALSE(session().loggedIn());
-  EXPECT_TRUE(listener.signedIn.isEmpty());
-  EXPECT_EQ(session().getCachedLoginInfo(), stored);
-  EXPECT_FALSE(session().workCategories().has_value());
-}
-
 // A sign-in answer whose user the backend could not have sent (no identifier, or one of
 // the wrong kind) signs nobody in: every request would carry user 0 or a negative one.
 TEST_F(SessionBackendTest, AStartUpAnswerWithoutAUserTheBackendCouldNameSignsNobodyIn) {

@@ -73,7 +73,7 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const QJsonObject& userInfo,
   m_signIn->setSignedIn(user);
   cacheLoginInfo(loginInfo);
   m_account->setBookings(userInfo.value(QStringLiteral("bookings")).toArray());
-  parseInboxInfo(userInfo.value(QStringLiteral("messages")).toArray());
+  m_conversations->parseSignInConversations(userInfo.value(QStringLiteral("messages")));
   setUpdateInterval(kUnreadPollInterval);
   parseFavourites(userInfo.value(QStringLiteral("favourites")).toArray());
   getLinkedInConnectionsWithUser(user, loginInfo.value(QStringLiteral("LinkedInUserToken")));
@@ -280,6 +280,10 @@ void HVLoginModel::setInboxUpdateDelegate(InboxUpdateDelegate* delegate) {
 
 const QList<HVConversationSummary>& HVLoginModel::inboxInfo() const {
   return m_conversations->inboxInfo();
+}
+
+bool HVLoginModel::inboxLoadFailed() const {
+  return m_conversations->inboxLoadFailed();
 }
 
 std::int64_t HVLoginModel::menuBookingsCount() const {

@@ -111,6 +111,8 @@ class FavouritesUpdateDelegate : public HVSessionListener {
 class InboxUpdateDelegate : public HVSessionListener {
  public:
   virtual void inboxUpdated(const QList<HVConversationSummary>& inboxInfo) = 0;
+  // The summaries could not be loaded; those held stay as they were.
+  virtual void inboxFailedToLoad(const QStringList& errors) = 0;
 };
 
 class HVMessageUpdateDelegate : public HVSessionListener {
@@ -224,6 +226,8 @@ class HVLoginModel : public QObject {
   InboxUpdateDelegate* inboxUpdateDelegate() const;
   void setInboxUpdateDelegate(InboxUpdateDelegate* delegate);
   const QList<HVConversationSummary>& inboxInfo() const;
+  // The last load of the summaries (at sign-in or since) failed: the list held is not the backend's.
+  bool inboxLoadFailed() const;
   std::int64_t menuBookingsCount() const;
   void setMenuBookingsCount(std::int64_t count);
   std::int64_t menuMessagesCount() const;

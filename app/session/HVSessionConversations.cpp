@@ -40,6 +40,8 @@ void HVSessionConversations::retrieveInboxInfo() {
         if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
               << QStringLiteral("errors getting conversations: %1").arg(errorText(outcome.errors()));
+          // A session that ended is said once, by the session.
+          if (outcome.error().failure != HVFailure::SessionEnded) self->inboxFailedToLoad(outcome.errors());
           return;
         }
         self->setInboxInfo(*outcome);
@@ -53,17 +55,31 @@ void HVSessionConversations::parseInboxInfo(const QJsonArray& entries) {
         << QStringLiteral("errors reading conversations: %1").arg(errorText(summaries.errors()));
     // These are a new sign-in's: what the last account had is none of them.
     setInboxInfo({});
+    inboxFailedToLoad(summaries.errors());
     return;
   }
   setInboxInfo(std::move(summaries).take());
 }
 
+void HVSessionConversations::parseSignInConversations(const QJsonValue& entries) {
+  if (entries.isArray()) return parseInboxInfo(entries.toArray());
+  qCWarning(halvery::lcSession).noquote() << QStringLiteral("errors reading conversations: no list");
+  setInboxInfo({});
+  inboxFailedToLoad({HVLoginModel::kUnreadableReply});
+}
+
 void HVSessionConversations::setInboxInfo(QList<HVConversationSummary> summaries) {
   m_inboxInfo = std::move(summaries);
+  m_inboxLoadFailed = false;
   std::int64_t total = 0;
   for (const HVConversationSummary& summary : std::as_const(m_inboxInfo)) total += summary.unreadMessages;
   m_menuMessagesCount = total;
   if (m_inboxDelegate) m_inboxDelegate->inboxUpdated(m_inboxInfo);
+}
+
+void HVSessionConversations::inboxFailedToLoad(const QStringList& errors) {
+  m_inboxLoadFailed = true;
+  if (m_inboxDelegate) m_inboxDelegate->inboxFailedToLoad(errors);
 }
 
 void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID) {

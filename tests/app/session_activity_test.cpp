@@ -27,6 +27,7 @@ struct FavouritesListener : FavouritesUpdateDelegate {
 struct InboxListener : InboxUpdateDelegate {
   int calls = 0;
   void inboxUpdated(const QList<HVConversationSummary>&) override { ++calls; }
+  void inboxFailedToLoad(const QStringList&) override {}
 };
 
 struct ConversationListener : HVMessageUpdateDelegate {

@@ -211,6 +211,9 @@ void LoginViewController::buildLoginPanel() {
   m_loginFieldsView->setGeometry(20, 236, 280, 101);
   m_loginEmailField = makeField(m_loginFieldsView, 1, QStringLiteral("Email"), 0);
   m_loginEmailField->setGeometry(0, 0, 280, 50);
+  // The account signed in here last: its e-mail stays when it signs out or its session ends.
+  if (HVLoginModel* session = loginModel())
+    m_loginEmailField->setText(session->getCachedLoginInfo().value(QStringLiteral("Email")));
   m_loginPasswordField = makeField(m_loginFieldsView, 2, QStringLiteral("Password"), 51);
   m_loginPasswordField->setGeometry(0, 51, 280, 50);
   m_loginPasswordField->setEchoMode(QLineEdit::Password);

@@ -205,8 +205,9 @@ namespace HVRecordStream {
 namespace {
 
 // The elements of the list of a good reply {"response": [...]}, each read by
-// `readElement`; a "response" that is missing or no list has none. False when
-// the pass does not take the bytes (see usersOfReply) or an element stopped it.
+// `readElement`. False when the pass does not take the bytes (see usersOfReply),
+// an element stopped it, or "response" is missing or no list: the tree then says
+// what such a reply holds.
 template <class ReadElement>
 bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& readElement) {
   od::document document;
@@ -223,11 +224,7 @@ bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& read
       if (sawResponse) return false;
       sawResponse = true;
       bool isList = false;
-      if (!isKind(value, od::json_type::array, isList)) return false;
-      if (!isList) {
-        if (!stream::check(value)) return false;
-        continue;
-      }
+      if (!isKind(value, od::json_type::array, isList) || !isList) return false;
       if (!stream::forEachElement(value, readElement)) return false;
     } else if (key == "status") {
       // A failed envelope carries error texts: the caller's reading has the rules for them.
@@ -239,7 +236,7 @@ bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& read
       return false;
     }
   }
-  return stream::atEnd(document);
+  return sawResponse && stream::atEnd(document);
 }
 
 std::optional<QList<std::shared_ptr<HVUser>>> readUsers(QByteArrayView body, std::size_t capacity,

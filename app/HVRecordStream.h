@@ -18,10 +18,10 @@ struct HVConversationSummary;
 namespace HVRecordStream {
 
 // The users of a good reply {"response": [...]}, in reply order; entries that
-// are no object are left out, and a "response" that is missing or no list gives
-// no users. Nothing when the bytes are anything else (JSON the pass does not
-// take, no object, a failed envelope, a key given twice): the caller then reads
-// them as a QJsonObject, which gives the same records or the right errors.
+// are no object are left out. Nothing when the bytes are anything else (JSON the
+// pass does not take, no object, a failed envelope, a key given twice, a
+// "response" that is missing or no list): the caller then reads them as a
+// QJsonObject, which gives the same records or the right errors.
 //
 // With `tooMany` given, a list of more than `maxUsers` users stops the pass at
 // the first user too many: nothing comes back and `tooMany` is set.

@@ -120,6 +120,21 @@ void HVViewController::showMenuHeader() {
   }
 }
 
+void HVViewController::viewDidAppear(bool animated) {
+  halvery::ViewController::viewDidAppear(animated);
+  if (m_heldFailures.isEmpty() || !isOnTop()) return;
+  // Shown once, in one alert, each text once.
+  QStringList texts;
+  for (const HeldFailure& held : std::as_const(m_heldFailures)) {
+    if (held.signedInUser != signedInUserID()) continue;
+    for (const QString& text : held.texts) {
+      if (!texts.contains(text)) texts.append(text);
+    }
+  }
+  m_heldFailures.clear();
+  if (!texts.isEmpty()) displayErrors(texts);
+}
+
 void HVViewController::viewDidDisappear(bool animated) {
   halvery::ViewController::viewDidDisappear(animated);
   if (m_homeMenu && m_homeMenu->menuVisible()) hideMenuAnimated(false);
@@ -434,13 +449,17 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
   const bool newCard = !token.isEmpty();
   const HVBookingCreate::Hire hire{
       provider ? provider->userID : 0, title, amount, date, description, token, wantsICA};
-  // Not the guarded completion: the errors are the form's, whose overlay is up,
-  // and a new card is on file whether or not this screen still is.
+  const quint64 asked = form ? form->requestBegan() : 0;
+  // Not this screen's guarded completion: the errors are the form's, whose overlay
+  // is up, and a new card is on file whether or not this screen still is.
   handler->send(HVBookingCreate{hire},
-                [self, form, session, newCard](const HVOutcome<HVBookingCreate::Result>& outcome) {
+                [self, form, session, newCard, asked](const HVOutcome<HVBookingCreate::Result>& outcome) {
                   if (!outcome) {
-                    displayErrors(outcome.errors());
-                    if (form) form->stopAnimatingProgress();
+                    if (form) {
+                      form->requestEnded(asked, outcome.failure());
+                    } else {
+                      displayErrors(outcome.error());
+                    }
                     return;
                   }
                   // The backend has put the new card on file by now.
@@ -470,11 +489,33 @@ void HVViewController::stopAnimatingProgress() {
   });
 }
 
-bool HVViewController::requestEnded(const QStringList& errors) {
+bool HVViewController::isOnTop() const {
+  const halvery::NavigationController* navigation = navigationController();
+  return navigation ? navigation->topViewController() == this : isVisible();
+}
+
+halvery::AlertView* HVViewController::settleRequest(quint64 request, const HVRequestError* failure) {
+  if (!failure) {
+    // What failed before this request began is out of date now.
+    m_heldFailures.removeIf([request](const HeldFailure& held) { return held.request < request; });
+    return nullptr;
+  }
+  if (failure->failure == HVFailure::SessionEnded) return nullptr;
+  if (isOnTop()) return displayErrors(*failure);
+  // Over another screen the alert would speak of something the person is not looking at.
+  m_heldFailures.append({request, failure->texts, signedInUserID()});
+  return nullptr;
+}
+
+std::int32_t HVViewController::signedInUserID() const {
+  const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
+  return me ? me->userID : 0;
+}
+
+bool HVViewController::requestEnded(quint64 request, const HVRequestError* failure) {
   stopAnimatingProgress();
-  if (errors.isEmpty()) return true;
-  displayErrors(errors);
-  return false;
+  settleRequest(request, failure);
+  return !failure;
 }
 
 // ----- map overlay
@@ -547,12 +588,11 @@ void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location
 
   QPointer<HVViewController> self(this);
   const quint64 showing = m_mapShowing;
-  handler->send(request, [self, showing](const HVOutcome<HVDirections::Result>& outcome) {
-    if (!outcome) {
-      displayErrors(outcome.errors());
-      return;
-    }
-    if (!self || !*outcome) return;
+  const quint64 asked = requestBegan();
+  handler->send(request, [self, showing, asked](const HVOutcome<HVDirections::Result>& outcome) {
+    if (!self) return;
+    self->settleRequest(asked, outcome.failure());
+    if (!outcome || !*outcome) return;
     // Only while the showing that asked is still on: not hidden (nor fading
     // out) and not shown again for another place since.
     if (!self->m_mapShown || self->m_mapShowing != showing) return;

@@ -198,21 +198,14 @@ void HVMessageViewController::buildScene() {
 }
 
 void HVMessageViewController::buildLoadFailedView() {
-  // In the list's place, as a phone shows a list that did not load: it stays
-  // until a load succeeds, and the poll may fail again and again without an
-  // alert each time.
-  m_loadFailedView = new QWidget(m_messagesContainerView);
-  m_loadFailedView->setGeometry(0, kAgreementBandHeight, width(), 110);
-  auto* label = new QLabel(QStringLiteral("This conversation could not be loaded."), m_loadFailedView);
-  label->setGeometry(20, 20, width() - 40, 44);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  label->setFont(halvery::appFont(0, 16));
-  label->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
-  m_tryAgainButton = textButton(m_loadFailedView, QStringLiteral("Try Again"),
-                                QRect((width() - 160) / 2, 64, 160, 40), halveryGreenColourWithAlpha(1.0));
+  // It stays until a load succeeds, and the poll may fail again and again without
+  // an alert each time.
+  const HVMessageViews::LoadFailedView made = HVMessageViews::makeLoadFailedView(
+      m_messagesContainerView, QRect(0, kAgreementBandHeight, width(), 110),
+      QStringLiteral("This conversation could not be loaded."));
+  m_loadFailedView = made.view;
+  m_tryAgainButton = made.tryAgainButton;
   connect(m_tryAgainButton, &QPushButton::clicked, this, [this] { tryLoadingAgain(); });
-  m_loadFailedView->hide();
 }
 
 void HVMessageViewController::buildAgreementSheet() {
@@ -552,12 +545,13 @@ void HVMessageViewController::getNDAWithUserID(std::int32_t partnerID) {
   if (!session || !session->loggedInUser() || !context().handler) return;
   const std::shared_ptr<HVUser> me = session->loggedInUser();
   QPointer<HVMessageViewController> self(this);
+  const quint64 asked = requestBegan();
   // No overlay: the poll runs beside whatever the person does.
-  context().handler->send(HVNDAShow{partnerID}, [self, me](const HVOutcome<HVNDAShow::Result>& outcome) {
+  context().handler->send(HVNDAShow{partnerID}, [self, me, asked](const auto& outcome) {
     if (!self) return;
+    self->settleRequest(asked, outcome.failure());
     if (!outcome) {
       if (self->m_ndaPollTimer) self->m_ndaPollTimer->stop();
-      displayErrors(outcome.errors());
       return;
     }
     const std::shared_ptr<HVNDA>& agreement = *outcome;

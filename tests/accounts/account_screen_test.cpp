@@ -538,7 +538,8 @@ TEST_F(AccountScreenTest, SignOutReturnsToTheFirstScreen) {
   QTest::mouseClick(account->logoutButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !fixture->session->loggedIn(); }));
   EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
-  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+  // Only the e-mail stays, for the next sign-in.
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(), (HVLoginInfo{{"Email", email}}));
 }
 
 // A sign-out that hangs is ended by Back (drawn above the spinner) or Escape: the screen stays, the

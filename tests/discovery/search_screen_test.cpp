@@ -648,8 +648,8 @@ TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
 }
 
 // The backend goes away and comes back between two of the monitor's probes: the
-// search that failed in between says the connection is lost, the next probe runs
-// it again, and its alert goes once it has run (an alert about something else stays).
+// search that failed in between says so and the connection counts as lost, the next
+// probe runs it again, and its alert goes once it has run (the others stay).
 TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOne) {
   halvery::AlertView::dismissAll();
   const quint16 port = BackendProcess::freePort();
@@ -681,10 +681,13 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   screen->getSearchResultsWithSettings(SearchSettings::initWithCategory(
       nullptr, nullptr, {}, SearchSettings::kAllLocations, SearchSettings::kProvidersAndDemanders));
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !appDelegate.connected(); }, kTimeoutMs));
-  // The search's own alert says it; no second one about the connection.
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(),
-            QStringLiteral("Could not connect to the server."));
+  // The search's own alert says that it failed, the connectivity alert that the connection is lost.
+  const auto messages = [] {
+    QStringList shown;
+    for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) shown << alert->message();
+    return shown;
+  };
+  EXPECT_EQ(messages(), (QStringList{"Could not connect to the server.", "Lost internet connection"}));
   EXPECT_EQ(monitor.isReachable(), std::optional<bool>(false));
   auto* other = new halvery::AlertView(QStringLiteral("Something else"), QStringLiteral("Still true"),
                                        nullptr, QStringLiteral("OK"), {});
@@ -697,7 +700,8 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   EXPECT_TRUE(appDelegate.connected());
   EXPECT_EQ(searches().size(), 3);
   EXPECT_FALSE(screen->searchResults().isEmpty());
-  EXPECT_EQ(halvery::AlertView::openAlerts(), QList<halvery::AlertView*>{other});
+  EXPECT_EQ(messages(), (QStringList{"Lost internet connection", "Still true"}));
+  EXPECT_EQ(halvery::AlertView::openAlerts().last(), other);
 }
 
 // The account screen's sign-out returns to this screen as soon as the backend answers, before the

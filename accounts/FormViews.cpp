@@ -19,14 +19,6 @@
 
 namespace accounts {
 
-QString cssColour(const QColor& colour) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(colour.red())
-      .arg(colour.green())
-      .arg(colour.blue())
-      .arg(colour.alphaF(), 0, 'f', 3);
-}
-
 void MapBackgroundView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(rect(), halvery::bundlePixmap(QStringLiteral("Map-BKG"), size()));
@@ -37,13 +29,13 @@ QPushButton* makeFormButton(QWidget* container, const QString& title, const QRec
   button->setGeometry(frame);
   button->setFont(halvery::appFont(0, 16));
   button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(
-      green
-          ? QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
-                           "QPushButton:pressed { background:%2; }")
-                .arg(cssColour(halveryGreenColourWithAlpha(1.0)), cssColour(halveryGreenColourWithAlpha(0.8)))
-          : QStringLiteral("QPushButton { background:rgba(255,255,255,0.3); color:#1f2a24; "
-                           "border:1px solid white; }"));
+  button->setStyleSheet(green
+                            ? QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
+                                             "QPushButton:pressed { background:%2; }")
+                                  .arg(styleSheetColour(halveryGreenColourWithAlpha(1.0)),
+                                       styleSheetColour(halveryGreenColourWithAlpha(0.8)))
+                            : QStringLiteral("QPushButton { background:rgba(255,255,255,0.3); color:#1f2a24; "
+                                             "border:1px solid white; }"));
   return button;
 }
 

@@ -11,7 +11,6 @@
 
 class HVContext;
 class HVSchoolSelectorDelegate;
-class QColor;
 class QImage;
 class QLabel;
 
@@ -24,9 +23,6 @@ class TextFieldDelegate;
 }  // namespace halvery
 
 namespace accounts {
-
-// A style sheet's form of a colour with its alpha.
-QString cssColour(const QColor& colour);
 
 // A view whose background is the bundle image "Map-BKG", stretched.
 class MapBackgroundView : public QWidget {

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "accounts/ProfileMedia.h"
+#include "accounts/WaitWithWayOut.h"
 #include "app/HVContext.h"
 #include "app/HVImageCache.h"
 #include "app/HVIndustryPickerBand.h"
@@ -78,6 +79,7 @@ void HVAccountViewController::viewDidLoad() {
 
   m_backButton = accounts::makeBackButton(this);
   connect(m_backButton, &QPushButton::clicked, this, &HVAccountViewController::backPressed);
+  m_wait = new accounts::WaitWithWayOut(*this, m_backButton);
 
   buildForm();
   buildAccountButtons();
@@ -317,6 +319,7 @@ void HVAccountViewController::buildPickers() {
   // A card that has run out cannot pay.
   m_datePicker->setMinimumDate(QDateTime(QDate::currentDate(), QTime(12, 0)));
   m_datePicker->hide();
+  // Only a turn of the wheels chooses the expiry: the date they show at first is nobody's choice.
   connect(m_datePicker, &halvery::DatePicker::dateChanged, this, &HVAccountViewController::datePicked);
 }
 
@@ -476,8 +479,6 @@ void HVAccountViewController::textFieldDidBeginEditing(halvery::TextField* textF
     m_categories = *loginModel()->workCategories();
     m_categoryPicker->reloadAllComponents();
   }
-  // The wheels show a date from the start; it stands until another is turned to.
-  if (field == m_expiryDateField && !m_cardExpiryDate) datePicked(m_datePicker->date());
 }
 
 void HVAccountViewController::textFieldDidEndEditing(halvery::TextField* textField) {

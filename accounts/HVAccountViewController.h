@@ -28,7 +28,8 @@ class QPushButton;
 
 namespace accounts {
 class ProfileMediaChooser;
-}
+class WaitWithWayOut;
+}  // namespace accounts
 
 namespace halvery {
 class CardPaymentClient;
@@ -91,6 +92,7 @@ class HVAccountViewController : public HVViewController,
   void changePasswordContinuePressed();
   void changeBankInfoContinuePressed();
   void changeCCInfoContinuePressed();
+  // Back and Escape end the wait for the sign-out's answer, which is then dropped.
   void logoutPressed();
   void deleteAccountPressed();
 
@@ -264,6 +266,7 @@ class HVAccountViewController : public HVViewController,
   std::unique_ptr<halvery::DateFormatter> m_formatter;
   QPointer<QWidget> m_educationSelector;
   accounts::ProfileMediaChooser* m_mediaChooser = nullptr;
+  accounts::WaitWithWayOut* m_wait = nullptr;
   std::unique_ptr<halvery::CardPaymentClient> m_cardClient;
 
   halvery::FormTextField* m_firstNameField = nullptr;

@@ -6,6 +6,7 @@
 #include "accounts/AccountForm.h"
 #include "accounts/HVAccountViewController.h"
 #include "accounts/SignInLogic.h"
+#include "accounts/WaitWithWayOut.h"
 #include "accounts/ZipCheck.h"
 #include "app/ErrorAlert.h"
 #include "app/HVContext.h"
@@ -161,6 +162,7 @@ void HVAccountViewController::changeCCInfoPressed() {
 }
 
 void HVAccountViewController::backPressed() {
+  if (m_wait->end()) return;
   if (isPopupVisible(m_changePasswordView)) {
     hideChangePasswordPopup();
   } else if (isPopupVisible(m_changeBankInfoView)) {
@@ -268,12 +270,11 @@ void HVAccountViewController::logoutPressed() {
   HVLoginModel* session = loginModel();
   if (!session || !session->loggedIn()) return;
   firstResponderResign();
-  beginAnimatingProgress();
-  session->logoutWithCompletionHandler(
+  session->logoutWithCompletionHandler(m_wait->begin<HVUserLogout>(
       whileShown<HVUserLogout>(*this, [](HVAccountViewController& self, HVNoResult) {
         if (halvery::NavigationController* navigation = self.navigationController())
           navigation->popToRootViewControllerAnimated(true);
-      }));
+      })));
 }
 
 void HVAccountViewController::deleteAccountPressed() {

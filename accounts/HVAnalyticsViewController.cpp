@@ -185,7 +185,8 @@ std::optional<HVAnalyticsViewController::Asker> HVAnalyticsViewController::signe
 void HVAnalyticsViewController::getAnalyticsInfo() {
   const std::optional<Asker> asker = signedInAsker();
   if (!asker || !m_networkHandler) return;
-  const std::uint64_t request = ++m_requests;
+  const quint64 request = requestBegan();
+  m_latestRequest = request;
   QPointer<HVAnalyticsViewController> self(this);
   m_networkHandler->send(HVStatsShow{m_timeframe},
                          [self, request, asker = *asker](const HVOutcome<HVStatsShow::Result>& outcome) {
@@ -193,14 +194,12 @@ void HVAnalyticsViewController::getAnalyticsInfo() {
                          });
 }
 
-void HVAnalyticsViewController::takeReply(std::uint64_t request, const Asker& asker,
+void HVAnalyticsViewController::takeReply(quint64 request, const Asker& asker,
                                           const HVOutcome<HVStatsShow::Result>& outcome) {
   // An answer overtaken by a later request, or to a session that has ended, is stale.
-  if (request != m_requests || signedInAsker() != asker) return;
-  if (!outcome) {
-    displayErrors(outcome.errors());
-    return;
-  }
+  if (request != m_latestRequest || signedInAsker() != asker) return;
+  settleRequest(request, outcome.failure());
+  if (!outcome) return;
   m_figures = HVAnalytics::figuresForRole(*outcome, asker.isProvider);
   m_shownFor = asker;
   m_badgeView->fillGradientsWithAmount(m_figures.totalEarnings);

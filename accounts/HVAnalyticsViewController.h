@@ -92,7 +92,7 @@ class HVAnalyticsViewController : public HVViewController, public halvery::TextF
     bool operator==(const Asker&) const = default;
   };
   std::optional<Asker> signedInAsker() const;
-  void takeReply(std::uint64_t request, const Asker& asker, const HVOutcome<HVStatsShow::Result>& outcome);
+  void takeReply(quint64 request, const Asker& asker, const HVOutcome<HVStatsShow::Result>& outcome);
   // Forgets the figures, badge progress and graphs shown.
   void clearFigures();
   void makeBadgeView(bool isProvider);
@@ -119,8 +119,8 @@ class HVAnalyticsViewController : public HVViewController, public halvery::TextF
   QLabel* m_titleLabel = nullptr;
   QAbstractButton* m_searchButton = nullptr;
   bool m_previousUserWasProvider = false;
-  // Requests sent so far; only the answer to the latest is taken.
-  std::uint64_t m_requests = 0;
+  // The latest request sent; only its answer is taken.
+  quint64 m_latestRequest = 0;
   // Whose figures are shown.
   std::optional<Asker> m_shownFor;
   // The user the screen was last shown to (0: nobody yet); it is one screen for the whole process.

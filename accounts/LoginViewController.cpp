@@ -10,13 +10,13 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 
 #include "accounts/AccountFormRules.h"
 #include "accounts/FormViews.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
+#include "accounts/WaitWithWayOut.h"
 #include "app/Colours.h"
 #include "app/ErrorAlert.h"
 #include "app/HVContext.h"
@@ -184,10 +184,7 @@ void LoginViewController::buildFrame() {
 
   m_backButton = accounts::makeBackButton(this);
   connect(m_backButton, &QPushButton::clicked, this, &LoginViewController::backPressed);
-  // Escape is the window's only while a sign-in waits, so it takes it from nothing else.
-  m_escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this, this,
-                                   &LoginViewController::endSignInAttempt, Qt::WindowShortcut);
-  m_escapeShortcut->setEnabled(false);
+  m_wait = new accounts::WaitWithWayOut(*this, m_backButton);
 
   buildLinkedInOptions();
   buildToolbar();
@@ -214,6 +211,9 @@ void LoginViewController::buildLoginPanel() {
   m_loginFieldsView->setGeometry(20, 236, 280, 101);
   m_loginEmailField = makeField(m_loginFieldsView, 1, QStringLiteral("Email"), 0);
   m_loginEmailField->setGeometry(0, 0, 280, 50);
+  // The account signed in here last: its e-mail stays when it signs out or its session ends.
+  if (HVLoginModel* session = loginModel())
+    m_loginEmailField->setText(session->getCachedLoginInfo().value(QStringLiteral("Email")));
   m_loginPasswordField = makeField(m_loginFieldsView, 2, QStringLiteral("Password"), 51);
   m_loginPasswordField->setGeometry(0, 51, 280, 50);
   m_loginPasswordField->setEchoMode(QLineEdit::Password);
@@ -233,8 +233,8 @@ void LoginViewController::buildLoginPanel() {
   m_signupButton = makeButton(m_loginView, QStringLiteral("Sign Up"), QRect(20, 404, 280, 44), false);
   m_signupButton->setFont(halvery::appFont(1, 16));
   m_signupButton->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:%2; border:none; }")
-                                    .arg(accounts::cssColour(halveryGreenColourWithAlpha(0.1)),
-                                         accounts::cssColour(halveryGreenColourWithAlpha(1.0))));
+                                    .arg(styleSheetColour(halveryGreenColourWithAlpha(0.1)),
+                                         styleSheetColour(halveryGreenColourWithAlpha(1.0))));
   connect(m_signupButton, &QPushButton::clicked, this, &LoginViewController::signupPressed);
 
   m_linkedInLoginButton =
@@ -355,10 +355,7 @@ void LoginViewController::backToLogin() {
 }
 
 void LoginViewController::backPressed() {
-  if (m_signingIn) {
-    endSignInAttempt();
-    return;
-  }
+  if (m_wait->end()) return;
   switch (m_backTag) {
     case SignIn:
       if (halvery::NavigationController* navigation = navigationController())
@@ -394,9 +391,12 @@ void LoginViewController::textFieldDidBeginEditing(halvery::TextField* textField
     return;
   }
   if (field == m_providerHourlyRateField) field->setLeftLabel(QStringLiteral("$"), 15);
-  // The categories may have arrived after the screen was made.
-  if ((field == m_providerIndustryField || field == m_demanderIndustryField) && m_categories.isEmpty())
-    reloadCategories();
+  if (field == m_providerIndustryField || field == m_demanderIndustryField) {
+    // The categories may have arrived after the screen was made.
+    if (m_categories.isEmpty()) reloadCategories();
+    // The field shows what the wheel shows from the start, as the post form's does.
+    if (field->text().isEmpty()) industryPickerDidSelectRow(m_industryPicker->selectedRow());
+  }
 }
 
 void LoginViewController::textFieldDidEndEditing(halvery::TextField* textField) {
@@ -488,40 +488,23 @@ void LoginViewController::login() {
   }
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
-  beginAnimatingProgress();
   firstResponderResign();
-  // The way out stays in reach above the spinner: an answer may take the whole deadline.
-  m_signingIn = true;
-  const quint64 attempt = ++m_signInAttempt;
-  m_backButton->raise();
-  m_escapeShortcut->setEnabled(true);
   const QString email = m_loginEmailField->text();
   const QString password = m_loginPasswordField->text();
-  HVRequestCompletion<HVUserSignIn> ended = whileShown<HVUserSignIn>(
-      *this, [email, password](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
-        if (!signedInOrShowError(signedIn) || !self.loginModel()) return;
-        QPointer<LoginViewController> guard(&self);
-        self.loginModel()->loggedInSuccessfullyWithUserInfo(*signedIn,
-                                                            accounts::emailLoginInfo(email, password));
-        if (guard) guard->tellDelegateFinishedLogin();
-      });
-  handler->send(HVUserSignIn{email, password},
-                [self = QPointer<LoginViewController>(this), attempt,
-                 ended = std::move(ended)](HVOutcome<HVUserSignIn::Result>&& outcome) {
-                  if (self && (!self->m_signingIn || self->m_signInAttempt != attempt)) return;
-                  if (self) self->endSignInAttempt();
-                  ended(std::move(outcome));
-                });
+  handler->send(
+      HVUserSignIn{email, password},
+      m_wait->begin<HVUserSignIn>(whileShown<HVUserSignIn>(
+          *this, [email, password](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
+            if (!signedInOrShowError(signedIn) || !self.loginModel()) return;
+            QPointer<LoginViewController> guard(&self);
+            self.loginModel()->loggedInSuccessfullyWithUserInfo(*signedIn,
+                                                                accounts::emailLoginInfo(email, password));
+            if (guard) guard->tellDelegateFinishedLogin();
+          })));
 }
 
-void LoginViewController::endSignInAttempt() {
-  if (!m_signingIn) return;
-  m_signingIn = false;
-  ++m_signInAttempt;
-  m_escapeShortcut->setEnabled(false);
-  // Back again under the LinkedIn role choice, as it was built.
-  m_backButton->stackUnder(m_linkedInSignupOptionsView);
-  stopAnimatingProgress();
+bool LoginViewController::waiting() const {
+  return m_wait->waiting();
 }
 
 bool LoginViewController::signedInOrShowError(const std::optional<HVSignedIn>& signedIn) {

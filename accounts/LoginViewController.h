@@ -26,11 +26,11 @@ class HVSchool;
 class HVWorkCategory;
 class QLabel;
 class QPushButton;
-class QShortcut;
 
 namespace accounts {
 class ProfileMediaChooser;
-}
+class WaitWithWayOut;
+}  // namespace accounts
 
 namespace halvery {
 class FormNavigator;
@@ -113,8 +113,8 @@ class LoginViewController : public HVViewController,
   // --- steps ---
   void login();
   QStringList validateLogin() const;
-  // An e-mail sign-in is waiting for its answer; Back and Escape end it.
-  bool signingIn() const { return m_signingIn; }
+  // A sign-in, sign-up or LinkedIn check is waiting for its answer; Back and Escape end the wait.
+  bool waiting() const;
   void completedSignupStepOne();
   void completedSignupStepTwoDemander();
   void completedSignupStepTwoProvider();
@@ -259,12 +259,15 @@ class LoginViewController : public HVViewController,
   void reloadCategories();
 
   // Requests.
-  // Ends the e-mail sign-in under way: its answer, whenever it comes, is dropped.
-  void endSignInAttempt();
   // How a sign-up ends: signed in with the e-mail account, or (with its
   // token) the LinkedIn one.
   HVRequestCompletion<HVUserSignup> signupEnded(const QString& linkedInToken);
-  void finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo, bool uploadPhoto);
+  // A sign-up refused because its account exists signs in to it with the
+  // credentials the sign-up was given; signed in, it ends as the sign-up would
+  // have, else `refused` shows the refusal.
+  void signInToTakenAccount(const HVLoginInfo& loginInfo, const HVOutcome<HVSignInReply::Result>& refusal,
+                            const HVRequestCompletion<HVUserSignup>& refused);
+  void finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo);
   // Whether there is a user to sign in; if not, the error is shown.
   static bool signedInOrShowError(const std::optional<HVSignedIn>& signedIn);
   void tellDelegateFinishedLogin();
@@ -288,9 +291,7 @@ class LoginViewController : public HVViewController,
   halvery::PageControl* m_pager = nullptr;
   QPushButton* m_backButton = nullptr;
   int m_backTag = SignIn;
-  bool m_signingIn = false;
-  quint64 m_signInAttempt = 0;
-  QShortcut* m_escapeShortcut = nullptr;
+  accounts::WaitWithWayOut* m_wait = nullptr;
 
   QWidget* m_loginView = nullptr;
   QWidget* m_loginFieldsView = nullptr;

@@ -9,6 +9,7 @@
 #include "accounts/LinkedInProfileData.h"
 #include "accounts/LoginViewController.h"
 #include "accounts/SignInLogic.h"
+#include "accounts/WaitWithWayOut.h"
 #include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
@@ -89,7 +90,6 @@ void LoginViewController::linkedInFailed(halvery::OAuth2Client::Stage stage, con
 }
 
 void LoginViewController::linkedInTokenReceived(const QString& accessToken) {
-  beginAnimatingProgress();
   if (m_linkedInFlow == LinkedInFlow::SignIn) {
     checkBackendForLinkedInUser(accessToken);
     return;
@@ -115,7 +115,7 @@ void LoginViewController::checkLinkedInUserWithAccessToken(
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
   handler->send(HVUserCheckLinkedInUser{accessToken},
-                whileShown<HVUserCheckLinkedInUser>(
+                m_wait->begin<HVUserCheckLinkedInUser>(whileShown<HVUserCheckLinkedInUser>(
                     *this, [completion = std::move(completion)](LoginViewController&,
                                                                 const std::optional<HVLinkedInCheck>& check) {
                       if (!check) {
@@ -123,7 +123,7 @@ void LoginViewController::checkLinkedInUserWithAccessToken(
                         return;
                       }
                       completion(*check);
-                    }));
+                    })));
 }
 
 void LoginViewController::checkBackendForLinkedInUser(const QString& accessToken) {
@@ -160,7 +160,13 @@ void LoginViewController::hideLinkedInSignupOptions() {
 }
 
 void LoginViewController::linkedInSignupOptionPressed(int tag) {
-  if (tag == 1 || tag == 2) linkedInUserWantsToBeProvider(tag == 2);
+  if (tag == 1 || tag == 2) {
+    linkedInUserWantsToBeProvider(tag == 2);
+  } else {
+    // Closed without a role: no LinkedIn sign-up is under way, so a later sign-up goes by e-mail.
+    m_linkedInAccessToken.reset();
+    m_linkedInUserInfo.reset();
+  }
   hideLinkedInSignupOptions();
 }
 
@@ -249,5 +255,5 @@ void LoginViewController::signUpWithLinkedIn() {
   const QString linkedInID = m_linkedInUserInfo ? m_linkedInUserInfo->linkedInID : QString();
   handler->send(HVUserLinkedInSignup{accounts::linkedInSignupParameters(
                     currentForm(), m_linkedInWantsToBeProvider, token, linkedInID, locationMode())},
-                signupEnded(token));
+                m_wait->begin<HVUserLinkedInSignup>(signupEnded(token)));
 }

@@ -9,6 +9,7 @@
 #include "accounts/LoginViewController.h"
 #include "accounts/ProfileMedia.h"
 #include "accounts/SignInLogic.h"
+#include "accounts/WaitWithWayOut.h"
 #include "accounts/ZipCheck.h"
 #include "app/ErrorAlert.h"
 #include "app/HVContext.h"
@@ -322,7 +323,6 @@ QString LoginViewController::locationMode() const {
 }
 
 void LoginViewController::signup() {
-  beginAnimatingProgress();
   if (m_linkedInAccessToken) {
     signUpWithLinkedIn();
     return;
@@ -331,27 +331,60 @@ void LoginViewController::signup() {
   if (!handler) return;
   const accounts::SignupForm form = currentForm();
   handler->send(HVUserSignup{accounts::signupParameters(form, m_wantsToBeProvider, locationMode())},
-                signupEnded(QString()));
+                m_wait->begin<HVUserSignup>(signupEnded(QString())));
 }
 
 HVRequestCompletion<HVUserSignup> LoginViewController::signupEnded(const QString& linkedInToken) {
   const QString email = m_emailField->text();
   const QString password = m_passwordField->text();
-  // Passwords go in the form body, never in the address.
-  return whileShown<HVUserSignup>(
-      *this,
-      [email, password, linkedInToken](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
-        if (!signedInOrShowError(signedIn)) return;
-        if (linkedInToken.isEmpty()) {
-          self.finishSignup(*signedIn, accounts::emailLoginInfo(email, password), true);
-        } else {
-          self.finishSignup(*signedIn, accounts::linkedInLoginInfo(linkedInToken), false);
-        }
+  const HVLoginInfo loginInfo = linkedInToken.isEmpty() ? accounts::emailLoginInfo(email, password)
+                                                        : accounts::linkedInLoginInfo(linkedInToken);
+  HVRequestCompletion<HVUserSignup> ended = whileShown<HVUserSignup>(
+      *this, [loginInfo](LoginViewController& self, const std::optional<HVSignedIn>& signedIn) {
+        if (signedInOrShowError(signedIn)) self.finishSignup(*signedIn, loginInfo);
       });
+  return [self = QPointer<LoginViewController>(this), loginInfo,
+          ended](HVOutcome<HVUserSignup::Result>&& outcome) {
+    // An earlier attempt whose answer was not waited for may have made the account.
+    if (self && !outcome && accounts::refusedAsTaken(outcome.error())) {
+      self->signInToTakenAccount(loginInfo, outcome, ended);
+      return;
+    }
+    ended(std::move(outcome));
+  };
 }
 
-void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo,
-                                       bool uploadPhoto) {
+void LoginViewController::signInToTakenAccount(const HVLoginInfo& loginInfo,
+                                               const HVOutcome<HVSignInReply::Result>& refusal,
+                                               const HVRequestCompletion<HVUserSignup>& refused) {
+  HVNetworkHandler* handler = context().handler;
+  // The refusal is handed on as a copy: the completion takes its outcome to keep.
+  if (!handler) {
+    refused(HVOutcome<HVSignInReply::Result>(refusal));
+    return;
+  }
+  const HVRequestCompletion<HVUserSignIn> signedIn =
+      [self = QPointer<LoginViewController>(this), loginInfo, refusal,
+       refused](const HVOutcome<HVSignInReply::Result>& outcome) {
+        if (!self) return;
+        if (!outcome || !*outcome) {
+          refused(HVOutcome<HVSignInReply::Result>(refusal));
+          return;
+        }
+        self->finishSignup(**outcome, loginInfo);
+      };
+  // By the kind of account, as the start-up sign-in goes; the sign-in types all answer as a sign-up does.
+  if (loginInfo.value(QStringLiteral("AccountType")) == QLatin1String("LI")) {
+    handler->send(HVUserLinkedInSignIn{loginInfo.value(QStringLiteral("LinkedInUserToken"))},
+                  m_wait->begin<HVUserLinkedInSignIn>(signedIn));
+  } else {
+    handler->send(
+        HVUserSignIn{loginInfo.value(QStringLiteral("Email")), loginInfo.value(QStringLiteral("Password"))},
+        m_wait->begin<HVUserSignIn>(signedIn));
+  }
+}
+
+void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLoginInfo& loginInfo) {
   m_welcomeAlert = new halvery::AlertView(
       QString(), QStringLiteral("Congratulations, and welcome to Halvery! Your account is now active."), this,
       QString(), {QStringLiteral("OK")}, window());
@@ -359,9 +392,10 @@ void LoginViewController::finishSignup(const HVSignedIn& signedIn, const HVLogin
   HVLoginModel* session = loginModel();
   if (!session) return;
   session->loggedInSuccessfullyWithUserInfo(signedIn, loginInfo);
-  // Both go out for the user just installed.
+  // Both go out for the user just installed, a LinkedIn account's photo too:
+  // LinkedIn brings none here.
   if (!m_videoData.isEmpty()) session->uploadVideoWithDataToPost(m_videoData);
-  if (uploadPhoto && !m_photoData.isEmpty()) session->uploadPhotoWithDataToPost(m_photoData);
+  if (!m_photoData.isEmpty()) session->uploadPhotoWithDataToPost(m_photoData);
 }
 
 void LoginViewController::clearAllFields() {
@@ -369,5 +403,8 @@ void LoginViewController::clearAllFields() {
   m_demanderCategory.reset();
   m_providerCategory.reset();
   m_selectedSchool.reset();
+  // The photo and pitch go with the form, so that no later sign-up uploads what it does not show.
+  m_photoData.clear();
+  m_videoData.clear();
   m_photoUploadButton->showEmptyTitle();
 }

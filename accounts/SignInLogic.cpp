@@ -9,6 +9,11 @@ QStringList validateLogin(const QString& email, const QString& password) {
   return messages;
 }
 
+bool refusedAsTaken(const HVRequestError& error) {
+  // The backend answers 409 Conflict for an e-mail address or a LinkedIn account already registered.
+  return error.failure == HVFailure::Refused && error.status == 409;
+}
+
 HVLoginInfo emailLoginInfo(const QString& email, const QString& password) {
   return {{QStringLiteral("AccountType"), QStringLiteral("HV")},
           {QStringLiteral("Email"), email},

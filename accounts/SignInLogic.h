@@ -1,6 +1,6 @@
 #pragma once
-// E-mail sign-in without a window: the form's check and the stored credentials of each kind of account,
-// shared by the sign-in, sign-up and LinkedIn flows.
+// E-mail sign-in without a window: the form's check, the refusal of a sign-up whose account exists, and the
+// stored credentials of each kind of account, shared by the sign-in, sign-up and LinkedIn flows.
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,9 @@ inline const QString kUnreadableSignInReply =
 
 // The messages of the sign-in form, in order; empty when it may be sent.
 QStringList validateLogin(const QString& email, const QString& password);
+
+// Whether a sign-up was refused because its account exists already.
+bool refusedAsTaken(const HVRequestError& error);
 
 // The stored credentials of an e-mail account and of a LinkedIn account.
 HVLoginInfo emailLoginInfo(const QString& email, const QString& password);

@@ -75,8 +75,8 @@ void AppDelegate::reachabilityDidChange(bool reachable) {
 }
 
 void AppDelegate::requestGotNoAnswer() {
-  if (!m_connected) return;
-  m_connected = false;
+  // The monitor takes the loss as its own finding, and reports it here when it is
+  // news: the alert shows once per loss, whoever notices it first.
   if (m_services.reachability) m_services.reachability->reportUnreachable();
 }
 

@@ -40,8 +40,8 @@ class AppDelegate : public QObject {
                                                 const QVariantMap& options = {});
   // The connectivity rule: one alert per loss of a connection that was there.
   void reachabilityDidChange(bool reachable);
-  // A backend request got no answer: the connection counts as lost (without the
-  // alert: the request's own error says it) until the monitor finds the backend.
+  // A backend request got no answer: the connection counts as lost, with the
+  // connectivity rule's alert, until the monitor finds the backend again.
   void requestGotNoAnswer();
   void applicationDidRegisterForRemoteNotificationsWithDeviceToken(QCoreApplication* application,
                                                                    const QByteArray& deviceToken);

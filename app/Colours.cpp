@@ -15,6 +15,10 @@ QColor colourWithRed(double red, double green, double blue, double alpha) {
                           static_cast<float>(blue / 255.0), static_cast<float>(alpha));
 }
 
+QString styleSheetColour(const QColor& colour) {
+  return colour.name(QColor::HexArgb);
+}
+
 QString colourDescriptionString(const QColor& colour) {
   const QColor rgb =
       colour.spec() == QColor::Rgb || colour.spec() == QColor::ExtendedRgb ? colour : colour.toRgb();

@@ -1,5 +1,6 @@
 #include "app/ErrorAlert.h"
 
+#include "app/requests/HVRequest.h"
 #include "platform/system/Log.h"
 #include "platform/widgets/AlertView.h"
 
@@ -20,4 +21,9 @@ halvery::AlertView* displayErrors(const QString& error) {
              .arg(QStringLiteral("Extensions"))
              .arg(20);
   return displayErrors(QStringList{error});
+}
+
+halvery::AlertView* displayErrors(const HVRequestError& error) {
+  if (error.failure == HVFailure::SessionEnded) return nullptr;
+  return displayErrors(error.texts);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct HVRequestError;
+
 namespace halvery {
 class AlertView;
 }
@@ -15,3 +17,6 @@ QString joinedErrorMessage(const QStringList& errors);
 halvery::AlertView* displayErrors(const QStringList& errors);
 // A single text is shown as a list of one (and logged as the caller's slip).
 halvery::AlertView* displayErrors(const QString& error);
+// A failed request's texts; none for a session the backend has ended, which the
+// session says once for every request (null then).
+halvery::AlertView* displayErrors(const HVRequestError& error);

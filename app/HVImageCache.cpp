@@ -7,9 +7,12 @@
 #include <QSize>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "app/Colours.h"
 #include "app/ImageScaling.h"
 #include "platform/networking/HttpTransport.h"
+#include "platform/storage/Settings.h"
 #include "platform/widgets/BundleImage.h"
 
 namespace {
@@ -33,15 +36,18 @@ bool isDownloadable(const QUrl& url) {
 
 HVImageCache::HVImageCache(std::shared_ptr<halvery::HttpTransport> transport, QObject* parent)
     : QObject(parent),
-      m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()) {}
+      m_transport(transport ? std::move(transport) : std::make_shared<halvery::NetworkTransport>()),
+      m_remoteImages(halvery::Settings::kDefaultImageCacheBytes) {}
 
 HVImageCache::~HVImageCache() = default;
 
 void HVImageCache::getImageWithURL(const QUrl& url, ImageCompletion completion) {
   if (!url.isEmpty()) {
-    const auto hit = m_remoteImages.constFind(remoteKey(url));
-    if (hit != m_remoteImages.constEnd()) {
-      completion(hit.value());
+    // Looking a picture up makes it the most recently used.
+    if (const QImage* hit = m_remoteImages.object(remoteKey(url))) {
+      // A copy: what the completion caches may push this entry out.
+      const QImage image = *hit;
+      completion(image);
       return;
     }
   }
@@ -83,7 +89,11 @@ void HVImageCache::getImageWithURL(const QUrl& url, ImageCompletion completion) 
 
 void HVImageCache::cacheImage(const QImage& image, const QUrl& url) {
   if (image.isNull() || url.isEmpty()) return;
-  m_remoteImages.insert(remoteKey(url), image);
+  m_remoteImages.insert(remoteKey(url), new QImage(image), image.sizeInBytes());
+}
+
+void HVImageCache::setMaximumBytes(qint64 bytes) {
+  m_remoteImages.setMaxCost(std::max<qint64>(0, bytes));
 }
 
 void HVImageCache::removeImage(const QUrl& url) {

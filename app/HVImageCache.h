@@ -1,7 +1,9 @@
 #pragma once
 // The shared in-memory image cache: remote pictures by their whole address,
+// at most a set number of bytes of them (the least recently used go first),
 // and bundle images drawn centred on a coloured canvas.
 
+#include <QCache>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -48,13 +50,20 @@ class HVImageCache : public QObject {
   QImage imageNamed(const QString& name, const QSize& size, const QColor& color);
 
   void setDownloadTimeout(std::chrono::milliseconds timeout) { m_downloadTimeout = timeout; }
+  // The bound of the remote pictures, in bytes of decoded image; lowering it
+  // lets the least recently used go at once. A picture larger than the bound
+  // is handed over but not kept.
+  void setMaximumBytes(qint64 bytes);
+  qint64 maximumBytes() const { return m_remoteImages.maxCost(); }
+  qint64 remoteImageBytes() const { return m_remoteImages.totalCost(); }
+  qsizetype remoteImageCount() const { return m_remoteImages.count(); }
 
   // The key of a composed image: "name-{width, height}-r,g,b,a".
   static QString composedKey(const QString& name, const QSize& size, const QColor& color);
 
  private:
   std::shared_ptr<halvery::HttpTransport> m_transport;
-  QHash<QString, QImage> m_remoteImages;  // by the whole address
+  QCache<QString, QImage> m_remoteImages;  // by the whole address, costed in bytes
   // Completions waiting for a download in flight, by the whole address.
   QHash<QString, std::shared_ptr<std::vector<ImageCompletion>>> m_downloading;
   QHash<QString, QImage> m_composedImages;

@@ -39,12 +39,15 @@ HVLoginModel::HVLoginModel(HVContext& context, QObject* parent)
       m_conversations(std::make_unique<HVSessionConversations>(*this, context)),
       m_uploads(std::make_unique<HVSessionUploads>(*this, context)),
       m_account(std::make_unique<HVSessionAccount>(*this, context)) {
-  // Typed requests speak for whoever is signed in here.
+  // Typed requests speak for whoever is signed in here, and a refusal of that session,
+  // whichever request meets it, ends it here.
   if (context.handler) {
     context.handler->setCredentialsSource([self = QPointer<HVLoginModel>(this)]() -> HVCredentials {
       const std::shared_ptr<HVUser> me = self ? self->loggedInUser() : nullptr;
       return me ? HVCredentials{me->userID, me->userToken} : HVCredentials{};
     });
+    connect(context.handler, &HVNetworkHandler::sessionEnded, this,
+            [this](const QString& token) { m_signIn->sessionEnded(token); });
   }
 }
 
@@ -69,7 +72,7 @@ void HVLoginModel::loggedInSuccessfullyWithUserInfo(const HVSignedIn& signedIn,
   m_signIn->setSignedIn(user);
   cacheLoginInfo(loginInfo);
   m_account->setBookings(signedIn.bookings);
-  parseInboxInfo(signedIn.conversations);
+  m_conversations->parseSignInConversations(signedIn.conversations);
   setUpdateInterval(kUnreadPollInterval);
   parseFavourites(signedIn.favourites);
   getLinkedInConnectionsWithUser(user, loginInfo.value(QStringLiteral("LinkedInUserToken")));
@@ -90,6 +93,7 @@ void HVLoginModel::setLoggedInUser(const std::shared_ptr<HVUser>& user) {
 
 void HVLoginModel::resetState() {
   m_signIn->setSignedIn(nullptr);
+  m_conversations->stopPolling();
   m_account->forgetLinkedInConnections();
   setMenuMessagesCount(0);
   setMenuBookingsCount(0);
@@ -271,6 +275,10 @@ void HVLoginModel::setInboxUpdateDelegate(InboxUpdateDelegate* delegate) {
 
 const QList<HVConversationSummary>& HVLoginModel::inboxInfo() const {
   return m_conversations->inboxInfo();
+}
+
+bool HVLoginModel::inboxLoadFailed() const {
+  return m_conversations->inboxLoadFailed();
 }
 
 std::int64_t HVLoginModel::menuBookingsCount() const {

@@ -86,6 +86,8 @@ class FavouritesUpdateDelegate : public HVSessionListener {
 class InboxUpdateDelegate : public HVSessionListener {
  public:
   virtual void inboxUpdated(const QList<HVConversationSummary>& inboxInfo) = 0;
+  // The summaries could not be loaded; those held stay as they were.
+  virtual void inboxFailedToLoad(const QStringList& errors) = 0;
 };
 
 class HVMessageUpdateDelegate : public HVSessionListener {
@@ -130,7 +132,8 @@ class HVLoginModel : public QObject {
   void logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion = {});
   void writeToken(const QString& deviceToken, const std::shared_ptr<HVUser>& user);
   // Forgets the signed-in user, the stored credentials and the user's LinkedIn
-  // contacts; the other lists stay in memory until the next sign-in.
+  // contacts, and stops the unread poll; the other lists stay in memory until
+  // the next sign-in.
   void resetState();
   // Replaces the signed-in user (a saved account); null is ignored.
   void setLoggedInUser(const std::shared_ptr<HVUser>& user);
@@ -197,6 +200,8 @@ class HVLoginModel : public QObject {
   InboxUpdateDelegate* inboxUpdateDelegate() const;
   void setInboxUpdateDelegate(InboxUpdateDelegate* delegate);
   const QList<HVConversationSummary>& inboxInfo() const;
+  // The last load of the summaries (at sign-in or since) failed: the list held is not the backend's.
+  bool inboxLoadFailed() const;
   std::int64_t menuBookingsCount() const;
   void setMenuBookingsCount(std::int64_t count);
   std::int64_t menuMessagesCount() const;

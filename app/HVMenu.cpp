@@ -14,6 +14,7 @@
 #include "platform/maps/LocationManager.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/BundleImage.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ViewAlpha.h"
 
@@ -346,7 +347,7 @@ void HVMenu::setNameAttributedTitle(const std::shared_ptr<HVUser>& user) {
   }
   if (!fits()) {
     const QString shortName =
-        QFontMetrics(fontOf(5, size)).elidedText(line1, Qt::ElideRight, m_nameLabel->width() - 4);
+        halvery::ElidedLabel::lineFitting(line1, fontOf(5, size), m_nameLabel->width() - 4);
     m_nameLabel->setText(nameTitleHtml(shortName, line2, size));
   }
   m_nameLabel->setProperty("plainTitle", QStringLiteral("%1\r%2").arg(line1, line2));

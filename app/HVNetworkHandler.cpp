@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "platform/system/Log.h"
+#include "platform/system/PercentEncoding.h"
 
 namespace {
 
@@ -15,25 +16,6 @@ const QString kFailedText = QStringLiteral("The request failed.");
 const QString kUnexpectedText = QStringLiteral("Unexpected reply from the server.");
 const QString kUnsupportedText = QStringLiteral("Unsupported URL.");
 const QString kSignInRequiredText = QStringLiteral("To proceed, you must log in. Thx");
-
-bool isUnreserved(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-void appendEncoded(QByteArray& out, const QString& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  for (const char c : text.toUtf8()) {
-    if (isUnreserved(c)) {
-      out.append(c);
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out.append('%');
-      out.append(kHex[byte >> 4]);
-      out.append(kHex[byte & 0x0F]);
-    }
-  }
-}
 
 // The completion's two values, from a reply.
 std::function<void(const HVReply&)> inTwoValues(HVCompletion completion) {
@@ -80,14 +62,7 @@ HVNetworkHandler::~HVNetworkHandler() {
 }
 
 QString HVNetworkHandler::encodeParameters(const HVParameters& parameters) {
-  QByteArray out;
-  for (qsizetype i = 0; i < parameters.size(); ++i) {
-    if (i > 0) out.append('&');
-    appendEncoded(out, parameters[i].first);
-    out.append('=');
-    appendEncoded(out, parameters[i].second);
-  }
-  return QString::fromLatin1(out);
+  return halvery::formEncoded(parameters);
 }
 
 QString HVNetworkHandler::addressForPath(QStringView path) const {

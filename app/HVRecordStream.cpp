@@ -314,9 +314,9 @@ namespace HVRecordStream {
 
 namespace {
 
-// The "response" of a good reply, read by `readResponse(value)`; a reply without
-// one has nothing to read. False when the pass does not take the bytes (see
-// usersOfReply) or the reader stopped it.
+// The "response" of a good reply, read by `readResponse(value)`. False when the
+// pass does not take the bytes (see usersOfReply), the reader stopped it, or there
+// is no "response": the tree then says what such a reply holds.
 template <class ReadResponse>
 bool readReply(QByteArrayView body, std::size_t capacity, ReadResponse&& readResponse) {
   od::document document;
@@ -342,7 +342,7 @@ bool readReply(QByteArrayView body, std::size_t capacity, ReadResponse&& readRes
       return false;
     }
   }
-  return stream::atEnd(document);
+  return sawResponse && stream::atEnd(document);
 }
 
 // The elements of a value that is a list, each read by `readElement`; a value of
@@ -356,10 +356,14 @@ bool readList(od::value& value, ReadElement&& readElement) {
 }
 
 // The elements of the list of a good reply {"response": [...]}, each read by
-// `readElement`; a "response" that is missing or no list has none. False as for readReply.
+// `readElement`. False as for readReply, and when "response" is no list.
 template <class ReadElement>
 bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& readElement) {
-  return readReply(body, capacity, [&readElement](od::value& value) { return readList(value, readElement); });
+  return readReply(body, capacity, [&readElement](od::value& value) {
+    bool isList = false;
+    return isKind(value, od::json_type::array, isList) && isList &&
+           stream::forEachElement(value, readElement);
+  });
 }
 
 std::optional<QList<std::shared_ptr<HVUser>>> readUsers(QByteArrayView body, std::size_t capacity,
@@ -556,13 +560,15 @@ struct PayloadText {
   std::shared_ptr<HVUser> user;  // one the backend could name, or null
   QList<std::shared_ptr<HVBooking>> bookings;
   QList<EntryText> conversations;
+  bool conversationsListed = false;   // "messages" is a list
+  bool conversationsTooMany = false;  // a list past the backend's limit, taken no further
   QList<std::shared_ptr<HVUser>> favourites;
   std::string_view categories;  // the list's text; empty when it is no list
 };
 
-// A sign-in's payload, as HVSignInReply reads it from a tree. Its conversations stop the pass
-// at their first entry past the backend's limit, setting `tooMany`.
-bool readPayload(od::object& object, DocumentReading& reading, bool* tooMany, PayloadText& payload) {
+// A sign-in's payload, as HVSignInReply reads it from a tree. No conversation past the backend's
+// limit is taken: the entries after it are only checked.
+bool readPayload(od::object& object, DocumentReading& reading, PayloadText& payload) {
   static constexpr std::array<std::string_view, 5> kKeys{"user", "bookings", "messages", "favourites",
                                                          "categories"};
   return readMembers(object, kKeys, [&](int index, od::value& value) {
@@ -571,10 +577,18 @@ bool readPayload(od::object& object, DocumentReading& reading, bool* tooMany, Pa
         return readParty(value, reading, payload.user);
       case 1:
         return readList(value, projectsInto(payload.bookings, reading));
-      case 2:
-        return readList(value, countedUpTo(kHVMaxConversations, tooMany, [&payload](od::value& item) {
-                          return readEntry(item, payload.conversations.emplace_back());
-                        }));
+      case 2: {
+        if (!isKind(value, od::json_type::array, payload.conversationsListed)) return false;
+        if (!payload.conversationsListed) return stream::check(value);
+        return stream::forEachElement(value, [&payload](od::value& item) {
+          if (payload.conversationsTooMany || payload.conversations.size() == kHVMaxConversations) {
+            payload.conversationsTooMany = true;
+            payload.conversations.clear();
+            return stream::check(item);
+          }
+          return readEntry(item, payload.conversations.emplace_back());
+        });
+      }
       case 3:
         return readList(value, favouritesInto(payload.favourites, reading));
       default: {
@@ -593,11 +607,17 @@ bool readPayload(od::object& object, DocumentReading& reading, bool* tooMany, Pa
 // Nothing when the tree does not take the texts left to it.
 std::optional<std::optional<HVSignedIn>> signedInOf(std::optional<PayloadText>& payload) {
   if (!payload || !payload->user) return std::optional<HVSignedIn>();
-  std::optional<QList<HVConversationSummary>> conversations = summariesOf(payload->conversations);
-  if (!conversations) return std::nullopt;
-  HVSignedIn signedIn{std::move(payload->user), std::move(payload->bookings),
-                      HVMessagesList::onePerPartner(*conversations), std::move(payload->favourites),
-                      std::nullopt};
+  HVSignedIn signedIn{std::move(payload->user), std::move(payload->bookings)};
+  if (payload->conversationsTooMany) {
+    signedIn.conversations = HVRequestError::tooLarge();
+  } else if (!payload->conversationsListed) {
+    signedIn.conversations = HVSignInReply::noList();
+  } else {
+    std::optional<QList<HVConversationSummary>> conversations = summariesOf(payload->conversations);
+    if (!conversations) return std::nullopt;
+    signedIn.conversations = HVMessagesList::onePerPartner(*conversations);
+  }
+  signedIn.favourites = std::move(payload->favourites);
   if (!payload->categories.empty()) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(
@@ -609,7 +629,7 @@ std::optional<std::optional<HVSignedIn>> signedInOf(std::optional<PayloadText>& 
 }
 
 // The sign-in payload that makes a whole document (the data of a LinkedIn check), as for a reply.
-std::optional<std::optional<HVSignedIn>> signedInOfPayload(const QByteArray& bytes, bool* tooMany) {
+std::optional<std::optional<HVSignedIn>> signedInOfPayload(const QByteArray& bytes) {
   halvery::RecordChunks chunks;
   DocumentReading reading;
   reading.chunks = &chunks;
@@ -617,7 +637,7 @@ std::optional<std::optional<HVSignedIn>> signedInOfPayload(const QByteArray& byt
   od::document document;
   od::object object;
   if (stream::iterate(bytesOf(bytes), capacityOf(bytes)).get(document) || document.get_object().get(object) ||
-      !readPayload(object, reading, tooMany, payload.emplace()) || !stream::atEnd(document))
+      !readPayload(object, reading, payload.emplace()) || !stream::atEnd(document))
     return std::nullopt;
   return signedInOf(payload);
 }
@@ -674,23 +694,21 @@ std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArra
   return summariesOf(*entries);
 }
 
-std::optional<std::optional<HVSignedIn>> signedInOfReply(const QByteArray& body, bool* tooMany) {
-  if (tooMany) *tooMany = false;
+std::optional<std::optional<HVSignedIn>> signedInOfReply(const QByteArray& body) {
   ReplyReading r;
   std::optional<PayloadText> payload;
   const bool read = readReply(body, capacityOf(body), [&](od::value& value) {
     bool isObject = false;
     return readIfObject(value, isObject, [&](od::object& object) {
-      return readPayload(object, r.reading, tooMany, payload.emplace());
+      return readPayload(object, r.reading, payload.emplace());
     });
   });
   if (!read) return std::nullopt;
   return signedInOf(payload);
 }
 
-std::optional<std::optional<HVLinkedInCheck>> linkedInCheckOfReply(const QByteArray& body, bool* tooMany) {
+std::optional<std::optional<HVLinkedInCheck>> linkedInCheckOfReply(const QByteArray& body) {
   static constexpr std::array<std::string_view, 2> kKeys{"registered", "data"};
-  if (tooMany) *tooMany = false;
   json::Value registered;
   std::string_view data;
   const bool read = readReply(body, capacityOf(body), [&](od::value& value) {
@@ -710,7 +728,7 @@ std::optional<std::optional<HVLinkedInCheck>> linkedInCheckOfReply(const QByteAr
         HVLinkedInCheck{false, std::nullopt, HVLinkedInProfile::decode(document.object())});
   }
   text.reserve(text.size() + qsizetype(simdjson::SIMDJSON_PADDING));
-  std::optional<std::optional<HVSignedIn>> member = signedInOfPayload(text, tooMany);
+  std::optional<std::optional<HVSignedIn>> member = signedInOfPayload(text);
   if (!member) return std::nullopt;
   return std::optional<HVLinkedInCheck>(HVLinkedInCheck{true, std::move(*member), {}});
 }

@@ -27,10 +27,10 @@ struct HVSignedIn;
 namespace HVRecordStream {
 
 // The users of a good reply {"response": [...]}, in reply order; entries that
-// are no object are left out, and a "response" that is missing or no list gives
-// no users. Nothing when the bytes are anything else (JSON the pass does not
-// take, no object, a failed envelope, a key given twice): the caller then reads
-// them as a QJsonObject, which gives the same records or the right errors.
+// are no object are left out. Nothing when the bytes are anything else (JSON the
+// pass does not take, no object, a failed envelope, a key given twice, a
+// "response" that is missing or no list): the caller then reads them as a
+// QJsonObject, which gives the same records or the right errors.
 //
 // With `tooMany` given, a list of more than `maxUsers` users stops the pass at
 // the first user too many: nothing comes back and `tooMany` is set.
@@ -59,13 +59,11 @@ std::optional<QList<HVConversationSummary>> conversationsOfReply(const QByteArra
 
 // A sign-in's payload at the "response" of a good reply, as HVSignInReply reads it:
 // the user and what belongs to them, or no sign-in without a user the backend could
-// name. Nothing as for usersOfReply; a list of conversations past the backend's
-// limit stops the pass at its first entry too many and sets `tooMany`.
-std::optional<std::optional<HVSignedIn>> signedInOfReply(const QByteArray& body, bool* tooMany = nullptr);
+// name; no conversation past the backend's limit is taken. Nothing as for usersOfReply.
+std::optional<std::optional<HVSignedIn>> signedInOfReply(const QByteArray& body);
 // The answer of a LinkedIn check, as HVUserCheckLinkedInUser reads it: a member's
-// sign-in, their profile, or none. Nothing and `tooMany` as for signedInOfReply.
-std::optional<std::optional<HVLinkedInCheck>> linkedInCheckOfReply(const QByteArray& body,
-                                                                   bool* tooMany = nullptr);
+// sign-in, their profile, or none. Nothing as for usersOfReply.
+std::optional<std::optional<HVLinkedInCheck>> linkedInCheckOfReply(const QByteArray& body);
 // The account of a reply to a change of details, as HVUserSetDetails reads it.
 std::optional<HVSavedAccount> savedAccountOfReply(const QByteArray& body);
 // The payment identifiers of a reply, as HVUserShow reads them.

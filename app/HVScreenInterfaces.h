@@ -259,6 +259,8 @@ class HVVideoPitchPlayer {
                               bool favouriteButtonSelected) = 0;
   virtual void showVideoPitchView() = 0;
   virtual void dismissVideoPitchView() = 0;
+  // Shows the favourite mark on or off; the player never changes it itself.
+  virtual void setFavouriteButtonSelected(bool selected) = 0;
 
  protected:
   ~HVVideoPitchPlayer() = default;

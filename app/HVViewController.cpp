@@ -108,12 +108,31 @@ void HVViewController::viewDidLoad() {
 
 void HVViewController::viewWillAppear(bool animated) {
   halvery::ViewController::viewWillAppear(animated);
+  showMenuHeader();
+}
+
+void HVViewController::showMenuHeader() {
   if (!m_homeMenu) return;
   if (m_context.session && m_context.session->loggedIn()) {
     m_homeMenu->showProfile(m_context.session->loggedInUser());
   } else {
     m_homeMenu->showLogin();
   }
+}
+
+void HVViewController::viewDidAppear(bool animated) {
+  halvery::ViewController::viewDidAppear(animated);
+  if (m_heldFailures.isEmpty() || !isOnTop()) return;
+  // Shown once, in one alert, each text once.
+  QStringList texts;
+  for (const HeldFailure& held : std::as_const(m_heldFailures)) {
+    if (held.signedInUser != signedInUserID()) continue;
+    for (const QString& text : held.texts) {
+      if (!texts.contains(text)) texts.append(text);
+    }
+  }
+  m_heldFailures.clear();
+  if (!texts.isEmpty()) displayErrors(texts);
 }
 
 void HVViewController::viewDidDisappear(bool animated) {
@@ -137,11 +156,12 @@ void HVViewController::layoutHomeMenu() {
 
   m_homeMenu = new HVMenu(m_context, QRect(0, 0, 320, height()), m_menuScrollView->contentView());
   m_homeMenu->setDelegate(this);
-  if (m_context.session && m_context.session->loggedIn()) {
-    m_homeMenu->showProfile(m_context.session->loggedInUser());
-  } else {
-    m_homeMenu->showLogin();
-  }
+  showMenuHeader();
+  // A photo that was not uploaded after all leaves the header for the one the backend has.
+  if (m_context.session)
+    connect(m_context.session, &HVLoginModel::photoUploadFinished, m_homeMenu, [this](bool uploaded) {
+      if (!uploaded) showMenuHeader();
+    });
 
   m_menuIcon = halvery::makeIconButton(m_menuScrollView->contentView(), QStringLiteral("Menu-Icon"),
                                        QStringLiteral("Menu"), QRect(5, 25, 40, 40));
@@ -235,12 +255,16 @@ void HVViewController::scrollViewDidScroll() {
 }
 
 void HVViewController::scrollViewDidEndDecelerating() {
-  if (!m_homeMenu) return;
-  if (m_context.session)
+  if (!m_homeMenu || !m_menuScrollView) return;
+  // A drag may come to rest closed (dragged shut, or a sideways drag that moved
+  // nothing): only one that rests open opens the menu, so the icon's next touch
+  // does what it shows.
+  const bool open = m_menuScrollView->contentOffset().x() == kMenuOpenOffset;
+  if (open && m_context.session)
     m_homeMenu->setMenuMessages(m_context.session->menuMessagesCount(),
                                 m_context.session->menuBookingsCount());
-  m_homeMenu->setMenuVisible(true);
-  if (m_context.session) m_context.session->setLocationUpdateDelegate(m_homeMenu);
+  m_homeMenu->setMenuVisible(open);
+  if (open && m_context.session) m_context.session->setLocationUpdateDelegate(m_homeMenu);
   updateMenuScrollViewFrame();
 }
 
@@ -332,9 +356,9 @@ void HVViewController::playVideo(const QUrl& url, const std::shared_ptr<HVUser>&
     delete view;
     return;
   }
-  const bool favourite = m_context.session && user && m_context.session->isUserInFavourites(*user);
+  m_videoPitchView = view;
   view->setParent(this);
-  player->setupWithFrame(rect(), this, isSignedInUserOtherThanPitchUser(), url, favourite);
+  player->setupWithFrame(rect(), this, isSignedInUserOtherThanPitchUser(), url, isVideoPitchUserFavourite());
   view->show();
   view->raise();
   player->showVideoPitchView();
@@ -375,14 +399,29 @@ void HVViewController::videoPitchViewHirePressed(HVVideoPitchPlayer*) {
   navigationController()->pushViewController(screen, true);
 }
 
-void HVViewController::videoPitchViewFavouritePressed(HVVideoPitchPlayer*) {
+void HVViewController::videoPitchViewFavouritePressed(HVVideoPitchPlayer* player) {
   if (!isSignedInUserOtherThanPitchUser()) return;
-  if (!m_context.session || !m_context.session->loggedIn()) return showSignInRequiredAlert();
-  if (m_context.session->isUserInFavourites(*m_videoPitchUser)) {
+  if (!m_context.session || !m_context.session->loggedIn()) {
+    showSignInRequiredAlert();
+  } else if (m_context.session->isUserInFavourites(*m_videoPitchUser)) {
     m_context.session->removeUserFromFavourites(m_videoPitchUser);
   } else {
     m_context.session->createFavouriteWithUser(m_videoPitchUser);
   }
+  // The mark follows the favourites, so a refused or failed action leaves it as it was.
+  if (player) player->setFavouriteButtonSelected(isVideoPitchUserFavourite());
+}
+
+// Signed out nobody is anyone's favourite, whatever favourites a sign-out left behind.
+bool HVViewController::isVideoPitchUserFavourite() const {
+  const HVLoginModel* session = m_context.session;
+  return session && session->loggedIn() && m_videoPitchUser && session->isUserInFavourites(*m_videoPitchUser);
+}
+
+void HVViewController::showVideoPitchFavourite() {
+  // A backend that refuses a favourite takes it out of the favourites later.
+  if (auto* player = dynamic_cast<HVVideoPitchPlayer*>(m_videoPitchView.data()))
+    player->setFavouriteButtonSelected(isVideoPitchUserFavourite());
 }
 
 // ----- direct hire
@@ -410,13 +449,17 @@ void HVViewController::createBookingViewControllerDidFinishWithUser(std::shared_
   const bool newCard = !token.isEmpty();
   const HVBookingCreate::Hire hire{
       provider ? provider->userID : 0, title, amount, date, description, token, wantsICA};
-  // Not the guarded completion: the errors are the form's, whose overlay is up,
-  // and a new card is on file whether or not this screen still is.
+  const quint64 asked = form ? form->requestBegan() : 0;
+  // Not this screen's guarded completion: the errors are the form's, whose overlay
+  // is up, and a new card is on file whether or not this screen still is.
   handler->send(HVBookingCreate{hire},
-                [self, form, session, newCard](const HVOutcome<HVBookingCreate::Result>& outcome) {
+                [self, form, session, newCard, asked](const HVOutcome<HVBookingCreate::Result>& outcome) {
                   if (!outcome) {
-                    displayErrors(outcome.errors());
-                    if (form) form->stopAnimatingProgress();
+                    if (form) {
+                      form->requestEnded(asked, outcome.failure());
+                    } else {
+                      displayErrors(outcome.error());
+                    }
                     return;
                   }
                   // The backend has put the new card on file by now.
@@ -446,11 +489,33 @@ void HVViewController::stopAnimatingProgress() {
   });
 }
 
-bool HVViewController::requestEnded(const QStringList& errors) {
+bool HVViewController::isOnTop() const {
+  const halvery::NavigationController* navigation = navigationController();
+  return navigation ? navigation->topViewController() == this : isVisible();
+}
+
+halvery::AlertView* HVViewController::settleRequest(quint64 request, const HVRequestError* failure) {
+  if (!failure) {
+    // What failed before this request began is out of date now.
+    m_heldFailures.removeIf([request](const HeldFailure& held) { return held.request < request; });
+    return nullptr;
+  }
+  if (failure->failure == HVFailure::SessionEnded) return nullptr;
+  if (isOnTop()) return displayErrors(*failure);
+  // Over another screen the alert would speak of something the person is not looking at.
+  m_heldFailures.append({request, failure->texts, signedInUserID()});
+  return nullptr;
+}
+
+std::int32_t HVViewController::signedInUserID() const {
+  const HVUser* me = m_context.session ? m_context.session->loggedInUser().get() : nullptr;
+  return me ? me->userID : 0;
+}
+
+bool HVViewController::requestEnded(quint64 request, const HVRequestError* failure) {
   stopAnimatingProgress();
-  if (errors.isEmpty()) return true;
-  displayErrors(errors);
-  return false;
+  settleRequest(request, failure);
+  return !failure;
 }
 
 // ----- map overlay
@@ -476,6 +541,7 @@ void HVViewController::showMapWithUserData(std::any object, halvery::GeoCoordina
   marker->setMap(m_mapView);
   m_mapViewMarkers.append(marker);
   m_mapContainer->raise();
+  m_mapContainer->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   halvery::animateViewAlpha(m_mapContainer, 1.0, kFadeDurationMs);
   if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 0.0, kFadeDurationMs);
 }
@@ -486,10 +552,15 @@ void HVViewController::hideMap() {
   removeRoutes();
   ++m_mapShowing;
   m_mapShown = false;
+  // Closed from the moment the close starts: touches go through to the screen
+  // while the overlay fades out.
+  m_mapContainer->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  // The markers placed so far go once the overlay has faded; one placed by a show
+  // that cut the fade short stays.
   QPointer<HVViewController> self(this);
-  halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self] {
+  halvery::animateViewAlpha(m_mapContainer, 0.0, kFadeDurationMs, [self, placed = m_mapViewMarkers] {
     if (!self) return;
-    for (const auto& marker : std::as_const(self->m_mapViewMarkers)) marker->setMap(nullptr);
+    for (const auto& marker : placed) marker->setMap(nullptr);
   });
   if (m_menuIcon) halvery::animateViewAlpha(m_menuIcon, 1.0, kFadeDurationMs);
 }
@@ -517,12 +588,11 @@ void HVViewController::getDirectionsWithLocation(halvery::GeoCoordinate location
 
   QPointer<HVViewController> self(this);
   const quint64 showing = m_mapShowing;
-  handler->send(request, [self, showing](const HVOutcome<HVDirections::Result>& outcome) {
-    if (!outcome) {
-      displayErrors(outcome.errors());
-      return;
-    }
-    if (!self || !*outcome) return;
+  const quint64 asked = requestBegan();
+  handler->send(request, [self, showing, asked](const HVOutcome<HVDirections::Result>& outcome) {
+    if (!self) return;
+    self->settleRequest(asked, outcome.failure());
+    if (!outcome || !*outcome) return;
     // Only while the showing that asked is still on: not hidden (nor fading
     // out) and not shown again for another place since.
     if (!self->m_mapShown || self->m_mapShowing != showing) return;

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <any>
+#include <cstdint>
 #include <memory>
 
 #include "app/HVMenu.h"
@@ -21,6 +22,7 @@ class HVContext;
 class HVLoginModel;
 class HVUser;
 class QPushButton;
+struct HVRequestError;
 
 namespace halvery {
 class ActivityIndicatorView;
@@ -57,6 +59,7 @@ class HVViewController : public halvery::ViewController,
   // --- loading and appearing ---
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
 
   // --- home menu; screens without a menu override layoutHomeMenu to do nothing ---
@@ -87,6 +90,9 @@ class HVViewController : public halvery::ViewController,
   void videoPitchViewMessagePressed(HVVideoPitchPlayer* player) override;
   void videoPitchViewHirePressed(HVVideoPitchPlayer* player) override;
   void videoPitchViewFavouritePressed(HVVideoPitchPlayer* player) override;
+  // Shows the open pitch's favourite mark as the session's favourites have it
+  // (a screen that plays pitches calls it when they change).
+  void showVideoPitchFavourite();
 
   // --- direct hire ---
   void createBookingViewControllerDidCancel() override;
@@ -98,10 +104,20 @@ class HVViewController : public halvery::ViewController,
   // --- progress overlay ---
   void beginAnimatingProgress();
   void stopAnimatingProgress();
-  // A request of this screen's has ended (app/requests/HVScreenRequests.h):
-  // the overlay goes, and errors, if any, show in the error alert. True when
-  // there were none.
-  bool requestEnded(const QStringList& errors);
+
+  // --- the end of this screen's requests (app/requests/HVScreenRequests.h) ---
+  // A request of this screen's begins: its number, for settleRequest.
+  quint64 requestBegan() { return ++m_requestsBegun; }
+  // A request of this screen's has ended, with `failure` or (null) none. A failure
+  // shows in the error alert at once while this screen is on top; otherwise once it
+  // is next on top, unless a request that it began later has succeeded by then. A
+  // session the backend ended shows nothing here: the session says it once.
+  // Answers the alert shown now, if any.
+  halvery::AlertView* settleRequest(quint64 request, const HVRequestError* failure);
+  // The same, after the progress overlay goes; true when there was no failure.
+  bool requestEnded(quint64 request, const HVRequestError* failure);
+  // Whether the person sees this screen: the top of its stack, or shown without one.
+  bool isOnTop() const;
 
   // --- map overlay with directions ---
   void showMapWithUser(const std::shared_ptr<HVUser>& user);
@@ -151,11 +167,15 @@ class HVViewController : public halvery::ViewController,
   void setMenuScrollView(halvery::ScrollView* scrollView) { m_menuScrollView = scrollView; }
 
  private:
+  // The menu's header for the session as it stands: the signed-in user, or the sign-in button.
+  void showMenuHeader();
   bool isSignedInUserOtherThanPitchUser() const;
+  bool isVideoPitchUserFavourite() const;
   void removeRoutes();
   void setFadeViewsAlpha(double alpha, bool animated, std::function<void()> done);
 
   std::shared_ptr<HVUser> m_videoPitchUser;
+  QPointer<QWidget> m_videoPitchView;
   QWidget* m_mapContainer = nullptr;
   halvery::MapView* m_mapView = nullptr;
   QPushButton* m_mapCloseButton = nullptr;
@@ -173,4 +193,14 @@ class HVViewController : public halvery::ViewController,
   QList<QPointer<QWidget>> m_viewsToFadeOutForMenuButton;
   QWidget* m_progressAnimationView = nullptr;
   halvery::ActivityIndicatorView* m_progressAnimationIndicator = nullptr;
+  // Failures of requests that ended while another screen was on top, to show when this one is
+  // (to the person who was signed in when they ended only).
+  struct HeldFailure {
+    quint64 request;
+    QStringList texts;
+    std::int32_t signedInUser;  // 0: nobody
+  };
+  std::int32_t signedInUserID() const;
+  QList<HeldFailure> m_heldFailures;
+  quint64 m_requestsBegun = 0;
 };

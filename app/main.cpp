@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   auto transport = std::make_shared<halvery::NetworkTransport>();
   HVNetworkHandler handler(settings.backendBaseURL, transport);
   HVImageCache imageCache(transport);
+  imageCache.setMaximumBytes(settings.imageCacheBytes);
   halvery::KeychainStore keychain;
   halvery::UserDefaults defaults;
   halvery::LocationManager locationManager(settings);

@@ -601,10 +601,14 @@ std::int64_t createAccountFromParams(Context& ctx, const std::string& email,
 
 void addAccountRoutes(RouteTable& routes) {
   const Access self = signedInAs({"user_id"});
-  // Passwords, card tokens and bank numbers come in a form body only, never in an address or a log line.
+  // Passwords, LinkedIn access tokens, card tokens and bank numbers come in a form body only, never in an
+  // address or a log line.
   routes["user/signin"] = {kPost, anyone(), signin};
   routes["user/signup"] = {kPost, anyone(), signup};
+  routes["user/linkedin_signin"] = {kPost, anyone(), linkedinSignin};
   routes["user/linkedin_signup"] = {kPost, anyone(), linkedinSignup};
+  routes["user/check_linkedin_user"] = {kPost, anyone(), checkLinkedinUser};
+  routes["user/find_linkedin_connections"] = {kPost, self, findLinkedinConnections};
   routes["user/set_details"] = {kPost, self, setDetails};
   routes["user/set_bank_account"] = {kPost, self, setBankAccount};
   routes["user/set_credit_card"] = {kPost, self, setCreditCard};
@@ -618,9 +622,6 @@ void addAccountRoutes(RouteTable& routes) {
       kGetOrPost, anyone(), [](Context& ctx) { return incrementViews(ctx, "profile_views"); }};
   routes["user/increment_video_views"] = {kGetOrPost, anyone(),
                                           [](Context& ctx) { return incrementViews(ctx, "video_views"); }};
-  routes["user/linkedin_signin"] = {kGetOrPost, anyone(), linkedinSignin};
-  routes["user/check_linkedin_user"] = {kGetOrPost, anyone(), checkLinkedinUser};
-  routes["user/find_linkedin_connections"] = {kGetOrPost, self, findLinkedinConnections};
 }
 
 }  // namespace hvb

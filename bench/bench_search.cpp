@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -461,80 +460,42 @@ void BM_PaintMapWith10000Markers(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintMapWith10000Markers)->Arg(0)->Arg(1)->ArgName("zoomedIn")->Unit(benchmark::kMillisecond);
 
-// After the table: the goals beside this run's figures (with repetitions, the
-// medians of their medians), each "met" or "MISSED".
-class GoalReporter : public halvery::bench::Reporter {
+// After the table, the goals beside this run's figures (with repetitions, the
+// medians of their medians), and how the pipeline and the parses grew.
+class SearchReporter : public halvery::bench::Reporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    Reporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.repetitions > 1 && !(run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"))
-        continue;
-      const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      for (const auto& [counter, value] : run.counters) m_counters[name + ":" + counter] = value.value;
-    }
-  }
-
-  void Finalize() override {
-    std::ostream& out = GetOutputStream();
-    out << "\nGoals:\n";
-    const std::string most = std::to_string(kMostUsers);
-    judge(out, "at " + most + " users, the pipeline / the QJsonDocument parse of the same bytes",
-          counter("BM_SearchPipeline/" + most + ":x_qt_parse"), kGoalOfParse);
-    const std::string scaling = "BM_SearchScaling/:";
-    judge(out,
-          "from " + std::to_string(kFewUsers) + " to " + most +
-              " users, the pipeline's growth / the bare QJsonDocument parse's",
-          counter(scaling + "growth_x_qt_parse"), kGoalOfParseGrowth);
-    if (const auto growth = counter(scaling + "growth")) {
-      char line[160];
-      std::snprintf(line, sizeof line,
-                    "    (pipeline %.2f x, QJsonDocument parse %.2f x, simdjson parse %.2f x)\n", *growth,
-                    counter(scaling + "qt_parse_growth").value_or(0),
-                    counter(scaling + "simdjson_parse_growth").value_or(0));
-      out << line;
-    }
-    out.flush();
-    Reporter::Finalize();
-  }
-
-  bool anyMissed() const { return m_missed; }
+  SearchReporter() : Reporter(goals()) {}
 
  private:
-  void judge(std::ostream& out, const std::string& what, std::optional<double> value, double most) {
-    char line[320];
-    if (!value) {
-      std::snprintf(line, sizeof line, "  %s: not measured in this run (goal <= %.2f)\n", what.c_str(), most);
-    } else {
-      const bool met = *value <= most;
-      m_missed = m_missed || !met;
-      std::snprintf(line, sizeof line, "  %s: %.3f x (goal <= %.2f): %s\n", what.c_str(), *value, most,
-                    met ? "met" : "MISSED");
-    }
+  static std::vector<halvery::bench::Goal> goals() {
+    const std::string most = std::to_string(kMostUsers);
+    return {{"at " + most + " users, the pipeline / the QJsonDocument parse of the same bytes",
+             "BM_SearchPipeline/" + most + ":x_qt_parse", kGoalOfParse},
+            {"from " + std::to_string(kFewUsers) + " to " + most +
+                 " users, the pipeline's growth / the bare QJsonDocument parse's",
+             "BM_SearchScaling/:growth_x_qt_parse", kGoalOfParseGrowth}};
+  }
+
+  void afterGoals(std::ostream& out) override {
+    const std::string scaling = "BM_SearchScaling/:";
+    const auto growth = counter(scaling + "growth");
+    if (!growth) return;
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "    (pipeline %.2f x, QJsonDocument parse %.2f x, simdjson parse %.2f x)\n", *growth,
+                  counter(scaling + "qt_parse_growth").value_or(0),
+                  counter(scaling + "simdjson_parse_growth").value_or(0));
     out << line;
   }
-
-  std::optional<double> counter(const std::string& name) const {
-    const auto found = m_counters.find(name);
-    if (found == m_counters.end()) return std::nullopt;
-    return found->second;
-  }
-
-  std::map<std::string, double> m_counters;
-  bool m_missed = false;
 };
 
 }  // namespace
 
-// Exits 1 when a benchmark's work failed (see BenchReporter.h), else 2 when a
-// goal was missed: the goals hold on a quiet machine, and a loaded one can miss
-// them, which the figures above then show.
+// Exits 1 when a benchmark's work failed, else 2 when a goal was missed (see
+// BenchReporter.h).
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  GoalReporter reporter;
-  const int status = halvery::bench::runBenchmarks(argc, argv, reporter);
-  if (status != 0) return status;
-  return reporter.anyMissed() ? 2 : 0;
+  SearchReporter reporter;
+  return halvery::bench::runBenchmarks(argc, argv, reporter);
 }

@@ -101,7 +101,8 @@ void HVFavouritesCell::registerInStoryboard(halvery::Storyboard& storyboard) {
 }
 
 void HVFavouritesCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {
-  m_titleText = fitNameAndAddressTitle(m_userNameLabel, name, address);
+  m_titleText = nameAndAddressTitle(name, address);
+  fitNameAndAddressTitle(m_userNameLabel, name, address, m_userNameLabel->height());
 }
 
 void HVFavouritesCell::setNumberOfDollarSigns(std::int32_t count, std::int32_t badgeType,

@@ -6,6 +6,7 @@
 #include "app/Colours.h"
 #include "app/HVContext.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVFavouritesLogic.h"
 #include "discovery/HVRowViews.h"

@@ -14,6 +14,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVNetworkHandler.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "app/requests/HVProfileRequests.h"
 #include "app/requests/HVProjectRequests.h"
 #include "app/requests/HVScreenRequests.h"
@@ -305,7 +306,8 @@ void HVProfileViewController::setupWithUser(const std::shared_ptr<HVUser>& user)
 }
 
 void HVProfileViewController::setAttributedTitleWithNameString(const QString& name, const QString& address) {
-  m_titleText = setNameAndAddressTitle(m_profileNameLabel, name, address);
+  m_titleText = nameAndAddressTitle(name, address);
+  setNameAndAddressTitle(m_profileNameLabel, name, address, m_profileNameLabel->height());
 }
 
 void HVProfileViewController::blurProfileToolbar() {
@@ -422,7 +424,7 @@ void HVProfileViewController::formatReviews(const QList<HVReviewEntry>& reviews)
       auto* row = new QWidget(m_reviewView);
       row->setGeometry(20, y, kTextWidth, 100);
       row->show();
-      sectionLabel(row, QRect(0, 0, kTextWidth, 22), font, review.reviewer);
+      elidedSectionLabel(row, QRect(0, 0, kTextWidth, 22), font, review.reviewer);
       QLabel* text = sectionLabel(row, QRect(0, 24, kTextWidth, 35), font, review.review);
       text->setWordWrap(true);
       text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -563,6 +565,7 @@ void HVProfileViewController::favouritesUpdated() {
   HVLoginModel* session = loginModel();
   setFavouriteImage(session && session->loggedIn() && m_userProfile &&
                     session->isUserInFavourites(*m_userProfile));
+  showVideoPitchFavourite();
 }
 
 void HVProfileViewController::editProfileButtonPressed() {

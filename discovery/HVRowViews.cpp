@@ -1,10 +1,9 @@
 #include "discovery/HVRowViews.h"
 
-#include <QColor>
 #include <QFontMetricsF>
 #include <QLabel>
-#include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/HVTextLimits.h"
@@ -39,56 +38,55 @@ halvery::ElidedLabel* whiteElidedLabel(QWidget* parent, const QRect& frame, cons
   return makeWhiteLabel<halvery::ElidedLabel>(parent, frame, font, alignment);
 }
 
-QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame) {
-  auto* button = new QPushButton(title, parent);
-  button->setGeometry(frame);
-  button->setFlat(true);
-  button->setFont(halvery::appFont(0, 18));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setFocusPolicy(Qt::NoFocus);
-  return button;
-}
-
-void setTitleColour(QPushButton* button, const QColor& colour) {
-  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                            .arg(colour.name(QColor::HexArgb)));
-}
-
-QString setNameAndAddressTitle(QLabel* label, const QString& fullName, const QString& address, bool centred,
-                               int nameSize) {
-  const QString name = HVTextLimits::shown(fullName, HVTextLimits::kShortText);
-  const QString title = name + QLatin1Char('\r') + address;
-  halvery::AttributedText text(title);
-  text.setCentred(centred);
-  text.addFontAtFirstOccurrence(name, halvery::appFont(5, nameSize));
-  text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
-  label->setTextFormat(Qt::RichText);
-  label->setText(text.toHtml(label->font()));
-  return title;
+QString nameAndAddressTitle(const QString& name, const QString& address) {
+  return HVTextLimits::shown(name, HVTextLimits::kShortText) + QLatin1Char('\r') + address;
 }
 
 namespace {
 
-// Whether the title as set runs past its frame. Without an address only the name counts: the empty
-// line after it shows nothing, and a short name stays at its full size.
-bool titleOverflows(const QLabel* label, const QString& name, const QString& address, int nameSize) {
-  if (!address.isEmpty()) return label->heightForWidth(label->width()) > label->height();
-  return QFontMetrics(halvery::appFont(5, nameSize))
-             .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, name)
-             .height() > label->height();
+// The height the title takes in `label`. Without an address only the name counts: the empty line after it
+// shows nothing.
+int titleHeight(const QLabel* label, const QString& shownName, const QString& address,
+                const QFont& nameFont) {
+  if (!address.isEmpty()) return label->heightForWidth(label->width());
+  return QFontMetrics(nameFont)
+      .boundingRect(QRect(0, 0, label->width(), 100000), Qt::TextWordWrap, shownName)
+      .height();
 }
 
 }  // namespace
 
-QString fitNameAndAddressTitle(QLabel* label, const QString& fullName, const QString& address) {
+bool setNameAndAddressTitle(QLabel* label, const QString& fullName, const QString& address, int height,
+                            bool centred, int nameSize) {
   const QString name = HVTextLimits::shown(fullName, HVTextLimits::kShortText);
-  int size = kRowNameSize;
-  const QString title = setNameAndAddressTitle(label, name, address, false, size);
-  while (titleOverflows(label, name, address, size) && size - 2 >= kSmallestRowNameSize) {
-    size -= 2;
-    setNameAndAddressTitle(label, name, address, false, size);
+  const QFont nameFont = halvery::appFont(5, nameSize);
+  const int lineSpacing = QFontMetrics(nameFont).lineSpacing();
+  // As many lines of the name as the height holds, one fewer at a time while the address would not
+  // show below them.
+  for (int lines = std::max(1, height / lineSpacing);; --lines) {
+    bool whole = false;
+    const QString shown =
+        halvery::ElidedLabel::linesFitting(name, nameFont, QSize(label->width(), lines * lineSpacing), &whole)
+            .join(QLatin1Char('\n'));
+    halvery::AttributedText text(shown + QLatin1Char('\r') + address);
+    text.setCentred(centred);
+    // The line break in the name's font too: the name's last line is no taller than the others.
+    if (!shown.isEmpty()) text.addFontAtFirstOccurrence(shown + QLatin1Char('\r'), nameFont);
+    text.addFontAtFirstOccurrence(address, halvery::appFont(5, 10));
+    label->setTextFormat(Qt::RichText);
+    label->setText(text.toHtml(label->font()));
+    if (titleHeight(label, shown, address, nameFont) <= height) return whole;
+    if (lines == 1) return false;
   }
-  return title;
+}
+
+void fitNameAndAddressTitle(QLabel* label, const QString& name, const QString& address, int height,
+                            bool centred) {
+  int size = kRowNameSize;
+  while (!setNameAndAddressTitle(label, name, address, height, centred, size) &&
+         size - 2 >= kSmallestRowNameSize) {
+    size -= 2;
+  }
 }
 
 void layoutPriceTier(QLabel* rateLabel, halvery::ImageView* badge, halvery::ImageView* linkedInIcon,

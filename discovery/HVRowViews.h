@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the talent rows, the info window and the discovery screens:
-// white labels over pictures, flat titled buttons, the two-line name and
+// white labels over pictures, the two-line name and
 // distance title, and the price tier with badge and LinkedIn mark.
 
 #include <QString>
@@ -8,10 +8,8 @@
 
 #include <cstdint>
 
-class QColor;
 class QFont;
 class QLabel;
-class QPushButton;
 class QRect;
 class QWidget;
 
@@ -27,21 +25,25 @@ QLabel* whiteLabel(QWidget* parent, const QRect& frame, const QFont& font,
 // as the frame holds, the last cut short with an ellipsis.
 halvery::ElidedLabel* whiteElidedLabel(QWidget* parent, const QRect& frame, const QFont& font,
                                        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
-// A flat button with a title in font type 0 size 18.
-QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame);
-void setTitleColour(QPushButton* button, const QColor& colour);
 
-// Writes the two-line title of a person, "name\raddress", into `label`: the
-// name in font type 5 size 20 (or `nameSize`), the address in type 5 size 10.
-// A name longer than the backend keeps is cut there. Returns the text.
-QString setNameAndAddressTitle(QLabel* label, const QString& name, const QString& address,
-                               bool centred = false, int nameSize = 20);
+// The two-line title of a person, "name\raddress", with the name as long as
+// any screen shows one (a name longer than the backend keeps is cut there).
+QString nameAndAddressTitle(const QString& name, const QString& address);
 
-// The same title in a row's fixed frame: a name too long for it is set smaller,
-// 2 points at a time down to size 12, so that the address still shows below it.
+// Writes that title into `label`: the name in font type 5 size `nameSize`, the
+// address in type 5 size 10, within `height` at the label's width. The name
+// takes the lines that leave room for the address below it, the last ending in
+// an ellipsis when the name is longer. Returns whether the name shows whole
+// and the title keeps within `height`.
+bool setNameAndAddressTitle(QLabel* label, const QString& name, const QString& address, int height,
+                            bool centred = false, int nameSize = 20);
+
+// The same with a name too long for `height` set smaller, 2 points at a time
+// down to size 12, and cut short only there.
 constexpr int kRowNameSize = 20;
 constexpr int kSmallestRowNameSize = 12;
-QString fitNameAndAddressTitle(QLabel* label, const QString& name, const QString& address);
+void fitNameAndAddressTitle(QLabel* label, const QString& name, const QString& address, int height,
+                            bool centred = false);
 
 // The price tier, earnings badge and LinkedIn mark of a talent row: the rate
 // label shows `count` dollar signs and is fitted to them; the badge ("Dewdrop-N")

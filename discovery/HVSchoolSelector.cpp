@@ -180,11 +180,14 @@ void HVSchoolSelector::searchPressed() {
 void HVSchoolSelector::showSchools(QList<std::shared_ptr<HVSchool>> schools) {
   m_schoolsArray = std::move(schools);
   m_searchResultsTableView->reloadData();
-  if (m_schoolsArray.isEmpty()) {
-    auto* alert =
-        new halvery::AlertView(QString(), kNotFoundMessage, nullptr, QStringLiteral("OK"), {}, window());
-    alert->show();
+  if (!m_schoolsArray.isEmpty()) {
+    // Hits past the list's height are there to scroll to: the indicator says so.
+    m_searchResultsTableView->flashScrollIndicators();
+    return;
   }
+  auto* alert =
+      new halvery::AlertView(QString(), kNotFoundMessage, nullptr, QStringLiteral("OK"), {}, window());
+  alert->show();
 }
 
 void HVSchoolSelector::selectRow(int row) {

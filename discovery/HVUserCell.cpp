@@ -72,7 +72,8 @@ HVUserCellDelegate* HVUserCell::delegate() const {
 }
 
 void HVUserCell::setAttributedTitleWithNameString(const QString& name, const QString& address) {
-  m_titleText = fitNameAndAddressTitle(m_label, name, address);
+  m_titleText = nameAndAddressTitle(name, address);
+  fitNameAndAddressTitle(m_label, name, address, m_label->height());
 }
 
 void HVUserCell::setFavouritesSelected(bool selected) {

@@ -8,7 +8,6 @@
 
 #include "app/Colours.h"
 #include "discovery/HVRowViews.h"
-#include "platform/widgets/AttributedText.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/Fonts.h"
@@ -81,7 +80,7 @@ HVUserWindowDelegate* HVUserInfoWindow::delegate() const {
 void HVUserInfoWindow::setAttributedTitleWithNameString(const QString& name, const QString& address) {
   m_name = name;
   m_address = address;
-  m_titleText = setNameAndAddressTitle(m_label, name, address, true);
+  m_titleText = nameAndAddressTitle(name, address);
   layoutTitle();
 }
 
@@ -104,15 +103,13 @@ void HVUserInfoWindow::layoutTitle() {
   // The badge reaches 10 points into the card's top-right corner, where a
   // centred name of any length runs: with the badge shown the title starts
   // below it. The title grows to show a name that wraps, as far as the
-  // description line; a name longer still is set smaller until it fits.
+  // description line; a name longer still is set smaller until it fits, and
+  // at the smallest size cut short.
   const int titleTop =
       m_numberOfOpenBookings != 0 ? m_numberOfOpenBookingsLabel->geometry().bottom() + 1 : kBadgeOverhang;
   const int room = m_descriptionLabel->y() - titleTop;
-  int needed = m_label->heightForWidth(m_label->width());
-  for (int size = kNameSize - 2; needed > room && size >= kSmallestNameSize; size -= 2) {
-    setNameAndAddressTitle(m_label, m_name, m_address, true, size);
-    needed = m_label->heightForWidth(m_label->width());
-  }
+  fitNameAndAddressTitle(m_label, m_name, m_address, room, true);
+  const int needed = m_label->heightForWidth(m_label->width());
   m_label->setGeometry(m_label->x(), titleTop, m_label->width(), std::clamp(needed, kTitleHeight, room));
 }
 

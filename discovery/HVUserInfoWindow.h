@@ -34,9 +34,6 @@ class HVUserInfoWindow : public QWidget {
   static constexpr int kBadgeOverhang = 10;
   // The title's height when the name fits one line.
   static constexpr int kTitleHeight = 40;
-  // The name's font size, and the smallest it is set in to fit the card.
-  static constexpr int kNameSize = 20;
-  static constexpr int kSmallestNameSize = 12;
 
   explicit HVUserInfoWindow(const QRect& frame, QWidget* parent = nullptr);
 

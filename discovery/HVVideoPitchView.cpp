@@ -131,10 +131,9 @@ void HVVideoPitchView::setupWithFrame(const QRect& frame, HVVideoPitchViewDelega
       new HVVideoBar(QRect(0, movieView->geometry().bottom() + 1, kMovieSide, kBarHeight), this, this);
 
   if (showMessageHireFavourite) {
-    m_favouriteButtonSelected = favouriteButtonSelected;
     m_favouriteButton = new halvery::ImageButton(this);
     m_favouriteButton->setGeometry(270, 25, 45, 45);
-    m_favouriteButton->setImageName(favouriteButtonSelected ? kFavouriteOn : kFavouriteOff);
+    setFavouriteButtonSelected(favouriteButtonSelected);
     m_favouriteButton->setAccessibleName(QStringLiteral("Favourite"));
     connect(m_favouriteButton, &QAbstractButton::clicked, this, &HVVideoPitchView::favouritePressed);
 
@@ -205,9 +204,13 @@ void HVVideoPitchView::hirePressed() {
   if (HVVideoPitchViewDelegate* d = delegate()) d->videoPitchViewHirePressed(this);
 }
 
+// The delegate shows the outcome with setFavouriteButtonSelected.
 void HVVideoPitchView::favouritePressed() {
   if (HVVideoPitchViewDelegate* d = delegate()) d->videoPitchViewFavouritePressed(this);
+}
+
+void HVVideoPitchView::setFavouriteButtonSelected(bool selected) {
   if (!m_favouriteButton) return;
-  m_favouriteButton->setImageName(m_favouriteButtonSelected ? kFavouriteOff : kFavouriteOn);
-  m_favouriteButtonSelected = !m_favouriteButtonSelected;
+  m_favouriteButtonSelected = selected;
+  m_favouriteButton->setImageName(selected ? kFavouriteOn : kFavouriteOff);
 }

@@ -89,6 +89,7 @@ class HVVideoPitchView : public QWidget, public HVVideoPitchPlayer, public HVVid
                       const QUrl& urlToPlay, bool favouriteButtonSelected) override;
   void showVideoPitchView() override;
   void dismissVideoPitchView() override;
+  void setFavouriteButtonSelected(bool selected) override;
 
   // HVVideoBarDelegate
   float getProgress() override;

@@ -18,6 +18,7 @@
 #include "app/HVRecords.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "discovery/HVRowViews.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
@@ -377,19 +378,6 @@ const HVUser* MainViewController::viewer() const {
   return signedIn() ? loginModel()->loggedInUser().get() : nullptr;
 }
 
-bool MainViewController::isOnTop() const {
-  const halvery::NavigationController* navigation = navigationController();
-  return !navigation || navigation->topViewController() == this;
-}
-
-halvery::AlertView* MainViewController::showSearchErrors(const QStringList& errors) {
-  if (isOnTop()) return displayErrors(errors);
-  // Over another screen the alert would speak of something the person is not looking at.
-  qCInfo(halvery::lcSearch).noquote()
-      << QStringLiteral("search failed behind another screen: %1").arg(errors.join(QStringLiteral("; ")));
-  return nullptr;
-}
-
 void MainViewController::getSearchResultsWithSettings(std::shared_ptr<const SearchSettings> settings) {
   runSearch(std::move(settings), false);
 }
@@ -411,7 +399,8 @@ void MainViewController::runSearch(std::shared_ptr<const SearchSettings> setting
   HVNetworkHandler* handler = context().handler;
   if (!handler) return;
   QPointer<MainViewController> self(this);
-  handler->send(request, [self, ticket, settings, afterTimeout](HVOutcome<HVSearchUsers::Result>&& outcome) {
+  const quint64 asked = requestBegan();
+  handler->send(request, [self, ticket, settings, afterTimeout, asked](auto&& outcome) {
     // A reply of a search that a later one replaced would put stale results
     // (or stale errors) over the newer ones: only the latest search's counts.
     if (!self || !self->m_search.isLatest(ticket)) return;
@@ -419,7 +408,6 @@ void MainViewController::runSearch(std::shared_ptr<const SearchSettings> setting
     // Any answer means the backend is back: the alert saying it could not be reached is stale.
     if (!unanswered && self->m_noAnswerAlert) self->m_noAnswerAlert->dismiss();
     if (!outcome) {
-      const QStringList errors = outcome.errors();
       if (unanswered) {
         // A search that got no answer at all runs again once the backend answers; one
         // that timed out again when it ran again is left to the person, or a server
@@ -430,12 +418,13 @@ void MainViewController::runSearch(std::shared_ptr<const SearchSettings> setting
           self->m_missedSearchTimedOut = timedOut;
         }
         if (self->m_noAnswerAlert && self->m_noAnswerAlert->isVisible()) return;  // already says so
-        self->m_noAnswerAlert = self->showSearchErrors(errors);
+        self->m_noAnswerAlert = self->settleRequest(asked, outcome.failure());
         return;
       }
-      self->showSearchErrors(errors);
+      self->settleRequest(asked, outcome.failure());
       return;
     }
+    self->settleRequest(asked, nullptr);
     // The users shown so far are held here until the map and the list have let go of them
     // too, so that their last holder frees them in one pass (HVSearch::releaseUsers).
     QList<std::shared_ptr<HVUser>> shownBefore = self->searchResults();
@@ -689,7 +678,9 @@ void MainViewController::sortByPressed() {
 
 void MainViewController::showSortMenu() {
   m_sortMenuOpen = true;
-  m_sortByView->raise();
+  // Above the list and the map but under the home menu, whose panel keeps its
+  // touches when it opens over the sort menu.
+  m_sortByView->stackUnder(menuScrollView());
   halvery::animateViewAlpha(m_sortByView, 1.0, kSortMenuMs);
 }
 
@@ -868,10 +859,11 @@ void MainViewController::userLoggedOut() {
 
 void MainViewController::favouritesUpdated() {
   updateVisibleCellsFavouriteButton();
-  // The open card follows the list too, so a favourite the backend refused
-  // loses its heart there as well.
+  // The open card and an open pitch follow the list too, so a favourite the
+  // backend refused loses its heart there as well.
   if (m_visibleMapInfoWindow && m_selectedUser) {
     HVLoginModel* session = loginModel();
     m_visibleMapInfoWindow->setFavouritesSelected(session && session->isUserInFavourites(*m_selectedUser));
   }
+  showVideoPitchFavourite();
 }

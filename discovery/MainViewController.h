@@ -187,9 +187,6 @@ class MainViewController : public HVViewController,
   void runSearch(std::shared_ptr<const SearchSettings> settings, bool afterTimeout);
   // `answered`: the backend has answered a request, not only taken a connection.
   void repeatMissedSearch(bool answered);
-  // The search's errors as an alert, only while this screen is on top; null otherwise.
-  halvery::AlertView* showSearchErrors(const QStringList& errors);
-  bool isOnTop() const;
   const HVUser* viewer() const;
   bool signedIn() const;
 

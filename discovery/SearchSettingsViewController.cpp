@@ -38,10 +38,6 @@ constexpr int kFieldHeight = 40;
 constexpr int kSearchButtonHeight = 44;
 const QColor kTextColour(0x33, 0x33, 0x33);
 
-QString css(const QColor& colour) {
-  return colour.name(QColor::HexArgb);
-}
-
 QLabel* sectionLabel(const QString& text, const QRect& frame, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(frame);
@@ -72,7 +68,8 @@ void styleField(halvery::TextField* field) {
   field->setLeftPadding(5);
   field->setFont(halvery::appFont(0, 16));
   field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 0.5px solid %2; color: #333333; }")
-                           .arg(css(QColor::fromRgbF(1, 1, 1, 0.3f)), css(QColor::fromRgbF(1, 1, 1, 0.6f))));
+                           .arg(styleSheetColour(QColor::fromRgbF(1, 1, 1, 0.3f)),
+                                styleSheetColour(QColor::fromRgbF(1, 1, 1, 0.6f))));
 }
 
 }  // namespace
@@ -138,7 +135,7 @@ void SearchSettingsViewController::buildScene() {
   m_cancelButton->setFont(halvery::appFont(0, 16));
   m_cancelButton->setStyleSheet(
       QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-          .arg(css(halveryGreenColourWithAlpha(1.0))));
+          .arg(styleSheetColour(halveryGreenColourWithAlpha(1.0))));
   connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
 
   m_fieldsScrollView = new halvery::ScrollView(this);
@@ -209,7 +206,8 @@ void SearchSettingsViewController::viewDidLoad() {
   setViewsToFadeOutForMenuButton({m_cancelButton});
   m_cancelButton->raise();
   for (halvery::TextField* field : {m_searchField, m_schoolField}) styleField(field);
-  m_topBar->setStyleSheet(QStringLiteral("background: %1;").arg(css(QColor::fromRgbF(1, 1, 1, 0.3f))));
+  m_topBar->setStyleSheet(
+      QStringLiteral("background: %1;").arg(styleSheetColour(QColor::fromRgbF(1, 1, 1, 0.3f))));
 
   m_schoolPicker = new HVSchoolSelector(context(), QRect(0, 20, 320, height()), this);
   m_schoolPicker->setDelegate(this);
@@ -221,7 +219,7 @@ void SearchSettingsViewController::viewDidLoad() {
   m_searchButton->move(m_searchButton->x(), schoolBottom + (room - kSearchButtonHeight) / 2);
   m_searchButton->setFont(halvery::appFont(0, 18));
   m_searchButton->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }")
-                                    .arg(css(halveryGreenColourWithAlpha(1.0))));
+                                    .arg(styleSheetColour(halveryGreenColourWithAlpha(1.0))));
   connect(m_searchButton, &QPushButton::clicked, this, [this] { searchButtonPressed(); });
   m_fieldsScrollView->setContentSize(QSize(kFormWidth, m_searchButton->geometry().bottom() + 1 + 5));
 
@@ -302,8 +300,8 @@ void SearchSettingsViewController::paintEvent(QPaintEvent*) {
 void SearchSettingsViewController::styleChoiceButton(QPushButton* button, bool chosen) {
   const QColor green = halveryGreenColourWithAlpha(1.0);
   button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; }")
-                            .arg(css(chosen ? green : halveryGreenColourWithAlpha(0.1)),
-                                 css(chosen ? QColor(Qt::white) : green)));
+                            .arg(styleSheetColour(chosen ? green : halveryGreenColourWithAlpha(0.1)),
+                                 styleSheetColour(chosen ? QColor(Qt::white) : green)));
   button->setFont(chosen ? halvery::appFont(5, 14) : halvery::appFont(1, 14));
 }
 

@@ -32,6 +32,10 @@ class ByteReader {
     m_offset += expected.size();
     return true;
   }
+  std::uint8_t u8() {
+    if (atEnd()) return fail();
+    return m_data[m_offset++];
+  }
   std::uint32_t u32() {
     if (remaining() < 4) return fail();
     const unsigned char* p = m_data.data() + m_offset;

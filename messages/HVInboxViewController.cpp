@@ -9,6 +9,7 @@
 #include "app/HVImageCache.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "app/requests/HVScreenRequests.h"
 #include "messages/HVInboxLogic.h"
 #include "messages/HVMessageViews.h"
@@ -42,8 +43,8 @@ void HVInboxViewController::buildScene() {
   m_titleLabel->setAlignment(Qt::AlignCenter);
   m_titleLabel->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
 
-  m_editButton = HVMessageViews::textButton(this, QStringLiteral("Edit"), QRect(w - 70, 25, 65, 40),
-                                            halveryGreenColourWithAlpha(1.0));
+  m_editButton =
+      textButton(this, QStringLiteral("Edit"), QRect(w - 70, 25, 65, 40), halveryGreenColourWithAlpha(1.0));
   connect(m_editButton, &QPushButton::clicked, this, [this] { editButtonPressed(); });
 
   m_messagesTableView = new halvery::TableView(this);
@@ -65,6 +66,15 @@ void HVInboxViewController::buildScene() {
   m_noResultsLabel->setAlignment(Qt::AlignCenter);
   m_noResultsLabel->setWordWrap(true);
   m_noResultsLabel->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
+
+  const HVMessageViews::LoadFailedView failed = HVMessageViews::makeLoadFailedView(
+      this, QRect(0, kTopBarHeight + 20, w, 110), QStringLiteral("Your messages could not be loaded."));
+  m_loadFailedView = failed.view;
+  m_tryAgainButton = failed.tryAgainButton;
+  connect(m_tryAgainButton, &QPushButton::clicked, this, [this] {
+    m_loadFailedView->hide();
+    if (HVLoginModel* session = loginModel()) session->retrieveInboxInfo();
+  });
 }
 
 // ----- loading and appearing
@@ -92,7 +102,7 @@ void HVInboxViewController::viewWillAppear(bool animated) {
   HVInboxLogic::sortInboxInfo(m_inboxInfo);
   ++m_reloadCount;
   m_messagesTableView->reloadData();
-  m_noResultsView->setVisible(m_inboxInfo.isEmpty());
+  showEmptyListNote(session && session->inboxLoadFailed());
 }
 
 void HVInboxViewController::viewWillDisappear(bool animated) {
@@ -124,8 +134,16 @@ void HVInboxViewController::menuTilePressedAtIndex(HVMenu* menu, int index) {
 // ----- the list
 
 void HVInboxViewController::inboxUpdated(const QList<HVConversationSummary>& inboxInfo) {
-  if (HVInboxLogic::showsSameRows(inboxInfo, m_inboxInfo)) return;
+  if (HVInboxLogic::showsSameRows(inboxInfo, m_inboxInfo)) {
+    showEmptyListNote(false);  // loaded now: a note that it could not be is gone
+    return;
+  }
   showList(inboxInfo);
+}
+
+void HVInboxViewController::inboxFailedToLoad(const QStringList&) {
+  // The rows shown from an earlier load stay; only an empty list says why it is empty.
+  showEmptyListNote(true);
 }
 
 void HVInboxViewController::showList(const QList<HVConversationSummary>& inboxInfo) {
@@ -133,7 +151,13 @@ void HVInboxViewController::showList(const QList<HVConversationSummary>& inboxIn
   HVInboxLogic::sortInboxInfo(m_inboxInfo);
   ++m_reloadCount;
   m_messagesTableView->reloadData();
-  m_noResultsView->setVisible(m_inboxInfo.isEmpty());
+  showEmptyListNote(false);
+}
+
+void HVInboxViewController::showEmptyListNote(bool failed) {
+  const bool empty = m_inboxInfo.isEmpty();
+  m_noResultsView->setVisible(empty && !failed);
+  m_loadFailedView->setVisible(empty && failed);
 }
 
 QWidget* HVInboxViewController::cellForRow(halvery::TableView* table, int row) {

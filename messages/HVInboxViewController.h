@@ -47,6 +47,7 @@ class HVInboxViewController : public HVViewController,
 
   // InboxUpdateDelegate
   void inboxUpdated(const QList<HVConversationSummary>& inboxInfo) override;
+  void inboxFailedToLoad(const QStringList& errors) override;
 
   // HVInboxCellDelegate
   void inboxCellDeletePressed(HVInboxCell* cell) override;
@@ -66,10 +67,15 @@ class HVInboxViewController : public HVViewController,
   QPushButton* editButton() const { return m_editButton; }
   QWidget* noResultsView() const { return m_noResultsView; }
   QLabel* noResultsLabel() const { return m_noResultsLabel; }
+  // In place of the empty list when the conversations could not be loaded.
+  QWidget* loadFailedView() const { return m_loadFailedView; }
+  QPushButton* tryAgainButton() const { return m_tryAgainButton; }
 
  private:
   void buildScene();
   void showList(const QList<HVConversationSummary>& inboxInfo);
+  // Under an empty list: that there are no conversations, or (`failed`) that they could not be loaded.
+  void showEmptyListNote(bool failed);
   QWidget* cellForRow(halvery::TableView* table, int row);
   void didSelectRow(int row);
   int rowOfCell(HVInboxCell* cell) const;
@@ -83,4 +89,6 @@ class HVInboxViewController : public HVViewController,
   QPushButton* m_editButton = nullptr;
   QWidget* m_noResultsView = nullptr;
   QLabel* m_noResultsLabel = nullptr;
+  QWidget* m_loadFailedView = nullptr;
+  QPushButton* m_tryAgainButton = nullptr;
 };

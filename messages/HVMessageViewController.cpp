@@ -18,6 +18,7 @@
 #include "app/HVRecords.h"
 #include "app/HVTextLimits.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "app/requests/HVAgreementRequests.h"
 #include "app/requests/HVScreenRequests.h"
 #include "messages/HVConversationLogic.h"
@@ -116,7 +117,7 @@ void HVMessageViewController::buildScene() {
   m_topBar = new QWidget(this);
   m_topBar->setGeometry(0, 0, w, kContainerTop);
   HVMessageViews::addMapBackground(m_topBar);
-  m_backButton = HVMessageViews::textButton(m_topBar, QStringLiteral("Back"), QRect(5, 25, 60, 40), green);
+  m_backButton = textButton(m_topBar, QStringLiteral("Back"), QRect(5, 25, 60, 40), green);
   connect(m_backButton, &QPushButton::clicked, this, [this] { backPressed(); });
   m_titleLabel = new QLabel(QStringLiteral("Messages"), m_topBar);
   m_titleLabel->setGeometry(70, 20, w - 140, 48);
@@ -134,8 +135,7 @@ void HVMessageViewController::buildScene() {
   m_agreementBand->setAttribute(Qt::WA_StyledBackground);
   m_agreementBand->setStyleSheet(QStringLiteral("background: rgb(247,247,247);"));
   QWidget* band = m_agreementBand;
-  m_sendNDAButton =
-      HVMessageViews::textButton(band, QStringLiteral("Send NDA"), QRect(10, 0, w - 20, 40), green);
+  m_sendNDAButton = textButton(band, QStringLiteral("Send NDA"), QRect(10, 0, w - 20, 40), green);
   connect(m_sendNDAButton, &QPushButton::clicked, this, [this] { sendNDAPressed(); });
   m_ndaStatusLabel = new QLabel(band);
   m_ndaStatusLabel->setGeometry(10, 0, w - 20, 40);
@@ -184,8 +184,8 @@ void HVMessageViewController::buildScene() {
   m_messageTextView->setDelegate(this);
   // Two lines and more scroll inside the input, as on a phone: no desktop scroll bar with arrows.
   halvery::showPhoneScrollIndicator(m_messageTextView);
-  m_sendMessageButton = HVMessageViews::textButton(inputBar, QStringLiteral("Send"),
-                                                   QRect(w - 72, 5, 67, kInputBarHeight - 10), green);
+  m_sendMessageButton =
+      textButton(inputBar, QStringLiteral("Send"), QRect(w - 72, 5, 67, kInputBarHeight - 10), green);
   connect(m_sendMessageButton, &QPushButton::clicked, this, [this] { sendMessagePressed(); });
   container->list = m_messagesTableView;
   container->inputBar = inputBar;
@@ -198,22 +198,14 @@ void HVMessageViewController::buildScene() {
 }
 
 void HVMessageViewController::buildLoadFailedView() {
-  // In the list's place, as a phone shows a list that did not load: it stays
-  // until a load succeeds, and the poll may fail again and again without an
-  // alert each time.
-  m_loadFailedView = new QWidget(m_messagesContainerView);
-  m_loadFailedView->setGeometry(0, kAgreementBandHeight, width(), 110);
-  auto* label = new QLabel(QStringLiteral("This conversation could not be loaded."), m_loadFailedView);
-  label->setGeometry(20, 20, width() - 40, 44);
-  label->setAlignment(Qt::AlignCenter);
-  label->setWordWrap(true);
-  label->setFont(halvery::appFont(0, 16));
-  label->setStyleSheet(QStringLiteral("color: #222222; background: transparent;"));
-  m_tryAgainButton =
-      HVMessageViews::textButton(m_loadFailedView, QStringLiteral("Try Again"),
-                                 QRect((width() - 160) / 2, 64, 160, 40), halveryGreenColourWithAlpha(1.0));
+  // It stays until a load succeeds, and the poll may fail again and again without
+  // an alert each time.
+  const HVMessageViews::LoadFailedView made = HVMessageViews::makeLoadFailedView(
+      m_messagesContainerView, QRect(0, kAgreementBandHeight, width(), 110),
+      QStringLiteral("This conversation could not be loaded."));
+  m_loadFailedView = made.view;
+  m_tryAgainButton = made.tryAgainButton;
   connect(m_tryAgainButton, &QPushButton::clicked, this, [this] { tryLoadingAgain(); });
-  m_loadFailedView->hide();
 }
 
 void HVMessageViewController::buildAgreementSheet() {
@@ -226,8 +218,8 @@ void HVMessageViewController::buildAgreementSheet() {
   m_ndaTextView->setEditable(false);
   halvery::scrollLikeAPhone(m_ndaTextView);
   m_ndaTextView->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.3); color: #222222;"));
-  m_acceptNDAButton = HVMessageViews::textButton(m_ndaView, QStringLiteral("Send NDA"),
-                                                 QRect(10, m_ndaView->height() - 60, w - 20, 44), Qt::white);
+  m_acceptNDAButton = textButton(m_ndaView, QStringLiteral("Send NDA"),
+                                 QRect(10, m_ndaView->height() - 60, w - 20, 44), Qt::white);
   m_acceptNDAButton->setStyleSheet(
       m_acceptNDAButton->styleSheet() +
       QStringLiteral("QPushButton { background: %1; }").arg(halveryGreenColourWithAlpha(1.0).name()));
@@ -553,12 +545,13 @@ void HVMessageViewController::getNDAWithUserID(std::int32_t partnerID) {
   if (!session || !session->loggedInUser() || !context().handler) return;
   const std::shared_ptr<HVUser> me = session->loggedInUser();
   QPointer<HVMessageViewController> self(this);
+  const quint64 asked = requestBegan();
   // No overlay: the poll runs beside whatever the person does.
-  context().handler->send(HVNDAShow{partnerID}, [self, me](const HVOutcome<HVNDAShow::Result>& outcome) {
+  context().handler->send(HVNDAShow{partnerID}, [self, me, asked](const auto& outcome) {
     if (!self) return;
+    self->settleRequest(asked, outcome.failure());
     if (!outcome) {
       if (self->m_ndaPollTimer) self->m_ndaPollTimer->stop();
-      displayErrors(outcome.errors());
       return;
     }
     const std::shared_ptr<HVNDA>& agreement = *outcome;

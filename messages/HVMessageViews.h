@@ -1,19 +1,22 @@
 #pragma once
 // Small view helpers of the messaging screens.
 
-#include <QColor>
-#include <QRect>
-#include <QString>
-
 class QPushButton;
+class QRect;
+class QString;
 class QWidget;
 
 namespace HVMessageViews {
 
-// A flat button with a title in the given colour that never takes the focus.
-QPushButton* textButton(QWidget* parent, const QString& title, const QRect& frame, const QColor& colour);
-
 // The bundle image "Map-BKG" filling the view, below its other children.
 void addMapBackground(QWidget* view);
+
+// In a list's place, as a phone shows a list that did not load: `text` above a
+// "Try Again" button, in `frame` (110 high); hidden until shown.
+struct LoadFailedView {
+  QWidget* view = nullptr;
+  QPushButton* tryAgainButton = nullptr;
+};
+LoadFailedView makeLoadFailedView(QWidget* parent, const QRect& frame, const QString& text);
 
 }  // namespace HVMessageViews

@@ -122,8 +122,8 @@ HVBookingCell::HVBookingCell(QWidget* parent) : QWidget(parent) {
   m_reviewBackgroundView->setContentMode(halvery::ImageView::ContentMode::Center);
   m_reviewBackgroundView->setImageNamed(QStringLiteral("Map-BKG"));
   m_reviewBackgroundView->setAttribute(Qt::WA_TransparentForMouseEvents);
-  m_reviewTitleLabel = makeLabel(m_reviewView, QRect(10, 0, 220, 30), halvery::appFont(1, 12),
-                                 Qt::AlignLeft | Qt::AlignVCenter, black);
+  m_reviewTitleLabel = makeLabel<halvery::ElidedLabel>(
+      m_reviewView, QRect(10, 0, 220, 30), halvery::appFont(1, 12), Qt::AlignLeft | Qt::AlignVCenter, black);
   m_reviewRatingView = new halvery::ImageView(m_reviewView);
   m_reviewRatingView->setGeometry(kRatingX, kRatingY, kRatingWidth, kRatingHeight);
   m_reviewRatingView->setContentMode(halvery::ImageView::ContentMode::AspectFit);

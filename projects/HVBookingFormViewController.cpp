@@ -21,20 +21,13 @@
 #include "platform/widgets/IconButton.h"
 #include "platform/widgets/ImageView.h"
 #include "platform/widgets/Keyboard.h"
+#include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/ScrollView.h"
 
 namespace {
 
 const QColor kPlaceholderColour(Qt::lightGray);
 const QColor kTextColour(Qt::black);
-
-QString rgba(const QColor& colour) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(colour.red())
-      .arg(colour.green())
-      .arg(colour.blue())
-      .arg(colour.alphaF(), 0, 'f', 3);
-}
 
 }  // namespace
 
@@ -138,6 +131,8 @@ halvery::TextView* HVBookingFormViewController::makeDescriptionView(QWidget* con
           .arg(1 + 10 + 2 - 1 - halvery::TextView::kTextInset));
   view->setText(placeholder);
   view->setTextColour(kPlaceholderColour);
+  // A long description scrolls inside the view with the phone's thin bar, not a desktop one.
+  halvery::showPhoneScrollIndicator(view);
   view->setDelegate(this);
   m_placeholders.insert(view, placeholder);
   m_navigator->addInputs({view});
@@ -151,10 +146,10 @@ QPushButton* HVBookingFormViewController::makeButton(QWidget* container, const Q
   button->setFont(halvery::appFont(0, 16));
   button->setCursor(Qt::PointingHandCursor);
   button->setFocusPolicy(Qt::NoFocus);
-  button->setStyleSheet(
-      QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
-                     "QPushButton:pressed { background:%2; }")
-          .arg(rgba(halveryGreenColourWithAlpha(1.0)), rgba(halveryGreenColourWithAlpha(0.8))));
+  button->setStyleSheet(QStringLiteral("QPushButton { background:%1; color:white; border:none; }"
+                                       "QPushButton:pressed { background:%2; }")
+                            .arg(styleSheetColour(halveryGreenColourWithAlpha(1.0)),
+                                 styleSheetColour(halveryGreenColourWithAlpha(0.8))));
   return button;
 }
 
@@ -222,11 +217,12 @@ void HVBookingFormViewController::textFieldDidBeginEditing(halvery::TextField* f
   m_firstResponder = field;
   if (isDateField(field)) {
     // A field that has its date keeps it: the picker starts there. An empty
-    // one takes the picker's date at once.
+    // due date takes the picker's date at once; an empty expiry stays empty
+    // until the wheel is turned, so no card is sent with an expiry nobody chose.
     const std::optional<QDateTime>& date = field == m_dueDateField ? m_dueDate : m_expiryDate;
     if (date) {
       m_datePicker->setDate(*date);
-    } else {
+    } else if (field == m_dueDateField) {
       selectDate(m_datePicker->date());
     }
   }

@@ -214,17 +214,16 @@ void HVBookingsViewController::formatBookings() {
   }
   const std::int32_t userID = user->userID;
   QPointer<HVBookingsViewController> self(this);
+  const quint64 asked = requestBegan();
   // No overlay: the lists fill in behind whatever the person does.
   context().handler->send(HVBookingsListAll{},
-                          [self, userID](const HVOutcome<HVBookingsListAll::Result>& outcome) {
+                          [self, userID, asked](const HVOutcome<HVBookingsListAll::Result>& outcome) {
                             if (!self) return;
                             // The answer of a user who has signed out since is no one's to see.
                             const std::shared_ptr<HVUser> current = self->me();
                             if (!current || current->userID != userID) return;
-                            if (!outcome) {
-                              displayErrors(outcome.errors());
-                              return;
-                            }
+                            self->settleRequest(asked, outcome.failure());
+                            if (!outcome) return;
                             if (HVLoginModel* session = self->loginModel())
                               session->recountBookings(*outcome);
                             self->m_lists.rebuild(*outcome, current.get());

@@ -14,6 +14,7 @@
 #include "platform/screens/Storyboard.h"
 #include "platform/system/DateFunctions.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/ElidedLabel.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/ImageView.h"
@@ -28,20 +29,12 @@ const QString kIdentifier = QStringLiteral("HVCreateBookingViewController");
 constexpr int kPanelTop = HVBookingFormViewController::kHeaderHeight;
 constexpr int kStatusBarHeight = 20;
 
-QString rgba(const QColor& colour) {
-  return QStringLiteral("rgba(%1,%2,%3,%4)")
-      .arg(colour.red())
-      .arg(colour.green())
-      .arg(colour.blue())
-      .arg(colour.alphaF(), 0, 'f', 3);
-}
-
 void styleChoice(QPushButton* button, bool selected) {
   button->setFont(halvery::appFont(selected ? 5 : 1, 14));
   button->setStyleSheet(
       QStringLiteral("QPushButton { background:%1; color:%2; border:none; }")
-          .arg(rgba(halveryGreenColourWithAlpha(selected ? 1.0 : 0.1)),
-               selected ? QStringLiteral("white") : rgba(halveryGreenColourWithAlpha(1.0))));
+          .arg(styleSheetColour(halveryGreenColourWithAlpha(selected ? 1.0 : 0.1)),
+               selected ? QStringLiteral("white") : styleSheetColour(halveryGreenColourWithAlpha(1.0))));
 }
 
 }  // namespace
@@ -82,7 +75,7 @@ void HVCreateBookingViewController::buildStep1() {
   m_profilePictureView->setCornerRadius(10);
   m_profilePictureView->setImageNamed(QStringLiteral("Profile-Blank"));
 
-  m_nameLabel = new QLabel(content);
+  m_nameLabel = new halvery::ElidedLabel(content);
   m_nameLabel->setGeometry(112, 10, 188, 80);
   m_nameLabel->setWordWrap(true);
   m_nameLabel->setFont(halvery::appFont(0, 18));

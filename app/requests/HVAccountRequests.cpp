@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/HVBooking.h"
+#include "app/HVLoginModel.h"
 #include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
@@ -89,32 +90,32 @@ std::optional<HVWorkCategoryList> categoriesIn(const QJsonObject& object) {
 
 }  // namespace
 
-HVOutcome<HVSignInReply::Result> HVSignInReply::decode(const QJsonObject& reply) {
+HVSignInReply::Result HVSignInReply::decode(const QJsonObject& reply) {
   return decodePayload(reply.value(QStringLiteral("response")));
 }
 
 HVOutcome<HVSignInReply::Result> HVSignInReply::decodeBody(const halvery::HttpResult& result) {
   return hvDecodeStreamed<Result>(
-      result,
-      [](const QByteArray& body, bool* tooMany) { return HVRecordStream::signedInOfReply(body, tooMany); },
-      &decode);
+      result, [](const QByteArray& body, bool*) { return HVRecordStream::signedInOfReply(body); }, &decode);
 }
 
-HVOutcome<HVSignInReply::Result> HVSignInReply::decodePayload(const QJsonValue& payload) {
-  if (!payload.isObject()) return Result();
+HVSignInReply::Result HVSignInReply::decodePayload(const QJsonValue& payload) {
+  if (!payload.isObject()) return std::nullopt;
   const QJsonObject object = payload.toObject();
-  HVOutcome<QList<HVConversationSummary>> conversations =
-      HVMessagesList::decodeEntries(object.value(QStringLiteral("messages")).toArray());
-  if (!conversations) return conversations.error();
   const QJsonValue user = object.value(QStringLiteral("user"));
   // A user the backend could not name would send user 0 with every request.
-  if (!user.isObject() || !hvHasIdentifier(user.toObject())) return Result();
-  return Result(
-      HVSignedIn{HVUser::initWithDictionary(user.toObject()),
-                 HVBookingsListAll::decodeEnvelopes(object.value(QStringLiteral("bookings")).toArray()),
-                 std::move(conversations).take(),
-                 HVFavouritesList::decodeEntries(object.value(QStringLiteral("favourites")).toArray()),
-                 categoriesIn(object)});
+  if (!user.isObject() || !hvHasIdentifier(user.toObject())) return std::nullopt;
+  const QJsonValue messages = object.value(QStringLiteral("messages"));
+  return HVSignedIn{HVUser::initWithDictionary(user.toObject()),
+                    HVBookingsListAll::decodeEnvelopes(object.value(QStringLiteral("bookings")).toArray()),
+                    messages.isArray() ? HVMessagesList::decodeEntries(messages.toArray())
+                                       : HVOutcome<QList<HVConversationSummary>>(HVSignInReply::noList()),
+                    HVFavouritesList::decodeEntries(object.value(QStringLiteral("favourites")).toArray()),
+                    categoriesIn(object)};
+}
+
+HVRequestError HVSignInReply::noList() {
+  return HVRequestError{{HVLoginModel::kUnreadableReply}, HVFailure::Unreadable};
 }
 
 HVParameters HVUserSignIn::parameters(const HVCredentials&) const {
@@ -129,25 +130,19 @@ HVParameters HVUserCheckLinkedInUser::parameters(const HVCredentials&) const {
   return {{QStringLiteral("access_token"), accessToken}};
 }
 
-HVOutcome<HVUserCheckLinkedInUser::Result> HVUserCheckLinkedInUser::decode(const QJsonObject& reply) {
+HVUserCheckLinkedInUser::Result HVUserCheckLinkedInUser::decode(const QJsonObject& reply) {
   const QJsonObject response = responseObject(reply);
   const QJsonValue registered = response.value(QStringLiteral("registered"));
   const QJsonValue data = response.value(QStringLiteral("data"));
-  if (!registered.isBool() || !data.isObject()) return Result();
-  if (!registered.toBool())
-    return Result(HVLinkedInCheck{false, std::nullopt, HVLinkedInProfile::decode(data.toObject())});
-  HVOutcome<HVSignInReply::Result> member = HVSignInReply::decodePayload(data);
-  if (!member) return member.error();
-  return Result(HVLinkedInCheck{true, std::move(member).take(), {}});
+  if (!registered.isBool() || !data.isObject()) return std::nullopt;
+  if (registered.toBool()) return HVLinkedInCheck{true, HVSignInReply::decodePayload(data), {}};
+  return HVLinkedInCheck{false, std::nullopt, HVLinkedInProfile::decode(data.toObject())};
 }
 
 HVOutcome<HVUserCheckLinkedInUser::Result> HVUserCheckLinkedInUser::decodeBody(
     const halvery::HttpResult& result) {
   return hvDecodeStreamed<Result>(
-      result,
-      [](const QByteArray& body, bool* tooMany) {
-        return HVRecordStream::linkedInCheckOfReply(body, tooMany);
-      },
+      result, [](const QByteArray& body, bool*) { return HVRecordStream::linkedInCheckOfReply(body); },
       &decode);
 }
 

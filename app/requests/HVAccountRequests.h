@@ -40,8 +40,9 @@ struct HVSignedIn {
   std::shared_ptr<HVUser> user;
   // The projects the backend could name, as the projects list reads them.
   QList<std::shared_ptr<HVBooking>> bookings{};
-  // One per partner, as the inbox keeps them.
-  QList<HVConversationSummary> conversations{};
+  // One per partner, as the inbox keeps them; or why they could not be read (more
+  // than the backend sends, or no list), which leaves the sign-in standing.
+  HVOutcome<QList<HVConversationSummary>> conversations = QList<HVConversationSummary>{};
   // The favourite providers the backend could name.
   QList<std::shared_ptr<HVUser>> favourites{};
   // The work categories it carries, when it carries a list.
@@ -51,14 +52,16 @@ struct HVSignedIn {
 // Every sign-in and sign-up answers the same way; without a user to sign in
 // (nothing may be signed in from such a reply) the result is empty. Each of
 // those types decodes with this one. The reply can be large: it is read from the
-// raw body in one streaming pass (decodeBody), and more conversations than the
-// backend sends refuse it as too large, before any user is read.
+// raw body in one streaming pass (decodeBody), which takes no conversation past the
+// backend's limit.
 struct HVSignInReply {
   using Result = std::optional<HVSignedIn>;
-  static HVOutcome<Result> decode(const QJsonObject& reply);
+  static Result decode(const QJsonObject& reply);
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
   // The same for a payload found elsewhere (the LinkedIn check's "data").
-  static HVOutcome<Result> decodePayload(const QJsonValue& payload);
+  static Result decodePayload(const QJsonValue& payload);
+  // Why a payload's conversations could not be read when its "messages" is no list.
+  static HVRequestError noList();
 };
 
 // The password goes in the form body, never in the address.
@@ -70,20 +73,21 @@ struct HVUserSignIn {
   QString password;
   HVParameters parameters(const HVCredentials& me) const;
   using Result = HVSignInReply::Result;
-  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
     return HVSignInReply::decodeBody(result);
   }
 };
 
+// The LinkedIn access token, like a password, goes in the form body.
 struct HVUserLinkedInSignIn {
   static constexpr QStringView kPath = u"user/linkedin_signin";
-  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::None;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;
   using Result = HVSignInReply::Result;
-  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
     return HVSignInReply::decodeBody(result);
   }
@@ -98,7 +102,7 @@ struct HVUserSignup {
   HVParameters form;
   HVParameters parameters(const HVCredentials&) const { return form; }
   using Result = HVSignInReply::Result;
-  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
     return HVSignInReply::decodeBody(result);
   }
@@ -111,7 +115,7 @@ struct HVUserLinkedInSignup {
   HVParameters form;
   HVParameters parameters(const HVCredentials&) const { return form; }
   using Result = HVSignInReply::Result;
-  static HVOutcome<Result> decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
+  static Result decode(const QJsonObject& reply) { return HVSignInReply::decode(reply); }
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result) {
     return HVSignInReply::decodeBody(result);
   }
@@ -138,16 +142,17 @@ struct HVLinkedInCheck {
   HVLinkedInProfile profile;
 };
 
+// The access token goes in the form body.
 struct HVUserCheckLinkedInUser {
   static constexpr QStringView kPath = u"user/check_linkedin_user";
-  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::None;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;
   // Empty when the reply holds no flag or no data. A member's sign-in is read as
   // HVSignInReply reads one, in one streaming pass over the raw body.
   using Result = std::optional<HVLinkedInCheck>;
-  static HVOutcome<Result> decode(const QJsonObject& reply);
+  static Result decode(const QJsonObject& reply);
   static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 };
 
@@ -194,10 +199,10 @@ struct HVUserDestroy {
 
 // The LinkedIn contacts' user identifiers (the reply's "response" list), each
 // element read as an integer, numbers and numeric texts alike; read from the raw
-// body in one streaming pass.
+// body in one streaming pass. The LinkedIn access token goes in the form body.
 struct HVUserFindLinkedInConnections {
   static constexpr QStringView kPath = u"user/find_linkedin_connections";
-  static constexpr HVMethod kMethod = HVMethod::Get;
+  static constexpr HVMethod kMethod = HVMethod::Post;
   static constexpr HVSignIn kSignIn = HVSignIn::Required;
   QString accessToken;
   HVParameters parameters(const HVCredentials& me) const;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QJsonArray>
 
+#include "app/HVLoginModel.h"
 #include "app/HVRecordFields.h"
 #include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
@@ -19,9 +20,12 @@ QString seconds(const QDateTime& date) {
   return hvDecimal(date.toMSecsSinceEpoch() / 1000.0);
 }
 
-// The reply's list; refused when it holds more entries than the backend sends.
+// The reply's list; refused when it is none (an empty list would say there is
+// nothing) or holds more entries than the backend sends.
 HVOutcome<QJsonArray> listOf(const QJsonObject& reply, qsizetype limit) {
-  QJsonArray list = reply.value(QStringLiteral("response")).toArray();
+  const QJsonValue response = reply.value(QStringLiteral("response"));
+  if (!response.isArray()) return HVRequestError{{HVLoginModel::kUnreadableReply}, HVFailure::Unreadable};
+  QJsonArray list = response.toArray();
   if (list.size() > limit) return HVRequestError::tooLarge();
   return list;
 }
@@ -75,7 +79,9 @@ HVParameters HVMessagesList::parameters(const HVCredentials& me) const {
 }
 
 HVOutcome<HVMessagesList::Result> HVMessagesList::decode(const QJsonObject& reply) {
-  return decodeEntries(reply.value(QStringLiteral("response")).toArray());
+  const HVOutcome<QJsonArray> entries = listOf(reply, kHVMaxConversations);
+  if (!entries) return entries.error();
+  return decodeEntries(*entries);
 }
 
 HVOutcome<HVMessagesList::Result> HVMessagesList::decodeBody(const halvery::HttpResult& result) {

@@ -134,6 +134,8 @@ class HVOutcome {
   HVRequestError& error() { return std::get<1>(m_value); }
   // The error texts, empty on success.
   QStringList errors() const { return ok() ? QStringList() : error().texts; }
+  // The error, or null on success.
+  const HVRequestError* failure() const { return ok() ? nullptr : &error(); }
 
  private:
   std::variant<T, HVRequestError> m_value;

@@ -40,18 +40,36 @@ void HVSessionConversations::retrieveInboxInfo() {
         if (!outcome) {
           qCWarning(halvery::lcSession).noquote()
               << QStringLiteral("errors getting conversations: %1").arg(errorText(outcome.errors()));
+          // A session that ended is said once, by the session.
+          if (outcome.error().failure != HVFailure::SessionEnded) self->inboxFailedToLoad(outcome.errors());
           return;
         }
         self->setInboxInfo(*outcome);
       });
 }
 
+void HVSessionConversations::parseSignInConversations(
+    const HVOutcome<QList<HVConversationSummary>>& summaries) {
+  if (summaries) return setInboxInfo(*summaries);
+  qCWarning(halvery::lcSession).noquote()
+      << QStringLiteral("errors reading conversations: %1").arg(errorText(summaries.errors()));
+  // These are a new sign-in's: what the last account had is none of them.
+  setInboxInfo({});
+  inboxFailedToLoad(summaries.errors());
+}
+
 void HVSessionConversations::setInboxInfo(QList<HVConversationSummary> summaries) {
   m_inboxInfo = std::move(summaries);
+  m_inboxLoadFailed = false;
   std::int64_t total = 0;
   for (const HVConversationSummary& summary : std::as_const(m_inboxInfo)) total += summary.unreadMessages;
   m_menuMessagesCount = total;
   if (m_inboxDelegate) m_inboxDelegate->inboxUpdated(m_inboxInfo);
+}
+
+void HVSessionConversations::inboxFailedToLoad(const QStringList& errors) {
+  m_inboxLoadFailed = true;
+  if (m_inboxDelegate) m_inboxDelegate->inboxFailedToLoad(errors);
 }
 
 void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID) {
@@ -73,6 +91,8 @@ void HVSessionConversations::retrieveMessageHistoryByUserID(std::int32_t userID)
             self->m_openConversationPartner != userID) {
           return;
         }
+        // A session that ended is said once, by the session.
+        if (!outcome && outcome.error().failure == HVFailure::SessionEnded) return;
         if (!outcome) {
           // Otherwise a conversation that never loaded would look like one with no messages.
           self->m_messageDelegate->messagesFailedToLoad(outcome.errors());
@@ -122,8 +142,10 @@ void HVSessionConversations::sendMessage(const QString& message, std::int32_t re
                             const QStringList errors = outcome.errors();
                             qCWarning(halvery::lcSession).noquote()
                                 << QStringLiteral("errors sending a message: %1").arg(errorText(errors));
-                            // Told only to the conversation that sent it, while it is still open.
-                            if (self->m_messageDelegate && self->m_messageDelegate == sender) {
+                            // Told only to the conversation that sent it, while it is still open, and
+                            // not of a session that ended: the session says that once.
+                            if (self->m_messageDelegate && self->m_messageDelegate == sender &&
+                                outcome.error().failure != HVFailure::SessionEnded) {
                               self->m_messageDelegate->messageSendingFailed(message, receiverID, errors);
                             }
                           });
@@ -134,6 +156,11 @@ void HVSessionConversations::setUpdateInterval(double seconds) {
   m_pollTimer = halvery::makeTimer(m_context.timers, this);
   connect(m_pollTimer, &halvery::Timer::timeout, this, &HVSessionConversations::getUnreadMessages);
   m_pollTimer->start(std::max(1, int(std::lround(seconds * 1000))), true);
+}
+
+void HVSessionConversations::stopPolling() {
+  delete m_pollTimer;
+  m_pollTimer = nullptr;
 }
 
 void HVSessionConversations::getUnreadMessages() {

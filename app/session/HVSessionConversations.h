@@ -28,10 +28,14 @@ class HVSessionConversations : public HVSessionArea {
 
   void retrieveInboxInfo();
   void parseInboxInfo(const QList<HVConversationSummary>& summaries) { setInboxInfo(summaries); }
+  // The sign-in reply's conversations, or why they could not be read.
+  void parseSignInConversations(const HVOutcome<QList<HVConversationSummary>>& summaries);
   void retrieveMessageHistoryByUserID(std::int32_t userID);
   void markMessagesAsViewedForUser(std::int32_t userID);
   void sendMessage(const QString& message, std::int32_t receiverID, const QDateTime& date);
   void setUpdateInterval(double seconds);
+  // No more polls until the next setUpdateInterval.
+  void stopPolling();
   void getUnreadMessages();
   void receivedNotification(const QJsonObject& payload);
   // Blocks a partner; once the backend has, the summaries are reloaded before
@@ -39,6 +43,7 @@ class HVSessionConversations : public HVSessionArea {
   void blockUser(std::int32_t partnerID, HVRequestCompletion<HVMessagesBlockUser> completion);
 
   const QList<HVConversationSummary>& inboxInfo() const { return m_inboxInfo; }
+  bool inboxLoadFailed() const { return m_inboxLoadFailed; }
   std::int64_t menuMessagesCount() const { return m_menuMessagesCount; }
   void setMenuMessagesCount(std::int64_t count) { m_menuMessagesCount = count; }
   halvery::Timer* unreadPollTimer() const { return m_pollTimer; }
@@ -52,8 +57,11 @@ class HVSessionConversations : public HVSessionArea {
  private:
   // The summaries are these now: the unread count follows and the inbox listener hears of it.
   void setInboxInfo(QList<HVConversationSummary> summaries);
+  // The summaries could not be loaded: the inbox listener hears of it.
+  void inboxFailedToLoad(const QStringList& errors);
 
   QList<HVConversationSummary> m_inboxInfo;
+  bool m_inboxLoadFailed = false;
   std::int64_t m_menuMessagesCount = 0;
   halvery::Timer* m_pollTimer = nullptr;
   HVMessageUpdateDelegate* m_messageDelegate = nullptr;

@@ -61,7 +61,7 @@ void HVSessionFavourites::createFavouriteWithUser(const std::shared_ptr<HVUser>&
                             if (self->m_favourites.removeOne(user) && self->m_delegate) {
                               self->m_delegate->favouritesUpdated();
                             }
-                            displayErrors(outcome.errors());
+                            displayErrors(outcome.error());
                           });
 }
 
@@ -87,6 +87,6 @@ void HVSessionFavourites::removeUserFromFavourites(const std::shared_ptr<HVUser>
                               self->m_favourites.insert(std::min(index, self->m_favourites.size()), removed);
                               if (self->m_delegate) self->m_delegate->favouritesUpdated();
                             }
-                            displayErrors(errors);
+                            displayErrors(outcome.error());
                           });
 }

@@ -5,12 +5,15 @@
 
 #include "app/HVContext.h"
 #include "app/HVLoginModel.h"
+#include "app/HVNavigation.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVAccountRequests.h"
+#include "platform/screens/NavigationController.h"
 #include "platform/storage/KeychainStore.h"
 #include "platform/storage/UserDefaults.h"
 #include "platform/system/Log.h"
+#include "platform/widgets/AlertView.h"
 
 namespace {
 
@@ -18,6 +21,17 @@ const QString kAccountType = QStringLiteral("AccountType");
 const QString kEmail = QStringLiteral("Email");
 const QString kPassword = QStringLiteral("Password");
 const QString kLinkedInUserToken = QStringLiteral("LinkedInUserToken");
+const QString kSessionEndedMessage = QStringLiteral("Your session has ended. Please sign in again.");
+const QString kStoredSignInRefusedMessage =
+    QStringLiteral("Your saved sign-in was not accepted. Please sign in again.");
+
+// The backend turned down what the stored sign-in holds (a password changed
+// elsewhere, a LinkedIn sign-in that expired), as against a sign-in it could not
+// take now (too many tries, a server fault) or that it never heard.
+bool refusesCredentials(const HVRequestError& error) {
+  return error.failure == HVFailure::Refused && error.status >= 400 && error.status < 500 &&
+         error.status != 408 && error.status != 429;
+}
 
 }  // namespace
 
@@ -74,11 +88,20 @@ void HVSessionSignIn::handleStartupSignInReply(const HVOutcome<HVSignInReply::Re
   m_loggingIn = false;
   m_startupSignInUnanswered = !outcome && outcome.error().gotNoAnswer();
   if (!outcome) {
-    // The stored credentials stay: a sign-in that got no answer is tried again
-    // when the backend can be reached.
     qCWarning(halvery::lcSession).noquote()
         << QStringLiteral("errors signing in: %1").arg(errorText(outcome.errors()));
+    // Sent again at every start, a refused password would lock the account: it
+    // goes (the e-mail stays for the sign-in screen) and the person is told once.
+    // Otherwise the stored credentials stay, to be tried again when the backend
+    // can be reached.
+    const bool refused = refusesCredentials(outcome.error());
+    if (refused) {
+      const QString email = stored.value(kAccountType) == u"HV" ? stored.value(kEmail) : QString();
+      cacheLoginInfo(email.isEmpty() ? HVLoginInfo() : HVLoginInfo{{kEmail, email}});
+    }
+    QPointer<HVSessionSignIn> self(this);
     if (completion) completion(m_loggedIn);
+    if (self && refused) askToSignInAgain(kStoredSignInRefusedMessage);
     return;
   }
   HVLoginInfo loginInfo;
@@ -121,13 +144,53 @@ void HVSessionSignIn::writeToken(const QString& deviceToken, const std::shared_p
 
 void HVSessionSignIn::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogout> completion) {
   if (!m_loggedInUser) return;
+  const QString token = m_loggedInUser->userToken;
+  m_signingOut = token;
   QPointer<HVSessionSignIn> self(this);
-  m_context.handler->send(HVUserLogout{}, [self, completion](const HVOutcome<HVNoResult>& outcome) {
+  m_context.handler->send(HVUserLogout{}, [self, token, completion](const HVOutcome<HVNoResult>& outcome) {
+    if (self && self->m_signingOut == token) self->m_signingOut.clear();
     if (completion) completion(outcome);
-    if (!self || !outcome) return;
-    self->m_session.resetState();
-    if (self && self->m_delegate) self->m_delegate->userLoggedOut();
+    // A session that has ended already was signed out when the backend said so
+    // (sessionEnded); other failures (no answer, a refusal) leave the user signed in.
+    if (!self || !outcome || !self->m_loggedInUser || self->m_loggedInUser->userToken != token) return;
+    self->signOut();
   });
+}
+
+void HVSessionSignIn::signOut() {
+  QString email = getCachedLoginInfo().value(kEmail);
+  if (email.isEmpty() && m_loggedInUser) email = m_loggedInUser->userEmail;
+  m_session.resetState();
+  if (!email.isEmpty()) cacheLoginInfo({{kEmail, email}});
+  if (m_delegate) m_delegate->userLoggedOut();
+}
+
+void HVSessionSignIn::sessionEnded(const QString& token) {
+  // Every request sent with the ended session is refused: only the first refusal of
+  // the session held now ends it, and later ones find another session or none.
+  if (token.isEmpty() || !m_loggedInUser || m_loggedInUser->userToken != token) return;
+  const bool signingOut = m_signingOut == token;
+  qCInfo(halvery::lcSession).noquote() << QStringLiteral("the backend has ended the session");
+  QPointer<HVSessionSignIn> self(this);
+  signOut();
+  if (!self) return;
+  // Where a signed-out person starts: the search screen.
+  if (HVNavigation* navigation = m_context.navigation) {
+    if (halvery::NavigationController* stack = navigation->navigationController())
+      stack->popToRootViewControllerAnimated(false);
+  }
+  // A sign-out on its way ends as it would have; anything else is told once.
+  if (self && !signingOut) askToSignInAgain(kSessionEndedMessage);
+}
+
+void HVSessionSignIn::askToSignInAgain(const QString& message) {
+  auto* alert =
+      new halvery::AlertView(QString(), message, nullptr, QStringLiteral("OK"), {QStringLiteral("Sign In")});
+  alert->setClickHandler(this, [this, alert](qint64 index) {
+    if (alert->buttonTitleAtIndex(index) != u"Sign In") return;
+    if (HVNavigation* navigation = m_context.navigation) navigation->showLogin();
+  });
+  alert->show();
 }
 
 HVLoginInfo HVSessionSignIn::getCachedLoginInfo() const {

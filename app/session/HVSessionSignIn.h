@@ -1,6 +1,7 @@
 #pragma once
 // The session's sign-in: the start-up sign-in with the stored credentials,
-// sign-out, the credentials in the keychain store and the push device token.
+// sign-out, the end of a session that the backend no longer holds, the
+// credentials in the keychain store and the push device token.
 
 #include <QString>
 
@@ -24,6 +25,9 @@ class HVSessionSignIn : public HVSessionArea {
 
   // The user is signed in (or, with null, no longer).
   void setSignedIn(const std::shared_ptr<HVUser>& user);
+  // The backend refused a request sent with `token` because it no longer holds that
+  // session: when it is the session held now, it ends, once.
+  void sessionEnded(const QString& token);
 
   const std::shared_ptr<HVUser>& loggedInUser() const { return m_loggedInUser; }
   bool loggedIn() const { return m_loggedIn; }
@@ -39,8 +43,15 @@ class HVSessionSignIn : public HVSessionArea {
   void handleStartupSignInReply(const HVOutcome<HVSignInReply::Result>& outcome, const HVLoginInfo& stored,
                                 const std::function<void(bool)>& completion);
   void storeCategories(const std::optional<HVWorkCategoryList>& categories);
+  // The reset of a sign-out: nobody signed in, the polls stopped, the token and the
+  // stored password forgotten but the e-mail kept for the next sign-in; the listener is told.
+  void signOut();
+  // Says that the person must sign in again, with the sign-in screen one tap away.
+  void askToSignInAgain(const QString& message);
 
   std::shared_ptr<HVUser> m_loggedInUser;
+  // The token of the session whose sign-out is on its way.
+  QString m_signingOut;
   bool m_loggedIn = false;
   bool m_loggingIn = false;
   bool m_startupSignInUnanswered = false;

@@ -111,6 +111,7 @@ void HVSessionUploads::finishUpload(UploadKind kind, const HVOutcome<QString>& o
     m_context.imageCache->removeImage(QUrl(previousURL));
   failure.prepend(photo ? QStringLiteral("Your photo could not be uploaded.")
                         : QStringLiteral("Your video pitch could not be uploaded."));
-  displayErrors(failure);
+  // A session that ended is said once, by the session.
+  if (outcome.error().failure != HVFailure::SessionEnded) displayErrors(failure);
   emit photo ? m_session.photoUploadFinished(false) : m_session.videoUploadFinished(false);
 }

@@ -3,7 +3,8 @@
 // reading the same rows straight from SQLite (the same statements in one snapshot, every column read,
 // nothing built). Each round runs both, so both meet the same machine load; the figures are the median and
 // the 99th percentile of every request's time, and their ratios. The goal: the HTTP median at most 1.5 x the
-// SQLite one. A request that fails or finds nobody fails the benchmark.
+// SQLite one, judged after the table (exit status 2 when missed). A request that fails or finds nobody fails
+// the benchmark (exit status 1).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -23,6 +24,7 @@
 #include "Seed.h"
 #include "Server.h"
 #include "Views.h"
+#include "bench/BenchReporter.h"
 
 namespace {
 
@@ -250,9 +252,6 @@ void BM_SearchUsersBesideSqlite(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows.load());
   state.counters["open_projects"] = static_cast<double>(projects.load());
   state.counters["reply_kB"] = static_cast<double>(replyBytes.load()) / 1000.0;
-  constexpr double kGoal = 1.5;
-  state.SetLabel(httpMedian <= kGoal * sqliteMedian ? "goal x_median <= 1.5: met"
-                                                    : "goal x_median <= 1.5: MISSED");
 }
 BENCHMARK(BM_SearchUsersBesideSqlite)->Iterations(4)->Unit(benchmark::kMillisecond);
 
@@ -277,4 +276,8 @@ BENCHMARK(BM_SearchUsersBoundingBoxOnly)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  halvery::bench::Reporter reporter({{"the search's median over HTTP / the same reads' on SQLite",
+                                      "BM_SearchUsersBesideSqlite/:x_median", 1.5}});
+  return halvery::bench::runBenchmarks(argc, argv, reporter);
+}

@@ -3,10 +3,11 @@
 // and 100 favourite talents, among 3,000 seeded users. Both replies are built in-process on one connection
 // (the storage side: statements, dictionaries, text; timed in this thread's CPU time) and fetched over HTTP
 // with gzip as the app fetches them (timed by the clock); each round runs both, so both meet the same machine
-// load. The figures are medians and the sign-in's cost as a multiple of the search's.
+// load. The figures are medians and the sign-in's cost as a multiple of the search's. The goal: the search
+// reads its users with at most 5 statements, judged after the table (exit status 2 when missed). A reply
+// that failed or named nobody fails the benchmark (exit status 1).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,8 @@
 #include "Seed.h"
 #include "Server.h"
 #include "Views.h"
+#include "bench/BenchReporter.h"
+#include "tests/backend/StatementCount.h"
 
 namespace {
 
@@ -181,20 +184,6 @@ double cpuTimed(const std::function<void()>& work) {
   return threadMilliseconds() - start;
 }
 
-int statementsDuring(hvb::Connection& db, const std::function<void()>& work) {
-  int count = 0;
-  sqlite3_trace_v2(
-      db.handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* counter, void*, void*) {
-        ++*static_cast<int*>(counter);
-        return 0;
-      },
-      &count);
-  work();
-  sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
-  return count;
-}
-
 // The users whose dictionaries a reply carries, each counted once.
 std::size_t distinctUsers(const std::string& reply) {
   std::set<std::int64_t> ids;
@@ -237,10 +226,6 @@ void BM_SignInBesideSearchInProcess(benchmark::State& state) {
   state.counters["search_users"] = searchUsers;
   if (signInUsers == 0 || searchUsers == 0)
     return state.SkipWithError("a reply named nobody: nothing was measured");
-  // Both replies are read with a fixed number of statements, whatever the data holds.
-  constexpr int kSearchStatements = 5;
-  state.SetLabel(searchStatements <= kSearchStatements ? "goal search_statements <= 5: met"
-                                                       : "goal search_statements <= 5: MISSED");
   // The same per user whose dictionary the reply carries.
   state.counters["x_per_user"] = (median(signIn) / signInUsers) / (median(search) / searchUsers);
 }
@@ -258,16 +243,19 @@ void BM_SignInBesideSearchOverHttp(benchmark::State& state) {
   }
   bool failed = false;
   // A reply the app takes: a 200 with a payload, not the failure envelope.
-  auto fetch = [&](const std::string& target) {
-    auto result = client.Get(target, gzip);
+  const auto taken = [&](const httplib::Result& result) {
     if (!result || result->status != 200 || result->body.rfind("{\"response\":", 0) != 0) failed = true;
   };
+  // The access token goes in a form body, as the app sends it.
+  const std::string form = "access_token=" + accessToken;
   std::vector<double> signIn, search;
   for (auto _ : state) {
-    signIn.push_back(timed([&] { fetch("/user/linkedin_signin?access_token=" + accessToken); }));
-    search.push_back(timed([&] { fetch("/users/search_users"); }));
+    signIn.push_back(timed([&] {
+      taken(client.Post("/user/linkedin_signin", gzip, form, "application/x-www-form-urlencoded"));
+    }));
+    search.push_back(timed([&] { taken(client.Get("/users/search_users", gzip)); }));
   }
-  if (failed) state.SkipWithError("a sign-in or a search over HTTP failed or was refused");
+  if (failed) return state.SkipWithError("a sign-in or a search over HTTP failed or was refused");
   state.counters["signin_ms"] = median(signIn);
   state.counters["search_ms"] = median(search);
   state.counters["x_signin_over_search"] = median(signIn) / median(search);
@@ -276,4 +264,8 @@ BENCHMARK(BM_SignInBesideSearchOverHttp)->Iterations(60)->Unit(benchmark::kMilli
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  halvery::bench::Reporter reporter({{"statements the default search reads",
+                                      "BM_SignInBesideSearchInProcess/:search_statements", 5, 0, ""}});
+  return halvery::bench::runBenchmarks(argc, argv, reporter);
+}

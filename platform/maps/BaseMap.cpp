@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -35,6 +36,8 @@ constexpr double kDotRadius = 2.5;  // a city's dot, drawn below kCentredZoom
 constexpr double kCentredZoom = 8.0;
 constexpr double kStateCodeZoom = 3.5;
 constexpr double kStateNameZoom = 5.0;
+// From here on a view shows a country or a few, and no name covers a capital's dot.
+constexpr double kCapitalDotsZoom = 3.0;
 constexpr std::size_t kMaxCells = 400;
 constexpr std::size_t kMaxLabelImages = 1000;
 constexpr std::size_t kMaxLabelSizes = 50000;
@@ -56,6 +59,13 @@ QFont fontOf(int style) {
       return font;
     }
   }
+}
+
+// A place's weight in the order of names: its people, a country's capital
+// counting twice and the seat of a state or province a quarter more, as a
+// reader looks for them first among places of about their size.
+double standingOf(const PlaceNames::Place& place) {
+  return double(place.population) * (place.capital ? 2 : place.seat ? 1.25 : 1);
 }
 
 int styleOfPopulation(std::uint32_t population) {
@@ -109,31 +119,32 @@ double signedArea(const QPolygonF& p) {
   return a / 2;
 }
 
-// The middle of the widest span across a polygon at height y.
-std::optional<QPointF> spanMiddle(const QPolygonF& polygon, double y) {
+// The widest span across a polygon at height y: its middle and width.
+struct Span {
+  QPointF middle;
+  double width = 0;
+};
+std::optional<Span> widestSpan(const QPolygonF& polygon, double y) {
   std::vector<double> xs;
   for (qsizetype i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
     const QPointF p = polygon[j], q = polygon[i];
     if ((p.y() > y) != (q.y() > y)) xs.push_back(p.x() + (y - p.y()) * (q.x() - p.x()) / (q.y() - p.y()));
   }
   std::sort(xs.begin(), xs.end());
-  std::optional<QPointF> middle;
-  double widest = 0;
+  std::optional<Span> widest;
   for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-    if (xs[i + 1] - xs[i] > widest) {
-      widest = xs[i + 1] - xs[i];
-      middle = QPointF((xs[i] + xs[i + 1]) / 2, y);
-    }
+    if (!widest || xs[i + 1] - xs[i] > widest->width)
+      widest = Span{QPointF((xs[i] + xs[i + 1]) / 2, y), xs[i + 1] - xs[i]};
   }
-  return middle;
+  return widest;
 }
 
 // Where to name the part of a state that is in `view` (unit square), best
-// first: the middle of its largest visible piece (or of the widest span
-// across it there), then spans higher and lower in it. Also answers the
-// piece's bounds.
-std::pair<std::vector<QPointF>, QRectF> visiblePartOf(const std::vector<QPolygonF>& outline,
-                                                      const QRectF& view) {
+// first: spans across its largest visible piece, through its middle (the
+// centroid itself where the piece holds it), then higher and lower in it.
+// Also answers the piece's bounds.
+std::pair<std::vector<Span>, QRectF> visiblePartOf(const std::vector<QPolygonF>& outline,
+                                                   const QRectF& view) {
   QPolygonF best;
   double bestArea = 0;
   for (const QPolygonF& part : outline) {
@@ -155,16 +166,15 @@ std::pair<std::vector<QPointF>, QRectF> visiblePartOf(const std::vector<QPolygon
   }
   const QPointF centroid(cx / (3 * a), cy / (3 * a));
   const QRectF bounds = best.boundingRect();
-  std::vector<QPointF> points;
-  if (best.containsPoint(centroid, Qt::OddEvenFill)) {
-    points.push_back(centroid);
-  } else if (auto middle = spanMiddle(best, centroid.y())) {
-    points.push_back(*middle);
+  std::vector<Span> spans;
+  if (auto middle = widestSpan(best, centroid.y())) {
+    if (best.containsPoint(centroid, Qt::OddEvenFill)) middle->middle = centroid;
+    spans.push_back(*middle);
   }
   for (double f : {0.3, 0.7}) {
-    if (auto middle = spanMiddle(best, bounds.top() + bounds.height() * f)) points.push_back(*middle);
+    if (auto span = widestSpan(best, bounds.top() + bounds.height() * f)) spans.push_back(*span);
   }
-  return {points, bounds};
+  return {spans, bounds};
 }
 
 }  // namespace
@@ -196,48 +206,108 @@ std::uint32_t BaseMap::smallestPopulationAt(double zoom) {
 }
 
 std::vector<int> BaseMap::placeLabels(const std::vector<std::vector<QRectF>>& boxes,
-                                      const std::vector<QRectF>& dots, const QRectF& bounds, double gap) {
-  std::vector<int> chosen(boxes.size(), -1);
-  std::vector<QRectF> taken;
-  // The dots of the places left out. A later, smaller place on the same spot (a suburb by its city)
-  // stays out too: its shorter name would otherwise stand where the larger one's found no room.
-  // Kept by cell of a grid as wide as a spot's reach, so that each place looks at the few in the
-  // cells around its own, not at the hundreds a city view leaves out.
-  double widest = 0;
-  for (const QRectF& dot : dots) widest = std::max({widest, dot.width(), dot.height()});
-  const double reach = gap + widest;
-  const auto cellOf = [reach](double v) { return std::int64_t(std::floor(v / reach)); };
-  const auto key = [](std::int64_t x, std::int64_t y) {
-    return std::uint64_t(std::uint32_t(x)) << 32 | std::uint32_t(y);
+                                      const std::vector<QRectF>& dots, const QRectF& bounds, double gap,
+                                      const std::vector<bool>& leading, const std::vector<bool>& clearDots) {
+  const std::size_t count = boxes.size();
+  const auto dotOf = [&](std::size_t i) { return i < dots.size() ? dots[i] : QRectF(); };
+  const auto flag = [](const std::vector<bool>& flags, std::size_t i) {
+    return i < flags.size() && flags[i];
   };
-  std::unordered_map<std::uint64_t, std::vector<QRectF>> leftOut;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    const QRectF dot = i < dots.size() ? dots[i] : QRectF();
-    bool onALargerSpot = false;
-    if (!dot.isEmpty()) {
+
+  // A place whose dot lies within the gap of the dot of one before it stays out: on that spot the
+  // larger one's name stands for both (a borough by its city), or none does, never the smaller's
+  // in its stead. The dots are kept by cell of a grid as wide as a spot's reach, so that each place
+  // looks at the few in the cells around its own, not at the hundreds of a city view.
+  std::vector<bool> onASpot(count, false);
+  {
+    double widest = 0;
+    for (const QRectF& dot : dots) widest = std::max({widest, dot.width(), dot.height()});
+    const double reach = gap + widest;
+    const auto cellOf = [reach](double v) { return std::int64_t(std::floor(v / reach)); };
+    const auto key = [](std::int64_t x, std::int64_t y) {
+      return std::uint64_t(std::uint32_t(x)) << 32 | std::uint32_t(y);
+    };
+    std::unordered_map<std::uint64_t, std::vector<QRectF>> spots;
+    for (std::size_t i = 0; i < count; ++i) {
+      const QRectF dot = dotOf(i);
+      if (dot.isEmpty()) continue;
       const std::int64_t cx = cellOf(dot.center().x()), cy = cellOf(dot.center().y());
-      for (std::int64_t y = cy - 1; y <= cy + 1 && !onALargerSpot; ++y) {
-        for (std::int64_t x = cx - 1; x <= cx + 1 && !onALargerSpot; ++x) {
-          const auto found = leftOut.find(key(x, y));
-          if (found == leftOut.end()) continue;
-          onALargerSpot = std::any_of(found->second.begin(), found->second.end(), [&](const QRectF& d) {
+      for (std::int64_t y = cy - 1; y <= cy + 1 && !onASpot[i]; ++y) {
+        for (std::int64_t x = cx - 1; x <= cx + 1 && !onASpot[i]; ++x) {
+          const auto found = spots.find(key(x, y));
+          if (found == spots.end()) continue;
+          onASpot[i] = std::any_of(found->second.begin(), found->second.end(), [&](const QRectF& d) {
             return d.adjusted(-gap, -gap, gap, gap).intersects(dot);
           });
         }
       }
+      spots[key(cx, cy)].push_back(dot);
     }
-    for (std::size_t b = 0; b < boxes[i].size() && !onALargerSpot; ++b) {
-      const QRectF& box = boxes[i][b];
-      if (!bounds.contains(box)) continue;
-      const QRectF clear = box.adjusted(-gap, -gap, gap, gap);
-      if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(clear); }))
-        continue;
-      taken.push_back(box);
-      chosen[i] = int(b);
-      break;
+  }
+
+  std::vector<int> chosen(count, -1);
+  std::vector<QRectF> taken;
+  std::size_t current = 0;  // the label being placed
+  // The dots of the capitals not yet placed, which other names keep clear of.
+  std::vector<std::pair<std::size_t, QRectF>> capitalDots;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (flag(clearDots, i) && !onASpot[i] && !dotOf(i).isEmpty()) capitalDots.emplace_back(i, dotOf(i));
+  }
+  // Whether label `owner` may take `box`.
+  const auto isFree = [&](const QRectF& box, std::size_t owner) {
+    if (!bounds.contains(box)) return false;
+    for (const auto& [j, dot] : capitalDots) {
+      if (j > current && j != owner && dot.intersects(box)) return false;
     }
-    if (chosen[i] < 0 && !dot.isEmpty())
-      leftOut[key(cellOf(dot.center().x()), cellOf(dot.center().y()))].push_back(dot);
+    const QRectF clear = box.adjusted(-gap, -gap, gap, gap);
+    return std::none_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(clear); });
+  };
+  // The leading labels, each with the reach of its boxes.
+  std::vector<std::pair<std::size_t, QRectF>> waiting;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!flag(leading, i) || onASpot[i] || boxes[i].empty()) continue;
+    QRectF reach;
+    for (const QRectF& box : boxes[i]) reach |= box;
+    waiting.emplace_back(i, reach.adjusted(-gap, -gap, gap, gap));
+  }
+  // The first of the leading labels after the current one that taking `box` would leave without
+  // room, or `count` for none.
+  std::size_t firstWaiting = 0;
+  const auto firstLeftWithoutRoom = [&](const QRectF& box) {
+    while (firstWaiting < waiting.size() && waiting[firstWaiting].first <= current) ++firstWaiting;
+    const QRectF clear = box.adjusted(-gap, -gap, gap, gap);
+    for (std::size_t w = firstWaiting; w < waiting.size(); ++w) {
+      const auto& [j, reach] = waiting[w];
+      if (!reach.intersects(box)) continue;
+      bool room = false, roomAfter = false;
+      for (const QRectF& b : boxes[j]) {
+        if (!isFree(b, j)) continue;
+        room = true;
+        if (!b.intersects(clear)) {
+          roomAfter = true;
+          break;
+        }
+      }
+      if (room && !roomAfter) return j;
+    }
+    return count;
+  };
+
+  for (current = 0; current < count; ++current) {
+    if (onASpot[current]) continue;
+    // Its first free box that leaves every leading label after it some room, else the one whose
+    // loss is the least important.
+    std::size_t leastLoss = 0;
+    for (std::size_t b = 0; b < boxes[current].size() && leastLoss < count; ++b) {
+      const QRectF& box = boxes[current][b];
+      if (!isFree(box, current)) continue;
+      const std::size_t lost = firstLeftWithoutRoom(box);
+      if (chosen[current] < 0 || lost > leastLoss) {
+        leastLoss = lost;
+        chosen[current] = int(b);
+      }
+    }
+    if (chosen[current] >= 0) taken.push_back(boxes[current][std::size_t(chosen[current])]);
   }
   return chosen;
 }
@@ -393,22 +463,42 @@ void BaseMap::chooseLabels(const View& view) {
     Label::Kind kind;
     std::vector<QRectF> boxes;   // where the text may go, best first
     std::vector<QRectF> claims;  // what each of those covers, its dot included
+    double standing = 0;         // a place's weight in the order of names
+    bool leading = false;        // a city or capital, named before the states
+    bool capital = false;
+    // A state named in full where it finds room, else by its code: its boxes from codeFrom on.
+    std::size_t codeFrom = std::numeric_limits<std::size_t>::max();
+    QString code{};
   };
   const auto dotAt = [](QPointF anchor) {
     return QRectF(anchor - QPointF(kDotRadius, kDotRadius), QSizeF(2 * kDotRadius, 2 * kDotRadius));
   };
   auto sizeOf = [&](std::int64_t key, const QString& text, int style) { return labelSize(key, text, style); };
-  // Millions first, then the states, then the other places: a view names its
-  // great cities, then says which states it shows.
-  std::vector<Candidate> bigCities, states, places;
+  // Cities and capitals first, then the states, then the towns: a view names
+  // its cities, then says which states it shows.
+  std::vector<Candidate> cities, states, towns;
 
   const std::uint32_t smallest = smallestPopulationAt(view.zoom);
+  // A city the map names two levels further out keeps its name where a state's would cover it.
+  const std::uint32_t largest = std::max<std::uint32_t>(smallestPopulationAt(view.zoom - 2), 100000);
   const auto& all = m_names->places();
   for (std::size_t i = 0; i < all.size() && all[i].population >= smallest; ++i) {
-    const QPointF anchor = toView(all[i].world);
+    const PlaceNames::Place& place = all[i];
+    // Around a city its parts stand for it only once the map names quarters.
+    if (place.part && dots) continue;
+    const QPointF anchor = toView(place.world);
     if (!bounds.contains(anchor)) continue;
-    const int style = styleOfPopulation(all[i].population);
-    Candidate c{std::int64_t(i) * kStyleCount + style, all[i].name, style, anchor, Label::City, {}, {}};
+    const int style = styleOfPopulation(place.population);
+    Candidate c{std::int64_t(i) * kStyleCount + style,
+                place.name,
+                style,
+                anchor,
+                Label::City,
+                {},
+                {},
+                standingOf(place),
+                place.capital || place.population >= largest,
+                place.capital};
     const QSizeF size = sizeOf(c.key, c.text, c.style);
     const QSizeF half = size / 2;
     // Beside the dot (right, above, below, left), or without dots centred on
@@ -427,7 +517,7 @@ void BaseMap::chooseLabels(const View& view) {
                  QRectF(QPointF(anchor.x() - half.width(), anchor.y() - kHalo), size)};
       c.claims = c.boxes;
     }
-    (style == BigCity ? bigCities : places).push_back(std::move(c));
+    (c.leading ? cities : towns).push_back(std::move(c));
   }
 
   // The states in view, named where their name or postal code fits in their
@@ -437,45 +527,78 @@ void BaseMap::chooseLabels(const View& view) {
     const QRectF world(view.centre - QPointF(span.width(), span.height()) / 2, span);
     const auto& list = m_names->states();
     for (std::size_t i = 0; i < list.size(); ++i) {
-      const auto [points, part] = visiblePartOf(list[i].outline, world);
-      if (points.empty()) continue;
+      const auto [spans, part] = visiblePartOf(list[i].outline, world);
+      if (spans.empty()) continue;
       const double width = part.width() * worldSize * 0.8;
       const std::int64_t key = -std::int64_t(i + 1) * kStyleCount;
-      Candidate c{
-          key - StateName, list[i].name.toUpper(), StateName, toView(points.front()), Label::State, {}, {}};
-      if (view.zoom < kStateNameZoom || sizeOf(c.key, c.text, c.style).width() > width) {
-        c = {key - StateCode, list[i].code, StateCode, c.anchor, Label::State, {}, {}};
-        if (sizeOf(c.key, c.text, c.style).width() > width) continue;
+      Candidate c{0, {}, 0, toView(spans.front().middle), Label::State, {}, {}};
+      // Its name where that fits in its part, then its postal code where the name finds no room.
+      const std::pair<int, QString> forms[] = {{StateName, list[i].name.toUpper()},
+                                               {StateCode, list[i].code}};
+      for (const auto& [style, text] : forms) {
+        if (style == StateName && view.zoom < kStateNameZoom) continue;
+        const QSizeF size = sizeOf(key - style, text, style);
+        if (size.width() > width) continue;
+        if (c.boxes.empty()) {
+          c.key = key - style;
+          c.text = text;
+          c.style = style;
+        } else {
+          c.codeFrom = c.boxes.size();
+          c.code = text;
+        }
+        const auto boxAt = [&](QPointF world) {
+          return QRectF(toView(world) - QPointF(size.width() / 2, size.height() / 2), size);
+        };
+        // The middles of the spans, then towards either end of those with room to spare: a name
+        // can step aside from a city's.
+        for (const Span& span : spans) c.boxes.push_back(boxAt(span.middle));
+        for (const Span& span : spans) {
+          const double shift = (span.width * worldSize - size.width()) / 2 - kLabelGap;
+          if (shift < size.height()) continue;
+          for (const double side : {-shift, shift})
+            c.boxes.push_back(boxAt(span.middle + QPointF(side / worldSize, 0)));
+        }
       }
-      const QSizeF size = sizeOf(c.key, c.text, c.style);
-      for (const QPointF& point : points)
-        c.boxes.push_back(QRectF(toView(point) - QPointF(size.width() / 2, size.height() / 2), size));
+      if (c.boxes.empty()) continue;
       c.claims = c.boxes;
       states.push_back(std::move(c));
     }
   }
 
-  std::vector<Candidate> candidates = std::move(bigCities);
-  for (auto* group : {&states, &places})
+  const auto byStanding = [](const Candidate& a, const Candidate& b) { return a.standing > b.standing; };
+  std::stable_sort(cities.begin(), cities.end(), byStanding);
+  std::stable_sort(towns.begin(), towns.end(), byStanding);
+  std::vector<Candidate> candidates = std::move(cities);
+  for (auto* group : {&states, &towns})
     std::move(group->begin(), group->end(), std::back_inserter(candidates));
   std::vector<std::vector<QRectF>> claims;
   std::vector<QRectF> placeDots;
+  std::vector<bool> leading, capitals;
   claims.reserve(candidates.size());
   placeDots.reserve(candidates.size());
+  leading.reserve(candidates.size());
+  capitals.reserve(candidates.size());
   for (const Candidate& c : candidates) {
     claims.push_back(c.claims);
     placeDots.push_back(c.kind == Label::City ? dotAt(c.anchor) : QRectF());
+    leading.push_back(c.leading);
+    capitals.push_back(c.capital);
   }
-  const std::vector<int> chosen = placeLabels(claims, placeDots, bounds, kLabelGap);
+  const std::vector<int> chosen = placeLabels(claims, placeDots, bounds, kLabelGap, leading,
+                                              view.zoom >= kCapitalDotsZoom ? capitals : std::vector<bool>());
 
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (chosen[i] < 0) continue;
     const Candidate& c = candidates[i];
-    const QRectF box = c.boxes[std::size_t(chosen[i])];
+    const std::size_t b = std::size_t(chosen[i]);
+    const QRectF box = c.boxes[b];
+    const bool byCode = b >= c.codeFrom;
     // Whole points keep the text sharp.
-    m_drawn.push_back({c.key, c.style, box.topLeft().toPoint(),
+    m_drawn.push_back({byCode ? c.key + c.style - StateCode : c.key, byCode ? int(StateCode) : c.style,
+                       box.topLeft().toPoint(),
                        dots && c.kind == Label::City ? std::optional(c.anchor) : std::nullopt});
-    m_labels.push_back({c.text, box.adjusted(kHalo, kHalo, -kHalo, -kHalo), c.kind});
+    m_labels.push_back({byCode ? c.code : c.text, box.adjusted(kHalo, kHalo, -kHalo, -kHalo), c.kind});
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The offline base map under the map view's markers: land and water, country
 // and US state borders, and place names chosen for the view so that they
-// never overlap and the largest places win.
+// never overlap and the capitals and largest cities win.
 
 #include <QPixmap>
 #include <QPointF>
@@ -53,14 +53,18 @@ class BaseMap {
   // The smallest population named at `zoom`.
   static std::uint32_t smallestPopulationAt(double zoom);
 
-  // Places labels in order of importance: each takes the first of its boxes
-  // that lies inside `bounds` and keeps `gap` points clear of every box taken
-  // before it, or stays out. A place whose dot lies within `gap` of the dot of
-  // one before it that stayed out stays out too (`dots` holds each label's
-  // dot, empty for a label without one, a state's). Answers each label's
-  // chosen box index, or -1.
+  // Places labels in order of importance: each takes a box of its own that
+  // lies inside `bounds` and keeps `gap` points clear of every box taken
+  // before it, or stays out. Of its free boxes it takes the first that leaves
+  // each `leading` label after it some room, else the one that takes the last
+  // room of the least important. A place whose dot lies within `gap` of the
+  // dot of one before it stays out (`dots` holds each label's dot, empty for a
+  // label without one, a state's), and no box covers the dot of a `clearDots`
+  // label not yet placed. Answers each label's chosen box index, or -1.
   static std::vector<int> placeLabels(const std::vector<std::vector<QRectF>>& boxes,
-                                      const std::vector<QRectF>& dots, const QRectF& bounds, double gap);
+                                      const std::vector<QRectF>& dots, const QRectF& bounds, double gap,
+                                      const std::vector<bool>& leading = {},
+                                      const std::vector<bool>& clearDots = {});
 
  private:
   struct CellPaths;

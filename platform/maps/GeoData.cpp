@@ -165,16 +165,20 @@ const PlaceNames& PlaceNames::builtIn() {
 
 PlaceNames::PlaceNames(const QByteArray& data) {
   ByteReader in = readerOf(data);
-  if (!in.magic("HVPLAC02")) return;
+  if (!in.magic("HVPLAC03")) return;
   const std::uint32_t bits = std::clamp<std::uint32_t>(in.u32(), 1, 31);
   const int outlineBits = int(std::clamp<std::uint32_t>(in.u32(), 1, 30));
   const double scale = 1.0 / double(std::uint64_t(1) << bits);
-  std::vector<Place> places(in.count(in.u32(), 14));
+  std::vector<Place> places(in.count(in.u32(), 15));
   for (Place& place : places) {
     const double x = in.u32() * scale;
     const double y = in.u32() * scale;
     place.world = {x, y};
     place.population = in.u32();
+    const std::uint8_t flags = in.u8();  // as generate.js writes them
+    place.capital = flags & 1;
+    place.seat = flags & 2;
+    place.part = flags & 4;
     place.name = utf8(in.text());
   }
   std::vector<State> states(in.count(in.u32(), 28));

@@ -65,6 +65,9 @@ class PlaceNames {
     QPointF world;
     std::uint32_t population = 0;
     QString name;
+    bool capital = false;  // of its country, or the city its capital is a part of
+    bool seat = false;     // of a state or province
+    bool part = false;     // of a much larger place beside it (a borough, a twin town)
   };
   struct State {
     QPointF world;  // where the name goes

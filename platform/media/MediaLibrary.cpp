@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 
 #include "platform/media/MovieFile.h"
 #include "platform/widgets/Fonts.h"
@@ -51,6 +53,19 @@ const QStringList& suffixes(MediaLibrary::Kind kind) {
 
 QString noun(MediaLibrary::Kind kind) {
   return kind == MediaLibrary::Kind::Movies ? QStringLiteral("videos") : QStringLiteral("photos");
+}
+
+// The picker's memory of where files were chosen, as the phone keeps its own:
+// not among the app's user defaults.
+std::unique_ptr<QSettings> pickerSettings() {
+  return std::make_unique<QSettings>(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                                         QStringLiteral("/media-library.ini"),
+                                     QSettings::IniFormat);
+}
+
+QString lastFolderKey(MediaLibrary::Kind kind) {
+  return kind == MediaLibrary::Kind::Movies ? QStringLiteral("lastFolder/movies")
+                                            : QStringLiteral("lastFolder/pictures");
 }
 
 QString folderName(const QString& folder) {
@@ -198,6 +213,10 @@ QStringList MediaLibrary::libraryFolders(Kind kind) {
   return folders;
 }
 
+QString MediaLibrary::lastFolder(Kind kind) {
+  return pickerSettings()->value(lastFolderKey(kind)).toString();
+}
+
 MediaLibrary::MediaLibrary(Kind kind, QWidget* parent)
     : QWidget(parent), m_kind(kind), m_maker(&MediaLibrary::makeThumbnail) {
   setAttribute(Qt::WA_StyledBackground);
@@ -311,13 +330,22 @@ MediaLibrary::MediaLibrary(Kind kind, QWidget* parent)
   column->addWidget(bar);
   column->addWidget(m_pages, 1);
 
-  showLibrary();
+  showLastFolder();
 }
 
 MediaLibrary::~MediaLibrary() {
   // Thumbnails not yet begun are not made; those being made finish first.
   m_pool.clear();
   m_pool.waitForDone();
+}
+
+void MediaLibrary::showLastFolder() {
+  const QString folder = lastFolder(m_kind);
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+    showFolder(folder);
+  } else {
+    showLibrary();
+  }
 }
 
 void MediaLibrary::showLibrary() {
@@ -458,6 +486,7 @@ void MediaLibrary::folderTouched(QListWidgetItem* item) {
 }
 
 void MediaLibrary::chooseFile(const QString& path) {
+  pickerSettings()->setValue(lastFolderKey(m_kind), m_folder);
   emit fileChosen(path);
 }
 

@@ -2,7 +2,8 @@
 // The library source of the image and video picker, drawn inside the phone
 // window like the phone's own: a scrolling grid of the pictures (or movies) in
 // the user's Pictures and Videos folders, "Albums" to look in another folder,
-// and "Cancel". Thumbnails are made on worker threads and put in as they
+// and "Cancel". It opens where a file of its kind was last chosen, in this run
+// or an earlier one. Thumbnails are made on worker threads and put in as they
 // arrive; a movie shows as a dark tile with its length, read from its header
 // (a frame would need a decoder running for every file shown).
 
@@ -46,10 +47,15 @@ class MediaLibrary : public QWidget {
   static bool isOfKind(const QString& fileName, Kind kind);
   // The user's Pictures and Videos folders that exist, the kind's own first.
   static QStringList libraryFolders(Kind kind);
+  // The folder shown when a file of the kind was last chosen (empty: the
+  // library folders), kept in the picker's own settings file.
+  static QString lastFolder(Kind kind);
 
   explicit MediaLibrary(Kind kind, QWidget* parent = nullptr);
   ~MediaLibrary() override;
 
+  // The last folder (see lastFolder) while it is there, else the library.
+  void showLastFolder();
   // The files of the library folders, or of one folder; newest first.
   void showLibrary();
   void showFolder(const QString& folder);

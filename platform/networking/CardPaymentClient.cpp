@@ -5,20 +5,16 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <QUrlQuery>
 
 #include "platform/networking/HttpTransport.h"
 #include "platform/storage/Settings.h"
+#include "platform/system/PercentEncoding.h"
 
 namespace halvery {
 
 namespace {
 
 const QString kUnreadable = QStringLiteral("The card could not be checked. Please try again.");
-
-QString encoded(const QString& text) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 }  // namespace
 
@@ -42,12 +38,11 @@ std::unique_ptr<CardPaymentClient> CardPaymentClient::withSettings(const Setting
 }
 
 QByteArray CardPaymentClient::requestBody(const Card& card) {
-  QString body;
-  body += QStringLiteral("card%5Bnumber%5D=") + encoded(card.number);
-  body += QStringLiteral("&card%5Bcvc%5D=") + encoded(card.cvc);
-  body += QStringLiteral("&card%5Bexp_month%5D=") + QString::number(card.expiryMonth);
-  body += QStringLiteral("&card%5Bexp_year%5D=") + QString::number(card.expiryYear);
-  return body.toLatin1();
+  return formEncoded({{QStringLiteral("card[number]"), card.number},
+                      {QStringLiteral("card[cvc]"), card.cvc},
+                      {QStringLiteral("card[exp_month]"), QString::number(card.expiryMonth)},
+                      {QStringLiteral("card[exp_year]"), QString::number(card.expiryYear)}})
+      .toLatin1();
 }
 
 CardTokenResult CardPaymentClient::readAnswer(const HttpResult& answer) {

@@ -108,6 +108,9 @@ Settings Settings::load(const QString& fileName) {
   bool okTimeout = false;
   const double timeout = text("location/timeout", {}).toDouble(&okTimeout);
   if (okTimeout && timeout >= 0 && timeout <= 3600) s.positionTimeoutMs = int(timeout * 1000);
+  bool okCache = false;
+  const double cacheMB = text("images/cache_mb", {}).toDouble(&okCache);
+  if (okCache && cacheMB >= 0 && cacheMB <= 1024 * 1024) s.imageCacheBytes = qint64(cacheMB * 1024 * 1024);
   return s;
 }
 

@@ -37,6 +37,10 @@ struct Settings {
   // location/timeout, in seconds: how long the system's position source may
   // take to give a first position before location counts as not permitted.
   int positionTimeoutMs = 10000;
+  // images/cache_mb, in megabytes: how much of the downloaded photos the image
+  // cache keeps decoded; past it the least recently used go.
+  static constexpr qint64 kDefaultImageCacheBytes = 64LL * 1024 * 1024;
+  qint64 imageCacheBytes = kDefaultImageCacheBytes;
 
   // The defaults alone, with every address relative to `backend`.
   static Settings defaults(const QUrl& backend = QUrl(QStringLiteral("http://127.0.0.1:8765")));

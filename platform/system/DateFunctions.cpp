@@ -44,6 +44,20 @@ std::unique_ptr<icu::Calendar> makeCalendar(const QString& timeZoneId) {
   return calendar;
 }
 
+// "Y" outside quoted text becomes "y"; quoted text ('...', '' for a quote) stays.
+QString withCalendarYear(const QString& pattern) {
+  QString result = pattern;
+  bool quoted = false;
+  for (QChar& c : result) {
+    if (c == u'\'') {
+      quoted = !quoted;
+    } else if (!quoted && c == u'Y') {
+      c = u'y';
+    }
+  }
+  return result;
+}
+
 UDate toUDate(double secondsSince1970) {
   return secondsSince1970 * 1000.0;
 }
@@ -57,7 +71,8 @@ struct DateFormatter::Impl {
 DateFormatter::DateFormatter(const QString& pattern, const QString& timeZoneId, const QString& localeName)
     : m_pattern(pattern), m_impl(std::make_unique<Impl>()) {
   UErrorCode status = U_ZERO_ERROR;
-  auto format = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), makeLocale(localeName), status);
+  auto format = std::make_unique<icu::SimpleDateFormat>(toIcu(withCalendarYear(pattern)),
+                                                        makeLocale(localeName), status);
   if (U_FAILURE(status)) return;
   format->adoptTimeZone(makeZone(timeZoneId));
   m_impl->format = std::move(format);

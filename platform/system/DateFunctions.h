@@ -1,6 +1,8 @@
 #pragma once
-// Dates shown on screen: Unicode date patterns (UTS #35) formatted by ICU, so "Y"
-// is the week-numbering year exactly as ICU computes it for the locale.
+// Dates shown on screen: Unicode date patterns (UTS #35) formatted by ICU.
+// A shown date always carries its calendar year: a week-numbering year ("Y",
+// "YY", "YYYY") in a pattern is shown as the calendar year ("y", "yy", "yyyy"),
+// so 12/28/2014 never reads as 2015.
 // An empty time zone id means the device's zone; an empty locale name the device's locale.
 
 #include <QString>
@@ -19,6 +21,7 @@ class DateFormatter {
   DateFormatter(const DateFormatter&) = delete;
   DateFormatter& operator=(const DateFormatter&) = delete;
 
+  // The pattern as given (before the week-numbering year became the calendar year).
   QString pattern() const { return m_pattern; }
   // Seconds since 1970.
   QString stringFromDate(double secondsSince1970) const;

@@ -36,6 +36,11 @@ QStringList ElidedLabel::linesFitting(const QString& text, const QFont& font, co
   return lines;
 }
 
+QString ElidedLabel::lineFitting(const QString& text, const QFont& font, int width) {
+  const QStringList lines = linesFitting(text, font, QSize(width, 0));
+  return lines.isEmpty() ? QString() : lines.first();
+}
+
 const ElidedLabel::Fit& ElidedLabel::fit() const {
   const QSize room = contentsRect().size();
   if (m_fit && m_fit->text == text() && m_fit->font == font() && m_fit->room == room) return *m_fit;

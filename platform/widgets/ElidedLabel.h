@@ -35,6 +35,9 @@ class ElidedLabel : public QLabel {
   // wider than the room, the last elided when the text does not fit.
   static QStringList linesFitting(const QString& text, const QFont& font, const QSize& room,
                                   bool* whole = nullptr);
+  // `text` in one line of `font` no wider than `width`, ending in an ellipsis
+  // when it is cut: a name in a title drawn by some other label.
+  static QString lineFitting(const QString& text, const QFont& font, int width);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

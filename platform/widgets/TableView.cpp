@@ -50,11 +50,13 @@ void TableView::setScrollEnabled(bool enabled) {
 
 void TableView::flashIndicator() {
   // Only a person's scrolling shows it, not a list placed by code.
-  const bool moving = m_wheeling || isKineticScrolling(viewport());
-  if (moving) {
-    m_indicator->flash(viewport()->geometry(), verticalScrollBar()->value(), viewport()->height(),
-                       contentHeight());
-  }
+  if (m_wheeling || isKineticScrolling(viewport())) flashScrollIndicators();
+}
+
+void TableView::flashScrollIndicators() {
+  // The area of the rows, also before the viewport has its size (a list filled before it is first shown).
+  const QRect area = contentsRect();
+  m_indicator->flash(area, verticalScrollBar()->value(), area.height(), contentHeight());
 }
 
 TableView::~TableView() = default;

@@ -86,6 +86,10 @@ class TableView : public QAbstractScrollArea {
   // were while the table shows what is left.
   void deleteRowsAtIndexPaths(const QList<IndexPath>& paths);
 
+  // Shows the thin indicator for a moment (when the rows do not all fit), so
+  // that a list just filled tells that it scrolls.
+  void flashScrollIndicators();
+
   // Scrolls, without animation, so that the row stands at the top, middle or
   // bottom of the view (as far as the content allows).
   void scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition position);

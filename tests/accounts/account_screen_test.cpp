@@ -1,19 +1,30 @@
 // The account screen against a real backend: each role edits and saves its
 // fields and reads them back, a new password signs in, the bank account and
 // the card are stored and the payment identifiers follow, sign-out and
-// deletion end the session, a save reply without the account changes
-// nothing, and without a camera only the library is offered.
+// deletion end the session, a sign-out that hangs ends on Back, a save reply
+// without the account changes nothing, without a camera only the library is
+// offered, and a photo that was not uploaded leaves the menu's header.
 
+#include <QBuffer>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "accounts/HVAccountViewController.h"
 #include "accounts/ProfileMedia.h"
+#include "app/HVImageCache.h"
+#include "app/HVMenu.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/HostileServer.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
+#include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/ScrollView.h"
@@ -466,6 +477,12 @@ TEST_F(AccountScreenTest, BankAccountAndCardAreStoredAndTheIdentifiersFollow) {
   account->changeCCInfoPressed();
   account->cardNumberField()->setText(QStringLiteral("4242424242424242"));
   account->cvcField()->setText(QStringLiteral("123"));
+  // Focusing the expiry chooses none: it is asked for until the wheel is turned.
+  account->expiryDateField()->becomeFirstResponder();
+  EXPECT_TRUE(account->expiryDateField()->text().isEmpty());
+  account->changeCCInfoContinuePressed();
+  EXPECT_EQ(answerAlert(), "Please enter your expiration date");
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/set_credit_card")).empty());
   account->datePicked(QDateTime(QDate(QDate::currentDate().year() + 2, 5, 1), QTime(12, 0)));
   EXPECT_FALSE(account->expiryDateField()->text().isEmpty());
   account->changeCCInfoContinuePressed();
@@ -521,7 +538,40 @@ TEST_F(AccountScreenTest, SignOutReturnsToTheFirstScreen) {
   QTest::mouseClick(account->logoutButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !fixture->session->loggedIn(); }));
   EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
-  EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
+  // Only the e-mail stays, for the next sign-in.
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(), (HVLoginInfo{{"Email", email}}));
+}
+
+// A sign-out that hangs is ended by Back (drawn above the spinner) or Escape: the screen stays, the
+// user signed in; the answers that come later take the screen nowhere and show nothing.
+TEST_F(AccountScreenTest, BackOrEscapeEndsASignOutThatHangs) {
+  ASSERT_TRUE(signUpAndSignIn(false));
+  openAccount();
+  halvery_test::HostileServer proxy(backend->baseUrl());
+  proxy.set("/user/logout", halvery_test::HostileServer::hold());
+  ThroughProxy through(*fixture, proxy.baseURL());
+  const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+      {"Back", [&] { LoginScreenFixture::touchOnTop(account->backButton()); }},
+      {"Escape", [&] { QTest::keyClick(account->window(), Qt::Key_Escape); }},
+  };
+  std::size_t sent = 0;
+  for (const auto& [name, end] : ways) {
+    SCOPED_TRACE(name);
+    QTest::mouseClick(account->logoutButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/logout") == sent + 1; }));
+    ++sent;
+    EXPECT_TRUE(account->progressAnimationIndicator()->isAnimating());
+    end();
+    EXPECT_TRUE(waitUntil([&] { return !account->progressAnimationIndicator()->isAnimating(); }, 1000));
+    EXPECT_EQ(fixture->navigationController->topViewController(), account);
+    EXPECT_TRUE(fixture->session->loggedIn());
+  }
+
+  proxy.release();
+  ASSERT_TRUE(waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/logout")) == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fixture->navigationController->topViewController(), account);
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }
 
 TEST_F(AccountScreenTest, DeletionAsksFirstAndThenTheAccountIsGone) {
@@ -581,4 +631,62 @@ TEST_F(AccountScreenTest, WithoutACameraThePhotoAndVideoSheetsOfferTheLibraryAlo
   ASSERT_TRUE(LoginScreenFixture::chooseMedia(account->photoUploadButton(), fixture->photoFile()));
   EXPECT_TRUE(account->photoUploadButton()->showsPhoto());
   EXPECT_FALSE(account->imageData().isEmpty());
+}
+
+// A photo saved from the account screen shows at once in the menu's header of the screen below; when
+// its upload hangs and then fails, the header goes back to the photo the backend has.
+TEST_F(AccountScreenTest, APhotoThatWasNotUploadedLeavesTheMenusHeader) {
+  // Pictures go through an image cache, as in the app.
+  HVImageCache images;
+  fixture->context.imageCache = &images;
+  const auto noImages = qScopeGuard([this] { fixture->context.imageCache = nullptr; });
+  ASSERT_TRUE(signUpAndSignIn(true));
+  // The photo the backend has: red.
+  QSignalSpy uploaded(fixture->session.get(), &HVLoginModel::photoUploadFinished);
+  QImage red(60, 60, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && red.save(&buffer, "JPEG"));
+  fixture->session->uploadPhotoWithDataToPost(jpeg);
+  ASSERT_TRUE(waitUntil([&] { return uploaded.count() == 1; }));
+  ASSERT_TRUE(uploaded.takeFirst().at(0).toBool());
+  const QString backendPhoto = fixture->session->loggedInUser()->photoURL;
+
+  // The opener, a screen with a home menu, is on top; the account screen goes over it.
+  fixture->navigationController->popViewControllerAnimated(false);
+  HVMenu* menu = fixture->opener->homeMenu();
+  const auto headerShows = [menu](QColor colour) {
+    const QColor shown = menu->profileImageView()->pixmap().toImage().pixelColor(33, 33);
+    return qAbs(shown.red() - colour.red()) < 24 && qAbs(shown.green() - colour.green()) < 24 &&
+           qAbs(shown.blue() - colour.blue()) < 24;
+  };
+  ASSERT_TRUE(headerShows(Qt::red));
+
+  // The next upload hangs on the way to the backend.
+  halvery_test::HostileServer proxy(backend->baseUrl());
+  proxy.set("/user/set_avatar", halvery_test::HostileServer::hang());
+  HVNetworkHandler throughProxy(QUrl(proxy.baseURL()), fixture->transport);
+  throughProxy.setCredentialsSource([this] { return fixture->handler.credentials(); });
+  fixture->context.handler = &throughProxy;
+  const auto restoreHandler = qScopeGuard([this] { fixture->context.handler = &fixture->handler; });
+
+  openAccount();
+  ASSERT_TRUE(LoginScreenFixture::chooseMedia(account->photoUploadButton(), fixture->photoFile()));
+  account->savePressed();
+  EXPECT_EQ(answerAlert(), HVAccountViewController::kSavedMessage);
+  ASSERT_EQ(fixture->navigationController->topViewController(), fixture->opener);
+  ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/set_avatar") == 1; }));
+  const QColor chosen(0x23, 0x90, 0x60);
+  EXPECT_TRUE(headerShows(chosen));
+
+  proxy.stop();
+  ASSERT_TRUE(waitUntil([&] { return uploaded.count() == 1; }));
+  EXPECT_FALSE(uploaded.first().at(0).toBool());
+  EXPECT_EQ(fixture->session->loggedInUser()->photoURL, backendPhoto);
+  EXPECT_TRUE(
+      LoginScreenFixture::openAlertMessage().startsWith(QStringLiteral("Your photo could not be uploaded.")));
+  halvery::AlertView::dismissAll();
+  // Downloaded again from the backend, which never got the new one.
+  EXPECT_TRUE(waitUntil([&] { return headerShows(Qt::red); }));
 }

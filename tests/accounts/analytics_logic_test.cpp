@@ -161,9 +161,9 @@ TEST(AnalyticsLogic, DateTitlesAreFirstMiddleAndLastPeriod) {
             QStringList({"11/14/23", "11/16/23", "11/17/23"}));
   EXPECT_EQ(HVAnalytics::graphInput(seriesOf({1}, 1699920000), spec, formatter).dateTitles,
             QStringList({"11/14/23", "11/14/23", "11/14/23"}));
-  // "YY" is the week-numbering year: Sunday 12/31/2023 belongs to 2024's first week in en_US.
+  // Sunday 12/31/2023 lies in 2024's first week in en_US; its title keeps its own year.
   EXPECT_EQ(HVAnalytics::graphInput(seriesOf({1}, 1703980800), spec, formatter).dateTitles.first(),
-            "12/31/24");
+            "12/31/23");
 }
 
 TEST(AnalyticsLogic, EmptyStatisticsGiveNoDateTitlesAndNoPoints) {

@@ -331,13 +331,16 @@ TEST_F(AnalyticsScreenTest, AFailedRequestShowsItsErrorsAndKeepsTheFigures) {
   const QString shown = screen->totalEarningsLabel()->text();
   const QList<QPointF> points = screen->graphs()[2]->points();
 
-  f->session->loggedInUser()->userToken = "not-a-token";
+  // The figures asked for in another account's name are refused.
+  const std::int32_t me = f->session->loggedInUser()->userID;
+  f->session->loggedInUser()->userID = 999999;
   chooseRow(screen->timeframePicker(), 2);
   ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
   EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(), "The Following Errors Occurred");
   EXPECT_FALSE(halvery::AlertView::openAlerts().first()->message().isEmpty());
   EXPECT_EQ(screen->totalEarningsLabel()->text(), shown);
   EXPECT_EQ(screen->graphs()[2]->points(), points);
+  f->session->loggedInUser()->userID = me;
 }
 
 TEST_F(AnalyticsScreenTest, AnotherUserNeverSeesTheFiguresOfTheOneBefore) {

@@ -1,7 +1,8 @@
 // LinkedIn on the sign-in screen against a real backend and its development
 // LinkedIn page, followed by a network client in place of the browser: a
 // registered account signs in, a new one signs up from its profile, an e-mail
-// sign-up is completed with one, and the ways the authorization can fail.
+// sign-up is completed with one, a role choice closed without a role, a check
+// that hangs, and the ways the authorization can fail.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "accounts/SignInLogic.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "common/BrowserStandIn.h"
+#include "common/HostileServer.h"
 #include "login_screen_fixture.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
@@ -73,6 +76,31 @@ class LinkedInScreenTest : public ::testing::Test {
     if (!alert->message().startsWith(QStringLiteral("Congratulations"))) return false;
     alert->clickButtonAtIndex(0);
     return true;
+  }
+
+  // From the sign-in panel, step one with a photo, as a client; ends on client step two.
+  void startEmailSignup(const QString& email) {
+    screen->signupPressed();
+    ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->photoFile()));
+    screen->emailField()->setText(email);
+    screen->passwordField()->setText(QStringLiteral("s3cret"));
+    screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
+    screen->lookingToHirePressed();
+    ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+  }
+
+  // Client step two filled in (the name unless LinkedIn gave it) and sent; the welcome answered.
+  void completeClientSignup() {
+    if (screen->demanderFirstNameField()->text().isEmpty()) {
+      screen->demanderFirstNameField()->setText(QStringLiteral("Jo"));
+      screen->demanderLastNameField()->setText(QStringLiteral("Ray"));
+    }
+    screen->demanderZipField()->setText(QStringLiteral("30301"));
+    screen->demanderCompanyField()->setText(QStringLiteral("Ray Motion"));
+    screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Animation"));
+    chooseIndustry(screen->demanderIndustryField());
+    screen->demanderCompleteProfilePressed();
+    ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
   }
 
   std::unique_ptr<BackendProcess> backend;
@@ -148,7 +176,7 @@ TEST_F(LinkedInScreenTest, ANewAccountSignsUpAsTalentFromItsProfile) {
   EXPECT_EQ(fixture->session->loggedInUser()->userState, "GA");
   EXPECT_NEAR(fixture->session->loggedInUser()->userLatitude, 33.8444, 1e-3);
   EXPECT_EQ(fixture->sentTo(QStringLiteral("user/linkedin_signup")).front().method, "POST");
-  // The video goes up; a LinkedIn account sends no photo.
+  // The video goes up; step one was skipped, so no photo was chosen and none goes up.
   ASSERT_TRUE(waitUntil([&] { return videoDone.size() == 1; }));
   EXPECT_TRUE(videoDone.first().first().toBool());
   EXPECT_TRUE(photoDone.isEmpty());
@@ -170,23 +198,61 @@ TEST_F(LinkedInScreenTest, BackFromStepTwoForgetsTheProfileAndAnEmailSignupFollo
   EXPECT_TRUE(screen->emailField()->text().isEmpty());
   EXPECT_TRUE(screen->demanderCompleteWithLinkedInButton()->isVisibleTo(screen->demanderStepTwoView()));
 
-  screen->signupPressed();
-  ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->photoUploadButton(), fixture->photoFile()));
-  screen->emailField()->setText(QStringLiteral("by-mail@example.com"));
-  screen->passwordField()->setText(QStringLiteral("s3cret"));
-  screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
-  screen->lookingToHirePressed();
-  screen->demanderFirstNameField()->setText(QStringLiteral("Jo"));
-  screen->demanderLastNameField()->setText(QStringLiteral("Ray"));
-  screen->demanderZipField()->setText(QStringLiteral("30301"));
-  screen->demanderCompanyField()->setText(QStringLiteral("Ray Motion"));
-  screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Animation"));
-  chooseIndustry(screen->demanderIndustryField());
-  screen->demanderCompleteProfilePressed();
-  ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  ASSERT_NO_FATAL_FAILURE(startEmailSignup(QStringLiteral("by-mail@example.com")));
+  ASSERT_NO_FATAL_FAILURE(completeClientSignup());
   EXPECT_EQ(fixture->sentTo(QStringLiteral("user/signup")).size(), 1u);
   EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/linkedin_signup")).empty());
   EXPECT_EQ(fixture->session->getCachedLoginInfo().value("AccountType"), "HV");
+}
+
+// Closing the role choice without a role forgets the LinkedIn token and profile: an e-mail sign-up
+// that follows goes out as one, and Back on its step two goes to step one, keeping what was typed.
+TEST_F(LinkedInScreenTest, ACancelledRoleChoiceLeavesAnEmailSignupAnEmailSignup) {
+  BrowserStandIn browser(QStringLiteral("new"));
+  screen->signInWithLinkedInPressed();
+  ASSERT_TRUE(waitUntil([&] { return optionsShown(); }));
+  screen->linkedInSignupOptionPressed(0);
+  EXPECT_FALSE(optionsShown());
+  EXPECT_EQ(screen->step(), LoginViewController::SignIn);
+  EXPECT_FALSE(screen->linkedInAccessToken());
+  EXPECT_FALSE(screen->linkedInUserInfo());
+
+  ASSERT_NO_FATAL_FAILURE(startEmailSignup(QStringLiteral("not-linked@example.com")));
+  screen->backPressed();
+  ASSERT_EQ(screen->step(), LoginViewController::StepOne);
+  EXPECT_EQ(screen->emailField()->text(), "not-linked@example.com");
+  screen->lookingToHirePressed();
+  ASSERT_NO_FATAL_FAILURE(completeClientSignup());
+  EXPECT_EQ(fixture->sentTo(QStringLiteral("user/signup")).size(), 1u);
+  EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/linkedin_signup")).empty());
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(),
+            accounts::emailLoginInfo(QStringLiteral("not-linked@example.com"), QStringLiteral("s3cret")));
+  EXPECT_TRUE(fixture->session->loggedInUser()->linkedInID.isEmpty());
+}
+
+// Back ends a LinkedIn check that hangs at once, on the step it was asked from, with what was typed;
+// the check's late answer is dropped: no token is kept and nothing is filled in.
+TEST_F(LinkedInScreenTest, BackEndsALinkedInCheckThatHangs) {
+  halvery_test::HostileServer proxy(backend->baseUrl());
+  proxy.set("/user/check_linkedin_user", halvery_test::HostileServer::hold());
+  ThroughProxy through(*fixture, proxy.baseURL());
+  BrowserStandIn browser(QStringLiteral("new"));
+  ASSERT_NO_FATAL_FAILURE(startEmailSignup(QStringLiteral("typed@example.com")));
+  screen->completeWithLinkedInPressed();
+  ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/check_linkedin_user") == 1; }));
+  ASSERT_TRUE(screen->waiting());
+  LoginScreenFixture::touchOnTop(screen->backButton());
+  EXPECT_FALSE(screen->waiting());
+  EXPECT_EQ(screen->step(), LoginViewController::StepTwo);
+  EXPECT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+  EXPECT_EQ(screen->emailField()->text(), "typed@example.com");
+
+  proxy.release();
+  ASSERT_TRUE(waitUntil(
+      [&] { return fixture->transport->answeredTo(QStringLiteral("user/check_linkedin_user")) == 1; }));
+  EXPECT_FALSE(screen->linkedInAccessToken());
+  EXPECT_TRUE(screen->demanderFirstNameField()->text().isEmpty());
+  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }
 
 TEST_F(LinkedInScreenTest, CompletingWithARegisteredAccountSaysSo) {
@@ -221,17 +287,16 @@ TEST_F(LinkedInScreenTest, CompletingWithANewAccountKeepsTheTypedEmailAndPasswor
   EXPECT_TRUE(screen->providerTaglineField()->text().isEmpty());
   EXPECT_EQ(screen->providerHourlyRateField()->text(), "45");
 
-  screen->demanderZipField()->setText(QStringLiteral("30301"));
-  screen->demanderCompanyField()->setText(QStringLiteral("Ray Motion"));
-  screen->demanderCompanyDescriptionField()->setText(QStringLiteral("Animation"));
-  chooseIndustry(screen->demanderIndustryField());
-  screen->demanderCompleteProfilePressed();
-  ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  // The photo chosen at step one goes up as after an e-mail sign-up: LinkedIn brings none here.
+  QSignalSpy photoDone(fixture->session.get(), &HVLoginModel::photoUploadFinished);
+  ASSERT_NO_FATAL_FAILURE(completeClientSignup());
   const auto parameters = sentParameters(QStringLiteral("user/linkedin_signup"));
   EXPECT_EQ(names(parameters).mid(0, 7), (QStringList{"access_token", "id", "email", "is_provider",
                                                       "location_mode", "password", "password_confirmation"}));
   EXPECT_EQ(parameters.at(2).second, "typed@example.com");
   EXPECT_EQ(fixture->session->loggedInUser()->userEmail, "typed@example.com");
+  ASSERT_TRUE(waitUntil([&] { return photoDone.size() == 1; }));
+  EXPECT_TRUE(photoDone.first().first().toBool());
 }
 
 TEST_F(LinkedInScreenTest, WithoutABrowserTheAddressIsShown) {

@@ -95,6 +95,12 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
     return transport->sentTo(path);
   }
 
+  // A touch on the window at the middle of `view`: it reaches whatever is drawn on top there.
+  static void touchOnTop(QWidget* view) {
+    QWidget* window = view->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, view->mapTo(window, view->rect().center()));
+  }
+
   // The one open alert's message, or empty.
   static QString openAlertMessage() {
     const QList<halvery::AlertView*> alerts = halvery::AlertView::openAlerts();
@@ -164,6 +170,24 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
   std::unique_ptr<HVLoginModel> session;
   OpenerScreen* opener = nullptr;
   LoginViewController* screen = nullptr;
+};
+
+// While it lives, the screen's and the session's requests go to `proxyURL`
+// (a hostile server in front of the backend) through the fixture's transport,
+// speaking for the session's user. Its requests must have been answered
+// before it goes.
+struct ThroughProxy {
+  ThroughProxy(LoginScreenFixture& fixture, const QString& proxyURL)
+      : fixture(fixture), handler(QUrl(proxyURL), fixture.transport) {
+    handler.setCredentialsSource([&fixture] { return fixture.handler.credentials(); });
+    fixture.context.handler = &handler;
+  }
+  ~ThroughProxy() { fixture.context.handler = &fixture.handler; }
+  ThroughProxy(const ThroughProxy&) = delete;
+  ThroughProxy& operator=(const ThroughProxy&) = delete;
+
+  LoginScreenFixture& fixture;
+  HVNetworkHandler handler;
 };
 
 // A suite of sign-in screen tests over one backend (demo data, development

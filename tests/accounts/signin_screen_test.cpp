@@ -58,6 +58,16 @@ TEST_F(SignInScreenTest, OpensOnTheSignInPanel) {
   fixture->saveScreenshot(QStringLiteral("accounts-sign-in.png"));
 }
 
+// After a sign-out, or a session the backend ended, only the e-mail stays stored: the
+// sign-in screen starts with it filled in.
+TEST_F(SignInScreenTest, StartsWithTheEmailOfTheAccountSignedInHereLast) {
+  EXPECT_TRUE(screen->loginEmailField()->text().isEmpty());
+  fixture->session->cacheLoginInfo({{"Email", kTalentEmail}});
+  LoginViewController* again = fixture->pushLoginScreen();
+  EXPECT_EQ(again->loginEmailField()->text(), kTalentEmail);
+  EXPECT_TRUE(again->loginPasswordField()->text().isEmpty());
+}
+
 TEST_F(SignInScreenTest, EmptyFieldsShowBothMessagesAndSendNothing) {
   QTest::mouseClick(screen->loginButton(), Qt::LeftButton);
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "Please enter an email address\rPlease enter a password");
@@ -163,10 +173,10 @@ TEST_F(SignInScreenTest, BackOrEscapeEndsASignInThatHangs) {
     screen->loginPressed();
     ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/signin") == sent + 1; }));
     ++sent;
-    ASSERT_TRUE(screen->signingIn());
+    ASSERT_TRUE(screen->waiting());
     EXPECT_TRUE(screen->progressAnimationIndicator()->isAnimating());
     end();
-    EXPECT_FALSE(screen->signingIn());
+    EXPECT_FALSE(screen->waiting());
     EXPECT_TRUE(waitUntil([&] { return !screen->progressAnimationIndicator()->isAnimating(); }, 1000));
     EXPECT_EQ(fixture->navigationController->topViewController(), screen);
     EXPECT_EQ(screen->loginEmailField()->text(), kTalentEmail);

@@ -1,7 +1,8 @@
 // The sign-up steps against a real backend: a new talent and a new client
 // signed up through the screens with their photo and video, the checks of
 // each step as a person meets them, the typing rules, the ZIP check, the
-// industry of each role, going back, and signing out and in again.
+// industry of each role, going back, a sign-up left waiting and sent again,
+// and signing out and in again.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,10 @@
 #include "accounts/SignInLogic.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "common/HostileServer.h"
 #include "common/KeyboardChecks.h"
 #include "login_screen_fixture.h"
+#include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PageControl.h"
@@ -231,6 +234,32 @@ TEST_F(SignupScreenTest, ANewClientSignsUpWithTheClientsOwnIndustry) {
   EXPECT_EQ(parameter("user/signup", "zip"), "04609");
   EXPECT_TRUE(placedAt("Bar Harbor", "ME", 44.3738, -68.2448));
   EXPECT_FALSE(sentNoPlaceAsAPosition());
+}
+
+// An industry field shows the wheel's row the moment it opens, as the post form's does: what shows
+// is what is chosen. The wheel keeps the row it was turned to for the other role's field.
+TEST_F(SignupScreenTest, AnIndustryFieldOpensShowingTheWheelsRow) {
+  // The field opens with the wheel, its text and the chosen industry all on `row`.
+  const auto opensOn = [&](halvery::FormTextField* field, int row, const auto& chosen) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return screen->industryPickerView()->isVisible(); }));
+    EXPECT_EQ(screen->industryPicker()->selectedRow(), row);
+    EXPECT_EQ(field->text(), categoryName(row));
+    ASSERT_TRUE(chosen());
+    EXPECT_EQ(QString::number(chosen()->categoryID), categoryID(row));
+    screen->donePressed();
+  };
+  completeStepOne(newEmail("industry"), true);
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
+  opensOn(screen->providerIndustryField(), 0, [&] { return screen->providerCategory(); });
+  chooseIndustry(screen->providerIndustryField(), 2);
+
+  screen->backPressed();
+  screen->backPressed();
+  screen->lookingToHirePressed();
+  ASSERT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+  EXPECT_TRUE(screen->demanderIndustryField()->text().isEmpty());
+  opensOn(screen->demanderIndustryField(), 2, [&] { return screen->demanderCategory(); });
 }
 
 TEST_F(SignupScreenTest, EveryEditedFieldShowsAboveTheKeyboardItsBarAndTheIndustryWheel) {
@@ -453,9 +482,12 @@ TEST_F(SignupScreenTest, ACancelledPickerKeepsTheEarlierPhoto) {
   EXPECT_EQ(screen->photoData(), chosen);
 }
 
-TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormButKeepsThePhoto) {
-  completeStepOne(newEmail("back"), false);
-  screen->demanderFirstNameField()->setText(QStringLiteral("Dan"));
+// The photo and the pitch go with the form: a sign-up started anew asks for them again, and none
+// uploads one that its button does not show.
+TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormWithThePhotoAndThePitch) {
+  completeStepOne(newEmail("back"), true);
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
+  screen->backPressed();
   screen->backPressed();
   EXPECT_EQ(screen->step(), LoginViewController::StepOne);
   screen->backPressed();
@@ -463,8 +495,16 @@ TEST_F(SignupScreenTest, BackToSignInEmptiesTheFormButKeepsThePhoto) {
   EXPECT_EQ(screen->titleLabel()->text(), "Sign In");
   EXPECT_FALSE(screen->pager()->isVisible());
   for (halvery::FormTextField* field : screen->allFields()) EXPECT_TRUE(field->text().isEmpty());
-  EXPECT_FALSE(screen->photoData().isEmpty());
+  EXPECT_TRUE(screen->photoData().isEmpty());
+  EXPECT_TRUE(screen->videoData().isEmpty());
   EXPECT_TRUE(screen->photoUploadButton()->findChild<QLabel*>()->text().contains("UPLOAD"));
+
+  screen->signupPressed();
+  screen->emailField()->setText(newEmail("back-again"));
+  screen->passwordField()->setText(QStringLiteral("s3cret"));
+  screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
+  screen->lookingToWorkPressed();
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "Please upload a profile picture");
 }
 
 TEST_F(SignupScreenTest, ATakenEmailIsShownAndNothingIsSignedIn) {
@@ -479,9 +519,62 @@ TEST_F(SignupScreenTest, ATakenEmailIsShownAndNothingIsSignedIn) {
   ASSERT_TRUE(waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/signup")) == 1; }));
   ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
   EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(), "The Following Errors Occurred");
+  // The typed password is not the account's, so the sign-in tried with it fails and the refusal shows.
+  EXPECT_EQ(fixture->transport->answeredTo(QStringLiteral("user/signin")), 1);
+  EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "An account with this e-mail address already exists.");
   EXPECT_FALSE(fixture->session->loggedIn());
   EXPECT_EQ(fixture->opener->finishedLogins, 0);
   EXPECT_EQ(screen->currentPanel(), screen->demanderStepTwoView());
+}
+
+// A sign-up whose answer hangs ends on Back with all that was typed, and its late answer is dropped;
+// but the backend made the account. Sent again, the sign-up is refused as taken, so the screen signs
+// in with the typed e-mail and password and goes on as after a sign-up: the welcome, the photo, the pitch.
+TEST_F(SignupScreenTest, ASignupLeftWaitingAndSentAgainSignsInToTheLateAccountAndUploads) {
+  const QString email = newEmail("late");
+  completeStepOne(email, true);
+  ASSERT_NO_FATAL_FAILURE(completeTalentStepTwo());
+  chooseIndustry(screen->providerIndustryField(), 1);
+  screen->providerSkillsField()->setText(QStringLiteral("Logos"));
+  screen->providerHourlyRateField()->setText(QStringLiteral("40"));
+  screen->providerExperienceField()->setText(QStringLiteral("Print"));
+  screen->providerYearsExperienceField()->setText(QStringLiteral("7"));
+  screen->providerTaglineField()->setText(QStringLiteral("Letters that last"));
+  {
+    // The first sign-up goes through a server that holds its answer.
+    halvery_test::HostileServer proxy(backend->baseUrl());
+    proxy.set("/user/signup", halvery_test::HostileServer::hold());
+    ThroughProxy through(*fixture, proxy.baseURL());
+    QTest::mouseClick(screen->providerCompleteProfileButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return proxy.count("/user/signup") == 1; }));
+    ASSERT_TRUE(screen->waiting());
+    LoginScreenFixture::touchOnTop(screen->backButton());
+    EXPECT_FALSE(screen->waiting());
+    EXPECT_TRUE(waitUntil([&] { return !screen->progressAnimationIndicator()->isAnimating(); }, 1000));
+    EXPECT_EQ(screen->step(), LoginViewController::StepThree);
+    EXPECT_EQ(screen->providerTaglineField()->text(), "Letters that last");
+
+    proxy.release();
+    ASSERT_TRUE(
+        waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/signup")) == 1; }));
+    EXPECT_FALSE(fixture->session->loggedIn());
+    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  }
+
+  QSignalSpy photoDone(fixture->session.get(), &HVLoginModel::photoUploadFinished);
+  QSignalSpy videoDone(fixture->session.get(), &HVLoginModel::videoUploadFinished);
+  QTest::mouseClick(screen->providerCompleteProfileButton(), Qt::LeftButton);
+  ASSERT_TRUE(acceptWelcome()) << LoginScreenFixture::openAlertMessage().toStdString();
+  EXPECT_EQ(fixture->transport->answeredTo(QStringLiteral("user/signup")), 2);
+  EXPECT_EQ(fixture->transport->answeredTo(QStringLiteral("user/signin")), 1);
+  EXPECT_EQ(fixture->opener->finishedLogins, 1);
+  ASSERT_TRUE(fixture->session->loggedIn());
+  EXPECT_EQ(fixture->session->loggedInUser()->userEmail, email);
+  EXPECT_EQ(fixture->session->getCachedLoginInfo(),
+            accounts::emailLoginInfo(email, QStringLiteral("s3cret")));
+  ASSERT_TRUE(waitUntil([&] { return photoDone.size() == 1 && videoDone.size() == 1; }));
+  EXPECT_TRUE(photoDone.first().first().toBool());
+  EXPECT_TRUE(videoDone.first().first().toBool());
 }
 
 // The search settings' library makes the real selector; here a stand-in

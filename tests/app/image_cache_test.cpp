@@ -166,6 +166,50 @@ TEST_F(ImageCacheTest, DumpCacheDropsRemotePicturesOnly) {
             composed.cacheKey());
 }
 
+TEST_F(ImageCacheTest, KeepsAtMostItsBoundTheLeastRecentlyUsedGoingFirst) {
+  // 10x10 pictures of 4 bytes a pixel: two fit the bound, a third does not.
+  const qint64 picture = 10 * 10 * 4;
+  cache.setMaximumBytes(2 * picture + picture / 2);
+  for (int i = 0; i < 12; ++i)
+    server.answer("/photos/p" + std::to_string(i) + ".png",
+                  {200, pngOf(Qt::green, QSize(10, 10)), "image/png"});
+  auto photo = [&](int i) { return url(QStringLiteral("/photos/p%1.png").arg(i)); };
+  auto fetch = [&](int i) {
+    Delivery delivery;
+    cache.getImageWithURL(photo(i), delivery.completion());
+    const bool hit = delivery.calls == 1;
+    EXPECT_TRUE(delivery.wait());
+    EXPECT_EQ(delivery.image.sizeInBytes(), picture);
+    return hit;
+  };
+
+  EXPECT_FALSE(fetch(0));
+  EXPECT_FALSE(fetch(1));
+  EXPECT_TRUE(fetch(0));   // now the most recently used
+  EXPECT_FALSE(fetch(2));  // p1 goes
+  EXPECT_EQ(cache.remoteImageCount(), 2);
+  EXPECT_TRUE(fetch(0));
+  EXPECT_TRUE(fetch(2));
+  EXPECT_FALSE(fetch(1));
+  EXPECT_EQ(server.count("/photos/p1.png"), 2u);
+
+  // A long session: the cache never holds more than its bound.
+  for (int i = 3; i < 12; ++i) {
+    fetch(i);
+    EXPECT_LE(cache.remoteImageBytes(), cache.maximumBytes());
+    EXPECT_LE(cache.remoteImageCount(), 2);
+  }
+
+  // Lowering the bound lets pictures go at once; one larger than the bound is handed over, not kept.
+  cache.setMaximumBytes(picture);
+  EXPECT_EQ(cache.remoteImageCount(), 1);
+  cache.setMaximumBytes(picture - 1);
+  EXPECT_EQ(cache.remoteImageCount(), 0);
+  EXPECT_FALSE(fetch(11));
+  EXPECT_EQ(cache.remoteImageCount(), 0);
+  EXPECT_FALSE(fetch(11));
+}
+
 TEST_F(ImageCacheTest, ComposesBundleImagesCentredByNameSizeAndColour) {
   const QColor green(0x23, 0x90, 0x60);
   const QImage image = cache.imageNamed("Logo", QSize(240, 100), green);

@@ -8,6 +8,8 @@
 
 #include "app/AppDelegate.h"
 #include "app/HVLoginModel.h"
+#include "common/BackendProcess.h"
+#include "common/ManualTimers.h"
 #include "platform/maps/MapServices.h"
 #include "platform/media/AudioSession.h"
 #include "platform/networking/PushRegistry.h"
@@ -116,6 +118,57 @@ TEST(LaunchConnectivity, AHostThatStopsAnsweringShowsTheAlert) {
   ASSERT_TRUE(changes.wait(3000));
   EXPECT_EQ(lostConnectionAlerts(), 1);
   EXPECT_FALSE(delegate.connected());
+  monitor.stopNotifier();
+  halvery::AlertView::dismissAll();
+}
+
+// Whoever notices a loss of the backend first, the unread poll of a signed-in person or the
+// monitor, the alert shows once for it.
+TEST(LaunchConnectivity, OneAlertPerLossWhoeverNoticesItFirst) {
+  halvery::AlertView::dismissAll();
+  const quint16 port = BackendProcess::freePort();
+  ASSERT_NE(port, 0);
+  BackendProcess backend(BackendProcess::Options{true, true, port});
+  ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+  SessionFixture f(QUrl(backend.baseUrl()));
+  halvery_test::ManualTimerSource timers;  // the poll runs when the test says
+  f.context.timers = &timers;
+  f.defaults.setBool(HVLoginModel::kHasLaunchedKey, true);
+  ASSERT_TRUE(halvery_test::signInAtStartUp(*f.session, QStringLiteral("talent@demo.halvery.example"),
+                                            QStringLiteral("demo-talent-1")));
+
+  // Probes far apart: none but the first until the test asks for the next.
+  halvery::ReachabilityMonitor monitor(QStringLiteral("127.0.0.1:%1").arg(port));
+  monitor.setInterval(3600 * 1000);
+  AppDelegate delegate(f.context, {QString(), nullptr, &monitor, nullptr});
+  delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
+  ASSERT_TRUE(waitUntil([&] { return monitor.isReachable() == true; }));
+  const auto nextProbe = [&monitor] { monitor.setInterval(20); };
+  const auto poll = [&f] {
+    const int answered = f.transport->answeredTo(QStringLiteral("messages/get_unread"));
+    f.session->getUnreadMessages();
+    EXPECT_TRUE(
+        waitUntil([&] { return f.transport->answeredTo(QStringLiteral("messages/get_unread")) > answered; }));
+  };
+
+  // The poll notices first; the monitor's next probe finds nothing new to say.
+  backend.stop();
+  poll();
+  EXPECT_FALSE(delegate.connected());
+  EXPECT_EQ(lostConnectionAlerts(), 1);
+  QSignalSpy changes(&monitor, &halvery::ReachabilityMonitor::reachabilityChanged);
+  nextProbe();
+  ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return delegate.connected(); }));
+  EXPECT_EQ(changes.count(), 1);  // only the way back
+  EXPECT_EQ(lostConnectionAlerts(), 1);
+
+  // The monitor notices first; the poll that fails after it says nothing more.
+  backend.stop();
+  ASSERT_TRUE(waitUntil([&] { return !delegate.connected(); }));
+  EXPECT_EQ(lostConnectionAlerts(), 2);
+  poll();
+  EXPECT_EQ(lostConnectionAlerts(), 2);
   monitor.stopNotifier();
   halvery::AlertView::dismissAll();
 }

@@ -85,8 +85,9 @@ struct Case {
 
 // Failures and documents that are not a good envelope, for every list alike.
 const Case kEnvelopeCases[] = {
-    {"no list", R"({"response":{"id":1}})", true},
-    {"no response", R"({})", true},
+    // Left to the tree, which refuses them: an empty list would say there is nothing.
+    {"no list", R"({"response":{"id":1}})", false},
+    {"no response", R"({})", false},
     {"an empty list", R"({"response":[]})", true},
     {"another status", R"({"status":"ok","response":[]})", true},
     {"a failed envelope", R"({"status":"failed","errors":["Bad things","Worse"]})", false},

@@ -68,7 +68,13 @@ QStringList shown(const std::optional<HVSignedIn>& signedIn) {
   if (!signedIn) return {QStringLiteral("no sign-in")};
   QStringList lines{QStringLiteral("user ") + describe(signedIn->user)};
   for (const QString& b : shown(signedIn->bookings)) lines << QStringLiteral("booking ") + b;
-  for (const HVConversationSummary& s : signedIn->conversations) {
+  if (!signedIn->conversations) {
+    lines
+        << QStringLiteral("conversations not read (%1): ").arg(int(signedIn->conversations.error().failure)) +
+               signedIn->conversations.errors().join(u'|');
+  }
+  for (const HVConversationSummary& s :
+       signedIn->conversations.ok() ? *signedIn->conversations : QList<HVConversationSummary>()) {
     lines << QStringLiteral("conversation %1 | %2 | %3")
                  .arg(compact(s.userInfo))
                  .arg(s.unreadMessages)
@@ -130,8 +136,8 @@ struct Case {
 
 // Documents that are not a good envelope, for every reply alike.
 const Case kEnvelopeCases[] = {
-    {"no response", R"({})", true},
-    {"another status", R"({"status":"ok","response":null})", true},
+    {"no response", R"({})", false},
+    {"another status", R"({"status":"ok","response":[]})", true},
     {"a failed envelope", R"({"status":"failed","errors":["Bad things","Worse"]})", false},
     {"a list for a document", R"([1,2])", false},
     {"response given twice", R"({"response":{},"response":[5]})", false},
@@ -247,7 +253,7 @@ TEST(ReplyStream, ProjectsAndFavouritesGiveTheTreesRecords) {
          "applicants":[{"applicant":)" HV_TALENT R"(,"demander_status":"accepted","ica":true}]},
          {"booking":{"id":0}},{"booking":{"id":21},"provider":)" HV_TALENT R"(},5,null]})",
        true},
-      {"no list", R"({"response":{"booking":{"id":1}}})", true},
+      {"no list", R"({"response":{"booking":{"id":1}}})", false},
       {"an empty list", R"({"response":[]})", true},
       {"a key given twice", R"({"response":[{"booking":{"id":1},"booking":{"id":2}}]})", false},
   };
@@ -259,7 +265,7 @@ TEST(ReplyStream, ProjectsAndFavouritesGiveTheTreesRecords) {
        R"({"response":[{"provider":)" HV_TALENT R"(},{"provider":)" HV_DEMANDER R"(},{"provider":{"id":0}},
          {"provider":"7"},{},5,null]})",
        true},
-      {"no list", R"({"response":{"provider":{"id":1}}})", true},
+      {"no list", R"({"response":{"provider":{"id":1}}})", false},
       {"a key given twice", R"({"response":[{"provider":{"id":1},"provider":{"id":2}}]})", false},
   };
   expectTheTreesOutcome<HVFavouritesList>(
@@ -292,7 +298,7 @@ TEST(ReplyStream, AccountRepliesGiveTheTreesOutcome) {
 
   const Case contacts[] = {
       {"numbers and texts", R"({"response":[7,"9",12.0,"x",null,{},[1],true,1e300]})", true},
-      {"no list", R"({"response":{"a":1}})", true},
+      {"no list", R"({"response":{"a":1}})", false},
       {"a number only the tree takes", R"({"response":[1.]})", false},
   };
   expectTheTreesOutcome<HVUserFindLinkedInConnections>(
@@ -318,15 +324,6 @@ TEST(ReplyStream, ShortListsPastTheirLimitAreRefused) {
     qsizetype limit;
   };
   const std::vector<Case> cases = {
-      {"a sign-in's conversations", [](const auto& r) { return HVUserSignIn::decodeBody(r).errors(); },
-       [&](qsizetype n) { return reply(R"({"sender":{"id":7}})", n, "messages", R"("user":{"id":4},)"); },
-       kHVMaxConversations},
-      {"a sign-in's conversations, read as a tree",
-       [](const auto& r) { return HVUserSignIn::decodeBody(r).errors(); },
-       [&](qsizetype n) {
-         return reply(R"({"sender":{"id":7}})", n, "messages", R"("user":{"id":4,"latitude":1.},)");
-       },
-       kHVMaxConversations},
       {"schools", [](const auto& r) { return HVSchoolsSearch::decodeBody(r).errors(); },
        [&](qsizetype n) { return reply(R"({"_source":{"id":1,"name":"Pratt"}})", n); },
        HVSchoolsSearch::kMaxSchools},
@@ -342,14 +339,28 @@ TEST(ReplyStream, ShortListsPastTheirLimitAreRefused) {
     EXPECT_EQ(c.errorsOf(c.replyOf(c.limit)), QStringList());
     EXPECT_EQ(c.errorsOf(c.replyOf(c.limit + 1)), QStringList{halvery::tooLargeText()});
   }
-  // The pass stops at the first conversation too many, before what follows the list (a broken
-  // literal here).
-  QByteArray pastTheLimit = reply(R"({"sender":{"id":7}})", kHVMaxConversations + 1, "messages").body;
-  pastTheLimit.chop(2);
-  pastTheLimit += R"(,"favourites":[tru]}})";
-  bool tooMany = false;
-  EXPECT_FALSE(HVRecordStream::signedInOfReply(pastTheLimit, &tooMany).has_value());
-  EXPECT_TRUE(tooMany);
+  // A sign-in's conversations past the backend's limit are refused, and the sign-in stands:
+  // the pass takes no entry past the limit and reads the rest of the reply, as the tree does.
+  for (const char* user : {R"({"id":4})", R"({"id":4,"latitude":1.})"}) {
+    SCOPED_TRACE(user);
+    const std::string before = std::string(R"("user":)") + user + ",";
+    const auto signIn = [&](qsizetype n) {
+      halvery::HttpResult result = reply(R"({"sender":{"id":7}})", n, "messages", before);
+      result.body.chop(2);
+      result.body += R"(,"favourites":[{"provider":{"id":12}}]}})";
+      return HVUserSignIn::decodeBody(result);
+    };
+    const auto atTheLimit = signIn(kHVMaxConversations);
+    ASSERT_TRUE(atTheLimit && *atTheLimit);
+    EXPECT_EQ((*atTheLimit)->conversations.errors(), QStringList());
+    const auto pastTheLimit = signIn(kHVMaxConversations + 1);
+    ASSERT_TRUE(pastTheLimit && *pastTheLimit);
+    EXPECT_EQ((*pastTheLimit)->user->userID, 4);
+    EXPECT_EQ((*pastTheLimit)->conversations.errors(), QStringList{halvery::tooLargeText()});
+    EXPECT_EQ((*pastTheLimit)->conversations.error().failure, HVFailure::TooLarge);
+    ASSERT_EQ((*pastTheLimit)->favourites.size(), 1);
+    EXPECT_EQ((*pastTheLimit)->favourites[0]->userID, 12);
+  }
 }
 
 }  // namespace

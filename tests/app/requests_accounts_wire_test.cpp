@@ -38,8 +38,8 @@ TEST(AccountRequestWire, EveryRequestGoesOutAsTheBackendReadsIt) {
   const std::vector<Case> cases = {
       {wire(HVUserSignIn{"a+b@x.example", "p&ss word"}),
        "POST user/signin email=a%2Bb%40x.example&password=p%26ss%20word"},
-      {wire(HVUserLinkedInSignIn{"li/tok"}), "GET user/linkedin_signin?access_token=li%2Ftok"},
-      {wire(HVUserCheckLinkedInUser{"li/tok"}), "GET user/check_linkedin_user?access_token=li%2Ftok"},
+      {wire(HVUserLinkedInSignIn{"li/tok"}), "POST user/linkedin_signin access_token=li%2Ftok"},
+      {wire(HVUserCheckLinkedInUser{"li/tok"}), "POST user/check_linkedin_user access_token=li%2Ftok"},
       {wire(HVUserSignup{{{"email", "e"}, {"password", "p"}, {"is_provider", "1"}}}),
        "POST user/signup email=e&password=p&is_provider=1"},
       {wire(HVUserLinkedInSignup{{{"access_token", "t"}, {"id", "li-7"}}}),
@@ -51,7 +51,7 @@ TEST(AccountRequestWire, EveryRequestGoesOutAsTheBackendReadsIt) {
       {wire(HVUserLogout{}), "GET user/logout?user_id=42&token=t0k%26n"},
       {wire(HVUserDestroy{}), "GET user/destroy?user_id=42&token=t0k%26n"},
       {wire(HVUserFindLinkedInConnections{"li"}),
-       "GET user/find_linkedin_connections?user_id=42&access_token=li&token=t0k%26n"},
+       "POST user/find_linkedin_connections user_id=42&access_token=li&token=t0k%26n"},
       {wire(HVUserShow{}), "GET user/show?user_id=42&token=t0k%26n"},
       {wire(HVUserSetBankAccount{"Ann Lee", "individual", "110000000", "000123456789"}),
        "POST user/set_bank_account "
@@ -141,26 +141,29 @@ TEST(AccountRequestDecode, RepliesBecomeRecordsAndUnusableOnesNothing) {
            {R"({"response":[1]})", false},
            {R"({})", false},
        }) {
-    const auto decoded = HVUserSignIn::decode(reply(c.reply));
-    ASSERT_TRUE(decoded) << c.reply;
-    EXPECT_EQ(decoded->has_value(), c.signsIn) << c.reply;
+    EXPECT_EQ(HVUserSignIn::decode(reply(c.reply)).has_value(), c.signsIn) << c.reply;
   }
   // The payload becomes records: the user, the projects, and the categories with
   // their dictionaries as received (for the categories file).
   const auto signedIn = HVUserSignIn::decode(
       reply(R"({"response":{"user":{"id":4},"bookings":[{"booking":{"id":9}},{"booking":{}}],
                 "categories":[{"id":1,"name":"Law"}]}})"));
-  ASSERT_TRUE(signedIn && *signedIn);
-  EXPECT_EQ((*signedIn)->user->userID, 4);
-  ASSERT_EQ((*signedIn)->bookings.size(), 1);  // the backend could name only one
-  EXPECT_EQ((*signedIn)->bookings[0]->bookingID, 9);
-  ASSERT_TRUE((*signedIn)->categories);
-  ASSERT_EQ((*signedIn)->categories->categories.size(), 1);
-  EXPECT_EQ((*signedIn)->categories->categories[0]->categoryID, 1);
-  EXPECT_EQ((*signedIn)->categories->categories[0]->categoryName, "Law");
-  EXPECT_EQ((*signedIn)->categories->dictionaries,
+  ASSERT_TRUE(signedIn);
+  EXPECT_EQ(signedIn->user->userID, 4);
+  ASSERT_EQ(signedIn->bookings.size(), 1);  // the backend could name only one
+  EXPECT_EQ(signedIn->bookings[0]->bookingID, 9);
+  ASSERT_TRUE(signedIn->categories);
+  ASSERT_EQ(signedIn->categories->categories.size(), 1);
+  EXPECT_EQ(signedIn->categories->categories[0]->categoryID, 1);
+  EXPECT_EQ(signedIn->categories->categories[0]->categoryName, "Law");
+  EXPECT_EQ(signedIn->categories->dictionaries,
             QJsonDocument::fromJson(R"([{"id":1,"name":"Law"}])").array());
-  EXPECT_FALSE((*HVUserSignIn::decode(reply(R"({"response":{"user":{"id":4}}})")))->categories);
+  // A payload without a list of conversations signs in; its conversations could not be read.
+  const auto withoutConversations = HVUserSignIn::decode(reply(R"({"response":{"user":{"id":4}}})"));
+  ASSERT_TRUE(withoutConversations);
+  EXPECT_FALSE(withoutConversations->categories);
+  ASSERT_FALSE(withoutConversations->conversations);
+  EXPECT_EQ(withoutConversations->conversations.error().failure, HVFailure::Unreadable);
 
   EXPECT_FALSE(HVGetInfo::decode(reply(R"({"response":{}})")));
   EXPECT_FALSE(HVGetInfo::decode(reply(R"({"response":{"categories":{}}})")));
@@ -180,18 +183,18 @@ TEST(AccountRequestDecode, RepliesBecomeRecordsAndUnusableOnesNothing) {
 
   const auto check =
       HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":false,"data":{"email":"e"}}})"));
-  ASSERT_TRUE(check && *check);
-  EXPECT_FALSE((*check)->registered);
-  EXPECT_EQ((*check)->profile.email, "e");
-  EXPECT_FALSE(*HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":"no","data":{}}})")));
-  EXPECT_FALSE(*HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true}})")));
+  ASSERT_TRUE(check);
+  EXPECT_FALSE(check->registered);
+  EXPECT_EQ(check->profile.email, "e");
+  EXPECT_FALSE(HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":"no","data":{}}})")));
+  EXPECT_FALSE(HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true}})")));
   // A member signs in from the data; one the backend cannot name does not.
   const auto member =
       HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{"id":4}}}})"));
-  ASSERT_TRUE(member && *member);
-  EXPECT_TRUE((*member)->registered && (*member)->member);
+  ASSERT_TRUE(member);
+  EXPECT_TRUE(member->registered && member->member);
   EXPECT_FALSE(
-      (*HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{}}}})")))
+      HVUserCheckLinkedInUser::decode(reply(R"({"response":{"registered":true,"data":{"user":{}}}})"))
           ->member);
 
   const HVPaymentIdentifiers ids = HVUserShow::decode(

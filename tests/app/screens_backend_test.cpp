@@ -251,3 +251,77 @@ TEST_F(ScreensBackendTest, AScreensRequestEndsOnlyWhileTheScreenIsThere) {
   EXPECT_EQ(successes, 1);
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }
+
+// A screen's failure shows while the screen is on top. Behind another screen it would speak
+// of something the person is not looking at: it shows once the screen is back on top, unless
+// a request that the screen began later has succeeded by then.
+TEST_F(ScreensBackendTest, AFailureBehindAnotherScreenShowsWhenItsScreenIsBack) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  const auto talent = demoUser(kTalentEmail, kTalentPassword);
+  ASSERT_TRUE(talent);
+  auto* screen = new PlainScreen(f->context);
+  f->push(screen);
+  int successes = 0;
+  const auto counted = [&](PlainScreen&, HVNoResult) { ++successes; };
+  const auto answeredTo = [&](const char* path) {
+    return f->transport->answeredTo(QString::fromLatin1(path));
+  };
+
+  struct Case {
+    const char* name;
+    bool laterRequestSucceeds;
+    int alertsWhenBack;
+  };
+  for (const Case& c : {Case{"back on top", false, 1}, Case{"a later request succeeded", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    auto* other = new PlainScreen(f->context);
+    f->push(other);
+    const int refusals = answeredTo("favourite/create");
+    sendShowingProgress(*screen, HVFavouriteCreate{-1}, counted);
+    ASSERT_TRUE(waitUntil([&] { return answeredTo("favourite/create") > refusals; }));
+    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    if (c.laterRequestSucceeds) {
+      const int before = successes;
+      sendShowingProgress(*screen, HVFavouriteCreate{talent->userID}, counted);
+      ASSERT_TRUE(waitUntil([&] { return successes > before; }));
+      sendShowingProgress(*screen, HVFavouriteDestroy{talent->userID}, counted);
+      ASSERT_TRUE(waitUntil([&] { return successes > before + 1; }));
+    }
+
+    f->nav->popViewControllerAnimated(false);
+    ASSERT_EQ(f->top(), screen);
+    EXPECT_EQ(halvery::AlertView::openAlerts().size(), c.alertsWhenBack);
+    halvery::AlertView::dismissAll();
+    // Shown once: coming back again shows nothing.
+    f->push(new PlainScreen(f->context));
+    f->nav->popViewControllerAnimated(false);
+    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  }
+}
+
+// The backend has ended the session (as when its password changed on another device): the
+// first refusal signs the person out and brings them back to the first screen with one alert
+// whose "Sign In" opens the sign-in screen; the screen whose request met it shows nothing.
+TEST_F(ScreensBackendTest, AnEndedSessionReturnsToTheStartWithSignInOneTapAway) {
+  ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
+  const auto talent = demoUser(kTalentEmail, kTalentPassword);
+  ASSERT_TRUE(talent);
+  f->push(new PlainScreen(f->context));
+  f->push(new PlainScreen(f->context));
+  f->session->loggedInUser()->userToken = QString(64, u'0');  // a session the backend does not hold
+
+  int successes = 0;
+  sendShowingProgress(*f->root, HVFavouriteCreate{talent->userID},
+                      [&](RootScreen&, HVNoResult) { ++successes; });
+  ASSERT_TRUE(waitUntil([&] { return f->transport->answeredTo(QStringLiteral("favourite/create")) == 1; }));
+  EXPECT_FALSE(f->session->loggedIn());
+  EXPECT_EQ(f->stack(), QList<halvery::ViewController*>{f->root});
+  EXPECT_EQ(successes, 0);
+  EXPECT_EQ(halvery::viewAlpha(f->root->progressAnimationView()), 0.0);
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+  EXPECT_EQ(alert->message(), QStringLiteral("Your session has ended. Please sign in again."));
+  ASSERT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("Sign In"));
+  alert->clickButtonAtIndex(1);
+  EXPECT_NE(dynamic_cast<LoginScreen*>(f->top()), nullptr);
+}

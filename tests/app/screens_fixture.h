@@ -95,6 +95,7 @@ class PitchView : public QWidget, public HVVideoPitchPlayer {
   }
   void showVideoPitchView() override { shown = true; }
   void dismissVideoPitchView() override { dismissed = true; }
+  void setFavouriteButtonSelected(bool selected) override { favouriteSelected = selected; }
   HVVideoPitchViewDelegate* delegate = nullptr;
   bool showButtons = false;
   QUrl address;

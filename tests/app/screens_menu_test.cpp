@@ -84,11 +84,27 @@ TEST(ScreenMenu, OpensAndClosesBetweenItsTwoRestingStates) {
   // A drag that comes to rest opens it too.
   scroll->dragBy(QPointF(200, 0));
   expectOpen();
-  scroll->dragBy(QPointF(-200, 0));
-  EXPECT_EQ(scroll->contentOffset().x(), 270);
-  EXPECT_EQ(scroll->geometry().height(), 70);
-  // Dragged shut, the fading views keep the scroll's own alpha.
-  EXPECT_DOUBLE_EQ(viewAlpha(screen->title), 270.0 / 320.0);
+
+  // A drag that comes to rest closed leaves the menu closed, so one touch of the icon opens it.
+  struct Drag {
+    const char* what;
+    bool openFirst;
+    QPointF distance;
+  } drags[] = {{"dragged shut", true, {-200, 0}},
+               {"sideways over the title, moving nothing", false, {-120, 0}}};
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(d.what);
+    if (d.openFirst) screen->showMenuAnimated(false);
+    scroll->dragBy(d.distance);
+    EXPECT_EQ(scroll->contentOffset().x(), 270);
+    EXPECT_EQ(scroll->geometry().height(), 70);
+    EXPECT_FALSE(menu->menuVisible());
+    // The fading views keep the scroll's own alpha.
+    EXPECT_DOUBLE_EQ(viewAlpha(screen->title), 270.0 / 320.0);
+    QTest::mouseClick(screen->menuIcon(), Qt::LeftButton);
+    expectOpen();
+    screen->hideMenuAnimated(false);
+  }
 
   // Leaving the screen with the menu open closes it.
   screen->showMenuAnimated(true);

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "app/HVMenu.h"
 #include "platform/maps/MapView.h"
@@ -26,6 +27,14 @@ std::shared_ptr<HVUser> userWithID(int id, bool provider = true) {
   user->isProvider = provider;
   user->fullName = QStringLiteral("User %1").arg(id);
   return user;
+}
+
+// A button on `screen` where its overlays lie, counting its clicks in `clicks`.
+QPushButton* buttonUnderTheOverlays(QWidget* screen, int& clicks) {
+  auto* button = new QPushButton(QStringLiteral("Under"), screen);
+  button->setGeometry(100, 200, 120, 40);
+  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  return button;
 }
 
 }  // namespace
@@ -183,13 +192,49 @@ TEST(ScreenRouting, MapOverlayShowsTheDevicePosition) {
   EXPECT_EQ(*screen->mapView()->myLocation(), (halvery::GeoCoordinate{40.75, -73.99}));
 }
 
+// The map overlay takes the touches on its map while shown, and none from the moment it closes,
+// though it fades out for half a second: the next touch reaches the screen under it.
+TEST(ScreenRouting, MapOverlayLetsTouchesThroughAsSoonAsItCloses) {
+  ScreensFixture f;
+  auto* screen = new PlainScreen(f.context);
+  int clicks = 0;
+  QPushButton* button = buttonUnderTheOverlays(screen, clicks);
+  f.push(screen);
+  QWindow* window = f.window.windowHandle();
+  const QPoint under = button->mapTo(&f.window, button->rect().center());
+  const QPoint closeBand = screen->mapTo(&f.window, QPoint(160, 30));
+  const halvery::GeoCoordinate place{40.6782, -73.9442};
+
+  screen->showMapWithUserData(std::any(), place, QImage());
+  QTest::mouseClick(window, Qt::LeftButton, {}, under);
+  EXPECT_EQ(clicks, 0);
+
+  // Real durations: the close band's touch starts the fade, which runs on while the next touch comes.
+  halvery::Animations::setInstant(false);
+  struct Restore {
+    ~Restore() { halvery::Animations::setInstant(true); }
+  } restore;
+  QTest::mouseClick(window, Qt::LeftButton, {}, closeBand);
+  QTest::mouseClick(window, Qt::LeftButton, {}, under);
+  EXPECT_EQ(clicks, 1);
+
+  // Another place shown during the fade (the next row's location button) keeps its marker; the
+  // one before goes. Shown again, the overlay takes the touches on its map once more.
+  screen->showMapWithUserData(std::any(), {40.7282, -73.7949}, QImage());
+  ASSERT_EQ(screen->mapViewMarkers().size(), 2);
+  EXPECT_EQ(screen->mapViewMarkers().first()->map(), nullptr);
+  EXPECT_EQ(screen->mapViewMarkers().last()->map(), screen->mapView());
+  ASSERT_TRUE(waitUntil([&] { return halvery::viewAlpha(screen->mapContainer()) == 1.0; }, 5000));
+  EXPECT_EQ(screen->mapView()->markerCount(), 1u);
+  QTest::mouseClick(window, Qt::LeftButton, {}, under);
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST(ScreenProgress, OverlayCoversTheScreenWhileShown) {
   ScreensFixture f;
   auto* screen = new PlainScreen(f.context);
-  auto* button = new QPushButton(QStringLiteral("Under"), screen);
-  button->setGeometry(100, 200, 120, 40);
   int clicks = 0;
-  QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+  QPushButton* button = buttonUnderTheOverlays(screen, clicks);
   f.push(screen);
   QWidget* overlay = screen->progressAnimationView();
   EXPECT_EQ(halvery::viewAlpha(overlay), 0.0);
@@ -254,6 +299,7 @@ TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
     EXPECT_EQ(alert->buttonTitles(), QStringList({QStringLiteral("Cancel"), QStringLiteral("Sign Up")}));
     EXPECT_EQ(f.top(), screen);
     EXPECT_TRUE(f.session->favourites().isEmpty());
+    EXPECT_FALSE(pitch->favouriteSelected);
     alert->clickButtonAtIndex(0);
     EXPECT_EQ(f.top(), screen);
   }
@@ -291,6 +337,8 @@ TEST(ScreenVideoPitch, SignedInActionsOpenTheirScreens) {
 
   screen->videoPitchViewFavouritePressed(pitch);
   EXPECT_TRUE(f.session->isUserInFavourites(*provider));
+  EXPECT_TRUE(pitch->favouriteSelected);
   screen->videoPitchViewFavouritePressed(pitch);
   EXPECT_FALSE(f.session->isUserInFavourites(*provider));
+  EXPECT_FALSE(pitch->favouriteSelected);
 }

@@ -27,6 +27,7 @@ struct FavouritesListener : FavouritesUpdateDelegate {
 struct InboxListener : InboxUpdateDelegate {
   int calls = 0;
   void inboxUpdated(const QList<HVConversationSummary>&) override { ++calls; }
+  void inboxFailedToLoad(const QStringList&) override {}
 };
 
 struct ConversationListener : HVMessageUpdateDelegate {
@@ -146,8 +147,9 @@ TEST_F(SessionActivityTest, FailedFavouriteChangesAreTakenBackAndShown) {
   const std::shared_ptr<HVUser> user = newFavourite();
   ASSERT_TRUE(user);
   const QList<std::shared_ptr<HVUser>> before = session().favourites();
-  const QString goodToken = session().loggedInUser()->userToken;
-  session().loggedInUser()->userToken = QStringLiteral("not-a-session");
+  // Changes asked for in another account's name are refused.
+  const std::int32_t me = session().loggedInUser()->userID;
+  session().loggedInUser()->userID = 999999;
 
   session().createFavouriteWithUser(user);
   EXPECT_TRUE(session().isUserInFavourites(*user));
@@ -163,7 +165,7 @@ TEST_F(SessionActivityTest, FailedFavouriteChangesAreTakenBackAndShown) {
   // Back where it was.
   EXPECT_EQ(session().favourites(), before);
   EXPECT_EQ(listener.calls, 4);
-  session().loggedInUser()->userToken = goodToken;
+  session().loggedInUser()->userID = me;
   EXPECT_TRUE(backendFavourites().contains(kept->userID));
 }
 
@@ -265,8 +267,9 @@ TEST_F(SessionActivityTest, AHistoryReachesOnlyTheConversationItWasAskedFor) {
 TEST_F(SessionActivityTest, AMessageTheBackendRefusesIsReportedToItsConversation) {
   ConversationListener conversation;
   session().setMessageUpdateDelegate(&conversation);
-  session().loggedInUser()->userToken = QStringLiteral("not-a-session");
-  session().sendMessage(QStringLiteral("Lost?"), talent.first, QDateTime::currentDateTimeUtc());
+  // A message to oneself is refused.
+  session().sendMessage(QStringLiteral("Lost?"), session().loggedInUser()->userID,
+                        QDateTime::currentDateTimeUtc());
   ASSERT_TRUE(waitUntil([&] { return !conversation.failedMessages.isEmpty(); }));
   EXPECT_EQ(conversation.failedMessages, QStringList{QStringLiteral("Lost?")});
 }

@@ -23,6 +23,13 @@ inline const QString kClientPassword = QStringLiteral("demo-client-1");
 
 using Reply = halvery_test::DirectReply;
 
+struct LoginListener : LoginUpdateDelegate {
+  QList<std::shared_ptr<HVUser>> signedIn;
+  int signedOut = 0;
+  void userLoggedIn(const std::shared_ptr<HVUser>& user) override { signedIn << user; }
+  void userLoggedOut() override { ++signedOut; }
+};
+
 // One request straight to the backend, waited for.
 inline Reply call(HVNetworkHandler& handler, const QString& path, const HVParameters& parameters,
                   bool post = false) {

@@ -92,6 +92,8 @@ struct InboxListener : InboxUpdateDelegate {
     ++calls;
     last = info;
   }
+  void inboxFailedToLoad(const QStringList&) override { ++failures; }
+  int failures = 0;
 };
 }  // namespace
 
@@ -111,10 +113,28 @@ TEST(SessionConversations, SummariesAndTheUnreadCount) {
   EXPECT_EQ(listener.last[0].lastMessage->contents, QStringLiteral("Hi"));
   EXPECT_FALSE(listener.last[1].lastMessage.has_value());
 
+  EXPECT_FALSE(f.session->inboxLoadFailed());
+
+  // A sign-in's list longer than the backend sends is none of the new account's: no
+  // conversations, not those of the account before, and they could not be loaded.
+  QJsonArray tooMany;
+  for (int id = 1; id <= kHVMaxConversations + 1; ++id)
+    tooMany.append(QJsonObject{{"sender", QJsonObject{{"id", id}}}, {"unread_messages", 1}});
+  f.session->loggedInSuccessfullyWithUserInfo(
+      HVSignedIn{
+          HVUser::initWithDictionary(QJsonObject{{"id", 10}}), {}, HVMessagesList::decodeEntries(tooMany)},
+      {});
+  EXPECT_TRUE(f.session->inboxInfo().isEmpty());
+  EXPECT_EQ(f.session->menuMessagesCount(), 0);
+  EXPECT_EQ(listener.calls, 2);
+  EXPECT_EQ(listener.failures, 1);
+  EXPECT_TRUE(f.session->inboxLoadFailed());
+
   f.session->parseInboxInfo(summaries(R"([{"sender":{"id":7},"unread_messages":2}])"));
+  EXPECT_FALSE(f.session->inboxLoadFailed());
   f.session->parseInboxInfo({});
   EXPECT_EQ(f.session->menuMessagesCount(), 0);
-  EXPECT_EQ(listener.calls, 3);
+  EXPECT_EQ(listener.failures, 1);
 }
 
 // Entries with nobody the backend could name are no conversations and no favourites:

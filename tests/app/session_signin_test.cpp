@@ -16,13 +16,6 @@
 
 namespace {
 
-struct LoginListener : LoginUpdateDelegate {
-  QList<std::shared_ptr<HVUser>> signedIn;
-  int signedOut = 0;
-  void userLoggedIn(const std::shared_ptr<HVUser>& user) override { signedIn << user; }
-  void userLoggedOut() override { ++signedOut; }
-};
-
 // A LinkedIn access token from the backend's OAuth stand-in, for a demo account.
 QString linkedInToken(const QString& base, const QString& account) {
   QNetworkAccessManager network;
@@ -187,17 +180,6 @@ TEST_F(SessionBackendTest, FirstStartAfterInstallationForgetsOldCredentials) {
   EXPECT_TRUE(QFile::exists(f->context.documentsFolder + u'/' + HVLoginModel::kCategoriesFileName));
 }
 
-TEST_F(SessionBackendTest, AFailedStoredPasswordKeepsTheCredentialsAndTheCategories) {
-  const HVLoginInfo stored{{"AccountType", "HV"}, {"Email", kClientEmail}, {"Password", "changed-elsewhere"}};
-  LoginListener listener;
-  session().setLoginDelegate(&listener);
-  EXPECT_FALSE(signInAtStartUp(stored));
-  EXPECT_FALSE(session().loggedIn());
-  EXPECT_TRUE(listener.signedIn.isEmpty());
-  EXPECT_EQ(session().getCachedLoginInfo(), stored);
-  EXPECT_FALSE(session().workCategories().has_value());
-}
-
 // A sign-in answer whose user the backend could not have sent (no identifier, or one of
 // the wrong kind) signs nobody in: every request would carry user 0 or a negative one.
 TEST_F(SessionBackendTest, AStartUpAnswerWithoutAUserTheBackendCouldNameSignsNobodyIn) {
@@ -239,27 +221,16 @@ TEST_F(SessionBackendTest, TheDeviceTokenIsSentOnceTheBackendLacksIt) {
   }));
 }
 
-TEST_F(SessionBackendTest, SignOutResetsOnlyWhenTheBackendAgrees) {
+// A sign-out that the backend agrees to: nobody signed in and the listener told, the polls
+// stopped, the stored password gone and the e-mail kept; the lists stay in memory.
+TEST_F(SessionBackendTest, SignOutResetsAndKeepsTheEmail) {
   LoginListener listener;
   session().setLoginDelegate(&listener);
   ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
   const qsizetype favourites = session().favourites().size();
+  ASSERT_NE(session().unreadPollTimer(), nullptr);
 
-  // With errors: still signed in, the caller gets the errors, nobody else is told.
-  const QString goodToken = session().loggedInUser()->userToken;
-  session().loggedInUser()->userToken = QStringLiteral("not-a-session");
   std::optional<QStringList> errors;
-  session().logoutWithCompletionHandler(
-      [&](const HVOutcome<HVNoResult>& outcome) { errors = outcome.errors(); });
-  ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
-  EXPECT_FALSE(errors->isEmpty());
-  EXPECT_TRUE(session().loggedIn());
-  EXPECT_EQ(listener.signedOut, 0);
-  EXPECT_FALSE(session().getCachedLoginInfo().isEmpty());
-
-  // Without errors: reset and told, the lists stay in memory.
-  session().loggedInUser()->userToken = goodToken;
-  errors.reset();
   session().logoutWithCompletionHandler(
       [&](const HVOutcome<HVNoResult>& outcome) { errors = outcome.errors(); });
   ASSERT_TRUE(waitUntil([&] { return errors.has_value(); }));
@@ -269,10 +240,17 @@ TEST_F(SessionBackendTest, SignOutResetsOnlyWhenTheBackendAgrees) {
   EXPECT_EQ(listener.signedOut, 1);
   EXPECT_EQ(session().menuMessagesCount(), 0);
   EXPECT_EQ(session().menuBookingsCount(), 0);
-  EXPECT_TRUE(session().getCachedLoginInfo().isEmpty());
+  EXPECT_EQ(session().getCachedLoginInfo(), (HVLoginInfo{{"Email", kClientEmail}}));
   EXPECT_EQ(session().favourites().size(), favourites);
-  // The poll keeps ticking and does nothing.
-  session().getUnreadMessages();
+  EXPECT_EQ(session().unreadPollTimer(), nullptr);
+  // Nothing that signs in is stored: the next start asks only for the start-up information.
+  f->makeSession();
+  std::optional<bool> result;
+  session().attemptLoginWithCompletionHandler([&](bool loggedIn) { result = loggedIn; });
+  ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+  EXPECT_FALSE(*result);
+  EXPECT_EQ(f->transport->sentTo(QStringLiteral("user/signin")).size(), 1u);
+  EXPECT_EQ(f->transport->sentTo(QStringLiteral("get_info")).size(), 1u);
 }
 
 TEST_F(SessionBackendTest, TheLoginInfoLivesOnlyInTheKeychain) {

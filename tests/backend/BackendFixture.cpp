@@ -1,24 +1,8 @@
 #include "BackendFixture.h"
 
-#include <sqlite3.h>
-
 #include <random>
 
 #include "Db.h"
-
-int statementsDuring(hvb::Connection& db, const std::function<void()>& read) {
-  int count = 0;
-  sqlite3_trace_v2(
-      db.handle(), SQLITE_TRACE_STMT,
-      [](unsigned, void* counter, void*, void*) {
-        ++*static_cast<int*>(counter);
-        return 0;
-      },
-      &count);
-  read();
-  sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
-  return count;
-}
 
 void BackendTest::SetUp() {
   std::random_device rd;

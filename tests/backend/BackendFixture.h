@@ -4,7 +4,6 @@
 #include <httplib.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -14,10 +13,6 @@
 
 #include "Config.h"
 #include "Server.h"
-
-namespace hvb {
-class Connection;
-}
 
 using Json = nlohmann::json;
 using Fields = std::vector<std::pair<std::string, std::string>>;
@@ -73,9 +68,6 @@ class BackendTest : public ::testing::Test {
   std::thread m_thread;
   std::unique_ptr<httplib::Client> m_client;
 };
-
-// The statements that run on the connection while `read` runs.
-int statementsDuring(hvb::Connection& db, const std::function<void()>& read);
 
 ::testing::AssertionResult isFailure(const Json& reply);
 ::testing::AssertionResult isSuccess(const Json& reply);

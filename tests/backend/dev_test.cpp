@@ -82,17 +82,17 @@ TEST_F(BackendTest, LinkedInSignUpThenSignInThroughTheStandIn) {
   EXPECT_FALSE(exchange(code).contains("access_token"));  // a code is good once
   std::string access = token["access_token"];
 
-  Json check = get("user/check_linkedin_user", {{"access_token", access}});
+  Json check = post("user/check_linkedin_user", {{"access_token", access}});
   ASSERT_TRUE(isSuccess(check));
   EXPECT_EQ(check["response"]["registered"], false);
   EXPECT_EQ(check["response"]["data"]["linkedin_id"], "li-demo-new");
   EXPECT_EQ(check["response"]["data"]["hourly_rate"], 45);
   // A profile without a rate gives null, which leaves the sign-up form's rate empty rather than 0.
-  Json client = get("user/check_linkedin_user",
-                    {{"access_token", exchange(authorize("client")).value("access_token", "")}});
+  Json client = post("user/check_linkedin_user",
+                     {{"access_token", exchange(authorize("client")).value("access_token", "")}});
   ASSERT_TRUE(isSuccess(client));
   EXPECT_TRUE(client["response"]["data"]["hourly_rate"].is_null());
-  EXPECT_TRUE(isFailure(get("user/linkedin_signin", {{"access_token", access}})));
+  EXPECT_TRUE(isFailure(post("user/linkedin_signin", {{"access_token", access}})));
 
   Json signup = post("user/linkedin_signup", {{"access_token", access},
                                               {"id", "li-demo-new"},
@@ -106,19 +106,20 @@ TEST_F(BackendTest, LinkedInSignUpThenSignInThroughTheStandIn) {
   // Placed at its ZIP code like an e-mail sign-up, so searches find it.
   EXPECT_EQ(signup["response"]["user"]["user_city"], "New York");
   EXPECT_NE(signup["response"]["user"]["latitude"], 0.0);
-  Json signin = get("user/linkedin_signin", {{"access_token", access}});
+  Json signin = post("user/linkedin_signin", {{"access_token", access}});
   ASSERT_TRUE(isSuccess(signin));
   EXPECT_EQ(signin["response"]["user"]["email"], "jordan@example.com");
-  Json again = get("user/check_linkedin_user", {{"access_token", access}});
+  Json again = post("user/check_linkedin_user", {{"access_token", access}});
   EXPECT_EQ(again["response"]["registered"], true);
   EXPECT_TRUE(again["response"]["data"]["user"]["token"].is_string());
 
   Account me{signin["response"]["user"]["id"], signin["response"]["user"]["token"]};
-  Json connections = get("user/find_linkedin_connections",
-                         {{"user_id", std::to_string(me.id)}, {"access_token", access}, {"token", me.token}});
+  Json connections =
+      post("user/find_linkedin_connections",
+           {{"user_id", std::to_string(me.id)}, {"access_token", access}, {"token", me.token}});
   ASSERT_TRUE(isSuccess(connections));
   EXPECT_TRUE(connections["response"].is_array());
-  EXPECT_TRUE(isFailure(get("user/check_linkedin_user", {{"access_token", "li_forged"}})));
+  EXPECT_TRUE(isFailure(post("user/check_linkedin_user", {{"access_token", "li_forged"}})));
 }
 
 TEST_F(BackendTest, SimultaneousLinkedInSignUpsCreateOneAccount) {

@@ -223,13 +223,23 @@ TEST_F(RoutesTest, EveryPathRefusesCallersWithoutTheSessionOfItsUser) {
                       "user/linkedin_signup", "user/signin", "user/signup", "users/search_users"}));
 }
 
-// A secret (password, card token, bank numbers) is taken from a form body only, so it never stands in an
-// address or a log line; every path answers a method it does not take with 405 and the failed envelope.
+// A secret (password, LinkedIn access token, card token, bank numbers) is taken from a form body only, so it
+// never stands in an address or a log line; every path answers a method it does not take with 405 and the
+// failed envelope.
 TEST_F(RoutesTest, MethodsComeFromTheTableAndSecretsArePostOnly) {
   const hvb::RouteTable table = hvb::apiRoutes();
-  const std::set<std::string> secrets = {"user/signin",      "user/signup",           "user/linkedin_signup",
-                                         "user/set_details", "user/set_bank_account", "user/set_credit_card",
-                                         "booking/create",   "user/set_avatar",       "user/set_video"};
+  const std::set<std::string> secrets = {"user/signin",
+                                         "user/signup",
+                                         "user/linkedin_signin",
+                                         "user/linkedin_signup",
+                                         "user/check_linkedin_user",
+                                         "user/find_linkedin_connections",
+                                         "user/set_details",
+                                         "user/set_bank_account",
+                                         "user/set_credit_card",
+                                         "booking/create",
+                                         "user/set_avatar",
+                                         "user/set_video"};
   for (const auto& path : secrets) {
     ASSERT_TRUE(table.count(path)) << path;
     EXPECT_EQ(table.at(path).methods, hvb::kPost) << path;

@@ -165,7 +165,9 @@ TEST_F(OldDatabaseTest, EveryAccountSignsInToTheBytesTheOldBuildGave) {
                                       [&](const OldSignIn& a) { return a.email == profile.email; });
     ASSERT_NE(account, accounts.end()) << profile.email;
     const std::string token = hvb::issueLinkedInToken(m_server->database().connection(), profile.account);
-    EXPECT_EQ(payloadOf(m_client->Get("/user/linkedin_signin?access_token=" + token)), account->payload)
+    EXPECT_EQ(payloadOf(m_client->Post("/user/linkedin_signin", query({{"access_token", token}}),
+                                       "application/x-www-form-urlencoded")),
+              account->payload)
         << profile.email;
   }
 }

@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Geo.h"
 #include "Seed.h"
+#include "StatementCount.h"
 #include "Views.h"
 
 class SearchTest : public BackendTest {

@@ -5,6 +5,7 @@
 #include "BackendFixture.h"
 #include "Db.h"
 #include "JsonText.h"
+#include "StatementCount.h"
 #include "Views.h"
 
 namespace {

@@ -61,4 +61,13 @@ inline Party signInDirectly(HVNetworkHandler& handler, const QString& email, con
                                      {{"email", email}, {"password", password}}, true, timeoutMs));
 }
 
+// Gives an account another name, as its account screen would.
+inline bool renameDirectly(HVNetworkHandler& handler, const Party& who, const QString& name,
+                           int timeoutMs = 30000) {
+  const DirectReply reply = callDirectly(
+      handler, QStringLiteral("user/set_details"),
+      {{"user_id", QString::number(who.id)}, {"token", who.token}, {"attr[name]", name}}, true, timeoutMs);
+  return reply.arrived && reply.errors.isEmpty();
+}
+
 }  // namespace halvery_test

@@ -366,6 +366,18 @@ TEST_F(ProfileScreenTest, SignedOutNobodysFavouriteMarksShowAndAViewIsStillCount
     EXPECT_EQ(fixture->top(), screen);
   }
   EXPECT_EQ(screen->favouriteUserButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
+
+  // Her pitch shows no mark either, and a touch on it asks for a sign-in and leaves it off.
+  halvery::AlertView::dismissAll();
+  QTest::mouseClick(screen->watchPitchButton(), Qt::LeftButton);
+  HVVideoPitchView* pitch = screen->findChild<HVVideoPitchView*>();
+  ASSERT_NE(pitch, nullptr);
+  ASSERT_NE(pitch->favouriteButton(), nullptr);
+  EXPECT_EQ(pitch->favouriteButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
+  QTest::mouseClick(pitch->favouriteButton(), Qt::LeftButton);
+  ASSERT_NE(lastAlert(), nullptr);
+  EXPECT_EQ(lastAlert()->message(), QStringLiteral("To proceed, you must log in. Thx."));
+  EXPECT_EQ(pitch->favouriteButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
 }
 
 TEST_F(ProfileScreenTest, TheOwnProfileEditsAndRebuilds) {
@@ -629,7 +641,7 @@ TEST_F(PitchTest, ATalentsPitchPlaysFromTheBackendAndIsDismissed) {
                                       kTimeoutMs));
   EXPECT_TRUE(fixture->saveScreenshot(QStringLiteral("pitch-playing.png")));
 
-  // The favourite mark changes with every touch.
+  // The favourite mark follows the favourites: off and on again.
   QTest::mouseClick(pitch->favouriteButton(), Qt::LeftButton);
   EXPECT_EQ(pitch->favouriteButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
   EXPECT_FALSE(fixture->session->isUserInFavourites(*maya));
@@ -641,6 +653,29 @@ TEST_F(PitchTest, ATalentsPitchPlaysFromTheBackendAndIsDismissed) {
   QTest::mouseClick(pitch->cancelButton(), Qt::LeftButton);
   EXPECT_TRUE(halvery_test::waitUntil([&] { return closing.isNull() && player.isNull(); }, kTimeoutMs));
   EXPECT_EQ(fixture->top(), screen);
+}
+
+// The mark shows what the favourites hold after the touch: a favourite the
+// backend refuses (only talent can be one) leaves it off.
+TEST_F(PitchTest, ARefusedFavouriteLeavesTheMarkOff) {
+  ASSERT_TRUE(fixture->signIn(ProfileScreensFixture::kTalentEmail, ProfileScreensFixture::kTalentPassword));
+  const auto maya = fixture->userNamed(QStringLiteral("Maya Torres"), true);
+  const auto daniel = fixture->userNamed(QStringLiteral("Daniel Brooks"), false);
+  ASSERT_TRUE(maya && daniel);
+  HVProfileViewController* screen = fixture->openProfile(daniel);
+  screen->playVideo(QUrl(maya->videoURL), daniel);
+  HVVideoPitchView* pitch = pitchOn(screen);
+  ASSERT_NE(pitch, nullptr);
+  ASSERT_NE(pitch->favouriteButton(), nullptr);
+  EXPECT_EQ(pitch->favouriteButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
+
+  halvery::AlertView::dismissAll();
+  QTest::mouseClick(pitch->favouriteButton(), Qt::LeftButton);
+  ASSERT_TRUE(
+      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_TRUE(lastAlert()->message().contains(QStringLiteral("Only talent can be added to favourites.")));
+  EXPECT_FALSE(fixture->session->isUserInFavourites(*daniel));
+  EXPECT_EQ(pitch->favouriteButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
 }
 
 // A pitch uploaded through the session is stored as it was chosen, so it plays like the demo one.

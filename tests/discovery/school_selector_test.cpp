@@ -13,6 +13,7 @@
 #include "common/TestSupport.h"
 #include "discovery/HVSchoolSelector.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/ViewAlpha.h"
 #include "search_screen_fixture.h"
@@ -150,6 +151,26 @@ TEST_F(SchoolSelectorTest, HitsFollowNoSchoolAndAFruitlessSearchLeavesOnlyNoScho
   selector->hideSelector();
   EXPECT_EQ(halvery::viewAlpha(selector), 0.0);
   EXPECT_FALSE(selector->isVisible());  // at alpha 0 it takes no touches
+}
+
+TEST_F(SchoolSelectorTest, HitsPastTheListsHeightFlashItsScrollIndicator) {
+  selector->showSelector();
+  halvery::TableView* list = selector->searchResultsTableView();
+  auto* indicator = list->findChild<halvery::ScrollIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+
+  // Rows that all fit show none.
+  ASSERT_TRUE(search(QStringLiteral("Georg")));
+  EXPECT_LE(selector->numberOfRows() * list->rowHeight(), list->height());
+  EXPECT_FALSE(indicator->isVisible());
+
+  // More hits than rows on screen: the bar shows at once, from the list's top, and then goes.
+  ASSERT_TRUE(search(QStringLiteral("University")));
+  ASSERT_GT(selector->numberOfRows() * list->rowHeight(), list->height());
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_EQ(indicator->y(), list->contentsRect().top() + halvery::ScrollIndicator::kWidth);
+  EXPECT_LT(indicator->height(), list->height() / 2);
+  EXPECT_TRUE(halvery_test::waitUntil([&] { return !indicator->isVisible(); }, kTimeoutMs));
 }
 
 TEST_F(SchoolSelectorTest, AnEmptyFieldSendsNothing) {

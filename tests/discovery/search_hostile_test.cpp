@@ -21,6 +21,7 @@
 #include "app/requests/HVSearchRequests.h"
 #include "common/BackendSuite.h"
 #include "common/HostileServer.h"
+#include "common/ShownText.h"
 #include "common/TestSupport.h"
 #include "discovery/HVUserCell.h"
 #include "discovery/HVUserInfoWindow.h"
@@ -159,8 +160,7 @@ TEST_F(SearchHostileTest, OversizedTextsAreCutBeforeTheyAreLaidOut) {
   EXPECT_EQ(row->shownUser(), first);
   EXPECT_TRUE(row->titleText().startsWith(QString(200, u'N') + QChar(0x2026) + u'\r'))
       << row->titleText().left(210).toStdString();
-  EXPECT_TRUE(row->label()->text().contains(QString(200, u'N')));
-  EXPECT_FALSE(row->label()->text().contains(QString(201, u'N')));
+  EXPECT_TRUE(halvery_test::showsCutShort(row->label(), first->fullName));
   EXPECT_LE(row->descriptionLabel()->text().size(), HVTextLimits::kLongText + 1);
 
   // Its card on the map, too.
@@ -175,6 +175,7 @@ TEST_F(SearchHostileTest, OversizedTextsAreCutBeforeTheyAreLaidOut) {
   ASSERT_NE(card, nullptr);
   fixture->navigationController->grab();
   EXPECT_TRUE(card->titleText().startsWith(QString(200, u'N') + QChar(0x2026)));
+  EXPECT_TRUE(halvery_test::showsCutShort(card->label(), first->fullName));
   EXPECT_LE(card->descriptionLabel()->text().size(), HVTextLimits::kLongText + 1);
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
   fixture->saveScreenshot(QStringLiteral("search-oversized-name.png"));
@@ -298,37 +299,55 @@ TEST_F(SearchHostileTest, ATimedOutSearchRunsAgainOnlyWhenTheBackendAnswers) {
 }
 
 // A search's failure shows while the search screen is on top; behind another screen it
-// would speak of something the person is not looking at.
-TEST_F(SearchHostileTest, ASearchAlertShowsOnlyWhileTheSearchScreenIsOnTop) {
+// would speak of something the person is not looking at, so it shows when the search
+// screen is back on top, unless a search run later has brought results by then.
+TEST_F(SearchHostileTest, ASearchFailureBehindAnotherScreenShowsWhenTheSearchScreenIsBack) {
   fixture->handler.setTimeout(1000ms);
   struct Case {
     const char* name;
     HostileServer::Mode mode;
     QString alert;
+    bool laterSearchSucceeds;
   };
+  const HostileServer::Mode tooLarge = HostileServer::rewrite([](const std::string& body) {
+    std::string users = "[{}";
+    for (qsizetype i = 0; i < HVSearchUsers::kMaxUsers; ++i) users += ",{}";
+    return HostileServer::withResponse(body, users + "]");
+  });
   const std::vector<Case> cases = {
-      {"timed out", HostileServer::hang(), kTimedOut},
-      {"too large", HostileServer::rewrite([](const std::string& body) {
-         std::string users = "[{}";
-         for (qsizetype i = 0; i < HVSearchUsers::kMaxUsers; ++i) users += ",{}";
-         return HostileServer::withResponse(body, users + "]");
-       }),
-       halvery::tooLargeText()},
+      {"timed out", HostileServer::hang(), kTimedOut, false},
+      {"too large", tooLarge, halvery::tooLargeText(), false},
+      {"too large, then a search that succeeds", tooLarge, QString(), true},
+  };
+  // The search's alerts (a search that timed out also says that the connection is lost).
+  const auto searchAlerts = [] {
+    QStringList messages;
+    for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) {
+      if (alert->title() == u"The Following Errors Occurred") messages << alert->message();
+    }
+    return messages;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     proxy->set("/users/search_users", c.mode);
     auto* other = new halvery::ViewController;
     fixture->navigationController->pushViewController(other, false);
-    const qsizetype answered = fixture->transport->answeredTo(QStringLiteral("users/search_users"));
+    const auto answered = [&] {
+      return fixture->transport->answeredTo(QStringLiteral("users/search_users"));
+    };
+    const qsizetype before = answered();
     searchAgain();
-    ASSERT_TRUE(waitUntil(
-        [&] { return fixture->transport->answeredTo(QStringLiteral("users/search_users")) > answered; },
-        kNetworkMs));
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return answered() > before; }, kNetworkMs));
+    EXPECT_TRUE(searchAlerts().isEmpty());
+    proxy->passOn("/users/search_users");
+    if (c.laterSearchSucceeds) {
+      QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
+      searchAgain();
+      ASSERT_TRUE(applied.wait(kNetworkMs));
+    }
 
     fixture->navigationController->popViewControllerAnimated(false);
-    searchAgain();
-    EXPECT_EQ(awaitAlert(), c.alert);
+    EXPECT_EQ(searchAlerts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
+    halvery::AlertView::dismissAll();
   }
 }

@@ -466,8 +466,9 @@ TEST(SearchReply, StreamingPassGivesTheTreesOutcome) {
           "not a user", 7, [1]]})",
        true},
       {"keys with escapes", R"({"response":[{"n\u0061me":"Esc Aped","latitude":1,"longitude":2}]})", true},
-      {"no list", R"({"response":{"id":1}})", true},
-      {"no response", R"({})", true},
+      // Left to the tree, which gives no users.
+      {"no list", R"({"response":{"id":1}})", false},
+      {"no response", R"({})", false},
       {"an empty list", R"({"response":[]})", true},
       {"another status", R"({"status":"ok","response":[{"name":"A","latitude":1,"longitude":1}]})", true},
       {"a failed envelope", R"({"status":"failed","errors":["Bad things","Worse"]})", false},

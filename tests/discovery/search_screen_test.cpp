@@ -229,6 +229,42 @@ TEST_F(SearchScreenTest, TheSortMenusPanelHidesTheRowsUnderIt) {
   EXPECT_EQ(first.alpha(), 255);
 }
 
+// The home menu opened over the open sort menu lies above it and keeps its touches: the tiles
+// over the sort panel are the menu's, and "Settings" there asks a visitor to sign in instead of
+// sorting the list by "Cost" under it.
+TEST_F(SearchScreenTest, TheHomeMenuOpensOverTheSortMenuAndKeepsItsTiles) {
+  fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);  // not the first run
+  MainViewController* screen = startUp();
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->splashView(); }, kTimeoutMs));
+  screen->mapToggleButtonPressed();
+  QTest::mouseClick(screen->sortByButton(), Qt::LeftButton);
+  ASSERT_TRUE(screen->isSortMenuOpen());
+  QTest::mouseClick(screen->menuIcon(), Qt::LeftButton);
+  HVMenu* menu = screen->homeMenu();
+  ASSERT_TRUE(menu->menuVisible());
+
+  const QRect panel = screen->sortByView()->geometry();
+  QPoint settingsOverPanel;
+  int tilesOverPanel = 0;
+  for (int tag = 0; tag <= 6; ++tag) {
+    QPushButton* tile = menu->tileWithTag(tag);
+    const QRect over = QRect(tile->mapTo(screen, QPoint(0, 0)), tile->size()) & panel;
+    if (over.isEmpty()) continue;
+    ++tilesOverPanel;
+    EXPECT_EQ(screen->childAt(over.center()), tile) << tile->text().toStdString();
+    if (tag == 6) settingsOverPanel = over.center();
+  }
+  EXPECT_GE(tilesOverPanel, 2);
+  ASSERT_FALSE(settingsOverPanel.isNull());
+  saveScreenshot(QStringLiteral("search_screen_menu_over_sort_menu.png"));
+
+  QWidget* window = fixture->navigationController;
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, screen->mapTo(window, settingsOverPanel));
+  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(), MainViewController::kSignInRequiredMessage);
+  EXPECT_EQ(screen->sortByButton()->text(), QStringLiteral("Sort By"));
+}
+
 TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
   MainViewController* screen = startUp();
   const int providers = markersOnMap(*screen, true);
@@ -468,10 +504,10 @@ TEST_F(SearchScreenTest, SigningInLaterMeasuresTheShownResultsWithoutSearching) 
       });
   ASSERT_TRUE(halvery_test::waitUntil([&] { return done; }, kTimeoutMs));
   ASSERT_TRUE(payload);
-  const HVOutcome<HVSignInReply::Result> signedIn = HVSignInReply::decode(*payload);
-  ASSERT_TRUE(signedIn && *signedIn);
+  const HVSignInReply::Result signedIn = HVSignInReply::decode(*payload);
+  ASSERT_TRUE(signedIn);
   fixture->session->loggedInSuccessfullyWithUserInfo(
-      **signedIn,
+      *signedIn,
       {{"AccountType", "HV"}, {"Email", "client@demo.halvery.example"}, {"Password", "demo-client-1"}});
 
   first = static_cast<HVUserCell*>(screen->resultsTableView()->visibleCells().first());
@@ -614,8 +650,8 @@ TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
 }
 
 // The backend goes away and comes back between two of the monitor's probes: the
-// search that failed in between says the connection is lost, the next probe runs
-// it again, and its alert goes once it has run (an alert about something else stays).
+// search that failed in between says so and the connection counts as lost, the next
+// probe runs it again, and its alert goes once it has run (the others stay).
 TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOne) {
   halvery::AlertView::dismissAll();
   const quint16 port = BackendProcess::freePort();
@@ -647,10 +683,13 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   screen->getSearchResultsWithSettings(SearchSettings::initWithCategory(
       nullptr, nullptr, {}, SearchSettings::kAllLocations, SearchSettings::kProvidersAndDemanders));
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !appDelegate.connected(); }, kTimeoutMs));
-  // The search's own alert says it; no second one about the connection.
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(),
-            QStringLiteral("Could not connect to the server."));
+  // The search's own alert says that it failed, the connectivity alert that the connection is lost.
+  const auto messages = [] {
+    QStringList shown;
+    for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) shown << alert->message();
+    return shown;
+  };
+  EXPECT_EQ(messages(), (QStringList{"Could not connect to the server.", "Lost internet connection"}));
   EXPECT_EQ(monitor.isReachable(), std::optional<bool>(false));
   auto* other = new halvery::AlertView(QStringLiteral("Something else"), QStringLiteral("Still true"),
                                        nullptr, QStringLiteral("OK"), {});
@@ -663,7 +702,8 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   EXPECT_TRUE(appDelegate.connected());
   EXPECT_EQ(searches().size(), 3);
   EXPECT_FALSE(screen->searchResults().isEmpty());
-  EXPECT_EQ(halvery::AlertView::openAlerts(), QList<halvery::AlertView*>{other});
+  EXPECT_EQ(messages(), (QStringList{"Lost internet connection", "Still true"}));
+  EXPECT_EQ(halvery::AlertView::openAlerts().last(), other);
 }
 
 // The account screen's sign-out returns to this screen as soon as the backend answers, before the

@@ -343,13 +343,12 @@ TEST_F(ConversationScreenTest, AFailedStatusRequestShowsItsErrorsAndEndsThePolli
   ASSERT_TRUE(f->signIn(MessagesFixture::kClientEmail, MessagesFixture::kClientPassword));
   const std::shared_ptr<HVUser> me = f->session->loggedInUser();
   HVMessageViewController* screen =
-      f->openConversation(MessagesFixture::userWith(2, QStringLiteral("Anyone")));
+      f->openConversation(MessagesFixture::userWith(999998, QStringLiteral("Anyone")));
   ASSERT_NE(screen, nullptr);
   ASSERT_TRUE(waitForNDAAnswer(screen));
-  // The session's token stops working (signed out on another device).
-  ASSERT_TRUE(f->call(QStringLiteral("user/logout"),
-                      {{"user_id", QString::number(me->userID)}, {"token", me->userToken}})
-                  .errors.isEmpty());
+  // The status asked for in another account's name is refused.
+  const std::int32_t myID = me->userID;
+  me->userID = 999999;
   ASSERT_TRUE(ndaPoll(screen)->fire());
   ASSERT_TRUE(
       halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
@@ -357,6 +356,7 @@ TEST_F(ConversationScreenTest, AFailedStatusRequestShowsItsErrorsAndEndsThePolli
             QStringLiteral("The Following Errors Occurred"));
   EXPECT_FALSE(ndaPoll(screen)->isActive());
   EXPECT_TRUE(screen->sendNDAButton()->isVisibleTo(screen)) << "the views keep their state";
+  me->userID = myID;
 }
 
 TEST_F(ConversationScreenTest, ThePitchsMessageButtonOpensTheRealConversation) {

@@ -228,10 +228,10 @@ TEST_F(InboxScreenTest, AFailedBlockShowsItsErrorsAndKeepsTheRow) {
   HVInboxViewController* screen = openClientsInbox();
   ASSERT_NE(screen, nullptr);
   const QList<HVConversationSummary> shown = screen->inboxInfo();
+  // Blocking in another account's name is refused.
   const std::shared_ptr<HVUser> me = f->session->loggedInUser();
-  ASSERT_TRUE(f->call(QStringLiteral("user/logout"),
-                      {{"user_id", QString::number(me->userID)}, {"token", me->userToken}})
-                  .errors.isEmpty());
+  const std::int32_t myID = me->userID;
+  me->userID = 999999;
   screen->editButtonPressed();
   screen->inboxCellDeletePressed(rowAt(screen, 0));
   ASSERT_TRUE(
@@ -240,6 +240,7 @@ TEST_F(InboxScreenTest, AFailedBlockShowsItsErrorsAndKeepsTheRow) {
             QStringLiteral("The Following Errors Occurred"));
   EXPECT_EQ(screen->inboxInfo(), shown);
   EXPECT_EQ(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
+  me->userID = myID;
 }
 
 }  // namespace

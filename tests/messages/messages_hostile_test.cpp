@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 
@@ -255,6 +257,8 @@ TEST_F(MessagesHostileTest, AConversationThatDoesNotLoadSaysSoAndLoadsWhenTriedA
          return std::string(
              R"({"status":"failed","errors":["The server could not read the conversation."]})");
        })},
+      {"no list", HostileServer::rewrite(
+                      [](const std::string& body) { return HostileServer::withResponse(body, "{}"); })},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +278,75 @@ TEST_F(MessagesHostileTest, AConversationThatDoesNotLoadSaysSoAndLoadsWhenTriedA
     EXPECT_FALSE(screen->loadFailedView()->isVisibleTo(screen));
     EXPECT_FALSE((screen->messageHistory() + screen->todayMessages()).isEmpty());
     f->navigationController->popViewControllerAnimated(false);
+  }
+}
+
+// A list of conversations that cannot be read is not "No Messages Yet": the rows shown
+// stay, and an inbox with none says that the messages could not be loaded (also when the
+// sign-in reply's list could not be read) until Try Again loads them.
+TEST_F(MessagesHostileTest, AnInboxWhoseListCouldNotBeLoadedSaysSoAndKeepsItsRows) {
+  HVInboxViewController* screen = f->openInbox();
+  ASSERT_NE(screen, nullptr);
+  const QList<std::int32_t> shown = partners(screen);
+  ASSERT_FALSE(shown.isEmpty());
+  struct Case {
+    const char* what;
+    HostileServer::Mode mode;
+  };
+  const Case reloads[] = {
+      {"refused", HostileServer::rewrite([](const std::string&) {
+         return std::string(R"({"status":"failed","errors":["The conversations could not be read."]})");
+       })},
+      {"no list", HostileServer::rewrite(
+                      [](const std::string& body) { return HostileServer::withResponse(body, "{}"); })},
+      {"cut short",
+       HostileServer::rewrite([](const std::string& body) { return body.substr(0, body.size() / 2); })},
+  };
+  for (const Case& c : reloads) {
+    SCOPED_TRACE(c.what);
+    proxy->set("/messages/list", c.mode);
+    ASSERT_TRUE(reloadConversations());
+    EXPECT_TRUE(f->session->inboxLoadFailed());
+    EXPECT_EQ(partners(screen), shown);
+    EXPECT_FALSE(screen->loadFailedView()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->noResultsView()->isVisibleTo(screen));
+    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  }
+  proxy->passOn("/messages/list");
+
+  // The sign-in reply's "messages" in place of its list.
+  const auto signInWithMessages = [](const std::string& messages) {
+    return HostileServer::rewrite([messages](const std::string& body) {
+      QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+      QJsonObject response = reply.value("response").toObject();
+      const QByteArray wrapped = QByteArray::fromStdString(R"({"messages":)" + messages + "}");
+      response.insert("messages", QJsonDocument::fromJson(wrapped).object().value("messages"));
+      reply.insert("response", response);
+      return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
+    });
+  };
+  const std::string entry = R"({"sender":{"id":9,"name":"Many"},"unread_messages":1,"last_message":null})";
+  const Case signIns[] = {
+      {"no list", signInWithMessages("{}")},
+      {"beyond the limit", signInWithMessages(listOf(entry, int(kHVMaxConversations) + 1))},
+  };
+  for (const Case& c : signIns) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(f->signOut());
+    proxy->set("/user/signin", c.mode);
+    ASSERT_TRUE(f->signIn(MessagesFixture::kClientEmail, MessagesFixture::kClientPassword));
+    proxy->passOn("/user/signin");
+    screen = f->openInbox();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->inboxInfo().isEmpty());
+    EXPECT_TRUE(screen->loadFailedView()->isVisibleTo(screen));
+    EXPECT_FALSE(screen->noResultsView()->isVisibleTo(screen));
+    if (c.what == std::string("no list")) f->saveScreenshot(QStringLiteral("inbox-not-loaded.png"));
+
+    ASSERT_TRUE(deliver(QStringLiteral("messages/list"), [&] { screen->tryAgainButton()->click(); }));
+    EXPECT_EQ(partners(screen), shown);
+    EXPECT_FALSE(screen->loadFailedView()->isVisibleTo(screen));
+    EXPECT_FALSE(f->session->inboxLoadFailed());
   }
 }
 

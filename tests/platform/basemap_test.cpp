@@ -8,6 +8,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,71 @@ bool isWater(const CameraPosition& camera, GeoCoordinate at) {
 
 const CameraPosition kCountry{37.090240478515625, -95.712890625, 2.8f};
 const CameraPosition kNewYork{40.714353, -74.005973, 9.0f};
+
+// Place names as the build writes them (geodata/generate.js), for a 320 x 453 view of the world's
+// middle at `zoom`: places at points of that view, largest first, and states as squares.
+struct FixturePlace {
+  QPointF at;
+  std::uint32_t population;
+  const char* name;
+  std::uint8_t flags = 0;  // capital 1, seat of a state or province 2, part of a larger place 4
+};
+struct FixtureState {
+  QRectF square;
+  const char* name;
+  const char* code;
+};
+const QSizeF kViewSize(320, 453);
+
+QByteArray placeNames(double zoom, const std::vector<FixturePlace>& places,
+                      const std::vector<FixtureState>& states) {
+  QByteArray out("HVPLAC03");
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.append(char(v >> (8 * i)));
+  };
+  const auto text = [&](const char* t) {
+    const QByteArray bytes(t);
+    out.append(char(bytes.size() & 0xff)).append(char(bytes.size() >> 8)).append(bytes);
+  };
+  const auto varint = [&](std::uint64_t v) {
+    for (; v >= 0x80; v >>= 7) out.append(char((v & 0x7f) | 0x80));
+    out.append(char(v));
+  };
+  const auto world = [&](QPointF p) {
+    return QPointF(0.5, 0.5) +
+           (p - QPointF(kViewSize.width(), kViewSize.height()) / 2) / (256 * std::pow(2.0, zoom));
+  };
+  const auto bits = [](double v, int n) { return std::uint32_t(std::lround(v * double(1u << n))); };
+  u32(24);
+  u32(20);
+  u32(std::uint32_t(places.size()));
+  for (const FixturePlace& place : places) {
+    u32(bits(world(place.at).x(), 24));
+    u32(bits(world(place.at).y(), 24));
+    u32(place.population);
+    out.append(char(place.flags));
+    text(place.name);
+  }
+  u32(std::uint32_t(states.size()));
+  for (const FixtureState& state : states) {
+    const QRectF r(world(state.square.topLeft()), world(state.square.bottomRight()));
+    for (const double v : {r.center().x(), r.center().y(), r.left(), r.top(), r.right(), r.bottom()})
+      u32(bits(v, 24));
+    text(state.name);
+    text(state.code);
+    // One part: its corners as deltas, zig-zag coded.
+    varint(1);
+    varint(4);
+    std::int64_t x = 0, y = 0;
+    for (const QPointF corner : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()}) {
+      const std::int64_t cx = bits(corner.x(), 20), cy = bits(corner.y(), 20);
+      for (const std::int64_t d : {cx - x, cy - y}) varint(std::uint64_t(d < 0 ? -2 * d - 1 : 2 * d));
+      x = cx;
+      y = cy;
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -197,9 +264,10 @@ TEST(BaseMap, LabelsTakeTheFirstFreeBoxInOrderOfImportance) {
   EXPECT_EQ(BaseMap::placeLabels(boxes, {}, bounds, 6.0), (std::vector<int>{0, 1, -1, 1, -1, 0}));
 }
 
-// A place that finds no room for its name keeps the smaller places on its spot out too: a suburb's
-// shorter name never stands where its city's found no room. Elsewhere its spot is free to name over.
-TEST(BaseMap, APlaceLeftOutKeepsTheSmallerOnesOnItsSpotOut) {
+// A place on the spot of one before it stays out, whether that one found room or not: a suburb's
+// shorter name never stands where its city's found none, and a borough is not named beside its city.
+// Elsewhere the spot is free to name over.
+TEST(BaseMap, APlaceOnTheSpotOfOneBeforeItStaysOut) {
   const QRectF bounds(0, 0, 100, 100);
   const auto dot = [](double x, double y) { return QRectF(x - 2.5, y - 2.5, 5, 5); };
   const std::vector<std::vector<QRectF>> boxes = {
@@ -207,11 +275,148 @@ TEST(BaseMap, APlaceLeftOutKeepsTheSmallerOnesOnItsSpotOut) {
       {QRectF(20, 14, 40, 10)},                          // the next, beside it: no room
       {QRectF(22, 30, 40, 10), QRectF(60, 40, 30, 10)},  // a suburb of that one: room, but out
       {QRectF(10, 28, 30, 10)},                          // a town beside, named over both their dots
+      {QRectF(60, 80, 30, 10)},                          // a borough of the large city: room, but out
   };
-  const std::vector<QRectF> dots = {dot(28, 15), dot(18, 30), dot(20, 33), dot(45, 33)};
-  EXPECT_EQ(BaseMap::placeLabels(boxes, dots, bounds, 6.0), (std::vector<int>{0, -1, -1, 0}));
+  const std::vector<QRectF> dots = {dot(28, 15), dot(18, 30), dot(20, 33), dot(45, 33), dot(31, 18)};
+  EXPECT_EQ(BaseMap::placeLabels(boxes, dots, bounds, 6.0), (std::vector<int>{0, -1, -1, 0, -1}));
   // Without the dots the suburb takes the room its city did not have, and the town loses its own.
-  EXPECT_EQ(BaseMap::placeLabels(boxes, {}, bounds, 6.0), (std::vector<int>{0, -1, 0, -1}));
+  EXPECT_EQ(BaseMap::placeLabels(boxes, {}, bounds, 6.0), (std::vector<int>{0, -1, 0, -1, 0}));
+}
+
+// A label takes the box that leaves the leading labels after it some room, and where each of its
+// boxes takes some label's last room, the box that costs the least important one. No name covers
+// the dot of a capital still to be placed.
+TEST(BaseMap, ALabelLeavesRoomForTheLeadingOnesAfterIt) {
+  const QRectF bounds(0, 0, 100, 100);
+  const QRectF left(10, 40, 20, 10), right(50, 40, 20, 10), far(10, 80, 20, 10);
+  struct Case {
+    const char* what;
+    std::vector<std::vector<QRectF>> boxes;
+    std::vector<bool> leading;
+    std::vector<QRectF> dots;
+    std::vector<bool> capitals;
+    std::vector<int> chosen;
+  };
+  const Case cases[] = {
+      {"its first box is a leading label's only room: its second",
+       {{right, far}, {right}},
+       {true, true},
+       {},
+       {},
+       {1, 0}},
+      {"the label after it does not lead: its first",
+       {{right, far}, {right}},
+       {true, false},
+       {},
+       {},
+       {0, -1}},
+      {"every box costs one: the less important one loses",
+       {{right, left}, {left}, {right}},
+       {true, true, true},
+       {},
+       {},
+       {0, 0, -1}},
+      {"its first box covers a capital's dot",
+       {{right, far}, {left}},
+       {},
+       {{}, QRectF(55, 42, 5, 5)},
+       {false, true},
+       {1, 0}},
+      {"the same dot of a place that is no capital",
+       {{right, far}, {left}},
+       {},
+       {{}, QRectF(55, 42, 5, 5)},
+       {},
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BaseMap::placeLabels(c.boxes, c.dots, bounds, 6.0, c.leading, c.capitals), c.chosen) << c.what;
+  }
+}
+
+// The order a reader looks for names in, on small made-up maps: a city keeps its name where a
+// state's would stand while a town gives way, a capital comes before a larger city on its spot and
+// a seat before a plain place of about its size, and the parts of a city stay out until the map
+// names quarters.
+TEST(BaseMap, NamesComeInTheOrderAReaderLooksForThem) {
+  const QPointF middle(kViewSize.width() / 2, kViewSize.height() / 2);
+  const FixtureState midland{QRectF(middle - QPointF(100, 100), QSizeF(200, 200)), "Midland", "ML"};
+  const std::uint8_t capital = 1, seat = 2, part = 4;
+  struct Case {
+    const char* what;
+    double zoom;
+    std::vector<FixturePlace> places;
+    std::vector<FixtureState> states;
+    std::vector<const char*> named, unnamed;
+    bool stateOverTheMiddle = false;
+  };
+  const Case cases[] = {
+      {"a city where the state's name would stand",
+       5,
+       {{middle, 300000, "Riverton"}},
+       {midland},
+       {"Riverton", "MIDLAND"},
+       {}},
+      {"a town there", 5, {{middle, 40000, "Smallville"}}, {midland}, {"MIDLAND"}, {}, true},
+      {"a capital and a larger city on its spot",
+       5,
+       {{middle + QPointF(8, 0), 1000000, "Bigport"}, {middle, 600000, "Capitol", capital}},
+       {},
+       {"Capitol"},
+       {"Bigport"}},
+      {"a capital and a city twice its size on its spot",
+       5,
+       {{middle + QPointF(8, 0), 1500000, "Bigport"}, {middle, 600000, "Capitol", capital}},
+       {},
+       {"Bigport"},
+       {"Capitol"}},
+      {"a seat and a plain place of about its size on its spot",
+       5,
+       {{middle + QPointF(8, 0), 1100000, "Budtown"}, {middle, 1000000, "Seatville", seat}},
+       {},
+       {"Seatville"},
+       {"Budtown"}},
+      {"a borough on its city's spot",
+       5,
+       {{middle, 2000000, "Metropolis"}, {middle + QPointF(4, 3), 1500000, "Borough"}},
+       {},
+       {"Metropolis"},
+       {"Borough"}},
+      {"a part of a city at a regional zoom",
+       5,
+       {{middle, 1000000, "Metropolis"}, {middle + QPointF(0, 80), 200000, "Old Quarter", part}},
+       {},
+       {"Metropolis"},
+       {"Old Quarter"}},
+      {"a part of a city close in",
+       9,
+       {{middle, 1000000, "Metropolis"}, {middle + QPointF(0, 80), 200000, "Old Quarter", part}},
+       {},
+       {"Metropolis", "Old Quarter"},
+       {}},
+  };
+  static const halvery::BaseMapData noMap{QByteArray()};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const halvery::PlaceNames names(placeNames(c.zoom, c.places, c.states));
+    ASSERT_EQ(names.places().size(), c.places.size());
+    BaseMap map(&noMap, &names);
+    QImage image(kViewSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    map.paint(painter, {kViewSize, QPointF(0.5, 0.5), c.zoom});
+    painter.end();
+    const QStringList texts = textsOf(map.labels());
+    for (const char* name : c.named)
+      EXPECT_TRUE(texts.contains(QLatin1StringView(name)))
+          << name << " in " << texts.join(", ").toStdString();
+    for (const char* name : c.unnamed) EXPECT_FALSE(texts.contains(QLatin1StringView(name))) << name;
+    const bool stateOverTheMiddle =
+        std::any_of(map.labels().begin(), map.labels().end(), [&](const auto& label) {
+          return label.kind == BaseMap::Label::State && label.rect.contains(middle);
+        });
+    EXPECT_EQ(stateOverTheMiddle, c.stateOverTheMiddle);
+    expectNoOverlaps(map.labels(), image.size());
+  }
 }
 
 // One map keeps the names it chose for a view while the view stays, and chooses again when its
@@ -257,7 +462,7 @@ TEST(BaseMap, SmallerPlacesAreNamedOnlyCloserIn) {
 
 TEST(BaseMap, DamagedDataDrawsAPlainMap) {
   const halvery::BaseMapData data(QByteArray("HVBMAP01\x05"));
-  const halvery::PlaceNames names(QByteArray("HVPLAC02\x18"));
+  const halvery::PlaceNames names(QByteArray("HVPLAC03\x18"));
   EXPECT_TRUE(data.isEmpty());
   BaseMap map(&data, &names);
   QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
@@ -299,5 +504,80 @@ TEST(BaseMap, SuburbsAndSectionsNeverStandForTheirCities) {
         EXPECT_FALSE(named.contains(QStringLiteral("Teni"))) << named.join(", ").toStdString();
       }
     }
+  }
+}
+
+// The built-in names carry what the order needs: capitals, the seats of states and provinces, and
+// the parts of much larger places (New Delhi of Delhi, which stands for India's capital).
+TEST(BaseMap, TheNamesKnowCapitalsSeatsAndPartsOfCities) {
+  const auto& places = halvery::PlaceNames::builtIn().places();
+  // The largest place of the name.
+  const auto find = [&](const char* name) {
+    const auto it = std::find_if(places.begin(), places.end(),
+                                 [&](const auto& place) { return place.name == QString::fromUtf8(name); });
+    return it == places.end() ? halvery::PlaceNames::Place{} : *it;
+  };
+  struct Case {
+    const char* name;
+    bool capital, seat, part;
+  };
+  const Case cases[] = {
+      {"Delhi", true, true, false},
+      {"New Delhi", true, false, true},
+      {"Washington, D.C.", true, false, false},
+      {"Boston", false, true, false},
+      {"Cambridge", false, false, false},
+      {"Çankaya", false, false, true},
+      {"Budta", false, false, false},
+      {"Quezon City", false, false, false},
+  };
+  for (const Case& c : cases) {
+    const auto place = find(c.name);
+    EXPECT_FALSE(place.name.isEmpty()) << c.name;
+    EXPECT_EQ(place.capital, c.capital) << c.name;
+    EXPECT_EQ(place.seat, c.seat) << c.name;
+    EXPECT_EQ(place.part, c.part) << c.name;
+  }
+}
+
+// On the real map, the names that once hid behind state names or a neighbour's name while small
+// places were named: the cities of the Midwest and the East at zoom 5, Boston at 6, Delhi at the
+// widest zoom, Manila without the village that carries a province's people, and the Nordic capitals.
+TEST(BaseMap, RegionalViewsNameTheirCitiesAndCapitals) {
+  struct Case {
+    const char* what;
+    CameraPosition camera;
+    std::vector<const char*> named, unnamed;
+  };
+  const Case cases[] = {
+      {"Memphis", {35.14953, -90.04898, 5}, {"Memphis", "TN"}, {"Jonesboro"}},
+      {"Indianapolis", {39.76838, -86.15804, 5}, {"Indianapolis", "INDIANA"}, {"Bloomington"}},
+      {"Nashville", {36.16589, -86.78444, 5}, {"Nashville"}, {}},
+      {"Columbus", {39.96118, -82.99879, 5}, {"Columbus", "Washington, D.C."}, {}},
+      {"Washington", {38.89511, -77.03637, 5}, {"Washington, D.C.", "Philadelphia", "New York City"}, {}},
+      {"Baltimore a step closer",
+       {39.29038, -76.61219, 5.5f},
+       {"Baltimore", "Washington, D.C."},
+       {"Salisbury"}},
+      {"Boston", {42.35843, -71.05977, 6}, {"Boston", "Providence"}, {}},
+      {"India at the widest zoom", {22, 78, 1}, {"Delhi"}, {}},
+      {"Asia a step in", {10, 70, 1.5f}, {"Delhi", "Mumbai"}, {"Budta"}},
+      {"the Philippines", {14.6, 121, 2.5f}, {"Manila"}, {"Budta"}},
+      {"the Nordic countries", {61, 17, 3.5f}, {"Oslo", "Stockholm", "Helsinki"}, {}},
+      {"the Nordic countries a step closer", {61, 17, 4}, {"Oslo", "Stockholm", "Helsinki"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapView map;
+    map.resize(320, 453);
+    map.setCamera(c.camera);
+    QImage image(map.size(), QImage::Format_ARGB32_Premultiplied);
+    map.render(&image);
+    const QStringList texts = textsOf(map.baseMap().labels());
+    for (const char* name : c.named)
+      EXPECT_TRUE(texts.contains(QString::fromUtf8(name)))
+          << name << " in " << texts.join(", ").toStdString();
+    for (const char* name : c.unnamed) EXPECT_FALSE(texts.contains(QString::fromUtf8(name))) << name;
+    expectNoOverlaps(map.baseMap().labels(), image.size());
   }
 }

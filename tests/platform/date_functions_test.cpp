@@ -14,7 +14,7 @@ double noonUtc(int y, int m, int d) {
 }
 }  // namespace
 
-TEST(DateFunctions, PatternsWithWeekNumberingYear) {
+TEST(DateFunctions, ShownDatesCarryTheCalendarYearWhateverThePatternsYear) {
   struct Case {
     double when;
     const char* pattern;
@@ -22,21 +22,28 @@ TEST(DateFunctions, PatternsWithWeekNumberingYear) {
     const char* expected;
   };
   const Case cases[] = {
-      {noonUtc(2014, 12, 29), "MM/dd/YY", "en_US", "12/29/15"},
-      {noonUtc(2014, 12, 29), "MM/dd/YYYY", "en_US", "12/29/2015"},
+      // Monday 29 and Sunday 28 December 2014 lie in the first week of 2015 where
+      // weeks start on Sunday; the shown year is still 2014.
+      {noonUtc(2014, 12, 29), "MM/dd/YY", "en_US", "12/29/14"},
+      {noonUtc(2014, 12, 29), "MM/dd/YYYY", "en_US", "12/29/2014"},
       {noonUtc(2014, 12, 29), "MM/dd/yyyy", "en_US", "12/29/2014"},
-      // Sunday 28 December 2014 starts week 1 of 2015 where weeks start on Sunday,
-      // but belongs to week 52 of 2014 where they follow ISO 8601.
-      {noonUtc(2014, 12, 28), "MM/dd/YYYY", "en_US", "12/28/2015"},
+      {noonUtc(2014, 12, 28), "MM/dd/YYYY", "en_US", "12/28/2014"},
       {noonUtc(2014, 12, 28), "MM/dd/YYYY", "de_DE", "12/28/2014"},
-      {noonUtc(2016, 1, 1), "MM/dd/YY", "de_DE", "01/01/15"},
+      // Friday 1 January 2016 lies in the last ISO week of 2015.
+      {noonUtc(2016, 1, 1), "MM/dd/YY", "de_DE", "01/01/16"},
       {noonUtc(2015, 6, 15), "MM/dd/YY", "en_US", "06/15/15"},
       {noonUtc(2015, 6, 15), "HH:mm", "en_US", "12:00"},
+      // Quoted text is shown as it stands, a doubled quote as one quote.
+      {noonUtc(2014, 12, 29), "'Y' YYYY", "en_US", "Y 2014"},
+      {noonUtc(2014, 12, 29), "''YY", "en_US", "'14"},
+      {noonUtc(2014, 12, 29), "'Year''s end' MM/YY", "en_US", "Year's end 12/14"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DateFunctions::formatDate(c.when, c.pattern, "UTC", c.locale), QString::fromUtf8(c.expected))
         << c.pattern << " " << c.locale;
   }
+  // A reused formatter (a screen's) shows the same.
+  EXPECT_EQ(DateFormatter("MM/dd/YYYY", "UTC", "en_US").stringFromDate(noonUtc(2014, 12, 28)), "12/28/2014");
 }
 
 TEST(DateFunctions, TimeZoneDecidesTheShownDayAndHour) {

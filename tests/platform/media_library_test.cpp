@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 #include "common/MovieFiles.h"
@@ -402,6 +404,80 @@ TEST_F(MediaLibraryTest, AnotherFolderIsChosenFromAlbums) {
   touchTile(library, pictures("top.png"));
   ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
   EXPECT_EQ(result->originalImage.size(), QSize(30, 30));
+}
+
+// The library opens where a file of its kind was last chosen, photos and videos each in their own
+// place, in a later run too; on the library again once that folder is gone, or after a file was
+// chosen from the library itself.
+TEST_F(MediaLibraryTest, ItOpensWhereAFileOfItsKindWasLastChosen) {
+  writePicture(pictures("top.png"), {30, 30}, Qt::red);
+  writePicture(pictures("Holiday/beach.png"), {30, 30}, Qt::yellow);
+  writeMovie(videos("pitch.mov"), 12);
+  ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Clips")));
+  writeMovie(home.filePath("Clips/take.mov"), 5);
+
+  // Opens the picker, checks where, optionally moves elsewhere, and chooses a file there.
+  const auto pick = [this](ImagePicker::MediaType type, const QString& title, const QStringList& shown,
+                           const std::function<void(MediaLibrary*)>& move, const QString& file) {
+    result.reset();
+    ImagePicker* picker = open(type);
+    ASSERT_NE(picker, nullptr);
+    MediaLibrary* library = picker->library();
+    EXPECT_EQ(library->title(), title);
+    EXPECT_EQ(library->shownFiles(), shown);
+    if (move) move(library);
+    touchTile(library, file);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([] { return ImagePicker::openPickers().isEmpty(); }));
+  };
+  const auto throughAlbums = [](const QString& row) {
+    return [row](MediaLibrary* library) {
+      QTest::mouseClick(library->albumsButton(), Qt::LeftButton);
+      QListWidget* rows = library->folderList();
+      QListWidgetItem* item = folderRow(library, row);
+      ASSERT_NE(item, nullptr) << row.toStdString();
+      QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(item).center());
+    };
+  };
+  const QString clips = home.filePath(QStringLiteral("Clips"));
+  const QStringList take{home.filePath(QStringLiteral("Clips/take.mov"))};
+  const QStringList beach{pictures("Holiday/beach.png")};
+
+  // First the library; a photo from Holiday, a video from a folder outside Pictures and Videos.
+  pick(ImagePicker::MediaType::Image, QStringLiteral("Photos"), {pictures("top.png")},
+       throughAlbums(QStringLiteral("Holiday")), beach.first());
+  pick(
+      ImagePicker::MediaType::Movie, QStringLiteral("Videos"), {videos("pitch.mov")},
+      [&](MediaLibrary* library) { library->showFolder(clips); }, take.first());
+  // Each opens where its last file came from, and stays there for the next.
+  pick(ImagePicker::MediaType::Image, QStringLiteral("Holiday"), beach, {}, beach.first());
+  pick(ImagePicker::MediaType::Movie, QStringLiteral("Clips"), take, {}, take.first());
+
+  // A later run starts from the settings this one left: the same places.
+  QTemporaryDir nextRun;
+  ASSERT_TRUE(nextRun.isValid());
+  const QDir config(home.filePath(QStringLiteral(".config")));
+  QDirIterator files(config.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString from = files.next();
+    const QString to = nextRun.filePath(config.relativeFilePath(from));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(to).absolutePath()));
+    ASSERT_TRUE(QFile::copy(from, to));
+  }
+  qputenv("XDG_CONFIG_HOME", nextRun.path().toUtf8());
+  EXPECT_EQ(MediaLibrary::lastFolder(MediaLibrary::Kind::Pictures), pictures("Holiday"));
+  EXPECT_EQ(MediaLibrary::lastFolder(MediaLibrary::Kind::Movies), clips);
+
+  // Holiday is gone: photos open on the library. A video chosen from the whole library brings
+  // videos back there too.
+  ASSERT_TRUE(QDir(pictures("Holiday")).removeRecursively());
+  pick(ImagePicker::MediaType::Image, QStringLiteral("Photos"), {pictures("top.png")}, {},
+       pictures("top.png"));
+  pick(ImagePicker::MediaType::Movie, QStringLiteral("Clips"), take,
+       throughAlbums(QStringLiteral("All Videos")), videos("pitch.mov"));
+  pick(ImagePicker::MediaType::Movie, QStringLiteral("Videos"), {videos("pitch.mov")}, {},
+       videos("pitch.mov"));
+  EXPECT_EQ(MediaLibrary::lastFolder(MediaLibrary::Kind::Pictures), QString());
 }
 
 // The library is part of the window: while it is open, typing reaches no field below it; once it

@@ -87,3 +87,22 @@ TEST(Settings, FileOverDefaultsAndEnvironmentOverFile) {
   EXPECT_EQ(remote.backendBaseURL, QUrl("http://203.0.113.7:8765"));
   EXPECT_FALSE(remote.validate().isEmpty());
 }
+
+TEST(Settings, ImageCacheBoundInMegabytes) {
+  struct Case {
+    const char* value;
+    qint64 bytes;
+  };
+  const Case cases[] = {
+      {"16", 16LL * 1024 * 1024},
+      {"0.5", 512LL * 1024},
+      {"0", 0},
+      {"-1", Settings::kDefaultImageCacheBytes},
+      {"lots", Settings::kDefaultImageCacheBytes},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv bound("HALVERY_IMAGES_CACHE_MB", c.value);
+    EXPECT_EQ(Settings::load(QStringLiteral("/nonexistent/halvery.ini")).imageCacheBytes, c.bytes) << c.value;
+  }
+  EXPECT_EQ(Settings::defaults().imageCacheBytes, Settings::kDefaultImageCacheBytes);
+}

@@ -166,9 +166,9 @@ TEST_F(ApplicantsScreenTest, DeletingRemovesThatVeryProjectAndStopsTheOverlayOnE
   ASSERT_NE(mine, nullptr);
   EXPECT_TRUE(mine->hireAndMessage);
 
-  // A refused delete (the session's token is no longer good) shows its errors and stops the overlay.
-  const QString token = f->session->loggedInUser()->userToken;
-  f->session->loggedInUser()->userToken = QStringLiteral("expired");
+  // A refused delete (of a project that is no longer there) shows its errors and stops the overlay.
+  const std::int32_t ownID = own->bookingID;
+  own->bookingID = 999999;
   QTest::mouseClick(details->deleteBookingButton(), Qt::LeftButton);
   ASSERT_TRUE(ProjectsFixture::answerAlert(QStringLiteral("Are you sure you want to delete this project?"),
                                            QStringLiteral("Delete")));
@@ -182,7 +182,7 @@ TEST_F(ApplicantsScreenTest, DeletingRemovesThatVeryProjectAndStopsTheOverlayOnE
             QStringLiteral("The Following Errors Occurred"));
   EXPECT_EQ(f->top(), details);
   halvery::AlertView::dismissAll();
-  f->session->loggedInUser()->userToken = token;
+  own->bookingID = ownID;
 
   // Meanwhile the lists are fetched again: the record the detail screen holds is
   // no longer shown, so nothing is removed by position and the lists come fresh.

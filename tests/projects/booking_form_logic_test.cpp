@@ -138,7 +138,7 @@ TEST(BookingFormLogic, CardMessagesInOrderAndAnExpiryInThePastIsRefused) {
 }
 
 TEST(BookingFormLogic, CardRecordTakesMonthAndCalendarYearOfThePickedDate) {
-  // Around New Year the field's week-numbering year differs; the record does not.
+  // The record takes the picked date, never the field's text.
   const CardFields fields{"4242 4242 4242 4242", "123", "12/30/2031", localDate(2030, 12, 30)};
   const halvery::Card card = cardFromFields(fields);
   EXPECT_EQ(card.number, "4242 4242 4242 4242");

@@ -26,6 +26,9 @@
 #include "common/TestSupport.h"
 #include "platform/screens/Storyboard.h"
 #include "platform/widgets/AlertView.h"
+#include "platform/widgets/DatePicker.h"
+#include "platform/widgets/FormTextField.h"
+#include "platform/widgets/PickerView.h"
 #include "projects/HVCreateBookingViewController.h"
 #include "projects/HVPostBookingViewController.h"
 
@@ -163,4 +166,14 @@ template <typename Input>
 void typeInto(Input* input, const QString& text) {
   input->becomeFirstResponder();
   QTest::keyClicks(input, text);
+}
+
+// Picks a card expiry as a person does: the field begins editing, then the
+// year wheel is turned one year on.
+template <typename Form>
+void pickExpiry(Form* form) {
+  form->expiryDateField()->becomeFirstResponder();
+  halvery::PickerView* years = form->datePicker()->yearWheel();
+  QTest::mouseClick(years, Qt::LeftButton, {},
+                    QPoint(years->width() / 2, years->height() / 2 + halvery::PickerView::kRowHeight));
 }

@@ -4,12 +4,14 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include "booking_forms_fixture.h"
 #include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/FormTextField.h"
+#include "platform/widgets/ScrollIndicator.h"
 #include "platform/widgets/TextView.h"
 #include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
@@ -97,8 +99,19 @@ TEST_F(HireFormTest, ANewCardBecomesATokenAfterTheAgreementAndIsThenOnFile) {
 
   typeInto(form->cardNumberField(), QStringLiteral("4242424242424242"));
   typeInto(form->cvcField(), QStringLiteral("123"));
+  // Focusing the expiry chooses none: it is asked for until the wheel is turned.
   form->expiryDateField()->becomeFirstResponder();
-  EXPECT_FALSE(form->expiryDateField()->text().isEmpty());
+  form->donePressed();
+  EXPECT_TRUE(form->expiryDateField()->text().isEmpty());
+  EXPECT_FALSE(form->expiryDate().has_value());
+  QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(BookingFormsFixture::alertMessage(), QStringLiteral("Please enter your expiration date"));
+  halvery::AlertView::dismissAll();
+  pickExpiry(form);
+  ASSERT_TRUE(form->expiryDate().has_value());
+  const int expiryYear = form->expiryDate()->date().year();
+  EXPECT_EQ(expiryYear, form->dueDate()->date().year() + 1);
+  EXPECT_TRUE(form->expiryDateField()->text().endsWith(QString::number(expiryYear)));
   form->donePressed();
   f->saveScreenshot(QStringLiteral("hire_form_confirm_new_card.png"));
 
@@ -113,6 +126,8 @@ TEST_F(HireFormTest, ANewCardBecomesATokenAfterTheAgreementAndIsThenOnFile) {
   ASSERT_TRUE(BookingFormsFixture::answerAlert(QStringLiteral("Hire")));
 
   ASSERT_TRUE(waitUntil([&] { return f->top() == f->opener; }, BookingFormsFixture::kTimeoutMs));
+  EXPECT_EQ(f->sentParameter(QStringLiteral("dev/stripe/v1/tokens"), QStringLiteral("card[exp_year]")),
+            QString::number(expiryYear));
   EXPECT_TRUE(f->sentParameter(kCreate, QStringLiteral("stripe_token")).startsWith(QStringLiteral("tok_")));
   EXPECT_EQ(f->sentParameter(kCreate, QStringLiteral("ica_sent")), QStringLiteral("1"));
   // The card details went only to the card service, in the body.
@@ -136,7 +151,7 @@ TEST_F(HireFormTest, ARefusedCardOrHireStopsTheOverlayAndKeepsTheForm) {
   QTest::mouseClick(form->continueButton(), Qt::LeftButton);
   typeInto(form->cardNumberField(), QStringLiteral("4000000000000002"));
   typeInto(form->cvcField(), QStringLiteral("123"));
-  form->expiryDateField()->becomeFirstResponder();
+  pickExpiry(form);
   form->donePressed();
   hireWithoutAgreement(form);
 
@@ -159,7 +174,7 @@ TEST_F(HireFormTest, ARefusedCardOrHireStopsTheOverlayAndKeepsTheForm) {
   QTest::mouseClick(second->continueButton(), Qt::LeftButton);
   typeInto(second->cardNumberField(), QStringLiteral("4242424242424242"));
   typeInto(second->cvcField(), QStringLiteral("123"));
-  second->expiryDateField()->becomeFirstResponder();
+  pickExpiry(second);
   second->donePressed();
   hireWithoutAgreement(second);
   ASSERT_TRUE(
@@ -225,6 +240,22 @@ TEST_F(HireFormTest, TheProjectStepsTextsAndTheStepsBackAndForth) {
   form->backPressed();
   EXPECT_TRUE(waitUntil([&] { return f->top() == f->opener; }));
   EXPECT_TRUE(f->transport->sentTo(kCreate).empty());
+}
+
+TEST_F(HireFormTest, ALongDescriptionScrollsWithThePhonesThinBar) {
+  ASSERT_TRUE(f->signIn(BookingFormsFixture::kClientEmail, BookingFormsFixture::kClientPassword));
+  HVCreateBookingViewController* form = f->openHireForm(f->someTalent());
+  halvery::TextView* description = form->descriptionView();
+  auto* indicator = description->findChild<halvery::ScrollIndicator*>();
+  ASSERT_NE(indicator, nullptr);
+  typeInto(description,
+           QStringLiteral("A logo for the shop, its sign, cups, menus, cards and bags. ").repeated(8));
+  ASSERT_GT(description->verticalScrollBar()->maximum(), 0);
+  // The caret's line is followed down with the thin bar showing where it is; no desktop bar.
+  EXPECT_GT(description->verticalScrollBar()->value(), 0);
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_FALSE(description->verticalScrollBar()->isVisible());
+  f->saveScreenshot(QStringLiteral("hire_form_long_description.png"));
 }
 
 TEST_F(HireFormTest, EveryEditedInputShowsAboveTheKeyboardWithContinueAfterTheDescription) {

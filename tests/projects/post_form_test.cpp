@@ -47,7 +47,7 @@ class PostFormTest : public halvery_test::BackendSuite<> {
   static void fillCard(HVPostBookingViewController* form, const QString& number) {
     typeInto(form->cardNumberField(), number);
     typeInto(form->cvcField(), QStringLiteral("123"));
-    form->expiryDateField()->becomeFirstResponder();
+    pickExpiry(form);
     form->donePressed();
   }
 
@@ -102,6 +102,20 @@ TEST_F(PostFormTest, ANewCardTravelsAsATokenAndAnInvalidZipOrRefusedCardSendsNot
       BookingFormsFixture::alertMessage(),
       QStringLiteral("Please enter a card number\rPlease enter a CVV\rPlease enter an expiration date"));
   halvery::AlertView::dismissAll();
+
+  // Focusing the empty expiry, the wheel on the due date just picked, chooses no expiry.
+  typeInto(form->cardNumberField(), QStringLiteral("4000000000000002"));
+  typeInto(form->cvcField(), QStringLiteral("123"));
+  ASSERT_EQ(form->datePicker()->date(), form->dueDate().value());
+  form->expiryDateField()->becomeFirstResponder();
+  form->donePressed();
+  EXPECT_TRUE(form->expiryDateField()->text().isEmpty());
+  QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
+  EXPECT_EQ(BookingFormsFixture::alertMessage(), QStringLiteral("Please enter an expiration date"));
+  halvery::AlertView::dismissAll();
+  EXPECT_TRUE(f->transport->sentTo(kTokens).empty());
+  form->cardNumberField()->clear();
+  form->cvcField()->clear();
 
   // A refused card: its readable description, and nothing posted.
   fillCard(form, QStringLiteral("4000000000000002"));

@@ -374,6 +374,10 @@ bool MainViewController::signedIn() const {
   return loginModel() && loginModel()->loggedIn();
 }
 
+bool MainViewController::shownAsFavourite(const HVUser& user) const {
+  return signedIn() && loginModel()->isUserInFavourites(user);
+}
+
 const HVUser* MainViewController::viewer() const {
   return signedIn() ? loginModel()->loggedInUser().get() : nullptr;
 }
@@ -588,7 +592,7 @@ bool MainViewController::didTapMarker(halvery::MapMarker* marker) {
       });
     }
   }
-  window->setFavouritesSelected(loginModel() && loginModel()->isUserInFavourites(user));
+  window->setFavouritesSelected(shownAsFavourite(user));
 
   auto* layer = new MapTouchLayer(this, [this] { closeInfoWindow(); });
   layer->setGeometry(rect());
@@ -701,7 +705,7 @@ void MainViewController::fillCell(HVUserCell* cell, const std::shared_ptr<HVUser
   cell->setAttributedTitleWithNameString(u.fullName, address);
   cell->setNumberOfDollarSigns(u.numberOfDollarSigns, u.userBadge,
                                session && session->isUserConnectedOnLinkedIn(u));
-  cell->setFavouritesSelected(session && session->isUserInFavourites(u));
+  cell->setFavouritesSelected(shownAsFavourite(u));
   cell->setShownUser(user);
   cell->pictureView()->setImageNamed(QStringLiteral("Profile-Blank"));
   if (u.photoURL.isEmpty()) return;
@@ -719,11 +723,10 @@ void MainViewController::fillCell(HVUserCell* cell, const std::shared_ptr<HVUser
 
 void MainViewController::updateVisibleCellsFavouriteButton() {
   if (!m_resultsTableView) return;
-  HVLoginModel* session = loginModel();
   for (QWidget* widget : m_resultsTableView->visibleCells()) {
     auto* cell = static_cast<HVUserCell*>(widget);
     const std::shared_ptr<HVUser> user = cell->shownUser();
-    if (user) cell->setFavouritesSelected(session && session->isUserInFavourites(*user));
+    if (user) cell->setFavouritesSelected(shownAsFavourite(*user));
   }
 }
 
@@ -862,8 +865,7 @@ void MainViewController::favouritesUpdated() {
   // The open card and an open pitch follow the list too, so a favourite the
   // backend refused loses its heart there as well.
   if (m_visibleMapInfoWindow && m_selectedUser) {
-    HVLoginModel* session = loginModel();
-    m_visibleMapInfoWindow->setFavouritesSelected(session && session->isUserInFavourites(*m_selectedUser));
+    m_visibleMapInfoWindow->setFavouritesSelected(shownAsFavourite(*m_selectedUser));
   }
   showVideoPitchFavourite();
 }

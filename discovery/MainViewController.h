@@ -189,6 +189,9 @@ class MainViewController : public HVViewController,
   void repeatMissedSearch(bool answered);
   const HVUser* viewer() const;
   bool signedIn() const;
+  // The favourites of whoever signed in last stay in memory after a sign-out; a
+  // signed-out person sees no hearts.
+  bool shownAsFavourite(const HVUser& user) const;
 
   HVSearchModel m_search;
   HVMarkerKindToggles m_toggles;

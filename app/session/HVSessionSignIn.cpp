@@ -154,7 +154,17 @@ void HVSessionSignIn::logoutWithCompletionHandler(HVRequestCompletion<HVUserLogo
     // (sessionEnded); other failures (no answer, a refusal) leave the user signed in.
     if (!self || !outcome || !self->m_loggedInUser || self->m_loggedInUser->userToken != token) return;
     self->signOut();
+    // The screen that asked may have stopped waiting (Back): the session is gone all the
+    // same, so no screen of it stays open.
+    if (self) self->backToStart();
   });
+}
+
+void HVSessionSignIn::backToStart() {
+  if (HVNavigation* navigation = m_context.navigation) {
+    if (halvery::NavigationController* stack = navigation->navigationController())
+      stack->popToRootViewControllerAnimated(false);
+  }
 }
 
 void HVSessionSignIn::signOut() {
@@ -174,11 +184,7 @@ void HVSessionSignIn::sessionEnded(const QString& token) {
   QPointer<HVSessionSignIn> self(this);
   signOut();
   if (!self) return;
-  // Where a signed-out person starts: the search screen.
-  if (HVNavigation* navigation = m_context.navigation) {
-    if (halvery::NavigationController* stack = navigation->navigationController())
-      stack->popToRootViewControllerAnimated(false);
-  }
+  backToStart();
   // A sign-out on its way ends as it would have; anything else is told once.
   if (self && !signingOut) askToSignInAgain(kSessionEndedMessage);
 }

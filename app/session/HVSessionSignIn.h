@@ -46,6 +46,8 @@ class HVSessionSignIn : public HVSessionArea {
   // The reset of a sign-out: nobody signed in, the polls stopped, the token and the
   // stored password forgotten but the e-mail kept for the next sign-in; the listener is told.
   void signOut();
+  // Back where a signed-out person starts: the search screen.
+  void backToStart();
   // Says that the person must sign in again, with the sign-in screen one tap away.
   void askToSignInAgain(const QString& message);
 

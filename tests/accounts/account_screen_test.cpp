@@ -543,7 +543,8 @@ TEST_F(AccountScreenTest, SignOutReturnsToTheFirstScreen) {
 }
 
 // A sign-out that hangs is ended by Back (drawn above the spinner) or Escape: the screen stays, the
-// user signed in; the answers that come later take the screen nowhere and show nothing.
+// user signed in. A sign-out that the backend carried out later has ended the session all the same:
+// signed out, back at the first screen, and nothing shown.
 TEST_F(AccountScreenTest, BackOrEscapeEndsASignOutThatHangs) {
   ASSERT_TRUE(signUpAndSignIn(false));
   openAccount();
@@ -570,7 +571,8 @@ TEST_F(AccountScreenTest, BackOrEscapeEndsASignOutThatHangs) {
   proxy.release();
   ASSERT_TRUE(waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/logout")) == 2; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(fixture->navigationController->topViewController(), account);
+  EXPECT_FALSE(fixture->session->loggedIn());
+  EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
   EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
 }
 

@@ -707,7 +707,8 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
 }
 
 // The account screen's sign-out returns to this screen as soon as the backend answers, before the
-// session lets the user go; the menu must not keep offering the gone user's profile.
+// session lets the user go; the menu must not keep offering the gone user's profile, nor the
+// rows and the card the gone user's favourites.
 TEST_F(SearchScreenTest, SigningOutFromAnotherScreenBringsTheMenusSignInButtonBack) {
   fixture->storeAccount(QStringLiteral("client@demo.halvery.example"), QStringLiteral("demo-client-1"));
   fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);
@@ -715,6 +716,27 @@ TEST_F(SearchScreenTest, SigningOutFromAnotherScreenBringsTheMenusSignInButtonBa
   ASSERT_TRUE(fixture->session->loggedIn());
   HVMenu* menu = screen->homeMenu();
   ASSERT_TRUE(menu->profileView()->isVisibleTo(menu));
+
+  screen->mapToggleButtonPressed();
+  const QList<QWidget*> rows = screen->resultsTableView()->visibleCells();
+  ASSERT_FALSE(rows.isEmpty());
+  auto* row = static_cast<HVUserCell*>(rows.first());
+  const std::shared_ptr<HVUser> talent = row->shownUser();
+  ASSERT_TRUE(talent->isProvider);
+  if (!fixture->session->isUserInFavourites(*talent)) {
+    QTest::mouseClick(row->favouritesButton(), Qt::LeftButton);
+  }
+  EXPECT_EQ(row->favouritesButton()->imageName(), QStringLiteral("List-Favourite"));
+  halvery::MapMarker* marker = nullptr;
+  for (const auto& m : screen->mapViewMarkers()) {
+    if (*m->userDataAs<std::shared_ptr<HVUser>>() == talent) marker = m.get();
+  }
+  ASSERT_NE(marker, nullptr);
+  ASSERT_TRUE(screen->didTapMarker(marker));
+  HVUserInfoWindow* card = screen->visibleMapInfoWindow();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->fullFavouritesButton()->imageName(), QStringLiteral("Map-Full-Favourite"));
+  screen->closeInfoWindow();
 
   auto* account = new halvery::ViewController;
   fixture->navigationController->pushViewController(account, false);
@@ -729,4 +751,16 @@ TEST_F(SearchScreenTest, SigningOutFromAnotherScreenBringsTheMenusSignInButtonBa
       halvery_test::waitUntil([&] { return !fixture->navigationController->isTransitioning(); }, kTimeoutMs));
   EXPECT_TRUE(menu->loginButton()->isVisibleTo(menu));
   EXPECT_FALSE(menu->profileView()->isVisibleTo(menu));
+
+  // The rows are filled again: find the one that shows the talent now.
+  row = nullptr;
+  for (QWidget* cell : screen->resultsTableView()->visibleCells()) {
+    if (static_cast<HVUserCell*>(cell)->shownUser() == talent) row = static_cast<HVUserCell*>(cell);
+  }
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->favouritesButton()->imageName(), QStringLiteral("List-Favourite-Off"));
+  ASSERT_TRUE(screen->didTapMarker(marker));
+  ASSERT_NE(screen->visibleMapInfoWindow(), nullptr);
+  EXPECT_EQ(screen->visibleMapInfoWindow()->fullFavouritesButton()->imageName(),
+            QStringLiteral("Map-Full-Favourite-Off"));
 }

@@ -32,8 +32,10 @@
 // HVOutcome<Result>, an error in place of the result.
 //
 // Four additions a type may make (see the concepts at the end):
-// - A reply too large to build a QJsonObject of first (the talent search) is
-//   read from the transport's raw result by the type itself:
+// - A reply that can carry a list (the search, the sign-in, the projects, every
+//   reply holding a user's open projects) is read from the transport's raw
+//   result by the type itself, in one streaming pass that stops at a list's
+//   limit (app/HVRecordStream), never building a QJsonObject of it first:
 //     static HVOutcome<Result> decodeBody(const halvery::HttpResult& result);
 //   which judges the transport's failure and the envelope too. Its completion
 //   takes the outcome as an rvalue, so the result is moved out, not copied.

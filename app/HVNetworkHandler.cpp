@@ -234,6 +234,10 @@ void HVNetworkHandler::readAside(std::function<void()> read, std::function<void(
   });
 }
 
+void HVNetworkHandler::freeAside(std::shared_ptr<void> records) {
+  m_reader->run([records = std::move(records)] {});
+}
+
 void HVNetworkHandler::transmit(const std::optional<HVURLRequest>& request, bool tellsOfTheBackend,
                                 HVEndedCompletion done) {
   if (!request || !request->request.url().isValid()) {

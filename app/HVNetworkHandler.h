@@ -171,6 +171,10 @@ class HVNetworkHandler : public QObject {
                 std::function<void(Outcome&&)> end);
   // Runs `read` on the reader thread, then `then` on this object's thread.
   void readAside(std::function<void()> read, std::function<void()> then);
+  // Lets go of `records` on the reader thread: what a completion left of a large
+  // reply's records (all of them, when it kept none) is many small blocks, whose
+  // freeing would stall this thread as long as reading them did.
+  void freeAside(std::shared_ptr<void> records);
   // Calls `call` on the main thread once this call has returned, unless the handler is gone.
   void later(std::function<void()> call);
   // Marks `error` SessionEnded, and tells of it, when it refuses the session `sentToken`.
@@ -266,5 +270,8 @@ void HVNetworkHandler::readThen(const halvery::HttpResult& result,
   if (result.body.size() <= kReadAtOnceUpTo) return end(read(result));
   auto slot = std::make_shared<std::optional<Outcome>>();
   readAside([slot, read = std::move(read), result] { slot->emplace(read(result)); },
-            [slot, end = std::move(end)] { end(std::move(**slot)); });
+            [this, slot, end = std::move(end)]() mutable {
+              end(std::move(**slot));
+              freeAside(std::move(slot));
+            });
 }

@@ -79,25 +79,23 @@ std::string withOpenProjects(const std::string& body, const QStringList& path) {
 }
 
 // The main thread's longest stretch of work between two visits to its event loop,
-// measured by a timer that fires at every visit.
+// measured by a timer that fires at every visit: it never waits, so the time between
+// two of its beats is work.
 class LongestStretch {
  public:
   LongestStretch() {
     m_beat.setInterval(0);
-    QObject::connect(&m_beat, &QTimer::timeout, [this] {
-      const auto now = Clock::now();
-      if (m_last) m_longest = std::max(m_longest, now - *m_last);
-      m_last = now;
-    });
+    QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
   }
-  // Runs the event loop from `start` (called from it) until `done`; false when
-  // `done` did not come in time.
+  // Runs the event loop from `start` (called from it) until `done`, the stretch that
+  // ended it counted too; false when `done` did not come in time.
   bool run(const std::function<void()>& start, const std::function<bool()>& done) {
     m_longest = {};
-    m_last.reset();
+    m_last = Clock::now();
     m_beat.start();
     QTimer::singleShot(0, start);
     const bool came = halvery_test::waitUntil(done, kTimeoutMs);
+    beat();
     m_beat.stop();
     return came;
   }
@@ -105,8 +103,13 @@ class LongestStretch {
 
  private:
   using Clock = std::chrono::steady_clock;
+  void beat() {
+    const auto now = Clock::now();
+    m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+  }
   QTimer m_beat;
-  std::optional<Clock::time_point> m_last;
+  Clock::time_point m_last;
   Clock::duration m_longest{};
 };
 

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "app/HVBooking.h"
 #include "app/HVLoginModel.h"
 #include "app/HVNetworkHandler.h"
 #include "app/requests/HVAccountRequests.h"
 #include "app/requests/HVMessageRequests.h"
+#include "app/requests/HVProjectRequests.h"
 #include "platform/networking/HttpTransport.h"
 #include "tests/app/network_test_server.h"
 
@@ -557,6 +559,83 @@ TEST_F(NetworkHandlerTest, FullAddressesUseTheSameRoad) {
   EXPECT_EQ(raw->statusCode, 500);
   EXPECT_EQ(raw->body, "not json");
   EXPECT_EQ(server.received().back().target, "/raw?a=b%20c");
+}
+
+// A reply larger than what is read where it arrives is read on the reader thread: its
+// completion still comes on the main thread, after the call and in its turn, with the
+// records a small reply gives; a list past its limit is refused there too. A handler
+// destroyed while a reading is under way never calls its completion.
+TEST_F(NetworkHandlerTest, ALargeReplyIsReadAsideAndEndsOnTheMainThread) {
+  std::string list = "[";
+  int projects = 0;
+  while (list.size() <= std::size_t(HVNetworkHandler::kReadAtOnceUpTo))
+    list += R"({"booking":{"id":)" + std::to_string(++projects) + R"(,"title":"A project of a long list"}},)";
+  list.back() = ']';
+  server.answer("/bookings/list_all_bookings", {200, R"({"status":"ok","response":)" + list + "}"});
+  handler.setCredentialsSource([] { return HVCredentials{42, QStringLiteral("t")}; });
+
+  struct Ended {
+    int calls = 0;
+    bool onMainThread = false;
+    std::optional<HVOutcome<HVBookingsListAll::Result>> outcome;
+  };
+  const auto send = [](HVNetworkHandler& h, Ended& ended) {
+    h.send(HVBookingsListAll{}, [&ended](HVOutcome<HVBookingsListAll::Result>&& outcome) {
+      ++ended.calls;
+      ended.onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+      ended.outcome = std::move(outcome);
+    });
+  };
+  Ended large;
+  send(handler, large);
+  EXPECT_EQ(large.calls, 0);
+  ASSERT_TRUE(waitUntil([&] { return large.calls > 0; }));
+  EXPECT_TRUE(large.onMainThread);
+  EXPECT_EQ(handler.repliesBeingRead(), 0);
+  ASSERT_TRUE(large.outcome && *large.outcome);
+  ASSERT_EQ((*large.outcome)->size(), projects);
+  EXPECT_EQ((*large.outcome)->last()->bookingID, projects);
+  EXPECT_EQ((*large.outcome)->last()->title, "A project of a long list");
+
+  // The same list read where it arrives, as a small reply is: the same records.
+  halvery::HttpResult body;
+  body.statusCode = 200;
+  body.body = QByteArray::fromStdString(R"({"status":"ok","response":)" + list + "}");
+  const HVOutcome<HVBookingsListAll::Result> here = HVBookingsListAll::decodeBody(body);
+  ASSERT_TRUE(here);
+  const auto titles = [](const HVBookingsListAll::Result& bookings) {
+    QStringList shown;
+    for (const auto& booking : bookings) shown << QString::number(booking->bookingID) + u' ' + booking->title;
+    return shown;
+  };
+  EXPECT_EQ(titles(**large.outcome), titles(*here));
+
+  // A large answer that is refused: its reader's refusal comes back the same way.
+  std::string tooMany = "[";
+  while (tooMany.size() <= std::size_t(HVNetworkHandler::kReadAtOnceUpTo))
+    tooMany += R"({"sender":{"id":7,"name":"A partner of a long list"}},)";
+  tooMany.back() = ']';
+  server.answer("/messages/list", {200, R"({"status":"ok","response":)" + tooMany + "}"});
+  std::optional<HVOutcome<HVMessagesList::Result>> refused;
+  handler.send(HVMessagesList{},
+               [&refused](HVOutcome<HVMessagesList::Result>&& outcome) { refused = std::move(outcome); });
+  ASSERT_TRUE(waitUntil([&] { return refused.has_value(); }));
+  ASSERT_FALSE(*refused);
+  EXPECT_EQ(refused->error().failure, HVFailure::TooLarge);
+  EXPECT_EQ(refused->error().status, 200);
+
+  // Gone while reading: nothing is called, and nothing is left behind to call.
+  Ended orphaned;
+  {
+    HVNetworkHandler gone(QUrl(server.baseURL()));
+    gone.setCredentialsSource([] { return HVCredentials{42, QStringLiteral("t")}; });
+    send(gone, orphaned);
+    ASSERT_TRUE(waitUntil([&] { return gone.repliesBeingRead() > 0; }));
+  }
+  Ended after;
+  send(handler, after);
+  ASSERT_TRUE(waitUntil([&] { return after.calls > 0; }));
+  EXPECT_EQ(orphaned.calls, 0);
 }
 
 }  // namespace

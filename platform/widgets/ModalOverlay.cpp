@@ -83,8 +83,8 @@ QWidget* ModalOverlay::hostFor(QWidget* near) {
   return nullptr;
 }
 
-ModalOverlay::ModalOverlay(QWidget* near, Placement placement)
-    : QWidget(hostFor(near)), m_host(parentWidget()), m_placement(placement) {
+ModalOverlay::ModalOverlay(QWidget* near, Placement placement, QObject* dialog)
+    : QWidget(hostFor(near)), m_host(parentWidget()), m_placement(placement), m_dialog(dialog) {
   setAttribute(Qt::WA_NoMousePropagation);
   if (m_host) {
     // Inside the window it takes no focus (its keys come through the guard): a touch would
@@ -114,6 +114,8 @@ void ModalOverlay::setPanel(QWidget* panel) {
 }
 
 void ModalOverlay::open() {
+  static quint64 opened = 0;
+  m_openOrder = ++opened;
   KeyGuard::ensureInstalled();
   openOverlays().removeAll(this);
   openOverlays().append(this);

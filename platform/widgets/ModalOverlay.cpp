@@ -144,9 +144,17 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
       coverHost();
     } else if (event->type() == QEvent::ChildAdded && isVisible()) {
-      // A view added to the window later must not end up above the alert.
+      // A view added to the window later must not end up above the alerts; they keep the order
+      // they opened in, the newest on top (each overlay raising only itself would put the
+      // older ones back above it).
       QMetaObject::invokeMethod(
-          this, [this] { raise(); }, Qt::QueuedConnection);
+          this,
+          [this] {
+            for (ModalOverlay* overlay : openOverlays()) {
+              if (overlay->m_host == m_host) overlay->raise();
+            }
+          },
+          Qt::QueuedConnection);
     }
   }
   return QWidget::eventFilter(watched, event);

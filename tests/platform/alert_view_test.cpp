@@ -361,3 +361,21 @@ TEST_F(AlertTest, SheetGoesWithItsWindow) {
   EXPECT_TRUE(halvery_test::openSheets().isEmpty());
   EXPECT_TRUE(halvery_test::waitUntil([&] { return sheet.isNull(); }));
 }
+
+// An alert opened over another stays on top when the window gains a view later.
+TEST_F(AlertTest, TheNewerAlertStaysOnTopWhenTheWindowGainsAView) {
+  PhoneWindow phone;
+  auto* older = new AlertView("", "Older", nullptr, "OK", {});
+  older->show();
+  auto* newer = new AlertView("", "Newer, with a longer message than the older one", nullptr, "OK", {});
+  newer->show();
+  auto newerOnTop = [&] {
+    QWidget* touched = phone.window.childAt(phone.window.rect().center());
+    return touched == newer->messageBox() || newer->messageBox()->isAncestorOf(touched);
+  };
+  ASSERT_TRUE(newerOnTop());
+  new QLabel("Added later", &phone.window);
+  QCoreApplication::processEvents();  // the overlays restack on the next turn of the loop
+  EXPECT_TRUE(newerOnTop());
+  EXPECT_EQ(halvery_test::openAlerts(), (QList<AlertView*>{older, newer}));
+}

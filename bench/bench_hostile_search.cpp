@@ -19,9 +19,9 @@
 #include "app/requests/HVSearchRequests.h"
 #include "bench/BenchReporter.h"
 #include "common/HostileServer.h"
+#include "common/OpenDialogs.h"
 #include "common/TestSupport.h"
 #include "platform/networking/HttpTransport.h"
-#include "platform/widgets/AlertView.h"
 #include "platform/widgets/Animations.h"
 #include "platform/widgets/TableView.h"
 #include "tests/discovery/search_screen_fixture.h"
@@ -60,7 +60,7 @@ struct Stage {
       error = QStringLiteral("the start-up search showed nothing");
   }
   ~Stage() {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture.reset();
     proxy.reset();
   }
@@ -102,7 +102,7 @@ struct Stage {
   }
 
   static QString alertMessage() {
-    const auto alerts = halvery::AlertView::openAlerts();
+    const auto alerts = halvery_test::openAlerts();
     return alerts.isEmpty() ? QString() : alerts.first()->message();
   }
 };
@@ -150,7 +150,7 @@ void BM_OversizedTextsArrivalToPaint(benchmark::State& state) {
     state.SetIterationTime(seconds);
     state.counters["users"] = static_cast<double>(results.size());
   }
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   stage.proxy->passOn("/users/search_users");
 }
 BENCHMARK(BM_OversizedTextsArrivalToPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -177,7 +177,7 @@ void BM_TooManyUsersArrivalToPaint(benchmark::State& state) {
     }
     const double seconds = stage.arrivalToPaintSeconds();
     const QString shown = Stage::alertMessage();
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     if (shown != halvery::tooLargeText()) {
       state.SkipWithError(("the reply was not refused as too large: " + shown).toStdString().c_str());
       break;
@@ -204,10 +204,10 @@ void BM_TrickledSearchEndsAtItsDeadline(benchmark::State& state) {
     timer.start();
     stage.searchAgain();
     const bool failed =
-        halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kNetworkMs);
+        halvery_test::waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, kNetworkMs);
     const double seconds = static_cast<double>(timer.nsecsElapsed()) * 1e-9;
     const QString shown = Stage::alertMessage();
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     if (!failed || shown != halvery::timedOutText()) {
       state.SkipWithError(("the trickled search did not time out: " + shown).toStdString().c_str());
       break;

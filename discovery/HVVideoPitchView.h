@@ -110,7 +110,6 @@ class HVVideoPitchView : public QWidget, public HVVideoPitchPlayer, public HVVid
   HVVideoBar* progressBar() const { return m_progressBar; }
   halvery::MoviePlayer* moviePlayerController() const;
   bool favouriteButtonSelected() const { return m_favouriteButtonSelected; }
-  bool isDismissed() const { return m_dismissed; }
 
  private:
   halvery::ImageButton* m_hireButton = nullptr;

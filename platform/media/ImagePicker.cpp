@@ -9,15 +9,6 @@
 
 namespace halvery {
 
-namespace {
-
-QList<QPointer<ImagePicker>>& openList() {
-  static QList<QPointer<ImagePicker>> pickers;
-  return pickers;
-}
-
-}  // namespace
-
 bool ImagePicker::isSourceTypeAvailable(SourceType source) {
   return source != SourceType::Camera || CameraCapture::isAvailable();
 }
@@ -25,7 +16,6 @@ bool ImagePicker::isSourceTypeAvailable(SourceType source) {
 ImagePicker::ImagePicker(QWidget* presenter) : QObject(presenter), m_presenter(presenter) {}
 
 ImagePicker::~ImagePicker() {
-  openList().removeAll(QPointer<ImagePicker>(this));
   if (m_overlay) m_overlay->deleteLater();
   if (m_camera) m_camera->deleteLater();
 }
@@ -36,7 +26,7 @@ bool ImagePicker::present() {
   // Drawn inside the window, as the alerts are: no other window takes the
   // focus, so no touch or key is lost when it goes, and the screen's field
   // keeps its focus for typing.
-  m_overlay = new ModalOverlay(m_presenter, ModalOverlay::Placement::Fill);
+  m_overlay = new ModalOverlay(m_presenter, ModalOverlay::Placement::Fill, this);
   m_library = new MediaLibrary(m_mediaType == MediaType::Movie ? MediaLibrary::Kind::Movies
                                                                : MediaLibrary::Kind::Pictures);
   m_overlay->setPanel(m_library);
@@ -45,7 +35,6 @@ bool ImagePicker::present() {
   connect(m_overlay, &ModalOverlay::keyPressed, this, [this](int key) {
     if (key == Qt::Key_Escape) cancel();
   });
-  openList().append(this);
   m_overlay->open();
   return true;
 }
@@ -83,7 +72,6 @@ bool ImagePicker::presentCamera() {
     return false;
   }
   m_camera = camera;
-  openList().append(this);
   return true;
 }
 
@@ -132,7 +120,6 @@ void ImagePicker::cancel() {
 
 void ImagePicker::finish() {
   m_done = true;
-  openList().removeAll(QPointer<ImagePicker>(this));
   if (m_overlay) {
     disconnect(m_library, nullptr, this, nullptr);
     disconnect(m_overlay, nullptr, this, nullptr);
@@ -144,14 +131,6 @@ void ImagePicker::finish() {
     m_camera->hide();
     m_camera->deleteLater();
   }
-}
-
-QList<ImagePicker*> ImagePicker::openPickers() {
-  QList<ImagePicker*> pickers;
-  for (const QPointer<ImagePicker>& picker : openList()) {
-    if (picker) pickers.append(picker);
-  }
-  return pickers;
 }
 
 }  // namespace halvery

@@ -70,9 +70,6 @@ class ImagePicker : public QObject {
   void chooseFile(const QString& path);
   void cancel();
 
-  // The pickers presented and not yet answered, oldest first.
-  static QList<ImagePicker*> openPickers();
-
  signals:
   void didFinishPickingMedia(const halvery::ImagePicker::Result& result);
   // Also when a chosen file is no picture: `error` then says so.

@@ -67,8 +67,6 @@ class MediaLibrary : public QWidget {
   void setThumbnailMaker(ThumbnailMaker maker) { m_maker = std::move(maker); }
 
   Kind kind() const { return m_kind; }
-  // The folder shown; empty for the library.
-  QString currentFolder() const { return m_folder; }
   QStringList shownFiles() const { return m_files; }
   bool isShowingFolderList() const;
   // The message shown in place of an empty grid, or empty while there is none.

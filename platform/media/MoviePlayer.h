@@ -64,9 +64,6 @@ class MoviePlayer : public QObject {
   // Whether the movie reached its end (it then stays on its last frame).
   bool isAtEnd() const;
 
-  // Where the frames go; tests read frames from it.
-  QVideoSink* videoSink() const { return m_sink; }
-
  signals:
   void playbackStateChanged();
   void durationChanged();

@@ -51,7 +51,6 @@ class ShareSheet {
 
   explicit ShareSheet(ServiceType service) : m_service(service) {}
 
-  ServiceType serviceType() const { return m_service; }
   void setInitialText(const QString& text) { m_text = text; }
   void addURL(const QUrl& url) { m_url = url; }
 

@@ -15,10 +15,6 @@ namespace {
 
 constexpr int kButtonHeight = 50;
 
-QList<ActionSheet*>& registry() {
-  static QList<ActionSheet*> sheets;
-  return sheets;
-}
 }  // namespace
 
 ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate,
@@ -38,14 +34,13 @@ ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate,
 }
 
 ActionSheet::~ActionSheet() {
-  registry().removeAll(this);
   delete m_overlay.data();
 }
 
 void ActionSheet::showInView(QWidget* view) {
   if (m_done || m_overlay) return;
   if (view) setParent(view);
-  m_overlay = new ModalOverlay(view, ModalOverlay::Placement::Bottom);
+  m_overlay = new ModalOverlay(view, ModalOverlay::Placement::Bottom, this);
   auto* panel = new QWidget;
   m_panel = panel;
   panel->setStyleSheet(QStringLiteral(
@@ -101,7 +96,6 @@ void ActionSheet::showInView(QWidget* view) {
     m_overlay.clear();
     if (!m_done) dismiss();
   });
-  registry().append(this);
   m_overlay->open();
 }
 
@@ -169,17 +163,7 @@ void ActionSheet::dismiss() {
 
 void ActionSheet::close() {
   m_done = true;
-  registry().removeAll(this);
   if (m_overlay) m_overlay->hide();
-}
-
-QList<ActionSheet*> ActionSheet::openSheets() {
-  return registry();
-}
-
-void ActionSheet::dismissAll() {
-  const QList<ActionSheet*> open = registry();
-  for (ActionSheet* sheet : open) sheet->dismiss();
 }
 
 }  // namespace halvery

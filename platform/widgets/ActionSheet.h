@@ -56,9 +56,6 @@ class ActionSheet : public QObject {
   // The sheet's panel as drawn, once shown: its title label and its buttons.
   QWidget* dialog() const;
 
-  static QList<ActionSheet*> openSheets();
-  static void dismissAll();
-
  signals:
   void clickedButtonAtIndex(qint64 buttonIndex);
 

@@ -22,11 +22,6 @@ constexpr int kButtonHeight = 44;
 constexpr int kTextMarginH = 16;
 constexpr int kTextMarginV = 19;
 
-QList<AlertView*>& registry() {
-  static QList<AlertView*> alerts;
-  return alerts;
-}
-
 // The phone alert's card: a bold title, the message (scrolled when it is taller than the
 // window allows) and the buttons below a hairline.
 class AlertPanel : public QFrame {
@@ -176,14 +171,13 @@ void AlertView::buildPanel() {
 }
 
 AlertView::~AlertView() {
-  registry().removeAll(this);
   delete m_overlay.data();
   delete m_panel.data();
 }
 
 void AlertView::show() {
   if (m_done || !m_panel || m_overlay) return;
-  m_overlay = new ModalOverlay(m_near, ModalOverlay::Placement::Centre);
+  m_overlay = new ModalOverlay(m_near, ModalOverlay::Placement::Centre, this);
   m_overlay->setPanel(m_panel);
   connect(m_overlay, &ModalOverlay::keyPressed, this, &AlertView::keyPressed);
   // The window went away with the alert on it.
@@ -192,7 +186,6 @@ void AlertView::show() {
     m_overlay.clear();
     if (!m_done) dismiss();
   });
-  registry().append(this);
   m_overlay->open();
 }
 
@@ -261,17 +254,7 @@ void AlertView::dismiss() {
 
 void AlertView::close() {
   m_done = true;
-  registry().removeAll(this);
   if (m_overlay) m_overlay->hide();
-}
-
-QList<AlertView*> AlertView::openAlerts() {
-  return registry();
-}
-
-void AlertView::dismissAll() {
-  const QList<AlertView*> open = registry();
-  for (AlertView* alert : open) alert->dismiss();
 }
 
 }  // namespace halvery

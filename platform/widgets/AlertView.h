@@ -63,10 +63,6 @@ class AlertView : public QObject {
   // The alert's panel as drawn: its title and message labels and its buttons.
   QWidget* messageBox() const;
 
-  // The alerts shown and not yet answered or dismissed, oldest first.
-  static QList<AlertView*> openAlerts();
-  static void dismissAll();
-
  signals:
   void clickedButtonAtIndex(qint64 buttonIndex);
 

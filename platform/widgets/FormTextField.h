@@ -28,7 +28,6 @@ class FormTextField : public TextField {
   void setBlankLeftView(int width);
   void setLeftLabel(const QString& text, int width);
   QString leftLabelText() const;
-  int leftViewWidth() const { return m_leftWidth; }
 
   // The forms' look: white at alpha 0.3 with a thin white border, the app's
   // font of type 0 at `size` points, and a blank left view of 10 points.

@@ -28,7 +28,6 @@ class ImageView : public QWidget {
   void setImage(const QImage& image);
   QString imageName() const { return m_name; }
   const QImage& image() const { return m_image; }
-  bool hasImage() const { return !m_image.isNull() || !m_name.isEmpty(); }
   // Where the picture is drawn, in the view's points (empty without one); the frame crops it.
   QRectF imageRect() const;
 

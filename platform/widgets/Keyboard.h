@@ -63,8 +63,6 @@ class Keyboard : public QObject {
   // of the event loop keeps the keyboard up and notifies will-show again.
   void textInputBegan(QWidget* input = nullptr);
   void textInputEnded();
-  // The input being edited, when it said which.
-  QWidget* editingInput() const { return m_input; }
 
  signals:
   void willShow(const halvery::KeyboardNotification& notification);

@@ -83,8 +83,8 @@ QWidget* ModalOverlay::hostFor(QWidget* near) {
   return nullptr;
 }
 
-ModalOverlay::ModalOverlay(QWidget* near, Placement placement)
-    : QWidget(hostFor(near)), m_host(parentWidget()), m_placement(placement) {
+ModalOverlay::ModalOverlay(QWidget* near, Placement placement, QObject* dialog)
+    : QWidget(hostFor(near)), m_host(parentWidget()), m_placement(placement), m_dialog(dialog) {
   setAttribute(Qt::WA_NoMousePropagation);
   if (m_host) {
     // Inside the window it takes no focus (its keys come through the guard): a touch would
@@ -114,6 +114,8 @@ void ModalOverlay::setPanel(QWidget* panel) {
 }
 
 void ModalOverlay::open() {
+  static quint64 opened = 0;
+  m_openOrder = ++opened;
   KeyGuard::ensureInstalled();
   openOverlays().removeAll(this);
   openOverlays().append(this);
@@ -142,9 +144,17 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Resize) {
       coverHost();
     } else if (event->type() == QEvent::ChildAdded && isVisible()) {
-      // A view added to the window later must not end up above the alert.
+      // A view added to the window later must not end up above the alerts; they keep the order
+      // they opened in, the newest on top (each overlay raising only itself would put the
+      // older ones back above it).
       QMetaObject::invokeMethod(
-          this, [this] { raise(); }, Qt::QueuedConnection);
+          this,
+          [this] {
+            for (ModalOverlay* overlay : openOverlays()) {
+              if (overlay->m_host == m_host) overlay->raise();
+            }
+          },
+          Qt::QueuedConnection);
     }
   }
   return QWidget::eventFilter(watched, event);

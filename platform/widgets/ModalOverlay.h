@@ -15,8 +15,14 @@ class ModalOverlay : public QWidget {
   enum class Placement { Centre, Bottom, Fill };
 
   // Covers `near`'s window; without one, the app's active window or else its first visible one.
-  ModalOverlay(QWidget* near, Placement placement);
+  // `dialog` is the alert, sheet or picker drawn on it.
+  ModalOverlay(QWidget* near, Placement placement, QObject* dialog);
   ~ModalOverlay() override;
+
+  // What a test walking the windows' children reads to find the open dialogs, oldest first:
+  // each overlay's dialog, and when it opened (counting up across the app).
+  QObject* dialog() const { return m_dialog; }
+  quint64 openOrder() const { return m_openOrder; }
 
   // The panel lays itself out; the overlay places it and keeps it inside the window.
   void setPanel(QWidget* panel);
@@ -53,6 +59,8 @@ class ModalOverlay : public QWidget {
   QPointer<QWidget> m_host;
   QWidget* m_panel = nullptr;
   Placement m_placement;
+  QPointer<QObject> m_dialog;
+  quint64 m_openOrder = 0;
 };
 
 }  // namespace halvery

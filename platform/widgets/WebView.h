@@ -44,8 +44,6 @@ class WebView : public QWidget {
   // The page's title once it has one.
   QString title() const;
 
-  QWebEngineView* engineView() const { return m_view; }
-
  signals:
   void loadFinished();
   void loadFailed(const QString& error);

@@ -23,6 +23,7 @@
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
 #include "common/KeyboardChecks.h"
+#include "common/OpenDialogs.h"
 #include "login_screen_fixture.h"
 #include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/FormTextField.h"
@@ -109,9 +110,8 @@ class AccountScreenTest : public LoginScreenSuite {
 
   // Waits for the one alert and answers it with the button titled `button`.
   static QString answerAlert(const QString& button = QStringLiteral("OK")) {
-    if (!waitUntil([] { return halvery::AlertView::openAlerts().size() == 1; }))
-      return QStringLiteral("<none>");
-    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    if (!waitUntil([] { return halvery_test::openAlerts().size() == 1; })) return QStringLiteral("<none>");
+    halvery::AlertView* alert = halvery_test::openAlerts().first();
     const QString message = alert->message();
     const qint64 index = alert->buttonTitles().indexOf(button);
     if (index >= 0) alert->clickButtonAtIndex(index);
@@ -409,7 +409,7 @@ TEST_F(AccountScreenTest, EachEmptyFieldGivesItsMessageAndNothingIsSent) {
   account->passwordField()->setText(QStringLiteral("abc"));
   account->confirmPasswordField()->setText(QStringLiteral("abc"));
   account->changePasswordContinuePressed();
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   account->savePressed();
   EXPECT_EQ(answerAlert(), "Please enter a valid password");
   EXPECT_TRUE(formSaves().empty());
@@ -573,7 +573,7 @@ TEST_F(AccountScreenTest, BackOrEscapeEndsASignOutThatHangs) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(fixture->session->loggedIn());
   EXPECT_TRUE(waitUntil([&] { return backAtRoot(); }));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 TEST_F(AccountScreenTest, DeletionAsksFirstAndThenTheAccountIsGone) {
@@ -613,7 +613,7 @@ TEST_F(AccountScreenTest, WithoutACameraThePhotoAndVideoSheetsOfferTheLibraryAlo
   for (QAbstractButton* button : {static_cast<QAbstractButton*>(account->photoUploadButton()),
                                   static_cast<QAbstractButton*>(account->videoUploadButton())}) {
     QTest::mouseClick(button, Qt::LeftButton);
-    const QList<halvery::ActionSheet*> sheets = halvery::ActionSheet::openSheets();
+    const QList<halvery::ActionSheet*> sheets = halvery_test::openSheets();
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets.first()->buttonTitles(), (QStringList{"Library", "Cancel"}));
     sheets.first()->clickButtonAtIndex(sheets.first()->cancelButtonIndex());
@@ -622,7 +622,7 @@ TEST_F(AccountScreenTest, WithoutACameraThePhotoAndVideoSheetsOfferTheLibraryAlo
   // Asked for anyway, the camera gives a clear message and nothing opens.
   account->mediaChooser()->showVideoPicker(halvery::ImagePicker::SourceType::Camera);
   EXPECT_EQ(answerAlert(), accounts::kNoCameraMessage);
-  EXPECT_TRUE(halvery::ImagePicker::openPickers().isEmpty());
+  EXPECT_TRUE(halvery_test::openPickers().isEmpty());
 
   // A library pitch over 22 seconds is refused; one within is kept.
   ASSERT_TRUE(LoginScreenFixture::chooseMedia(account->videoUploadButton(), fixture->movieFile(30)));
@@ -688,7 +688,7 @@ TEST_F(AccountScreenTest, APhotoThatWasNotUploadedLeavesTheMenusHeader) {
   EXPECT_EQ(fixture->session->loggedInUser()->photoURL, backendPhoto);
   EXPECT_TRUE(
       LoginScreenFixture::openAlertMessage().startsWith(QStringLiteral("Your photo could not be uploaded.")));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   // Downloaded again from the backend, which never got the new one.
   EXPECT_TRUE(waitUntil([&] { return headerShows(Qt::red); }));
 }

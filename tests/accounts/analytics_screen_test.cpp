@@ -24,8 +24,8 @@
 #include "common/BackendProcess.h"
 #include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
+#include "common/OpenDialogs.h"
 #include "platform/system/DateFunctions.h"
-#include "platform/widgets/AlertView.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/widgets/PickerView.h"
 #include "platform/widgets/TextField.h"
@@ -55,11 +55,11 @@ QStringList texts(const QList<QLabel*>& labels) {
 class AnalyticsScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     f = std::make_unique<AccountsFixture>(QUrl(backend->baseUrl()));
   }
   void TearDown() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     f.reset();
   }
 
@@ -335,9 +335,9 @@ TEST_F(AnalyticsScreenTest, AFailedRequestShowsItsErrorsAndKeepsTheFigures) {
   const std::int32_t me = f->session->loggedInUser()->userID;
   f->session->loggedInUser()->userID = 999999;
   chooseRow(screen->timeframePicker(), 2);
-  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(), "The Following Errors Occurred");
-  EXPECT_FALSE(halvery::AlertView::openAlerts().first()->message().isEmpty());
+  ASSERT_TRUE(waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }));
+  EXPECT_EQ(halvery_test::openAlerts().first()->title(), "The Following Errors Occurred");
+  EXPECT_FALSE(halvery_test::openAlerts().first()->message().isEmpty());
   EXPECT_EQ(screen->totalEarningsLabel()->text(), shown);
   EXPECT_EQ(screen->graphs()[2]->points(), points);
   f->session->loggedInUser()->userID = me;

@@ -18,6 +18,7 @@
 #include "app/HVUser.h"
 #include "common/BrowserStandIn.h"
 #include "common/HostileServer.h"
+#include "common/OpenDialogs.h"
 #include "login_screen_fixture.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
@@ -32,7 +33,7 @@ namespace {
 class LinkedInScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     backend = std::make_unique<BackendProcess>(BackendProcess::Options{true, true});
     ASSERT_TRUE(backend->start()) << backend->errorString().toStdString();
     fixture = std::make_unique<LoginScreenFixture>(*backend);
@@ -71,8 +72,8 @@ class LinkedInScreenTest : public ::testing::Test {
   }
 
   bool acceptWelcome() {
-    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return false;
-    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    if (!waitUntil([] { return !halvery_test::openAlerts().isEmpty(); })) return false;
+    halvery::AlertView* alert = halvery_test::openAlerts().first();
     if (!alert->message().startsWith(QStringLiteral("Congratulations"))) return false;
     alert->clickButtonAtIndex(0);
     return true;
@@ -252,7 +253,7 @@ TEST_F(LinkedInScreenTest, BackEndsALinkedInCheckThatHangs) {
       [&] { return fixture->transport->answeredTo(QStringLiteral("user/check_linkedin_user")) == 1; }));
   EXPECT_FALSE(screen->linkedInAccessToken());
   EXPECT_TRUE(screen->demanderFirstNameField()->text().isEmpty());
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 TEST_F(LinkedInScreenTest, CompletingWithARegisteredAccountSaysSo) {
@@ -264,7 +265,7 @@ TEST_F(LinkedInScreenTest, CompletingWithARegisteredAccountSaysSo) {
   screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
   screen->lookingToHirePressed();
   QTest::mouseClick(screen->demanderCompleteWithLinkedInButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }));
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "User already exists");
   EXPECT_FALSE(screen->linkedInAccessToken());
   EXPECT_TRUE(screen->demanderFirstNameField()->text().isEmpty());
@@ -304,7 +305,7 @@ TEST_F(LinkedInScreenTest, WithoutABrowserTheAddressIsShown) {
   QDesktopServices::setUrlHandler(QStringLiteral("http"), &noBrowser, "noSuchMethod");
   screen->signInWithLinkedInPressed();
   QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-  const QList<halvery::AlertView*> alerts = halvery::AlertView::openAlerts();
+  const QList<halvery::AlertView*> alerts = halvery_test::openAlerts();
   ASSERT_EQ(alerts.size(), 1);
   EXPECT_EQ(alerts.first()->title(), "LinkedIn");
   EXPECT_TRUE(
@@ -324,7 +325,7 @@ TEST_F(LinkedInScreenTest, WithoutAConfiguredClientNothingOpensAndThePersonIsTol
   screen->signInWithLinkedInPressed();
   EXPECT_TRUE(browser.opened.isEmpty());
   EXPECT_FALSE(screen->linkedInClient()->isAuthorizing());
-  const QList<halvery::AlertView*> alerts = halvery::AlertView::openAlerts();
+  const QList<halvery::AlertView*> alerts = halvery_test::openAlerts();
   ASSERT_EQ(alerts.size(), 1);
   EXPECT_TRUE(alerts.first()->message().contains(QStringLiteral("not set up")));
 }
@@ -338,7 +339,7 @@ TEST_F(LinkedInScreenTest, ADeclinedAuthorizationLeavesTheScreenAsItWas) {
   declined.setQuery(QStringLiteral("error=user_cancelled_login&state=") + screen->linkedInClient()->state());
   browser.visit(declined);
   ASSERT_TRUE(waitUntil([&] { return !screen->linkedInClient()->isAuthorizing(); }));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   EXPECT_EQ(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
   EXPECT_EQ(screen->loginEmailField()->text(), "kept@example.com");
   EXPECT_EQ(screen->step(), LoginViewController::SignIn);

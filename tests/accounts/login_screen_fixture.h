@@ -28,6 +28,7 @@
 #include "common/BackendProcess.h"
 #include "common/BackendSuite.h"
 #include "common/MovieFiles.h"
+#include "common/OpenDialogs.h"
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
@@ -103,7 +104,7 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
 
   // The one open alert's message, or empty.
   static QString openAlertMessage() {
-    const QList<halvery::AlertView*> alerts = halvery::AlertView::openAlerts();
+    const QList<halvery::AlertView*> alerts = halvery_test::openAlerts();
     return alerts.size() == 1 ? alerts.first()->message() : QString();
   }
 
@@ -113,13 +114,13 @@ struct LoginScreenFixture : halvery_test::SessionParts, halvery_test::ScreenStac
   // the focus throughout.
   static bool chooseMedia(QAbstractButton* button, const QString& path) {
     QTest::mouseClick(button, Qt::LeftButton);
-    const QList<halvery::ActionSheet*> sheets = halvery::ActionSheet::openSheets();
+    const QList<halvery::ActionSheet*> sheets = halvery_test::openSheets();
     if (sheets.size() != 1) return false;
     halvery::ActionSheet* sheet = sheets.first();
     const qint64 library = sheet->buttonTitles().indexOf(QStringLiteral("Library"));
     if (library < 0) return false;
     sheet->clickButtonAtIndex(library);
-    const QList<halvery::ImagePicker*> pickers = halvery::ImagePicker::openPickers();
+    const QList<halvery::ImagePicker*> pickers = halvery_test::openPickers();
     if (pickers.size() != 1 || !pickers.first()->library()) return false;
     halvery::MediaLibrary* grid = pickers.first()->library();
     if (grid->window() != button->window()) return false;
@@ -195,7 +196,7 @@ struct ThroughProxy {
 class LoginScreenSuite : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture = std::make_unique<LoginScreenFixture>(*backend);
   }
   void TearDown() override { fixture.reset(); }

@@ -16,9 +16,9 @@
 #include "accounts/HVInfoScreens.h"
 #include "accounts_fixture.h"
 #include "app/HVMenu.h"
+#include "common/OpenDialogs.h"
 #include "common/PhoneScrolling.h"
 #include "common/UrlRecorder.h"
-#include "platform/widgets/AlertView.h"
 #include "platform/widgets/Fonts.h"
 #include "platform/widgets/ScrollView.h"
 
@@ -35,8 +35,8 @@ class TutorialStandIn : public halvery::ViewController, public HVTutorialScreen 
 
 class SettingsScreensTest : public ::testing::Test {
  protected:
-  void SetUp() override { halvery::AlertView::dismissAll(); }
-  void TearDown() override { halvery::AlertView::dismissAll(); }
+  void SetUp() override { halvery_test::dismissAlerts(); }
+  void TearDown() override { halvery_test::dismissAlerts(); }
 
   HVSettingsViewController* openSettings() { return f.openMenuScreen<HVSettingsViewController>(4); }
 
@@ -47,7 +47,7 @@ class SettingsScreensTest : public ::testing::Test {
 
   // The one open alert's title and message.
   static std::pair<QString, QString> openAlert() {
-    const auto alerts = halvery::AlertView::openAlerts();
+    const auto alerts = halvery_test::openAlerts();
     if (alerts.size() != 1) return {};
     return {alerts.first()->title(), alerts.first()->message()};
   }
@@ -134,13 +134,13 @@ TEST_F(SettingsScreensTest, AboutWritesToTheContactAddressAndOpensTheWebSite) {
     ASSERT_EQ(desktop.opened.size(), 2u);
     EXPECT_EQ(desktop.opened[0].toString(), "mailto:" + f.settings().contactEmail);
     EXPECT_EQ(desktop.opened[1], f.settings().webSiteURL);
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   }
   // Without a mail client or a browser the person is told.
   about->contactPressed();
   EXPECT_EQ(openAlert().first, "Error");
   EXPECT_TRUE(openAlert().second.contains("e-mail program"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   about->linkPressed();
   EXPECT_TRUE(openAlert().second.contains("web browser"));
 }
@@ -223,17 +223,17 @@ TEST_F(SettingsScreensTest, SharingOpensTheNetworksAndTheMailClient) {
     EXPECT_EQ(desktop.opened[2].scheme(), "mailto");
     EXPECT_TRUE(desktop.opened[2].path().isEmpty());
     EXPECT_EQ(item(desktop.opened[2], "body"), f.settings().shareTextMessage);
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 
     // A desktop sends no text messages.
     QTest::mouseClick(share->smsButton(), Qt::LeftButton);
     EXPECT_EQ(openAlert(), std::make_pair(QString("Error"), QString("This device cannot send text")));
     EXPECT_EQ(desktop.opened.size(), 3u);
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
   }
   share->facebookPressed();
   EXPECT_EQ(openAlert().second, "There is no web browser on this computer to open Facebook.");
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   share->emailPressed();
   EXPECT_TRUE(openAlert().second.contains("e-mail program"));
 }

@@ -16,6 +16,7 @@
 #include "accounts/SignInLogic.h"
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
+#include "common/OpenDialogs.h"
 #include "login_screen_fixture.h"
 #include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/FormTextField.h"
@@ -42,7 +43,7 @@ class SignInScreenTest : public LoginScreenSuite {
   }
 
   bool waitForAlert() {
-    return waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); });
+    return waitUntil([] { return !halvery_test::openAlerts().isEmpty(); });
   }
 };
 
@@ -78,7 +79,7 @@ TEST_F(SignInScreenTest, AWrongPasswordShowsTheErrorAndKeepsTheFields) {
   typeCredentials(kTalentEmail, QStringLiteral("not the password"));
   screen->loginPressed();
   ASSERT_TRUE(waitForAlert());
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(), "The Following Errors Occurred");
+  EXPECT_EQ(halvery_test::openAlerts().first()->title(), "The Following Errors Occurred");
   EXPECT_FALSE(fixture->session->loggedIn());
   EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
   EXPECT_EQ(fixture->opener->finishedLogins, 0);
@@ -125,7 +126,7 @@ TEST_F(SignInScreenTest, AnAnswerWithoutAUserSignsNobodyIn) {
     EXPECT_FALSE(fixture->session->loggedIn());
     EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
     EXPECT_EQ(fixture->opener->finishedLogins, 0);
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
   }
 }
 
@@ -142,7 +143,7 @@ TEST_F(SignInScreenTest, ATrickledSignInEndsAtItsDeadline) {
   waited.start();
   screen->loginPressed();
   EXPECT_TRUE(screen->progressAnimationIndicator()->isAnimating());
-  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, 3000));
+  ASSERT_TRUE(waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, 3000));
   EXPECT_GE(waited.elapsed(), 1400);
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), QStringLiteral("The request timed out."));
   EXPECT_TRUE(waitUntil([&] { return !screen->progressAnimationIndicator()->isAnimating(); }, 1000));
@@ -188,7 +189,7 @@ TEST_F(SignInScreenTest, BackOrEscapeEndsASignInThatHangs) {
   EXPECT_FALSE(fixture->session->loggedIn());
   EXPECT_TRUE(fixture->session->getCachedLoginInfo().isEmpty());
   EXPECT_EQ(fixture->opener->finishedLogins, 0);
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 
   // With no sign-in waiting, Back leaves the screen as before; Escape ends nothing.
   QTest::keyClick(window, Qt::Key_Escape);

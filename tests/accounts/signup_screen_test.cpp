@@ -17,6 +17,7 @@
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
 #include "common/KeyboardChecks.h"
+#include "common/OpenDialogs.h"
 #include "login_screen_fixture.h"
 #include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/FormTextField.h"
@@ -60,8 +61,7 @@ class SignupScreenTest : public LoginScreenSuite {
     screen->passwordField()->setText(QStringLiteral("s3cret"));
     screen->confirmPasswordField()->setText(QStringLiteral("s3cret"));
     QTest::mouseClick(talent ? screen->lookingToWorkButton() : screen->lookingToHireButton(), Qt::LeftButton);
-    ASSERT_TRUE(halvery::AlertView::openAlerts().isEmpty())
-        << LoginScreenFixture::openAlertMessage().toStdString();
+    ASSERT_TRUE(halvery_test::openAlerts().isEmpty()) << LoginScreenFixture::openAlertMessage().toStdString();
     ASSERT_EQ(screen->step(), LoginViewController::StepTwo);
   }
 
@@ -129,8 +129,8 @@ class SignupScreenTest : public LoginScreenSuite {
 
   // Touches the welcome alert's "OK" once it shows.
   bool acceptWelcome() {
-    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return false;
-    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    if (!waitUntil([] { return !halvery_test::openAlerts().isEmpty(); })) return false;
+    halvery::AlertView* alert = halvery_test::openAlerts().first();
     if (alert->message() != "Congratulations, and welcome to Halvery! Your account is now active.")
       return false;
     alert->clickButtonAtIndex(0);
@@ -330,7 +330,7 @@ TEST_F(SignupScreenTest, EachStepShowsItsMessagesAndStays) {
     EXPECT_EQ(LoginScreenFixture::openAlertMessage(), c.messages) << c.step;
     EXPECT_EQ(screen->step(), LoginViewController::StepTwo) << c.step;
     EXPECT_TRUE(fixture->sentTo(QStringLiteral("user/signup")).empty()) << c.step;
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(SignupScreenTest, AnUnknownZipIsRefusedBeforeAnythingIsSent) {
   screen->providerZipField()->setText(QStringLiteral("00000"));
   ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile()));
   screen->providerContinuePressed();
-  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }));
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "Please enter a valid ZIP");
   EXPECT_EQ(screen->step(), LoginViewController::StepTwo);
 }
@@ -466,14 +466,14 @@ TEST_F(SignupScreenTest, ACancelledPickerKeepsTheEarlierPhoto) {
   const QByteArray chosen = screen->photoData();
   ASSERT_FALSE(chosen.isEmpty());
   QTest::mouseClick(screen->photoUploadButton(), Qt::LeftButton);
-  halvery::ActionSheet* sheet = halvery::ActionSheet::openSheets().value(0);
+  halvery::ActionSheet* sheet = halvery_test::openSheets().value(0);
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->title(), "Photo");
   sheet->clickButtonAtIndex(sheet->buttonTitles().indexOf(QStringLiteral("Library")));
-  ASSERT_EQ(halvery::ImagePicker::openPickers().size(), 1);
-  ASSERT_TRUE(halvery::ImagePicker::openPickers().first()->library());
-  QTest::mouseClick(halvery::ImagePicker::openPickers().first()->library()->cancelButton(), Qt::LeftButton);
-  EXPECT_TRUE(halvery_test::waitUntil([] { return halvery::ImagePicker::openPickers().isEmpty(); }));
+  ASSERT_EQ(halvery_test::openPickers().size(), 1);
+  ASSERT_TRUE(halvery_test::openPickers().first()->library());
+  QTest::mouseClick(halvery_test::openPickers().first()->library()->cancelButton(), Qt::LeftButton);
+  EXPECT_TRUE(halvery_test::waitUntil([] { return halvery_test::openPickers().isEmpty(); }));
   EXPECT_EQ(screen->photoData(), chosen);
   // A file that is no picture is said to be so and changes nothing.
   ASSERT_TRUE(
@@ -517,8 +517,8 @@ TEST_F(SignupScreenTest, ATakenEmailIsShownAndNothingIsSignedIn) {
   chooseIndustry(screen->demanderIndustryField(), 0);
   screen->demanderCompleteProfilePressed();
   ASSERT_TRUE(waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/signup")) == 1; }));
-  ASSERT_TRUE(waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }));
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(), "The Following Errors Occurred");
+  ASSERT_TRUE(waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }));
+  EXPECT_EQ(halvery_test::openAlerts().first()->title(), "The Following Errors Occurred");
   // The typed password is not the account's, so the sign-in tried with it fails and the refusal shows.
   EXPECT_EQ(fixture->transport->answeredTo(QStringLiteral("user/signin")), 1);
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "An account with this e-mail address already exists.");
@@ -558,7 +558,7 @@ TEST_F(SignupScreenTest, ASignupLeftWaitingAndSentAgainSignsInToTheLateAccountAn
     ASSERT_TRUE(
         waitUntil([&] { return fixture->transport->answeredTo(QStringLiteral("user/signup")) == 1; }));
     EXPECT_FALSE(fixture->session->loggedIn());
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   }
 
   QSignalSpy photoDone(fixture->session.get(), &HVLoginModel::photoUploadFinished);
@@ -652,7 +652,7 @@ TEST_F(SignupScreenTest, WithoutACameraTheSheetsOfferTheLibraryAloneAndALongPitc
   for (QPushButton* button :
        std::initializer_list<QPushButton*>{screen->photoUploadButton(), screen->videoUploadButton()}) {
     QTest::mouseClick(button, Qt::LeftButton);
-    halvery::ActionSheet* sheet = halvery::ActionSheet::openSheets().value(0);
+    halvery::ActionSheet* sheet = halvery_test::openSheets().value(0);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->buttonTitles(), (QStringList{QStringLiteral("Library"), QStringLiteral("Cancel")}));
     sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
@@ -660,21 +660,21 @@ TEST_F(SignupScreenTest, WithoutACameraTheSheetsOfferTheLibraryAloneAndALongPitc
   // Asked for the camera all the same (it went away after the sheet showed), the
   // screen says so and opens nothing.
   screen->mediaChooser()->showVideoPicker(halvery::ImagePicker::SourceType::Camera);
-  EXPECT_TRUE(halvery::ImagePicker::openPickers().isEmpty());
+  EXPECT_TRUE(halvery_test::openPickers().isEmpty());
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), "No camera is available.");
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile(22.5)));
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(),
             "This video is 23 seconds long. Please choose a video pitch of at most 22 seconds.");
   EXPECT_TRUE(screen->videoData().isEmpty());
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   ASSERT_TRUE(
       LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->unreadableFile("broken.mov")));
   EXPECT_EQ(LoginScreenFixture::openAlertMessage(), accounts::kUnreadableVideoMessage);
   EXPECT_TRUE(screen->videoData().isEmpty());
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   ASSERT_TRUE(LoginScreenFixture::chooseMedia(screen->videoUploadButton(), fixture->movieFile(22)));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   EXPECT_FALSE(screen->videoData().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/ErrorAlert.h"
+#include "common/OpenDialogs.h"
 #include "platform/widgets/AlertView.h"
 
 using halvery::AlertView;
@@ -11,7 +12,7 @@ namespace {
 class DisplayErrors : public ::testing::Test {
  protected:
   void TearDown() override {
-    AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };
@@ -20,13 +21,13 @@ class DisplayErrors : public ::testing::Test {
 TEST_F(DisplayErrors, OpensTheStandardAlertWithJoinedMessages) {
   AlertView* alert = displayErrors(QStringList{"A", "B", "A"});
   ASSERT_NE(alert, nullptr);
-  ASSERT_EQ(AlertView::openAlerts(), QList<AlertView*>{alert});
+  ASSERT_EQ(halvery_test::openAlerts(), QList<AlertView*>{alert});
   EXPECT_TRUE(alert->isVisible());
   EXPECT_EQ(alert->title(), "The Following Errors Occurred");
   EXPECT_EQ(alert->message(), "A\rB\rA");
   EXPECT_EQ(alert->buttonTitles(), QStringList{"OK"});
   alert->clickButtonAtIndex(0);
-  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 TEST_F(DisplayErrors, SingleTextIsAListOfOne) {
@@ -38,7 +39,7 @@ TEST_F(DisplayErrors, SingleTextIsAListOfOne) {
 TEST_F(DisplayErrors, EmptyListShowsAnEmptyMessage) {
   AlertView* alert = displayErrors(QStringList{});
   ASSERT_NE(alert, nullptr);
-  EXPECT_EQ(AlertView::openAlerts(), QList<AlertView*>{alert});
+  EXPECT_EQ(halvery_test::openAlerts(), QList<AlertView*>{alert});
   EXPECT_EQ(alert->title(), "The Following Errors Occurred");
   EXPECT_EQ(alert->message(), "");
   EXPECT_EQ(alert->buttonTitles(), QStringList{"OK"});

@@ -10,6 +10,7 @@
 #include "app/HVLoginModel.h"
 #include "common/BackendProcess.h"
 #include "common/ManualTimers.h"
+#include "common/OpenDialogs.h"
 #include "platform/maps/MapServices.h"
 #include "platform/media/AudioSession.h"
 #include "platform/networking/PushRegistry.h"
@@ -21,7 +22,7 @@ namespace {
 
 int lostConnectionAlerts() {
   int n = 0;
-  for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) {
+  for (const halvery::AlertView* alert : halvery_test::openAlerts()) {
     if (alert->title() == u"Error" && alert->message() == u"Lost internet connection" &&
         alert->buttonTitles() == QStringList{QStringLiteral("OK")}) {
       ++n;
@@ -72,12 +73,11 @@ TEST(LaunchSteps, PushPayloadsReachTheSession) {
   SessionFixture f;
   AppDelegate delegate(f.context, {QString(), &push, nullptr, nullptr});
   delegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   push.deliverRemoteNotification(QJsonObject{{"aps", QJsonObject{{"alert", "Your project was completed"}}}});
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(),
-            QStringLiteral("Your project was completed"));
-  halvery::AlertView::dismissAll();
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  EXPECT_EQ(halvery_test::openAlerts().first()->message(), QStringLiteral("Your project was completed"));
+  halvery_test::dismissAlerts();
 }
 
 TEST(LaunchConnectivity, OneAlertPerLossOfAConnectionThatWasThere) {
@@ -92,18 +92,18 @@ TEST(LaunchConnectivity, OneAlertPerLossOfAConnectionThatWasThere) {
       {"starting without a network", {false}, 1},
   };
   for (const Case& c : cases) {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     HVContext context;
     AppDelegate delegate(context, {});
     for (bool reachable : c.changes) delegate.reachabilityDidChange(reachable);
     EXPECT_EQ(lostConnectionAlerts(), c.alerts) << c.name;
   }
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 }
 
 // The monitor on the backend host: a host that stops answering shows the alert.
 TEST(LaunchConnectivity, AHostThatStopsAnsweringShowsTheAlert) {
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   QTcpServer host;
   ASSERT_TRUE(host.listen(QHostAddress::LocalHost, 0));
   halvery::ReachabilityMonitor monitor(QStringLiteral("127.0.0.1:%1").arg(host.serverPort()));
@@ -119,13 +119,13 @@ TEST(LaunchConnectivity, AHostThatStopsAnsweringShowsTheAlert) {
   EXPECT_EQ(lostConnectionAlerts(), 1);
   EXPECT_FALSE(delegate.connected());
   monitor.stopNotifier();
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 }
 
 // Whoever notices a loss of the backend first, the unread poll of a signed-in person or the
 // monitor, the alert shows once for it.
 TEST(LaunchConnectivity, OneAlertPerLossWhoeverNoticesItFirst) {
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   const quint16 port = BackendProcess::freePort();
   ASSERT_NE(port, 0);
   BackendProcess backend(BackendProcess::Options{true, true, port});
@@ -170,5 +170,5 @@ TEST(LaunchConnectivity, OneAlertPerLossWhoeverNoticesItFirst) {
   poll();
   EXPECT_EQ(lostConnectionAlerts(), 2);
   monitor.stopNotifier();
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 }

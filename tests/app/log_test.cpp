@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/HVUser.h"
-#include "platform/widgets/AlertView.h"
+#include "common/OpenDialogs.h"
 #include "session_backend.h"
 
 namespace {
@@ -68,7 +68,7 @@ TEST_F(SessionBackendTest, LogLinesNameTheirAreaAndHoldNoSecrets) {
     for (Line& line : log.take()) lines.push_back(std::move(line));
     return has(lines, QStringLiteral("halvery.session"), QStringLiteral("errors sending a message"));
   }));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   EXPECT_TRUE(has(lines, QStringLiteral("halvery.network"), QStringLiteral("POST /user/signin")));
   EXPECT_TRUE(has(lines, QStringLiteral("halvery.session"), QStringLiteral("errors signing in")));
@@ -96,5 +96,5 @@ TEST_F(SessionBackendTest, LoggingRulesTurnAreasOnAndOff) {
   EXPECT_TRUE(log.take().empty());
   EXPECT_FALSE(signIn(kClientEmail, QStringLiteral("wrong")));
   EXPECT_TRUE(has(log.take(), QStringLiteral("halvery.session"), QStringLiteral("errors signing in")));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 }

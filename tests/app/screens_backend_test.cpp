@@ -10,6 +10,7 @@
 #include "app/requests/HVFavouriteRequests.h"
 #include "app/requests/HVScreenRequests.h"
 #include "common/BackendProcess.h"
+#include "common/OpenDialogs.h"
 #include "platform/maps/MapView.h"
 #include "platform/maps/Polyline.h"
 #include "platform/widgets/AlertView.h"
@@ -26,11 +27,11 @@ const QString kTalentPassword = QStringLiteral("demo-talent-1");
 class ScreensBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
     f = std::make_unique<ScreensFixture>(QUrl(backend.baseUrl()));
   }
-  void TearDown() override { halvery::AlertView::dismissAll(); }
+  void TearDown() override { halvery_test::dismissAlerts(); }
 
   bool signIn(const QString& email, const QString& password) {
     return halvery_test::signInAtStartUp(*f->session, email, password);
@@ -193,7 +194,7 @@ TEST_F(ScreensBackendTest, DirectHireIsSentInOrderAndComesBackToTheOpener) {
                 .arg(me->userID)
                 .arg(provider->userID)
                 .arg(me->userToken));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   EXPECT_EQ(f->top(), opener);
 }
 
@@ -210,11 +211,10 @@ TEST_F(ScreensBackendTest, RefusedHireGoesBackToTheFormToTryAgain) {
   auto notTalent = f->session->loggedInUser();
   opener->createBookingViewControllerDidFinishWithUser(notTalent, "Shop logo", 100,
                                                        QDateTime::currentDateTime(), "A logo", "", false);
-  ASSERT_TRUE(waitUntil([&] { return !halvery::AlertView::openAlerts().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !halvery_test::openAlerts().isEmpty(); }));
   EXPECT_EQ(f->top(), form);
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(),
-            QStringLiteral("The Following Errors Occurred"));
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  EXPECT_EQ(halvery_test::openAlerts().first()->title(), QStringLiteral("The Following Errors Occurred"));
   // The form's overlay is gone, so the person can correct and send again.
   EXPECT_EQ(halvery::viewAlpha(form->progressAnimationView()), 0.0);
 }
@@ -230,12 +230,11 @@ TEST_F(ScreensBackendTest, AScreensRequestEndsOnlyWhileTheScreenIsThere) {
 
   sendShowingProgress(*screen, HVFavouriteCreate{-1}, counted);
   EXPECT_GT(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
-  ASSERT_TRUE(waitUntil([&] { return !halvery::AlertView::openAlerts().isEmpty(); }));
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(),
-            QStringLiteral("The Following Errors Occurred"));
+  ASSERT_TRUE(waitUntil([&] { return !halvery_test::openAlerts().isEmpty(); }));
+  EXPECT_EQ(halvery_test::openAlerts().first()->title(), QStringLiteral("The Following Errors Occurred"));
   EXPECT_EQ(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
   EXPECT_EQ(successes, 0);
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   const auto talent = demoUser(kTalentEmail, kTalentPassword);
   ASSERT_TRUE(talent);
@@ -249,7 +248,7 @@ TEST_F(ScreensBackendTest, AScreensRequestEndsOnlyWhileTheScreenIsThere) {
   delete screen;
   ASSERT_TRUE(waitUntil([&] { return f->transport->answeredTo("favourite/destroy") == 1; }));
   EXPECT_EQ(successes, 1);
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 // A screen's failure shows while the screen is on top. Behind another screen it would speak
@@ -279,7 +278,7 @@ TEST_F(ScreensBackendTest, AFailureBehindAnotherScreenShowsWhenItsScreenIsBack) 
     const int refusals = answeredTo("favourite/create");
     sendShowingProgress(*screen, HVFavouriteCreate{-1}, counted);
     ASSERT_TRUE(waitUntil([&] { return answeredTo("favourite/create") > refusals; }));
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
     if (c.laterRequestSucceeds) {
       const int before = successes;
       sendShowingProgress(*screen, HVFavouriteCreate{talent->userID}, counted);
@@ -290,12 +289,12 @@ TEST_F(ScreensBackendTest, AFailureBehindAnotherScreenShowsWhenItsScreenIsBack) 
 
     f->nav->popViewControllerAnimated(false);
     ASSERT_EQ(f->top(), screen);
-    EXPECT_EQ(halvery::AlertView::openAlerts().size(), c.alertsWhenBack);
-    halvery::AlertView::dismissAll();
+    EXPECT_EQ(halvery_test::openAlerts().size(), c.alertsWhenBack);
+    halvery_test::dismissAlerts();
     // Shown once: coming back again shows nothing.
     f->push(new PlainScreen(f->context));
     f->nav->popViewControllerAnimated(false);
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   }
 }
 
@@ -318,8 +317,8 @@ TEST_F(ScreensBackendTest, AnEndedSessionReturnsToTheStartWithSignInOneTapAway) 
   EXPECT_EQ(f->stack(), QList<halvery::ViewController*>{f->root});
   EXPECT_EQ(successes, 0);
   EXPECT_EQ(halvery::viewAlpha(f->root->progressAnimationView()), 0.0);
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  halvery::AlertView* alert = halvery_test::openAlerts().first();
   EXPECT_EQ(alert->message(), QStringLiteral("Your session has ended. Please sign in again."));
   ASSERT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("Sign In"));
   alert->clickButtonAtIndex(1);

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include "app/HVMenu.h"
+#include "common/OpenDialogs.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/Animations.h"
 #include "platform/widgets/ScrollView.h"
@@ -269,7 +270,7 @@ TEST(ScreenMenu, ALongNameIsSetSmallerAboveTheLocationButtons) {
 }
 
 TEST(ScreenMenu, LocationModeNeedsLocationAccessForCurrent) {
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   {
     // No position source: not authorized.
     ScreensFixture f;
@@ -278,15 +279,15 @@ TEST(ScreenMenu, LocationModeNeedsLocationAccessForCurrent) {
     f.push(screen);
     HVMenu* menu = screen->homeMenu();
     QTest::mouseClick(menu->currentButton(), Qt::LeftButton);
-    ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+    halvery::AlertView* alert = halvery_test::openAlerts().first();
     EXPECT_EQ(alert->title(), QStringLiteral("Error"));
     EXPECT_EQ(alert->message(),
               QStringLiteral("This app does not have access to your location, please enable it in settings"));
     EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
     EXPECT_TRUE(menu->zipButton()->property("selected").toBool());
     EXPECT_EQ(f.session->loggedInUser()->locationMode, QStringLiteral("address"));
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
   }
   {
     ScreensFixture f(QUrl(QStringLiteral("http://127.0.0.1:9")), halvery::GeoCoordinate{40.75, -73.99});
@@ -295,7 +296,7 @@ TEST(ScreenMenu, LocationModeNeedsLocationAccessForCurrent) {
     f.push(screen);
     HVMenu* menu = screen->homeMenu();
     QTest::mouseClick(menu->currentButton(), Qt::LeftButton);
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
     EXPECT_TRUE(menu->currentButton()->property("selected").toBool());
     EXPECT_EQ(f.session->loggedInUser()->locationMode, QStringLiteral("current_location"));
     QTest::mouseClick(menu->zipButton(), Qt::LeftButton);

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "app/HVMenu.h"
+#include "common/OpenDialogs.h"
 #include "platform/maps/MapView.h"
 #include "platform/widgets/ActivityIndicatorView.h"
 #include "platform/widgets/AlertView.h"
@@ -280,7 +281,7 @@ TEST(ScreenVideoPitch, ButtonsOnlyForSomeoneElsesPitch) {
 }
 
 TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   ScreensFixture f;
   auto* screen = new PlainScreen(f.context);
   f.push(screen);
@@ -292,8 +293,8 @@ TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
        {&HVViewController::videoPitchViewMessagePressed, &HVViewController::videoPitchViewHirePressed,
         &HVViewController::videoPitchViewFavouritePressed}) {
     (screen->*press)(pitch);
-    ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+    halvery::AlertView* alert = halvery_test::openAlerts().first();
     EXPECT_EQ(alert->title(), QString());
     EXPECT_EQ(alert->message(), QStringLiteral("To proceed, you must log in. Thx."));
     EXPECT_EQ(alert->buttonTitles(), QStringList({QStringLiteral("Cancel"), QStringLiteral("Sign Up")}));
@@ -305,7 +306,7 @@ TEST(ScreenVideoPitch, ActionsNeedASignedInUser) {
   }
   // "Sign Up" opens the sign-in screen over the root.
   screen->videoPitchViewHirePressed(pitch);
-  halvery::AlertView::openAlerts().first()->clickButtonAtIndex(1);
+  halvery_test::openAlerts().first()->clickButtonAtIndex(1);
   auto* login = dynamic_cast<LoginScreen*>(f.top());
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(login->delegate, static_cast<LoginViewControllerDelegate*>(f.root));

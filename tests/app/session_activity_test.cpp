@@ -12,6 +12,7 @@
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
 #include "common/MovieFiles.h"
+#include "common/OpenDialogs.h"
 #include "platform/networking/HttpTransport.h"
 #include "platform/widgets/AlertView.h"
 #include "session_backend.h"
@@ -45,7 +46,7 @@ struct ConversationListener : HVMessageUpdateDelegate {
 
 int errorAlerts() {
   int n = 0;
-  for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) {
+  for (const halvery::AlertView* alert : halvery_test::openAlerts()) {
     if (alert->title() == u"The Following Errors Occurred") ++n;
   }
   return n;
@@ -72,11 +73,11 @@ class SessionActivityTest : public SessionBackendTest {
  protected:
   void SetUp() override {
     SessionBackendTest::SetUp();
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     ASSERT_TRUE(signIn(kClientEmail, kClientPassword));
     talent = otherUser(kTalentEmail, kTalentPassword);
   }
-  void TearDown() override { halvery::AlertView::dismissAll(); }
+  void TearDown() override { halvery_test::dismissAlerts(); }
 
   QList<std::int32_t> backendFavourites() {
     const auto& me = *session().loggedInUser();
@@ -454,7 +455,7 @@ TEST_F(SessionActivityTest, AnUploadSentOnElsewhereFailsAndSaysWhy) {
   f->context.handler = &f->handler;
   EXPECT_FALSE(photoDone.at(0).at(0).toBool());
   ASSERT_EQ(errorAlerts(), 1);
-  EXPECT_TRUE(halvery::AlertView::openAlerts().first()->message().contains(
+  EXPECT_TRUE(halvery_test::openAlerts().first()->message().contains(
       QStringLiteral("The server sent the request on to another address; it was not followed.")));
   EXPECT_EQ(proxy.count("/user/set_avatar"), 1u);
   EXPECT_TRUE(elsewhere.received().empty());
@@ -502,7 +503,7 @@ TEST_F(SessionActivityTest, AFailedUploadSaysWhatTheAnswerSaid) {
   QSignalSpy photoDone(f->session.get(), &HVLoginModel::photoUploadFinished);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     photoDone.clear();
     server.answer("/user/set_avatar", {200, c.body});
     HVNetworkHandler handler{QUrl(c.base)};  // its own connections, closed with it
@@ -514,7 +515,7 @@ TEST_F(SessionActivityTest, AFailedUploadSaysWhatTheAnswerSaid) {
     ASSERT_TRUE(ended);
     EXPECT_FALSE(photoDone.at(0).at(0).toBool());
     ASSERT_EQ(errorAlerts(), 1);
-    const QStringList lines = halvery::AlertView::openAlerts().first()->message().split(u'\r');
+    const QStringList lines = halvery_test::openAlerts().first()->message().split(u'\r');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines.first(), "Your photo could not be uploaded.");
     if (c.shown.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include "app/HVUser.h"
 #include "common/HostileServer.h"
+#include "common/OpenDialogs.h"
 #include "platform/widgets/AlertView.h"
 #include "session_backend.h"
 
@@ -19,17 +20,17 @@ const QString kStoredSignInRefused =
 
 QStringList alertMessages() {
   QStringList messages;
-  for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) messages << alert->message();
+  for (const halvery::AlertView* alert : halvery_test::openAlerts()) messages << alert->message();
   return messages;
 }
 
 class SessionEndTest : public SessionBackendTest {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     SessionBackendTest::SetUp();
   }
-  void TearDown() override { halvery::AlertView::dismissAll(); }
+  void TearDown() override { halvery_test::dismissAlerts(); }
 
   // As the person's other device: signs in with `password` and changes it.
   void changePasswordElsewhere(const QString& email, const QString& password, const QString& newPassword) {
@@ -74,7 +75,7 @@ TEST_F(SessionEndTest, TheFirstRefusalOfTheSessionEndsItOnce) {
   const auto favourite = HVUser::initWithDictionary({{"id", 999999}, {"name", "Someone"}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     f->makeSession();
     LoginListener listener;
     session().setLoginDelegate(&listener);
@@ -96,8 +97,8 @@ TEST_F(SessionEndTest, TheFirstRefusalOfTheSessionEndsItOnce) {
     }));
 
     EXPECT_EQ(alertMessages(), QStringList{kSessionEnded});
-    ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-    EXPECT_EQ(halvery::AlertView::openAlerts().first()->buttonTitles(), (QStringList{"OK", "Sign In"}));
+    ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+    EXPECT_EQ(halvery_test::openAlerts().first()->buttonTitles(), (QStringList{"OK", "Sign In"}));
     EXPECT_FALSE(session().loggedIn());
     EXPECT_EQ(listener.signedOut, 1);
     EXPECT_EQ(session().unreadPollTimer(), nullptr);
@@ -146,7 +147,7 @@ TEST_F(SessionEndTest, ASignOutFindingTheSessionEndedSignsOutOneThatTimesOutDoes
   EXPECT_FALSE(g.session->loggedIn());
   EXPECT_EQ(listener.signedOut, 1);
   EXPECT_EQ(g.session->getCachedLoginInfo(), (HVLoginInfo{{"Email", kClientEmail}}));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 // A stored sign-in that the backend refuses is never sent again (six starts would lock the
@@ -179,7 +180,7 @@ TEST_F(SessionEndTest, AStoredSignInTheBackendRefusesIsForgottenAndToldOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     SessionFixture& at = *c.fixture;
     at.makeSession();
     const auto start = [&at] {
@@ -193,7 +194,7 @@ TEST_F(SessionEndTest, AStoredSignInTheBackendRefusesIsForgottenAndToldOnce) {
     EXPECT_EQ(at.session->getCachedLoginInfo(), c.kept);
     EXPECT_EQ(alertMessages(), c.alerts);
     EXPECT_FALSE(at.session->workCategories().has_value());
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
 
     // The next start sends the stored sign-in only when it was kept, and says nothing.
     const std::size_t sent =
@@ -203,6 +204,6 @@ TEST_F(SessionEndTest, AStoredSignInTheBackendRefusesIsForgottenAndToldOnce) {
     const std::size_t sentAgain =
         at.transport->sentTo("user/signin").size() + at.transport->sentTo("user/linkedin_signin").size();
     EXPECT_EQ(sentAgain, sent + (c.kept == c.stored ? 1 : 0));
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   }
 }

@@ -9,6 +9,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "app/requests/HVFavouriteRequests.h"
+#include "common/OpenDialogs.h"
 #include "platform/widgets/AlertView.h"
 #include "session_fixture.h"
 
@@ -212,17 +213,17 @@ TEST(SessionProjectsBadge, CountsWhatStillNeedsTheUser) {
 
 TEST(SessionPush, AlertsExceptForNewMessages) {
   SessionFixture f;
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   f.session->receivedNotification(
       QJsonDocument::fromJson(R"({"aps":{"alert":"Ann Lee sent you a message"}})").object());
   f.session->receivedNotification(QJsonDocument::fromJson(R"({"aps":{}})").object());
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 
   f.session->receivedNotification(QJsonDocument::fromJson(R"({"aps":{"alert":"You were hired"}})").object());
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  const halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  const halvery::AlertView* alert = halvery_test::openAlerts().first();
   EXPECT_TRUE(alert->title().isEmpty());
   EXPECT_EQ(alert->message(), QStringLiteral("You were hired"));
   EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 }

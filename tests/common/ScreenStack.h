@@ -13,8 +13,8 @@
 #include "app/HVContext.h"
 #include "app/HVNavigation.h"
 #include "app/HVViewController.h"
+#include "common/OpenDialogs.h"
 #include "platform/screens/NavigationController.h"
-#include "platform/widgets/AlertView.h"
 
 namespace halvery_test {
 
@@ -44,7 +44,7 @@ class ScreenStack {
 
   // Answers open alerts away and takes the window down with its screens.
   void closeScreens() {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     delete navigationController;
     navigationController = nullptr;
     if (m_context) m_context->navigation = nullptr;

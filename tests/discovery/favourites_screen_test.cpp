@@ -9,6 +9,7 @@
 #include "app/HVMenu.h"
 #include "app/requests/HVFavouriteRequests.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "discovery/HVFavouritesLogic.h"
 #include "discovery/HVRowViews.h"
 #include "discovery/MainViewController.h"
@@ -26,7 +27,7 @@ constexpr int kTimeoutMs = ProfileScreensFixture::kTimeoutMs;
 class FavouritesScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture = std::make_unique<ProfileScreensFixture>(*backend);
   }
   void TearDown() override { fixture.reset(); }

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "discovery/HVFavouritesCell.h"
 #include "discovery/HVFavouritesViewController.h"
 #include "discovery/HVProfileViewController.h"
@@ -22,7 +23,7 @@ namespace {
 class HireFromOpenersTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture = std::make_unique<ProfileScreensFixture>(*backend);
     // The real form in place of the stand-in.
     HVCreateBookingViewController::registerInStoryboard(fixture->storyboard);
@@ -46,9 +47,9 @@ class HireFromOpenersTest : public halvery_test::BackendSuite<> {
     QTest::mouseClick(form->continueButton(), Qt::LeftButton);
     QTest::mouseClick(form->dontSendICAButton(), Qt::LeftButton);
     QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
-    if (!halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }))
+    if (!halvery_test::waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }))
       return QStringLiteral("<no alert>");
-    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    halvery::AlertView* alert = halvery_test::openAlerts().first();
     alert->clickButtonAtIndex(alert->buttonTitles().indexOf(QStringLiteral("Hire")));
     if (!halvery_test::waitUntil([&] { return fixture->top() == opener; }, ProfileScreensFixture::kTimeoutMs))
       return QStringLiteral("<not back>");

@@ -12,6 +12,7 @@
 
 #include "common/BackendSuite.h"
 #include "common/DirectCalls.h"
+#include "common/OpenDialogs.h"
 #include "common/ShownText.h"
 #include "platform/maps/MapView.h"
 #include "platform/widgets/TableView.h"
@@ -25,7 +26,7 @@ using halvery_test::waitUntil;
 
 class LongNameTest : public halvery_test::BackendSuite<> {
  protected:
-  void SetUp() override { halvery::AlertView::dismissAll(); }
+  void SetUp() override { halvery_test::dismissAlerts(); }
 
   // Renames the demo talent through the backend, as her own account would.
   static std::int32_t renameTalent(const QString& name) {

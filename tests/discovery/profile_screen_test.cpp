@@ -10,6 +10,7 @@
 
 #include "app/network_test_server.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "discovery/HVRowViews.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/widgets/Animations.h"
@@ -57,14 +58,14 @@ bool reviewsLaidOut(const HVProfileViewController& screen) {
 }
 
 halvery::AlertView* lastAlert() {
-  const QList<halvery::AlertView*> open = halvery::AlertView::openAlerts();
+  const QList<halvery::AlertView*> open = halvery_test::openAlerts();
   return open.isEmpty() ? nullptr : open.last();
 }
 
 class ProfileScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture = std::make_unique<ProfileScreensFixture>(*backend);
   }
   void TearDown() override {
@@ -298,7 +299,7 @@ TEST_F(ProfileScreenTest, OnlySignedInTalentGetsToApply) {
   screen->bookingCellApplyButtonPressed(0);
   ASSERT_NE(lastAlert(), nullptr);
   EXPECT_EQ(lastAlert()->message(), QStringLiteral("To proceed, you must log in. Thx"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   // A client, even on another client's profile, gets no confirmation.
   ASSERT_TRUE(fixture->signIn(ProfileScreensFixture::kClientEmail, ProfileScreensFixture::kClientPassword));
@@ -359,7 +360,7 @@ TEST_F(ProfileScreenTest, SignedOutNobodysFavouriteMarksShowAndAViewIsStillCount
   // Message, hire and favourite ask for a sign-in and do nothing else.
   for (halvery::ImageButton* button :
        {screen->messageUserButton(), screen->hireUserButton(), screen->favouriteUserButton()}) {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->message(), QStringLiteral("To proceed, you must log in. Thx"));
@@ -368,7 +369,7 @@ TEST_F(ProfileScreenTest, SignedOutNobodysFavouriteMarksShowAndAViewIsStillCount
   EXPECT_EQ(screen->favouriteUserButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
 
   // Her pitch shows no mark either, and a touch on it asks for a sign-in and leaves it off.
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   QTest::mouseClick(screen->watchPitchButton(), Qt::LeftButton);
   HVVideoPitchView* pitch = screen->findChild<HVVideoPitchView*>();
   ASSERT_NE(pitch, nullptr);
@@ -569,7 +570,7 @@ TEST_F(PortfolioTest, ALinkThatIsNoAddressOrDoesNotLoadShowsTheAlert) {
   EXPECT_EQ(screen->portfolioWebView(), nullptr);
   ASSERT_NE(lastAlert(), nullptr);
   EXPECT_EQ(lastAlert()->message(), QStringLiteral("Could not load portfolio"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   server.stop();
   fixture->navigationController->popViewControllerAnimated(false);
@@ -669,10 +670,9 @@ TEST_F(PitchTest, ARefusedFavouriteLeavesTheMarkOff) {
   ASSERT_NE(pitch->favouriteButton(), nullptr);
   EXPECT_EQ(pitch->favouriteButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));
 
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   QTest::mouseClick(pitch->favouriteButton(), Qt::LeftButton);
-  ASSERT_TRUE(
-      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
+  ASSERT_TRUE(halvery_test::waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, kTimeoutMs));
   EXPECT_TRUE(lastAlert()->message().contains(QStringLiteral("Only talent can be added to favourites.")));
   EXPECT_FALSE(fixture->session->isUserInFavourites(*daniel));
   EXPECT_EQ(pitch->favouriteButton()->imageName(), QStringLiteral("Profile-Favourite-Off"));

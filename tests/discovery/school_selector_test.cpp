@@ -10,6 +10,7 @@
 #include "app/HVRecords.h"
 #include "app/requests/HVSearchRequests.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "common/TestSupport.h"
 #include "discovery/HVSchoolSelector.h"
 #include "platform/widgets/AlertView.h"
@@ -72,7 +73,7 @@ TEST(SchoolSearchReply, ReadsHitsInOrderAndSkipsThoseWithoutASchool) {
 class SchoolSelectorTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture = std::make_unique<SearchScreenFixture>(*backend);
     view = std::make_unique<QWidget>();
     view->resize(320, 568);
@@ -82,7 +83,7 @@ class SchoolSelectorTest : public halvery_test::BackendSuite<> {
     view->show();
   }
   void TearDown() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     view.reset();
     fixture.reset();
   }
@@ -119,7 +120,7 @@ TEST_F(SchoolSelectorTest, HitsFollowNoSchoolAndAFruitlessSearchLeavesOnlyNoScho
   EXPECT_FALSE(selector->searchField()->isEditing());
   EXPECT_EQ(rows(), QStringList({"No School", "Georgetown University", "Georgia Institute of Technology"}));
   EXPECT_EQ(selector->searchResultsTableView()->visibleCells().size(), 3);
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 
   // Touching a row reports its school; the selector stays until its owner hides it.
   QWidget* row = selector->searchResultsTableView()->cellForRowIfVisible(2);
@@ -140,8 +141,8 @@ TEST_F(SchoolSelectorTest, HitsFollowNoSchoolAndAFruitlessSearchLeavesOnlyNoScho
   // No hits: only "No School", and the alert.
   ASSERT_TRUE(search(QStringLiteral("Hogwarts")));
   EXPECT_EQ(rows(), QStringList{QStringLiteral("No School")});
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  halvery::AlertView* alert = halvery_test::openAlerts().first();
   EXPECT_EQ(alert->title(), QString());
   EXPECT_EQ(alert->message(), QStringLiteral("Entry not found"));
   EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("OK")});
@@ -201,8 +202,7 @@ TEST_F(SchoolSelectorTest, BackendErrorsAreShownAndKeepTheList) {
   ASSERT_TRUE(search(QStringLiteral("Duke")));
   // A search text over the backend's limit is refused with an error.
   ASSERT_TRUE(search(QString(300, QLatin1Char('x'))));
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(),
-            QStringLiteral("The Following Errors Occurred"));
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  EXPECT_EQ(halvery_test::openAlerts().first()->title(), QStringLiteral("The Following Errors Occurred"));
   EXPECT_EQ(rows(), QStringList({"No School", "Duke University"}));
 }

@@ -21,6 +21,7 @@
 #include "app/requests/HVSearchRequests.h"
 #include "common/BackendSuite.h"
 #include "common/HostileServer.h"
+#include "common/OpenDialogs.h"
 #include "common/ShownText.h"
 #include "common/TestSupport.h"
 #include "discovery/HVUserCell.h"
@@ -45,7 +46,7 @@ const QString kTimedOut = QStringLiteral("The request timed out.");
 class SearchHostileTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     proxy = std::make_unique<HostileServer>(backend->baseUrl());
     fixture = std::make_unique<SearchScreenFixture>(QUrl(proxy->baseURL()));
     // The first launch shows its welcome over the screen; this is not the first.
@@ -64,7 +65,7 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
     ASSERT_FALSE(screen->searchResults().isEmpty());
   }
   void TearDown() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     monitor->stopNotifier();
     fixture->context.appDelegate = nullptr;
     appDelegate.reset();
@@ -88,7 +89,7 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
   void releaseHeld() { fixture->transport->release(fixture->transport->held().size() - 1); }
 
   static QString alertMessage() {
-    const auto alerts = halvery::AlertView::openAlerts();
+    const auto alerts = halvery_test::openAlerts();
     return alerts.isEmpty() ? QString() : alerts.first()->message();
   }
 
@@ -107,9 +108,9 @@ class SearchHostileTest : public halvery_test::BackendSuite<> {
 
   // Waits for the search's alert and answers it; its message, empty when none came.
   static QString awaitAlert() {
-    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kNetworkMs)) return {};
+    if (!waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, kNetworkMs)) return {};
     const QString message = alertMessage();
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     return message;
   }
 
@@ -177,7 +178,7 @@ TEST_F(SearchHostileTest, OversizedTextsAreCutBeforeTheyAreLaidOut) {
   EXPECT_TRUE(card->titleText().startsWith(QString(200, u'N') + QChar(0x2026)));
   EXPECT_TRUE(halvery_test::showsCutShort(card->label(), first->fullName));
   EXPECT_LE(card->descriptionLabel()->text().size(), HVTextLimits::kLongText + 1);
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   fixture->saveScreenshot(QStringLiteral("search-oversized-name.png"));
 }
 
@@ -272,7 +273,7 @@ TEST_F(SearchHostileTest, ATimedOutSearchRunsAgainOnlyWhenTheBackendAnswers) {
   EXPECT_EQ(awaitAlert(), kTimedOut);
   ASSERT_TRUE(restored.count() == 1 || restored.wait(kNetworkMs));
   EXPECT_EQ(searchesSent(), sent + 1);
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 
   // The server answers again: the search runs at the first answer, and shows.
   proxy->passOn("/users/search_users");
@@ -280,7 +281,7 @@ TEST_F(SearchHostileTest, ATimedOutSearchRunsAgainOnlyWhenTheBackendAnswers) {
   backendAnswersSomething();
   EXPECT_EQ(searchesSent(), sent + 2);
   ASSERT_TRUE(applied.wait(kNetworkMs));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 
   // Run again after a time-out, it times out again: the next answer runs nothing more.
   proxy->set("/users/search_users", HostileServer::hang());
@@ -322,7 +323,7 @@ TEST_F(SearchHostileTest, ASearchFailureBehindAnotherScreenShowsWhenTheSearchScr
   // The search's alerts (a search that timed out also says that the connection is lost).
   const auto searchAlerts = [] {
     QStringList messages;
-    for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) {
+    for (const halvery::AlertView* alert : halvery_test::openAlerts()) {
       if (alert->title() == u"The Following Errors Occurred") messages << alert->message();
     }
     return messages;
@@ -348,6 +349,6 @@ TEST_F(SearchHostileTest, ASearchFailureBehindAnotherScreenShowsWhenTheSearchScr
 
     fixture->navigationController->popViewControllerAnimated(false);
     EXPECT_EQ(searchAlerts(), c.alert.isEmpty() ? QStringList() : QStringList{c.alert});
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
   }
 }

@@ -19,6 +19,7 @@
 #include "app/HVMenu.h"
 #include "app/HVUser.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "common/TestSupport.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/MapView.h"
@@ -43,13 +44,13 @@ class LoginStandIn : public halvery::ViewController, public HVLoginScreen {
 class SearchScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture = std::make_unique<SearchScreenFixture>(*backend);
     fixture->context.storyboard().registerScreen(QStringLiteral("LoginViewController"),
                                                  [](HVContext&) { return new LoginStandIn; });
   }
   void TearDown() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture.reset();
   }
 
@@ -127,8 +128,8 @@ TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
 
   // Visitors meet the gate on tiles 2 to 6; "Sign Up" opens the sign-in screen.
   screen->menuTilePressedAtIndex(screen->homeMenu(), 3);
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  halvery::AlertView* gate = halvery::AlertView::openAlerts().first();
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  halvery::AlertView* gate = halvery_test::openAlerts().first();
   EXPECT_EQ(gate->title(), QString());
   EXPECT_EQ(gate->message(), QStringLiteral("To proceed, you must log in. Thx."));
   EXPECT_EQ(gate->buttonTitles(), QStringList({"Cancel", "Sign Up"}));
@@ -149,8 +150,8 @@ TEST_F(SearchScreenTest, StartUpSignedOutShowsAllTalentBehindTheGate) {
             results.first()->fullName + QLatin1Char('\r'));  // no distance for visitors
   saveScreenshot(QStringLiteral("search_screen_list.png"));
   QTest::mouseClick(firstRow->favouritesButton(), Qt::LeftButton);
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  halvery::AlertView::openAlerts().first()->clickButtonAtIndex(1);  // "Sign Up"
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  halvery_test::openAlerts().first()->clickButtonAtIndex(1);  // "Sign Up"
   auto* login = dynamic_cast<LoginStandIn*>(fixture->navigationController->topViewController());
   ASSERT_NE(login, nullptr);
   EXPECT_EQ(login->delegate, static_cast<LoginViewControllerDelegate*>(screen));
@@ -260,8 +261,8 @@ TEST_F(SearchScreenTest, TheHomeMenuOpensOverTheSortMenuAndKeepsItsTiles) {
 
   QWidget* window = fixture->navigationController;
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, screen->mapTo(window, settingsOverPanel));
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(), MainViewController::kSignInRequiredMessage);
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  EXPECT_EQ(halvery_test::openAlerts().first()->message(), MainViewController::kSignInRequiredMessage);
   EXPECT_EQ(screen->sortByButton()->text(), QStringLiteral("Sort By"));
 }
 
@@ -281,8 +282,8 @@ TEST_F(SearchScreenTest, KindTogglesHideOneKindAtATime) {
   QTest::mouseClick(
       screen->selectedUser()->isProvider ? window->favouritesButton() : window->fullFavouritesButton(),
       Qt::LeftButton);
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  halvery::AlertView::openAlerts().first()->clickButtonAtIndex(0);
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  halvery_test::openAlerts().first()->clickButtonAtIndex(0);
   screen->closeInfoWindow();
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !screen->mapTouchView(); }, kTimeoutMs));
   // Nobody to move to: the location button leaves the camera.
@@ -578,8 +579,8 @@ TEST_F(SearchScreenTest, ARefusedFavouriteTakesTheCardsHeartBackAsTheListDoes) {
 
   QTest::mouseClick(heart, Qt::LeftButton);
   EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite"));
-  halvery_test::waitUntil([&] { return halvery::AlertView::openAlerts().size() == 1; }, kTimeoutMs);
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
+  halvery_test::waitUntil([&] { return halvery_test::openAlerts().size() == 1; }, kTimeoutMs);
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
   EXPECT_EQ(heart->imageName(), QStringLiteral("Map-Full-Favourite-Off"));
   EXPECT_FALSE(fixture->session->isUserInFavourites(*screen->selectedUser()));
 }
@@ -587,7 +588,7 @@ TEST_F(SearchScreenTest, ARefusedFavouriteTakesTheCardsHeartBackAsTheListDoes) {
 // Started while the backend is down, the app signs in with the stored account
 // and runs the search that got no answer once the backend can be reached.
 TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   const quint16 port = BackendProcess::freePort();
   ASSERT_NE(port, 0);
   BackendProcess backend(BackendProcess::Options{true, true, port});
@@ -608,7 +609,7 @@ TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
   MainViewController* screen = f.show();
   const auto searches = [&] { return f.transport->queriesTo(QStringLiteral("users/search_users")); };
   const auto searchErrorShown = [] {
-    for (const auto& alert : halvery::AlertView::openAlerts()) {
+    for (const auto& alert : halvery_test::openAlerts()) {
       if (alert->message() != QStringLiteral("Lost internet connection")) return true;
     }
     return false;
@@ -619,7 +620,7 @@ TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
   EXPECT_FALSE(f.session->loggedIn());
   EXPECT_TRUE(f.session->startupSignInUnanswered());
   EXPECT_EQ(searches().size(), 1);
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   QSignalSpy applied(screen, &MainViewController::searchResultsApplied);
   ASSERT_TRUE(backend.start()) << backend.errorString().toStdString();
@@ -638,11 +639,11 @@ TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
   EXPECT_EQ(screen->titleText(),
             QStringLiteral("All Locations\r%1 Results").arg(screen->searchResults().size()));
   EXPECT_TRUE(screen->homeMenu()->profileView()->isVisibleTo(screen->homeMenu()));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 
   // The backend answering again later runs nothing more.
   appDelegate.reachabilityDidChange(false);
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   appDelegate.reachabilityDidChange(true);
   EXPECT_EQ(searches().size(), 2);
   EXPECT_EQ(f.transport->sentPaths.count(QStringLiteral("user/signin")), 2);
@@ -653,7 +654,7 @@ TEST(SearchScreenReconnectTest, WhatTheStartUpMissedRunsOnceTheBackendIsBack) {
 // search that failed in between says so and the connection counts as lost, the next
 // probe runs it again, and its alert goes once it has run (the others stay).
 TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOne) {
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   const quint16 port = BackendProcess::freePort();
   ASSERT_NE(port, 0);
   BackendProcess backend(BackendProcess::Options{true, true, port});
@@ -669,7 +670,7 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   const auto forget = qScopeGuard([&] {
     monitor.stopNotifier();
     f.context.appDelegate = nullptr;
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
   });
   appDelegate.applicationDidFinishLaunchingWithOptions(QCoreApplication::instance());
   ASSERT_TRUE(halvery_test::waitUntil([&] { return monitor.isReachable() == true; }, kTimeoutMs));
@@ -686,7 +687,7 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   // The search's own alert says that it failed, the connectivity alert that the connection is lost.
   const auto messages = [] {
     QStringList shown;
-    for (const halvery::AlertView* alert : halvery::AlertView::openAlerts()) shown << alert->message();
+    for (const halvery::AlertView* alert : halvery_test::openAlerts()) shown << alert->message();
     return shown;
   };
   EXPECT_EQ(messages(), (QStringList{"Could not connect to the server.", "Lost internet connection"}));
@@ -703,7 +704,7 @@ TEST(SearchScreenReconnectTest, ASearchThatFailedBetweenTwoProbesRunsAtTheNextOn
   EXPECT_EQ(searches().size(), 3);
   EXPECT_FALSE(screen->searchResults().isEmpty());
   EXPECT_EQ(messages(), (QStringList{"Lost internet connection", "Still true"}));
-  EXPECT_EQ(halvery::AlertView::openAlerts().last(), other);
+  EXPECT_EQ(halvery_test::openAlerts().last(), other);
 }
 
 // The account screen's sign-out returns to this screen as soon as the backend answers, before the

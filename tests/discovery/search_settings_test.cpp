@@ -9,6 +9,7 @@
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "discovery/SearchSettings.h"
 #include "platform/widgets/AlertView.h"
 #include "platform/widgets/Keyboard.h"
@@ -36,12 +37,12 @@ struct SettingsListener : QObject, SearchSettingsViewControllerDelegate {
 class SearchSettingsTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture = std::make_unique<SearchSettingsFixture>(*backend);
     fixture->defaults.setBool(MainViewController::kDidOpenedAppKey, true);
   }
   void TearDown() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     fixture.reset();
   }
 
@@ -130,8 +131,8 @@ TEST_F(SearchSettingsTest, OpensAsOneSharedScreenThatKeepsItsChoicesAfterCancel)
 TEST_F(SearchSettingsTest, CurrentLocationNeedsThePermission) {
   SearchSettingsViewController* settings = openSettings(false);
   settings->currentLocationButtonPressed();
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  halvery::AlertView* alert = halvery_test::openAlerts().first();
   EXPECT_EQ(alert->title(), QStringLiteral("Error"));
   EXPECT_EQ(alert->message(),
             QStringLiteral("This app does not have access to your location, please enable it in settings"));
@@ -143,7 +144,7 @@ TEST_F(SearchSettingsTest, PermissionGivenBeforeTheFirstShowingChoosesCurrentLoc
   fixture->storeAccount(QStringLiteral("talent@demo.halvery.example"), QStringLiteral("demo-talent-1"));
   SearchSettingsViewController* settings = openSettings(true);
   EXPECT_EQ(settings->locationType(), 1);
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   settings->searchButtonPressed();
   ASSERT_TRUE(root->lastSearch());
   EXPECT_EQ(root->lastSearch()->locationType, 1);
@@ -334,8 +335,8 @@ TEST_F(SearchSettingsTest, KeyboardInsetsKeepTheKeywordStripInView) {
 TEST_F(SearchSettingsTest, MenuTilesNeedASignInAndTheFirstSignInShowsTheTutorial) {
   SearchSettingsViewController* settings = openSettings();
   settings->menuTilePressedAtIndex(settings->homeMenu(), 3);
-  ASSERT_EQ(halvery::AlertView::openAlerts().size(), 1);
-  halvery::AlertView* gate = halvery::AlertView::openAlerts().first();
+  ASSERT_EQ(halvery_test::openAlerts().size(), 1);
+  halvery::AlertView* gate = halvery_test::openAlerts().first();
   EXPECT_EQ(gate->title(), QString());
   EXPECT_EQ(gate->message(), QStringLiteral("To proceed, you must log in. Thx."));
   EXPECT_EQ(gate->buttonTitles(), QStringList({"Cancel", "Sign Up"}));

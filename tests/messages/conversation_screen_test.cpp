@@ -11,6 +11,7 @@
 #include "app/AgreementTexts.h"
 #include "app/HVRecords.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "common/PhoneScrolling.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVInboxLogic.h"
@@ -33,7 +34,7 @@ using halvery_test::ManualTimer;
 class ConversationScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     f = std::make_unique<MessagesFixture>(*backend);
   }
   void TearDown() override { f.reset(); }
@@ -350,10 +351,8 @@ TEST_F(ConversationScreenTest, AFailedStatusRequestShowsItsErrorsAndEndsThePolli
   const std::int32_t myID = me->userID;
   me->userID = 999999;
   ASSERT_TRUE(ndaPoll(screen)->fire());
-  ASSERT_TRUE(
-      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
-  EXPECT_EQ(halvery::AlertView::openAlerts().last()->title(),
-            QStringLiteral("The Following Errors Occurred"));
+  ASSERT_TRUE(halvery_test::waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_EQ(halvery_test::openAlerts().last()->title(), QStringLiteral("The Following Errors Occurred"));
   EXPECT_FALSE(ndaPoll(screen)->isActive());
   EXPECT_TRUE(screen->sendNDAButton()->isVisibleTo(screen)) << "the views keep their state";
   me->userID = myID;
@@ -423,11 +422,10 @@ TEST_F(ConversationScreenTest, ThePlaceholderIsNeverSentAndARefusedMessageGoesWi
   type(screen, QStringLiteral("Hello?"));
   screen->sendMessagePressed();
   ASSERT_EQ(bodies(screen->todayMessages()), QStringList{QStringLiteral("Hello?")});
-  ASSERT_TRUE(
-      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().last()->message().contains(QStringLiteral("not sent")));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().last()->message().contains(
-      QStringLiteral("You cannot send messages")));
+  ASSERT_TRUE(halvery_test::waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_TRUE(halvery_test::openAlerts().last()->message().contains(QStringLiteral("not sent")));
+  EXPECT_TRUE(
+      halvery_test::openAlerts().last()->message().contains(QStringLiteral("You cannot send messages")));
   EXPECT_TRUE(screen->todayMessages().isEmpty());
   EXPECT_EQ(f->transport->queriesTo(QStringLiteral("message/create")).size(), 1);
   // Its words are back in the input, to send again or change: nothing typed is lost.
@@ -477,10 +475,9 @@ TEST_F(ConversationScreenTest, AnAgreementSentAcceptedAndShownOnBothSides) {
   screen->acceptNDAPressed();
   EXPECT_FALSE(screen->isNDAViewShowing());
   EXPECT_EQ(screen->titleLabel()->text(), QStringLiteral("Messages"));
-  ASSERT_TRUE(
-      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
-  EXPECT_EQ(halvery::AlertView::openAlerts().last()->message(), QStringLiteral("NDA sent"));
-  halvery::AlertView::dismissAll();
+  ASSERT_TRUE(halvery_test::waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_EQ(halvery_test::openAlerts().last()->message(), QStringLiteral("NDA sent"));
+  halvery_test::dismissAlerts();
   EXPECT_TRUE(
       f->transport->queriesTo(QStringLiteral("nda/create"))
           .last()

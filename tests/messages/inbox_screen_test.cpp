@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "messages/HVInboxLogic.h"
 #include "messages_fixture.h"
 #include "platform/system/DateFunctions.h"
@@ -38,7 +39,7 @@ double contrastWithWhite(const QColor& colour) {
 class InboxScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     f = std::make_unique<MessagesFixture>(*backend);
   }
   void TearDown() override { f.reset(); }
@@ -221,7 +222,7 @@ TEST_F(InboxScreenTest, BlockingRemovesTheBlockedConversationWhateverAnUpdateMov
   ASSERT_TRUE(f->waitForRequests(QStringLiteral("messages/list"), lists + 1));
   ASSERT_TRUE(halvery_test::waitUntil(
       [&] { return HVInboxLogic::indexOfPartner(f->session->inboxInfo(), blocked) == -1; }, kTimeoutMs));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 TEST_F(InboxScreenTest, AFailedBlockShowsItsErrorsAndKeepsTheRow) {
@@ -234,10 +235,8 @@ TEST_F(InboxScreenTest, AFailedBlockShowsItsErrorsAndKeepsTheRow) {
   me->userID = 999999;
   screen->editButtonPressed();
   screen->inboxCellDeletePressed(rowAt(screen, 0));
-  ASSERT_TRUE(
-      halvery_test::waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
-  EXPECT_EQ(halvery::AlertView::openAlerts().last()->title(),
-            QStringLiteral("The Following Errors Occurred"));
+  ASSERT_TRUE(halvery_test::waitUntil([] { return !halvery_test::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_EQ(halvery_test::openAlerts().last()->title(), QStringLiteral("The Following Errors Occurred"));
   EXPECT_EQ(screen->inboxInfo(), shown);
   EXPECT_EQ(halvery::viewAlpha(screen->progressAnimationView()), 0.0);
   me->userID = myID;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "common/ShownText.h"
 #include "messages/HVInboxCell.h"
 #include "messages/HVMessageCell.h"
@@ -23,7 +24,7 @@ using halvery_test::waitUntil;
 
 class LongNameTest : public halvery_test::BackendSuite<> {
  protected:
-  void SetUp() override { halvery::AlertView::dismissAll(); }
+  void SetUp() override { halvery_test::dismissAlerts(); }
 };
 
 TEST_F(LongNameTest, TheInboxRowAndTheConversationEndTheNameWithAnEllipsis) {

@@ -20,6 +20,7 @@
 #include "app/HVRecords.h"
 #include "common/BackendSuite.h"
 #include "common/HostileServer.h"
+#include "common/OpenDialogs.h"
 #include "messages/HVConversationLogic.h"
 #include "messages/HVMessageCell.h"
 #include "messages_fixture.h"
@@ -48,7 +49,7 @@ std::string listOf(const std::string& entry, int count) {
 class MessagesHostileTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     proxy = std::make_unique<HostileServer>(backend->baseUrl());
     f = std::make_unique<MessagesFixture>(QUrl(proxy->baseURL()));
     ASSERT_TRUE(f->signIn(MessagesFixture::kClientEmail, MessagesFixture::kClientPassword));
@@ -270,7 +271,7 @@ TEST_F(MessagesHostileTest, AConversationThatDoesNotLoadSaysSoAndLoadsWhenTriedA
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(screen->loadFailedView()->isVisibleTo(screen));
     EXPECT_EQ(screen->messagesTableView()->numberOfRowsInSectionShown(0), 0);
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
     if (c.what == std::string("too many")) f->saveScreenshot(QStringLiteral("conversation-not-loaded.png"));
 
     proxy->passOn("/messages/conversation");
@@ -310,7 +311,7 @@ TEST_F(MessagesHostileTest, AnInboxWhoseListCouldNotBeLoadedSaysSoAndKeepsItsRow
     EXPECT_EQ(partners(screen), shown);
     EXPECT_FALSE(screen->loadFailedView()->isVisibleTo(screen));
     EXPECT_FALSE(screen->noResultsView()->isVisibleTo(screen));
-    EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+    EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   }
   proxy->passOn("/messages/list");
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/OpenDialogs.h"
 #include "common/TestSupport.h"
 
 #include <QApplication>
@@ -76,8 +77,8 @@ struct PhoneWindow {
 class AlertTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    AlertView::dismissAll();
-    ActionSheet::dismissAll();
+    halvery_test::dismissAlerts();
+    halvery_test::dismissSheets();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };
@@ -87,9 +88,9 @@ class AlertTest : public ::testing::Test {
 TEST_F(AlertTest, AlertIndicesTextsAndRealTouch) {
   Recorder recorder;
   auto* alert = new AlertView("", "Accept this project?", &recorder, "No", {"Yes"});
-  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   alert->show();
-  ASSERT_EQ(AlertView::openAlerts(), QList<AlertView*>{alert});
+  ASSERT_EQ(halvery_test::openAlerts(), QList<AlertView*>{alert});
   EXPECT_TRUE(alert->isVisible());
   EXPECT_EQ(alert->message(), "Accept this project?");
   EXPECT_EQ(alert->buttonTitles(), (QStringList{"No", "Yes"}));
@@ -100,7 +101,7 @@ TEST_F(AlertTest, AlertIndicesTextsAndRealTouch) {
   ASSERT_NE(yes, nullptr);
   QPointer<AlertView> watch(alert);
   yes->click();
-  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   ASSERT_TRUE(halvery_test::waitUntil([&] { return !recorder.answers.isEmpty(); }));
   EXPECT_EQ(recorder.answers, QList<qint64>{1});
   EXPECT_EQ(recorder.titles, QStringList{"Yes"});
@@ -119,7 +120,7 @@ TEST_F(AlertTest, AlertWithoutCancelAndProgrammaticClick) {
   alert->clickButtonAtIndex(1);
   EXPECT_EQ(recorder.titles, QStringList{"Delete"});
   EXPECT_EQ(handled, 1);
-  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 TEST_F(AlertTest, DelegateGoneBeforeTheAnswer) {
@@ -150,7 +151,7 @@ TEST_F(AlertTest, ActionSheetOrderCancelLastAndEscape) {
   Recorder recorder;
   auto* sheet = new ActionSheet("Photo", &recorder, "Cancel", "", {"Library", "Camera"});
   sheet->showInView(&screen);
-  ASSERT_EQ(ActionSheet::openSheets(), QList<ActionSheet*>{sheet});
+  ASSERT_EQ(halvery_test::openSheets(), QList<ActionSheet*>{sheet});
   EXPECT_EQ(sheet->buttonTitles(), (QStringList{"Library", "Camera", "Cancel"}));
   EXPECT_EQ(sheet->cancelButtonIndex(), 2);
   EXPECT_EQ(sheet->destructiveButtonIndex(), -1);
@@ -165,7 +166,7 @@ TEST_F(AlertTest, ActionSheetOrderCancelLastAndEscape) {
   QTest::keyClick(second->dialog(), Qt::Key_Escape);
   ASSERT_TRUE(halvery_test::waitUntil([&] { return recorder.answers.size() == 2; }));
   EXPECT_EQ(recorder.answers.last(), 3);
-  EXPECT_TRUE(ActionSheet::openSheets().isEmpty());
+  EXPECT_TRUE(halvery_test::openSheets().isEmpty());
 }
 
 TEST_F(AlertTest, AlertIsDrawnInsideTheWindowAndKeepsItsKeys) {
@@ -345,7 +346,7 @@ TEST_F(AlertTest, AlertGoesWithItsWindow) {
   alert->show();
   EXPECT_EQ(alert->messageBox()->window(), window);
   delete window;
-  EXPECT_TRUE(AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   EXPECT_TRUE(halvery_test::waitUntil([&] { return alert.isNull(); }));
 }
 
@@ -357,6 +358,24 @@ TEST_F(AlertTest, SheetGoesWithItsWindow) {
   QPointer<ActionSheet> sheet = new ActionSheet("Photo", nullptr, "Cancel", QString(), {"Library"});
   sheet->showInView(field);
   delete window;
-  EXPECT_TRUE(ActionSheet::openSheets().isEmpty());
+  EXPECT_TRUE(halvery_test::openSheets().isEmpty());
   EXPECT_TRUE(halvery_test::waitUntil([&] { return sheet.isNull(); }));
+}
+
+// An alert opened over another stays on top when the window gains a view later.
+TEST_F(AlertTest, TheNewerAlertStaysOnTopWhenTheWindowGainsAView) {
+  PhoneWindow phone;
+  auto* older = new AlertView("", "Older", nullptr, "OK", {});
+  older->show();
+  auto* newer = new AlertView("", "Newer, with a longer message than the older one", nullptr, "OK", {});
+  newer->show();
+  auto newerOnTop = [&] {
+    QWidget* touched = phone.window.childAt(phone.window.rect().center());
+    return touched == newer->messageBox() || newer->messageBox()->isAncestorOf(touched);
+  };
+  ASSERT_TRUE(newerOnTop());
+  new QLabel("Added later", &phone.window);
+  QCoreApplication::processEvents();  // the overlays restack on the next turn of the loop
+  EXPECT_TRUE(newerOnTop());
+  EXPECT_EQ(halvery_test::openAlerts(), (QList<AlertView*>{older, newer}));
 }

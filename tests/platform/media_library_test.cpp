@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "common/MovieFiles.h"
+#include "common/OpenDialogs.h"
 #include "common/TestSupport.h"
 #include "platform/media/ImagePicker.h"
 #include "platform/media/MediaLibrary.h"
@@ -78,9 +79,9 @@ class MediaLibraryTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    const QList<ImagePicker*> open = ImagePicker::openPickers();
+    const QList<ImagePicker*> open = halvery_test::openPickers();
     for (ImagePicker* picker : open) picker->cancel();
-    waitUntil([] { return ImagePicker::openPickers().isEmpty(); }, 1000);
+    waitUntil([] { return halvery_test::openPickers().isEmpty(); }, 1000);
     qputenv("HOME", savedHome);
     if (savedConfig.isNull()) {
       qunsetenv("XDG_CONFIG_HOME");
@@ -186,7 +187,7 @@ TEST_F(MediaLibraryTest, TheGridShowsThePicturesOfPicturesAndVideosNewestFirstIn
   EXPECT_EQ(result->mediaType, ImagePicker::MediaType::Image);
   EXPECT_EQ(result->originalImage.size(), QSize(900, 500));
   EXPECT_FALSE(cancelled.has_value());
-  EXPECT_TRUE(waitUntil([&] { return ImagePicker::openPickers().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([&] { return halvery_test::openPickers().isEmpty(); }));
 }
 
 // Four tiles fill each row, the last of them up to the window's right edge; the fifth starts the next row.
@@ -301,7 +302,7 @@ TEST_F(MediaLibraryTest, CancelHandsBackNothing) {
     ASSERT_TRUE(waitUntil([&] { return cancelled.has_value(); })) << way.what;
     EXPECT_TRUE(cancelled->isEmpty()) << way.what;
     EXPECT_FALSE(result.has_value()) << way.what;
-    EXPECT_TRUE(waitUntil([&] { return ImagePicker::openPickers().isEmpty(); })) << way.what;
+    EXPECT_TRUE(waitUntil([&] { return halvery_test::openPickers().isEmpty(); })) << way.what;
     EXPECT_TRUE(waitUntil([&] { return window.findChildren<MediaLibrary*>().isEmpty(); })) << way.what;
   }
 }
@@ -347,7 +348,7 @@ TEST_F(MediaLibraryTest, NothingToShowSaysSo) {
     }
     EXPECT_EQ(shown.join('\n'), c.message) << c.what;
     picker->cancel();
-    ASSERT_TRUE(waitUntil([&] { return ImagePicker::openPickers().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return halvery_test::openPickers().isEmpty(); }));
   }
 }
 
@@ -428,7 +429,7 @@ TEST_F(MediaLibraryTest, ItOpensWhereAFileOfItsKindWasLastChosen) {
     if (move) move(library);
     touchTile(library, file);
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    ASSERT_TRUE(waitUntil([] { return ImagePicker::openPickers().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([] { return halvery_test::openPickers().isEmpty(); }));
   };
   const auto throughAlbums = [](const QString& row) {
     return [row](MediaLibrary* library) {

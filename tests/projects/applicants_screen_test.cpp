@@ -7,6 +7,7 @@
 
 #include "app/HVBooking.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/ViewAlpha.h"
 #include "projects/HVAgreementSheet.h"
@@ -53,7 +54,7 @@ class TalentRowStandIn : public QWidget, public HVFavouritesRow {
 class ApplicantsScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     f = std::make_unique<ProjectsFixture>(*backend);
     f->storyboard.registerScreen(QStringLiteral("HVFavouritesCell"),
                                  [](HVContext&) { return new TalentRowStandIn; });
@@ -174,14 +175,13 @@ TEST_F(ApplicantsScreenTest, DeletingRemovesThatVeryProjectAndStopsTheOverlayOnE
                                            QStringLiteral("Delete")));
   ASSERT_TRUE(halvery_test::waitUntil(
       [&] {
-        return halvery::AlertView::openAlerts().size() == 1 &&
+        return halvery_test::openAlerts().size() == 1 &&
                halvery::viewAlpha(details->progressAnimationView()) == 0.0;
       },
       kTimeoutMs));
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->title(),
-            QStringLiteral("The Following Errors Occurred"));
+  EXPECT_EQ(halvery_test::openAlerts().first()->title(), QStringLiteral("The Following Errors Occurred"));
   EXPECT_EQ(f->top(), details);
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   own->bookingID = ownID;
 
   // Meanwhile the lists are fetched again: the record the detail screen holds is

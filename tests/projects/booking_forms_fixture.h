@@ -21,6 +21,7 @@
 #include "app/HVUser.h"
 #include "app/HVViewController.h"
 #include "common/BackendProcess.h"
+#include "common/OpenDialogs.h"
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
@@ -129,14 +130,14 @@ struct BookingFormsFixture : halvery_test::BackendSession<halvery_test::Recordin
 
   // The message of the one alert shown, once it is up; empty when none comes.
   static QString alertMessage() {
-    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return QString();
-    return halvery::AlertView::openAlerts().first()->message();
+    if (!waitUntil([] { return !halvery_test::openAlerts().isEmpty(); })) return QString();
+    return halvery_test::openAlerts().first()->message();
   }
 
   // Touches the alert's button titled `title`.
   static bool answerAlert(const QString& title) {
-    if (!waitUntil([] { return !halvery::AlertView::openAlerts().isEmpty(); })) return false;
-    halvery::AlertView* alert = halvery::AlertView::openAlerts().first();
+    if (!waitUntil([] { return !halvery_test::openAlerts().isEmpty(); })) return false;
+    halvery::AlertView* alert = halvery_test::openAlerts().first();
     const qsizetype index = alert->buttonTitles().indexOf(title);
     if (index < 0) return false;
     alert->clickButtonAtIndex(index);

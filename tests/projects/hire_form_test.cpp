@@ -9,6 +9,7 @@
 #include "booking_forms_fixture.h"
 #include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
+#include "common/OpenDialogs.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/ScrollIndicator.h"
@@ -95,7 +96,7 @@ TEST_F(HireFormTest, ANewCardBecomesATokenAfterTheAgreementAndIsThenOnFile) {
   EXPECT_EQ(BookingFormsFixture::alertMessage(),
             QStringLiteral("Please enter your card number\rPlease enter your CVV\rPlease enter your "
                            "expiration date"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   typeInto(form->cardNumberField(), QStringLiteral("4242424242424242"));
   typeInto(form->cvcField(), QStringLiteral("123"));
@@ -106,7 +107,7 @@ TEST_F(HireFormTest, ANewCardBecomesATokenAfterTheAgreementAndIsThenOnFile) {
   EXPECT_FALSE(form->expiryDate().has_value());
   QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(BookingFormsFixture::alertMessage(), QStringLiteral("Please enter your expiration date"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   pickExpiry(form);
   ASSERT_TRUE(form->expiryDate().has_value());
   const int expiryYear = form->expiryDate()->date().year();
@@ -120,7 +121,7 @@ TEST_F(HireFormTest, ANewCardBecomesATokenAfterTheAgreementAndIsThenOnFile) {
   ASSERT_TRUE(form->icaView()->isShown());
   EXPECT_TRUE(
       form->icaView()->agreementText().contains(QStringLiteral("A logo for the roastery's new shop.")));
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
   f->saveScreenshot(QStringLiteral("hire_form_agreement.png"));
   QTest::mouseClick(form->icaView()->agreeButton(), Qt::LeftButton);
   ASSERT_TRUE(BookingFormsFixture::answerAlert(QStringLiteral("Hire")));
@@ -156,11 +157,11 @@ TEST_F(HireFormTest, ARefusedCardOrHireStopsTheOverlayAndKeepsTheForm) {
   hireWithoutAgreement(form);
 
   ASSERT_TRUE(waitUntil([] {
-    const auto alerts = halvery::AlertView::openAlerts();
+    const auto alerts = halvery_test::openAlerts();
     return !alerts.isEmpty() && alerts.first()->title() == QStringLiteral("Error");
   }));
-  EXPECT_EQ(halvery::AlertView::openAlerts().first()->message(), QStringLiteral("Your card was declined."));
-  halvery::AlertView::dismissAll();
+  EXPECT_EQ(halvery_test::openAlerts().first()->message(), QStringLiteral("Your card was declined."));
+  halvery_test::dismissAlerts();
   EXPECT_TRUE(waitUntil([&] { return halvery::viewAlpha(form->progressAnimationView()) == 0.0; }));
   EXPECT_EQ(f->top(), form);
   EXPECT_EQ(form->step(), 1);
@@ -197,14 +198,14 @@ TEST_F(HireFormTest, TheProjectStepsTextsAndTheStepsBackAndForth) {
       BookingFormsFixture::alertMessage(),
       QStringLiteral("Please enter a project title\rPlease enter a project dollar amount\rPlease enter a "
                      "due date\rPlease enter a detailed project description"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   EXPECT_EQ(form->step(), 0);
 
   // An amount that is no whole number of dollars is named and nothing moves on.
   fillProject(form, QStringLiteral("1,500"));
   QTest::mouseClick(form->continueButton(), Qt::LeftButton);
   EXPECT_EQ(BookingFormsFixture::alertMessage(), projects::kWholeDollarsMessage);
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   EXPECT_EQ(form->step(), 0);
 
   // A picked due date stays when its field is focused again.

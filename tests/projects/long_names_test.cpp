@@ -12,6 +12,7 @@
 #include "app/HVBooking.h"
 #include "booking_forms_fixture.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "common/ShownText.h"
 #include "platform/widgets/TableView.h"
 #include "projects/HVBookingCell.h"
@@ -26,7 +27,7 @@ using halvery_test::ShownIn;
 
 class LongNameTest : public halvery_test::BackendSuite<> {
  protected:
-  void SetUp() override { halvery::AlertView::dismissAll(); }
+  void SetUp() override { halvery_test::dismissAlerts(); }
 };
 
 TEST_F(LongNameTest, TheRatingPanelAndTheHireFormEndTheNameWithAnEllipsis) {

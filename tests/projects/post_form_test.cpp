@@ -13,6 +13,7 @@
 #include "booking_forms_fixture.h"
 #include "common/BackendSuite.h"
 #include "common/KeyboardChecks.h"
+#include "common/OpenDialogs.h"
 #include "platform/widgets/DatePicker.h"
 #include "platform/widgets/FormTextField.h"
 #include "platform/widgets/PickerView.h"
@@ -101,7 +102,7 @@ TEST_F(PostFormTest, ANewCardTravelsAsATokenAndAnInvalidZipOrRefusedCardSendsNot
   EXPECT_EQ(
       BookingFormsFixture::alertMessage(),
       QStringLiteral("Please enter a card number\rPlease enter a CVV\rPlease enter an expiration date"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   // Focusing the empty expiry, the wheel on the due date just picked, chooses no expiry.
   typeInto(form->cardNumberField(), QStringLiteral("4000000000000002"));
@@ -112,7 +113,7 @@ TEST_F(PostFormTest, ANewCardTravelsAsATokenAndAnInvalidZipOrRefusedCardSendsNot
   EXPECT_TRUE(form->expiryDateField()->text().isEmpty());
   QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(BookingFormsFixture::alertMessage(), QStringLiteral("Please enter an expiration date"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   EXPECT_TRUE(f->transport->sentTo(kTokens).empty());
   form->cardNumberField()->clear();
   form->cvcField()->clear();
@@ -121,7 +122,7 @@ TEST_F(PostFormTest, ANewCardTravelsAsATokenAndAnInvalidZipOrRefusedCardSendsNot
   fillCard(form, QStringLiteral("4000000000000002"));
   QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(BookingFormsFixture::alertMessage(), QStringLiteral("Your card was declined."));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   EXPECT_TRUE(waitUntil([&] { return halvery::viewAlpha(form->progressAnimationView()) == 0.0; }));
 
   // A ZIP code with no place in the United States: nothing posted either.
@@ -133,7 +134,7 @@ TEST_F(PostFormTest, ANewCardTravelsAsATokenAndAnInvalidZipOrRefusedCardSendsNot
   f->saveScreenshot(QStringLiteral("post_form_confirm_new_card.png"));
   QTest::mouseClick(form->confirmButton(), Qt::LeftButton);
   EXPECT_EQ(BookingFormsFixture::alertMessage(), projects::kInvalidZipMessage);
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   EXPECT_TRUE(f->transport->sentTo(kCreate).empty());
 
   // The ZIP code corrected on the project panel; the post goes with a new token.
@@ -169,7 +170,7 @@ TEST_F(PostFormTest, TheProjectPanelsInputsAndTexts) {
             QStringLiteral("Please enter a project title\rPlease enter an industry\rPlease enter a project "
                            "dollar amount\rPlease enter a due date\rPlease enter skills\rPlease enter a "
                            "zip\rPlease enter a detailed project description"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   EXPECT_FALSE(form->isShowingCCFieldsView());
 
   // Digits only in the ZIP code and the budget; a paste with anything else is refused whole.
@@ -209,7 +210,7 @@ TEST_F(PostFormTest, TheProjectPanelsInputsAndTexts) {
   QTest::mouseClick(form->postButton(), Qt::LeftButton);
   EXPECT_EQ(BookingFormsFixture::alertMessage(),
             QStringLiteral("Please enter a detailed project description"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   // "Next" from the description ends editing; back from the project panel leaves and sends nothing.
   form->descriptionView()->becomeFirstResponder();

@@ -24,6 +24,7 @@
 #include "common/BackendProcess.h"
 #include "common/DirectCalls.h"
 #include "common/HoldingTransport.h"
+#include "common/OpenDialogs.h"
 #include "common/ScreenStack.h"
 #include "common/SessionSupport.h"
 #include "common/TestSupport.h"
@@ -194,7 +195,7 @@ struct ProjectsFixture : halvery_test::BackendSession<HoldingTransport>, halvery
 
   // Answers the newest open alert with the button of that title; false when there is none.
   static bool answerAlert(const QString& message, const QString& button) {
-    const QList<halvery::AlertView*> open = halvery::AlertView::openAlerts();
+    const QList<halvery::AlertView*> open = halvery_test::openAlerts();
     if (open.isEmpty() || open.last()->message() != message) return false;
     halvery::AlertView* alert = open.last();
     for (qint64 i = 0; i < alert->numberOfButtons(); ++i) {

@@ -15,6 +15,7 @@
 
 #include "app/HVBooking.h"
 #include "common/BackendSuite.h"
+#include "common/OpenDialogs.h"
 #include "common/PhoneScrolling.h"
 #include "platform/widgets/BundleImage.h"
 #include "platform/widgets/ElidedLabel.h"
@@ -38,7 +39,7 @@ using S = HVBookingSegment;
 class ProjectsScreenTest : public halvery_test::BackendSuite<> {
  protected:
   void SetUp() override {
-    halvery::AlertView::dismissAll();
+    halvery_test::dismissAlerts();
     f = std::make_unique<ProjectsFixture>(*backend);
   }
   void TearDown() override { f.reset(); }
@@ -248,10 +249,10 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
   // Continue with only the account number: both other messages, in order.
   bank->accountNumberField()->setText(QStringLiteral("000123456789"));
   QTest::mouseClick(bank->continueButton(), Qt::LeftButton);
-  ASSERT_FALSE(halvery::AlertView::openAlerts().isEmpty());
-  EXPECT_EQ(halvery::AlertView::openAlerts().last()->message(),
+  ASSERT_FALSE(halvery_test::openAlerts().isEmpty());
+  EXPECT_EQ(halvery_test::openAlerts().last()->message(),
             QStringLiteral("Please enter your account type\rPlease enter your routing number"));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
 
   // The field chain: Next from the account number to the routing number to the type (a wheel).
   bank->accountNumberField()->becomeFirstResponder();
@@ -319,10 +320,10 @@ TEST_F(ProjectsScreenTest, ADirectHireFromAcceptanceToBothReviews) {
 
   // No star: asked for feedback, nothing sent.
   QTest::mouseClick(cell->rateButton(), Qt::LeftButton);
-  ASSERT_FALSE(halvery::AlertView::openAlerts().isEmpty());
-  EXPECT_EQ(halvery::AlertView::openAlerts().last()->message(),
+  ASSERT_FALSE(halvery_test::openAlerts().isEmpty());
+  EXPECT_EQ(halvery_test::openAlerts().last()->message(),
             QStringLiteral("Everyone loves a little feedback. Please consider submitting a review."));
-  halvery::AlertView::dismissAll();
+  halvery_test::dismissAlerts();
   EXPECT_TRUE(f->transport->queriesTo(QStringLiteral("booking/rate_demander")).isEmpty());
 
   // Four stars from a touch on the panel, and a review.
@@ -419,10 +420,9 @@ TEST_F(ProjectsScreenTest, AReviewBeingWrittenSurvivesTheRowBeingConfiguredAgain
   rowOf(first)->reviewBodyView()->setPlainText(tooLong);
   const qsizetype ratingsBefore = f->transport->queriesTo(QStringLiteral("booking/rate_demander")).size();
   QTest::mouseClick(rowOf(first)->rateButton(), Qt::LeftButton);
-  ASSERT_TRUE(
-      halvery_test::waitUntil([&] { return !halvery::AlertView::openAlerts().isEmpty(); }, kTimeoutMs));
-  EXPECT_FALSE(halvery::AlertView::openAlerts().last()->message().isEmpty());
-  halvery::AlertView::dismissAll();
+  ASSERT_TRUE(halvery_test::waitUntil([&] { return !halvery_test::openAlerts().isEmpty(); }, kTimeoutMs));
+  EXPECT_FALSE(halvery_test::openAlerts().last()->message().isEmpty());
+  halvery_test::dismissAlerts();
   EXPECT_GT(f->transport->queriesTo(QStringLiteral("booking/rate_demander")).size(), ratingsBefore);
   ASSERT_TRUE(fetchAgain());
   expectBegunReview(tooLong, "a refused rating and a fetch");
@@ -686,9 +686,8 @@ TEST_F(ProjectsOfANewTalentTest, TheAgreementSheetKeepsItsProjectThroughAFetch) 
                   .errors.isEmpty());
   ASSERT_TRUE(fetchAgain(screen, [](const HVBookingLists& l) { return l.count(S::Pending) == 0; }));
   QTest::mouseClick(screen->icaView()->agreeButton(), Qt::LeftButton);
-  ASSERT_FALSE(halvery::AlertView::openAlerts().isEmpty());
-  EXPECT_EQ(halvery::AlertView::openAlerts().last()->message(),
-            HVBookingsViewController::kProjectGoneMessage);
+  ASSERT_FALSE(halvery_test::openAlerts().isEmpty());
+  EXPECT_EQ(halvery_test::openAlerts().last()->message(), HVBookingsViewController::kProjectGoneMessage);
   EXPECT_FALSE(screen->icaView()->isShown());
   EXPECT_EQ(acceptedIDs(), QStringList{first}) << "nothing sent for the project that is gone";
 }
@@ -714,7 +713,7 @@ TEST_F(ProjectsOfANewTalentTest, TheBankPopupKeepsItsProjectThroughAFetch) {
   ASSERT_TRUE(halvery_test::waitUntil([&] { return screen->lists().count(S::Current) == 1; }, kTimeoutMs));
   EXPECT_EQ(acceptedIDs(), QStringList{id});
   EXPECT_FALSE(bank->isShown());
-  EXPECT_TRUE(halvery::AlertView::openAlerts().isEmpty());
+  EXPECT_TRUE(halvery_test::openAlerts().isEmpty());
 }
 
 // The home menu, opened while the bank popup is, lies over it: a touch on the menu where the

@@ -130,7 +130,26 @@ struct World {
       error = "the client could not sign in";
       return false;
     }
+    if (!settle()) {
+      error = "the session's requests of the sign-in were not answered";
+      return false;
+    }
     return true;
+  }
+
+  // Waits until every request the session sent by itself has been answered, its location
+  // update after each sign-in among them: one rewritten while a benchmark runs would arrive
+  // inside the timed window, and its arrival is the transport's work, not what is timed here.
+  bool settle() {
+    const HoldingTransport& transport = *parts->transport;
+    return halvery_test::waitUntil(
+        [&] {
+          return transport.answeredTo(QStringLiteral("user/set_details")) >=
+                     transport.sentPaths.count(QStringLiteral("user/signin")) &&
+                 transport.answeredPaths.size() + qsizetype(transport.held().size()) ==
+                     transport.sentPaths.size();
+        },
+        kTimeoutMs);
   }
 
   // Sends with `send` and holds the answer from `path` until all of it has arrived (not
@@ -178,6 +197,7 @@ void BM_SignInWith100000OpenProjects(benchmark::State& state) {
   World* w = world(state);
   if (!w) return;
   HVLoginModel& session = *w->parts->session;
+  if (!w->settle()) return state.SkipWithError("the session's own requests were not answered");
   w->proxy->set("/user/signin", HostileServer::rewrite([](const std::string& body) {
                   return withOpenProjects(body, {QStringLiteral("user")});
                 }));
@@ -209,6 +229,7 @@ void BM_LocationUpdateWith100000OpenProjects(benchmark::State& state) {
   if (!w) return;
   const std::shared_ptr<HVUser> me = w->parts->session->loggedInUser();
   if (!me) return state.SkipWithError("nobody is signed in");
+  if (!w->settle()) return state.SkipWithError("the session's own requests were not answered");
   w->proxy->set("/user/set_details",
                 HostileServer::rewrite([](const std::string& body) { return withOpenProjects(body, {}); }));
   timeStretches(state, [&]() -> std::optional<double> {

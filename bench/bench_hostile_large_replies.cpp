@@ -2,8 +2,8 @@
 // backend through a server that rewrites them: the sign-in, installed by the
 // session as the sign-in screen installs it, and the location update
 // (user/set_details). The figure is the main thread's longest stretch of work
-// without getting back to its event loop, from the moment the whole answer has
-// arrived until its completion has run. The goal: no stretch over 100 ms, judged
+// without getting back to its event loop, from the request's sending until its
+// completion has run, the answer's arrival included. The goal: no stretch over 100 ms, judged
 // after the table (exit status 2 when missed). A request that fails, or a reply
 // whose projects did not all arrive, fails the benchmark (exit status 1).
 
@@ -139,7 +139,7 @@ struct World {
 
   // Waits until every request the session sent by itself has been answered, its location
   // update after each sign-in among them: one rewritten while a benchmark runs would arrive
-  // inside the timed window, and its arrival is the transport's work, not what is timed here.
+  // inside the timed window, a second large reply beside the one timed.
   bool settle() {
     const HoldingTransport& transport = *parts->transport;
     return halvery_test::waitUntil(
@@ -152,15 +152,11 @@ struct World {
         kTimeoutMs);
   }
 
-  // Sends with `send` and holds the answer from `path` until all of it has arrived (not
-  // timed), then times handing it on until `done`; the longest stretch, or none when no
-  // answer came or `done` did not.
-  std::optional<double> longestStretch(const QString& path, const std::function<void()>& send,
-                                       const std::function<bool()>& done) {
-    const std::optional<std::size_t> index = parts->transport->sendHeld(path, send, kTimeoutMs);
-    if (!index) return std::nullopt;
+  // Times from sending with `send` until `done`; the longest stretch, or none when `done`
+  // did not come.
+  std::optional<double> longestStretch(const std::function<void()>& send, const std::function<bool()>& done) {
     LongestStretch stretch;
-    if (!stretch.run([&] { parts->transport->release(*index); }, done)) return std::nullopt;
+    if (!stretch.run(send, done)) return std::nullopt;
     return stretch.milliseconds();
   }
 
@@ -205,7 +201,6 @@ void BM_SignInWith100000OpenProjects(benchmark::State& state) {
     bool ended = false;
     bool installed = false;
     const std::optional<double> ms = w->longestStretch(
-        QStringLiteral("user/signin"),
         [&] {
           w->parts->handler.send(HVUserSignIn{kEmail, kPassword},
                                  [&](HVOutcome<HVUserSignIn::Result>&& outcome) {
@@ -236,7 +231,6 @@ void BM_LocationUpdateWith100000OpenProjects(benchmark::State& state) {
     bool ended = false;
     bool taken = false;
     const std::optional<double> ms = w->longestStretch(
-        QStringLiteral("user/set_details"),
         [&] {
           w->parts->handler.send(
               HVUserSetDetails{hvCredentialsOf(*me),

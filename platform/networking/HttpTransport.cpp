@@ -88,9 +88,28 @@ QString describe(HttpFailure givenUp) {
   return describe(QNetworkReply::NoError);
 }
 
+// A body this large is given room for the largest body taken at once: growing it step by step
+// would copy it whole at each step.
+constexpr qsizetype kLargeBody = 1024 * 1024;
+
+// Takes what has arrived of `reply`'s body into `body`, as it arrives (`maxBody` is the largest
+// body taken, 0 for no limit): copying a large body in one piece once it is whole (and faulting
+// in its pages) would stall the thread for as long.
+void takeArrived(QNetworkReply* reply, QByteArray& body, qint64 maxBody) {
+  const qint64 available = reply->bytesAvailable();
+  if (available <= 0) return;
+  const qsizetype had = body.size();
+  // Room that is never written costs address space, not memory.
+  if (maxBody > 0 && had + available > kLargeBody && body.capacity() < maxBody)
+    body.reserve(maxBody + kBodySpareBytes);
+  body.resize(had + available);
+  const qint64 read = reply->read(body.data() + had, available);
+  body.resize(had + std::max<qint64>(read, 0));
+}
+
 // What came back for `reply`, which has finished; `givenUp` is the failure when
-// this transport gave it up itself.
-HttpResult resultOf(QNetworkReply* reply, HttpFailure givenUp) {
+// this transport gave it up itself, `body` what was taken of its body as it arrived.
+HttpResult resultOf(QNetworkReply* reply, HttpFailure givenUp, QByteArray&& body, qint64 maxBody) {
   HttpResult result;
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (givenUp != HttpFailure::None) {
@@ -109,13 +128,11 @@ HttpResult resultOf(QNetworkReply* reply, HttpFailure givenUp) {
     result.failure = kindOf(reply->error());
   } else {
     result.statusCode = status.toInt();
-    // Read into a buffer with room after the bytes; what may still be buffered
-    // beyond bytesAvailable (hardly ever anything) is appended.
-    const qint64 available = reply->bytesAvailable();
-    result.body = QByteArray(available + kBodySpareBytes, Qt::Uninitialized);
-    const qint64 read = reply->read(result.body.data(), available);
-    result.body.resize(read > 0 ? read : 0);
-    result.body.append(reply->readAll());
+    // The rest of the body, with room after its bytes.
+    takeArrived(reply, body, maxBody);
+    body.append(reply->readAll());
+    body.reserve(body.size() + kBodySpareBytes);
+    result.body = std::move(body);
   }
   return result;
 }
@@ -196,21 +213,27 @@ void NetworkTransport::send(const QNetworkRequest& request, const QByteArray& me
     QObject::connect(timer, &QTimer::timeout, reply, [giveUp] { giveUp(HttpFailure::TimedOut); });
     timer->start(deadline);
   }
-  if (const qint64 maxBody = request.attribute(kMaxBodyAttribute).toLongLong(); maxBody > 0) {
-    // The announced length first (of the bytes as sent, which a compressed body only
-    // outgrows), then what has arrived, decompressed, without reading it.
+  // A body past the largest taken fails on its announced length (of the bytes as sent, which a
+  // compressed body only outgrows), else once what has arrived, decompressed, is past it.
+  const qint64 maxBody = request.attribute(kMaxBodyAttribute).toLongLong();
+  if (maxBody > 0) {
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBody, giveUp] {
       if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxBody)
         giveUp(HttpFailure::TooLarge);
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBody, giveUp] {
-      if (reply->bytesAvailable() > maxBody) giveUp(HttpFailure::TooLarge);
-    });
   }
+  auto received = std::make_shared<QByteArray>();
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBody, giveUp, received] {
+    if (maxBody > 0 && received->size() + reply->bytesAvailable() > maxBody) {
+      giveUp(HttpFailure::TooLarge);
+      return;
+    }
+    takeArrived(reply, *received, maxBody);
+  });
   QObject::connect(reply, &QNetworkReply::finished, m_manager.get(),
-                   [reply, givenUp, done = std::move(done)]() {
+                   [reply, givenUp, received, maxBody, done = std::move(done)]() {
                      reply->deleteLater();
-                     done(resultOf(reply, *givenUp));
+                     done(resultOf(reply, *givenUp, std::move(*received), maxBody));
                    });
 }
 

@@ -260,14 +260,8 @@ HVParameters HVStatsShow::parameters(const HVCredentials& me) const {
 }
 
 HVOutcome<HVStatsShow::Result> HVStatsShow::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result,
-      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
-        // The periods are few and small: the tree reads them, once the pass has counted them.
-        *tooMany = HVRecordStream::listLongerThan(body, {"response", "stats"}, kMaxPeriods);
-        return std::nullopt;
-      },
-      &decode);
+  // The periods are few and small: the tree reads them, once the pass has counted them.
+  return hvDecodeCounted<Result>(result, {"response", "stats"}, kMaxPeriods, &decode);
 }
 
 HVStatsShow::Result HVStatsShow::decode(const QJsonObject& reply) {

@@ -16,14 +16,8 @@ HVUserReviews::Result HVUserReviews::decode(const QJsonObject& reply) {
 }
 
 HVOutcome<HVUserReviews::Result> HVUserReviews::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result,
-      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
-        // The reviews are few and small: the tree reads them, once the pass has counted them.
-        *tooMany = HVRecordStream::listLongerThan(body, {"response"}, kMaxReviews);
-        return std::nullopt;
-      },
-      &decode);
+  // The reviews are few and small: the tree reads them, once the pass has counted them.
+  return hvDecodeCounted<Result>(result, {"response"}, kMaxReviews, &decode);
 }
 
 HVUserReviews::Result HVUserReviews::entriesOf(const QJsonValue& response) {

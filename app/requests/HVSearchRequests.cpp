@@ -60,14 +60,8 @@ HVParameters HVSchoolsSearch::parameters(const HVCredentials&) const {
 }
 
 HVOutcome<HVSchoolsSearch::Result> HVSchoolsSearch::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result,
-      [](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
-        // The hits are few and small: the tree reads them, once the pass has counted them.
-        *tooMany = HVRecordStream::listLongerThan(body, {"response"}, kMaxSchools);
-        return std::nullopt;
-      },
-      &decode);
+  // The hits are few and small: the tree reads them, once the pass has counted them.
+  return hvDecodeCounted<Result>(result, {"response"}, kMaxSchools, &decode);
 }
 
 HVSchoolsSearch::Result HVSchoolsSearch::decode(const QJsonObject& reply) {

@@ -6,10 +6,13 @@
 #include <QJsonObject>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/HVNetworkHandler.h"
+#include "app/HVRecordStream.h"
 #include "app/requests/HVRequest.h"
 #include "cpu/VectorState.h"
 #include "platform/networking/HttpTransport.h"
@@ -29,4 +32,19 @@ HVOutcome<Result> hvDecodeStreamed(const halvery::HttpResult& result, Stream&& s
   HVReply reply = HVNetworkHandler::replyOf(result);
   if (!reply.object) return std::move(reply.error);
   return tree(*reply.object);
+}
+
+// For a short list that the tree reads: the pass only counts the list at `path` and refuses
+// it past `limit` as too large, before the tree reads any of it.
+template <class Result, class Tree>
+HVOutcome<Result> hvDecodeCounted(const halvery::HttpResult& result,
+                                  std::initializer_list<std::string_view> path, qsizetype limit,
+                                  Tree&& tree) {
+  return hvDecodeStreamed<Result>(
+      result,
+      [path, limit](const QByteArray& body, bool* tooMany) -> std::optional<Result> {
+        *tooMany = HVRecordStream::listLongerThan(body, path, limit);
+        return std::nullopt;
+      },
+      std::forward<Tree>(tree));
 }

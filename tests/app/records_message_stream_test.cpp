@@ -15,20 +15,13 @@
 #include "app/HVRecordStream.h"
 #include "app/HVRecords.h"
 #include "app/requests/HVMessageRequests.h"
+#include "common/RecordText.h"
 #include "platform/networking/HttpTransport.h"
 
+using halvery_test::answer;
+using halvery_test::compact;
+
 namespace {
-
-halvery::HttpResult answer(const QByteArray& body) {
-  halvery::HttpResult result;
-  result.statusCode = 200;
-  result.body = body;
-  return result;
-}
-
-QString compact(const QJsonObject& object) {
-  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
 
 QString shownText(const QString& text) {
   return text.isNull() ? QStringLiteral("(null)") : text;

@@ -27,20 +27,11 @@
 #include "common/RecordText.h"
 #include "platform/networking/HttpTransport.h"
 
+using halvery_test::answer;
+using halvery_test::compact;
 using halvery_test::describe;
 
 namespace {
-
-halvery::HttpResult answer(const QByteArray& body) {
-  halvery::HttpResult result;
-  result.statusCode = 200;
-  result.body = body;
-  return result;
-}
-
-QString compact(const QJsonObject& object) {
-  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
 
 QString shownText(const std::optional<QString>& text) {
   return text ? (text->isNull() ? QStringLiteral("(null)") : *text) : QStringLiteral("(none)");

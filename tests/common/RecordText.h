@@ -2,7 +2,10 @@
 // Every field of a decoded record as one line of text, nulls marked, for
 // comparing two decoders of the same reply.
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +16,22 @@
 
 #include "app/HVBooking.h"
 #include "app/HVUser.h"
+#include "platform/networking/HttpTransport.h"
 
 namespace halvery_test {
+
+// A good answer carrying `body`, as the transport hands it to a decoder.
+inline halvery::HttpResult answer(const QByteArray& body) {
+  halvery::HttpResult result;
+  result.statusCode = 200;
+  result.body = body;
+  return result;
+}
+
+// `object` written as the backend writes a reply.
+inline QString compact(const QJsonObject& object) {
+  return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 namespace detail {
 

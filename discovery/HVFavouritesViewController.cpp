@@ -102,7 +102,7 @@ void HVFavouritesViewController::viewDidLoad() {
   halvery::setViewAlpha(m_noResultsView, 0.5);
   m_noResultsLabel->setFont(halvery::appFont(5, 20));
   m_sortByMenu->setStyleSheet(
-      QStringLiteral("background: %1;").arg(halveryGreenColourWithAlpha(0.95).name(QColor::HexArgb)));
+      QStringLiteral("background: %1;").arg(styleSheetColour(halveryGreenColourWithAlpha(0.95))));
   m_titleLabel->setFont(halvery::appFont(0, 20));
   for (QPushButton* button :
        {m_sortByButton, m_sortByExperienceButton, m_sortByDistanceButton, m_sortByCostButton})

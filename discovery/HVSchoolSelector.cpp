@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/Colours.h"
 #include "app/ErrorAlert.h"
 #include "app/HVContext.h"
 #include "app/HVNetworkHandler.h"
@@ -81,7 +82,7 @@ void HVSchoolSelector::build() {
   m_searchField->setFont(halvery::appFont(0, 18));
   m_searchField->setStyleSheet(
       QStringLiteral("QLineEdit { background: %1; border: 0.5px solid white; color: #333333; }")
-          .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));
+          .arg(styleSheetColour(QColor(255, 255, 255, 26))));
   m_searchField->setAccessibleName(QStringLiteral("School name"));
 
   m_searchResultsTableView = new halvery::TableView(this);
@@ -90,7 +91,7 @@ void HVSchoolSelector::build() {
   m_searchResultsTableView->setFocusPolicy(Qt::NoFocus);
   m_searchResultsTableView->setStyleSheet(
       QStringLiteral("halvery--TableView { background: %1; border: 0.5px solid white; }")
-          .arg(QColor(255, 255, 255, 26).name(QColor::HexArgb)));
+          .arg(styleSheetColour(QColor(255, 255, 255, 26))));
   m_searchResultsTableView->setFrameShape(QFrame::Box);
   m_searchResultsTableView->numberOfRows = [this] { return numberOfRows(); };
   m_searchResultsTableView->cellForRow = [this](halvery::TableView* table, int row) -> QWidget* {

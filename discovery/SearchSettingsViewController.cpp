@@ -12,6 +12,7 @@
 #include "app/HVLoginModel.h"
 #include "app/HVRecords.h"
 #include "app/HVUser.h"
+#include "app/TextButton.h"
 #include "discovery/HVSchoolSelector.h"
 #include "discovery/SearchSettings.h"
 #include "platform/maps/LocationManager.h"
@@ -133,9 +134,7 @@ void SearchSettingsViewController::buildScene() {
 
   m_cancelButton = plainButton(QStringLiteral("Cancel"), QRect(w - 75, 25, 70, 40), this);
   m_cancelButton->setFont(halvery::appFont(0, 16));
-  m_cancelButton->setStyleSheet(
-      QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-          .arg(styleSheetColour(halveryGreenColourWithAlpha(1.0))));
+  setTitleColour(m_cancelButton, halveryGreenColourWithAlpha(1.0));
   connect(m_cancelButton, &QPushButton::clicked, this, [this] { cancelButtonPressed(); });
 
   m_fieldsScrollView = new halvery::ScrollView(this);

@@ -6,9 +6,7 @@
 // of the session; each area's work is done by its class in app/session/.
 
 #include <QDateTime>
-#include <QJsonArray>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QMap>
 #include <QObject>

@@ -141,7 +141,6 @@ HVFailure HVNetworkHandler::failureOf(const halvery::HttpResult& result) {
 
 HVReply HVNetworkHandler::replyOf(const halvery::HttpResult& result) {
   HVReply out;
-  out.status = result.statusCode;
   const auto fail = [&out, &result](HVFailure failure, const QString& text) {
     out.error = {{text}, failure, result.statusCode};
     return out;

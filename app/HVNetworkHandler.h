@@ -35,7 +35,6 @@ using HVTransportCompletion = std::function<void(const halvery::HttpResult& resu
 struct HVReply {
   std::optional<QJsonObject> object;  // a good reply, whole
   HVRequestError error;               // when there is no object: why (its texts never empty)
-  int status = 0;                     // the HTTP status of the answer; 0 when none arrived
 };
 
 // A request ready for the transport.

@@ -366,13 +366,18 @@ bool readListReply(QByteArrayView body, std::size_t capacity, ReadElement&& read
   });
 }
 
+// The records a pass makes of one good reply, each in the room of the reply's chunks.
+struct ReplyReading {
+  halvery::RecordChunks chunks;
+  DocumentReading reading;
+  ReplyReading() { reading.chunks = &chunks; }
+};
+
 std::optional<QList<std::shared_ptr<HVUser>>> readUsers(QByteArrayView body, std::size_t capacity,
                                                         qsizetype maxUsers, bool* tooMany) {
   QList<std::shared_ptr<HVUser>> users;
-  halvery::RecordChunks chunks;
-  DocumentReading reading;
-  reading.chunks = &chunks;
-  auto readEntry = [&users, &reading, maxUsers, tooMany](od::object& object) {
+  ReplyReading r;
+  auto readEntry = [&users, &reading = r.reading, maxUsers, tooMany](od::object& object) {
     if (tooMany && users.size() >= maxUsers) {
       *tooMany = true;
       return false;
@@ -630,24 +635,15 @@ std::optional<std::optional<HVSignedIn>> signedInOf(std::optional<PayloadText>& 
 
 // The sign-in payload that makes a whole document (the data of a LinkedIn check), as for a reply.
 std::optional<std::optional<HVSignedIn>> signedInOfPayload(const QByteArray& bytes) {
-  halvery::RecordChunks chunks;
-  DocumentReading reading;
-  reading.chunks = &chunks;
+  ReplyReading r;
   std::optional<PayloadText> payload;
   od::document document;
   od::object object;
   if (stream::iterate(bytesOf(bytes), capacityOf(bytes)).get(document) || document.get_object().get(object) ||
-      !readPayload(object, reading, payload.emplace()) || !stream::atEnd(document))
+      !readPayload(object, r.reading, payload.emplace()) || !stream::atEnd(document))
     return std::nullopt;
   return signedInOf(payload);
 }
-
-// The records a pass makes of one good reply, each in the room of the reply's chunks.
-struct ReplyReading {
-  halvery::RecordChunks chunks;
-  DocumentReading reading;
-  ReplyReading() { reading.chunks = &chunks; }
-};
 
 }  // namespace
 

@@ -95,8 +95,7 @@ HVSignInReply::Result HVSignInReply::decode(const QJsonObject& reply) {
 }
 
 HVOutcome<HVSignInReply::Result> HVSignInReply::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result, [](const QByteArray& body, bool*) { return HVRecordStream::signedInOfReply(body); }, &decode);
+  return hvDecodeRead<Result>(result, &HVRecordStream::signedInOfReply, &decode);
 }
 
 HVSignInReply::Result HVSignInReply::decodePayload(const QJsonValue& payload) {
@@ -141,9 +140,7 @@ HVUserCheckLinkedInUser::Result HVUserCheckLinkedInUser::decode(const QJsonObjec
 
 HVOutcome<HVUserCheckLinkedInUser::Result> HVUserCheckLinkedInUser::decodeBody(
     const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result, [](const QByteArray& body, bool*) { return HVRecordStream::linkedInCheckOfReply(body); },
-      &decode);
+  return hvDecodeRead<Result>(result, &HVRecordStream::linkedInCheckOfReply, &decode);
 }
 
 HVLinkedInProfile HVLinkedInProfile::decode(const QJsonObject& data) {
@@ -190,9 +187,7 @@ HVParameters HVUserFindLinkedInConnections::parameters(const HVCredentials& me) 
 
 HVOutcome<HVUserFindLinkedInConnections::Result> HVUserFindLinkedInConnections::decodeBody(
     const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result, [](const QByteArray& body, bool*) { return HVRecordStream::identifiersOfReply(body); },
-      &decode);
+  return hvDecodeRead<Result>(result, &HVRecordStream::identifiersOfReply, &decode);
 }
 
 HVUserFindLinkedInConnections::Result HVUserFindLinkedInConnections::decode(const QJsonObject& reply) {
@@ -208,9 +203,7 @@ HVParameters HVUserShow::parameters(const HVCredentials& me) const {
 }
 
 HVOutcome<HVUserShow::Result> HVUserShow::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result, [](const QByteArray& body, bool*) { return HVRecordStream::paymentIdentifiersOfReply(body); },
-      &decode);
+  return hvDecodeRead<Result>(result, &HVRecordStream::paymentIdentifiersOfReply, &decode);
 }
 
 HVUserShow::Result HVUserShow::decode(const QJsonObject& reply) {
@@ -242,9 +235,7 @@ HVParameters HVUserSetDetails::parameters(const HVCredentials&) const {
 }
 
 HVOutcome<HVUserSetDetails::Result> HVUserSetDetails::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result, [](const QByteArray& body, bool*) { return HVRecordStream::savedAccountOfReply(body); },
-      &decode);
+  return hvDecodeRead<Result>(result, &HVRecordStream::savedAccountOfReply, &decode);
 }
 
 HVUserSetDetails::Result HVUserSetDetails::decode(const QJsonObject& reply) {

@@ -16,8 +16,7 @@ HVFavouritesList::Result HVFavouritesList::decode(const QJsonObject& reply) {
 }
 
 HVOutcome<HVFavouritesList::Result> HVFavouritesList::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result, [](const QByteArray& body, bool*) { return HVRecordStream::favouritesOfReply(body); }, &decode);
+  return hvDecodeRead<Result>(result, &HVRecordStream::favouritesOfReply, &decode);
 }
 
 HVFavouritesList::Result HVFavouritesList::decodeEntries(const QJsonArray& entries) {

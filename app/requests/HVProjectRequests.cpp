@@ -71,8 +71,7 @@ HVBookingsListAll::Result HVBookingsListAll::decode(const QJsonObject& reply) {
 }
 
 HVOutcome<HVBookingsListAll::Result> HVBookingsListAll::decodeBody(const halvery::HttpResult& result) {
-  return hvDecodeStreamed<Result>(
-      result, [](const QByteArray& body, bool*) { return HVRecordStream::projectsOfReply(body); }, &decode);
+  return hvDecodeRead<Result>(result, &HVRecordStream::projectsOfReply, &decode);
 }
 
 HVBookingsListAll::Result HVBookingsListAll::decodeEnvelopes(const QJsonArray& envelopes) {

@@ -34,6 +34,14 @@ HVOutcome<Result> hvDecodeStreamed(const halvery::HttpResult& result, Stream&& s
   return tree(*reply.object);
 }
 
+// For a pass that has no list limit to stop at: `read(body)` only.
+template <class Result, class Tree>
+HVOutcome<Result> hvDecodeRead(const halvery::HttpResult& result,
+                               std::optional<Result> (*read)(const QByteArray&), Tree&& tree) {
+  return hvDecodeStreamed<Result>(
+      result, [read](const QByteArray& body, bool*) { return read(body); }, std::forward<Tree>(tree));
+}
+
 // For a short list that the tree reads: the pass only counts the list at `path` and refuses
 // it past `limit` as too large, before the tree reads any of it.
 template <class Result, class Tree>
